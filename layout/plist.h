@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -124,6 +125,11 @@ class PlistValue {
  private:
   Storage storage_;
 };
+
+// A readable one-line form for test output and logs, in the style of the text form:
+// {a = (1, 2.5, <*BY>, <*D0>, <00ff>, "text");}. Integers print bare, reals always with a point or exponent.
+std::string toDebugString(const PlistValue& value);
+std::ostream& operator<<(std::ostream& os, const PlistValue& value);
 
 // Property-list bytes to values and back. Stateless; safe on any thread.
 namespace Plist {

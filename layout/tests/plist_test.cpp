@@ -1,0 +1,210 @@
+#include "layout/plist.h"
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+using namespace gridloom;
+
+namespace {
+
+Bytes readFixture(const std::string& name) {
+  std::ifstream in(std::string(GRIDLOOM_TEST_DATA) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// Seconds since 2001-01-01 of a UTC date; the reference values are worked out by hand.
+constexpr double k1900 = -3187296000.0;     // 1900-01-01T00:00:00Z
+constexpr double k2100 = 3138438645.0;      // 2100-06-15T12:30:45Z: 36324 days and 45045 s
+
+PlistValue expectedAllTypes() {
+  PlistDictionary d;
+  d["ascii"] = "Hello, world";
+  d["unicode"] = "Caf\xC3\xA9 \xF0\x9F\x9A\x80 \xE6\x97\xA5\xE6\x9C\xAC";
+  d["empty"] = "";
+  d["integers"] = PlistArray{0,
+                             255,
+                             256,
+                             65536,
+                             std::int64_t{4294967296},
+                             -1,
+                             std::numeric_limits<std::int64_t>::min(),
+                             std::numeric_limits<std::int64_t>::max(),
+                             std::numeric_limits<std::uint64_t>::max()};
+  d["reals"] = PlistArray{1.5, 0.1, -2.0};
+  d["yes"] = true;
+  d["no"] = false;
+  d["dates"] = PlistArray{PlistDate{k1900}, PlistDate{0}, PlistDate{k2100}};
+  d["data"] = Bytes{0x00, 0x01, 0x02, 0xFF};
+  PlistDictionary nested;
+  nested["list"] = PlistArray{PlistDictionary{}, PlistArray{}};
+  d["nested"] = std::move(nested);
+  return d;
+}
+
+std::string libplistXML(const Bytes& bin) {
+  plist_t node = nullptr;
+  plist_from_bin(reinterpret_cast<const char*>(bin.data()), static_cast<std::uint32_t>(bin.size()), &node);
+  if (!node) return "(libplist could not read it)";
+  char* xml = nullptr;
+  std::uint32_t length = 0;
+  plist_to_xml(node, &xml, &length);
+  std::string out(xml, length);
+  std::free(xml);
+  plist_free(node);
+  return out;
+}
+
+// A binary list whose objects sit back to back after the header, with one-byte offsets and references.
+Bytes binaryFile(const std::string& objects, const std::vector<std::uint8_t>& offsets) {
+  Bytes b = bytes("bplist00");
+  b.insert(b.end(), objects.begin(), objects.end());
+  const std::size_t table = b.size();
+  b.insert(b.end(), offsets.begin(), offsets.end());
+  for (int i = 0; i < 6; ++i) b.push_back(0);
+  b.push_back(1);
+  b.push_back(1);
+  for (std::uint64_t v : {std::uint64_t{offsets.size()}, std::uint64_t{0}, std::uint64_t{table}})
+    for (int i = 7; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  return b;
+}
+
+}  // namespace
+
+TEST(PlistTest, EveryEncodingReadsEveryValueType) {
+  const PlistValue expected = expectedAllTypes();
+  for (const char* name : {"all-types.bplist", "all-types.xml", "all-types.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Plist::object(readFixture(name)), expected);
+  }
+}
+
+TEST(PlistTest, WrittenBinaryKeepsTypesAndValues) {
+  const PlistValue v = expectedAllTypes();
+  const Bytes written = Plist::data(v);
+  ASSERT_TRUE(std::string_view(reinterpret_cast<const char*>(written.data()), 8) == "bplist00");
+  const PlistValue back = Plist::object(written);
+  EXPECT_EQ(back, v);
+  // Integers and reals stay apart even when equal in value.
+  const PlistValue mixed = PlistArray{2, 2.0};
+  const PlistValue mixedBack = Plist::object(Plist::data(mixed));
+  EXPECT_TRUE(mixedBack.array()->at(0).isInteger());
+  EXPECT_TRUE(mixedBack.array()->at(1).isReal());
+  EXPECT_NE(PlistValue(-1), PlistValue(std::numeric_limits<std::uint64_t>::max()));
+}
+
+TEST(PlistTest, AnIndependentReaderAgreesWithOurWriter) {
+  // libplist reads our bytes; its XML rendering of them must carry every value and type.
+  const Bytes ours = Plist::data(expectedAllTypes());
+  EXPECT_EQ(Plist::object(libplistXML(ours)), expectedAllTypes());
+}
+
+TEST(PlistTest, HandMadeBinaryForms) {
+  const std::string int128Negative = std::string("\x14", 1) + std::string(8, '\xFF') + "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFE";
+  const std::string floatHalf("\x22\x3F\x00\x00\x00", 5);
+  EXPECT_EQ(Plist::object(binaryFile(int128Negative, {8})), PlistValue(-2));
+  EXPECT_EQ(Plist::object(binaryFile(floatHalf, {8})), PlistValue(0.5));
+  // A UTF-16 string with a surrogate pair, and a lone surrogate that becomes U+FFFD.
+  EXPECT_EQ(Plist::object(binaryFile(std::string("\x64\xD8\x3D\xDE\x80\x00\x41\xD8\x00", 9), {8})),
+            PlistValue("\xF0\x9F\x9A\x80" "A\xEF\xBF\xBD"));
+}
+
+TEST(PlistTest, BadInputGivesAMalformedErrorNamingTheFault) {
+  const Bytes good = Plist::data(expectedAllTypes());
+  // An array whose one element is itself.
+  const Bytes selfContaining = binaryFile(std::string("\xA1\x00", 2), {8});
+
+  std::string deepXML = "<plist>";
+  for (int i = 0; i < 200; ++i) deepXML += "<array>";
+  for (int i = 0; i < 200; ++i) deepXML += "</array>";
+  deepXML += "</plist>";
+  const std::string deepText = std::string(200, '(') + std::string(200, ')');
+
+  struct Case {
+    const char* what;
+    Bytes input;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, "property list: empty input"},
+      {"truncated binary", Bytes(good.begin(), good.begin() + 60), "property list: bad binary trailer"},
+      {"header only", bytes("bplist00"), "property list: binary data truncated"},
+      {"container holding itself", selfContaining, "property list: container contains itself"},
+      {"deep XML", bytes(deepXML), "property list: nested deeper than 128 levels"},
+      {"deep text", bytes(deepText), "property list: nested deeper than 128 levels at line 1"},
+      {"broken XML", bytes("<?xml version=\"1.0\"?><plist><dict><key>a</key>"), "property list: malformed XML"},
+      {"unterminated text", bytes("{ a = (1, 2"), "property list: expected ',' or ')' at line 1"},
+      {"text with trailing junk", bytes("(a) b"), "property list: unexpected text after the value at line 1"},
+      {"invalid UTF-8 in text", bytes("\"\xFF\""), "property list: text is not valid UTF-8 at line 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      Plist::object(c.input);
+      ADD_FAILURE() << "no error";
+    } catch (const LayoutError& e) {
+      EXPECT_EQ(e, LayoutError::malformed(c.message));
+    }
+  }
+}
+
+TEST(PlistTest, EveryTruncationOfABinaryListFailsCleanly) {
+  const Bytes good = Plist::data(expectedAllTypes());
+  for (std::size_t n = 8; n < good.size(); ++n) {  // shorter than the magic it reads as bare text
+    Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_THROW(Plist::object(cut), LayoutError) << n;
+  }
+}
+
+TEST(PlistTest, SharedContainersCannotExpandWithoutBound) {
+  // Object i is an array holding object i+1 twice: 2^40 values from a few hundred bytes.
+  const int n = 40;
+  std::string objects;
+  std::vector<std::uint8_t> offsets;
+  for (int i = 0; i < n; ++i) {
+    offsets.push_back(static_cast<std::uint8_t>(8 + objects.size()));
+    objects += {'\xA2', static_cast<char>(i + 1), static_cast<char>(i + 1)};
+  }
+  offsets.push_back(static_cast<std::uint8_t>(8 + objects.size()));
+  objects += '\x09';
+  const Bytes b = binaryFile(objects, offsets);
+  EXPECT_EQ((std::pair{false, std::string("property list: too many values")}), ([&] {
+              try {
+                Plist::object(b);
+                return std::pair{true, std::string()};
+              } catch (const LayoutError& e) {
+                return std::pair{false, e.message()};
+              }
+            }()));
+}
+
+TEST(PlistTest, DictionaryRefusesAnotherTopValue) {
+  EXPECT_EQ(Plist::dictionary(Plist::data(PlistDictionary{{"a", 1}})).at("a"), PlistValue(1));
+  try {
+    Plist::dictionary(Plist::data(PlistArray{}));
+    ADD_FAILURE();
+  } catch (const LayoutError& e) {
+    EXPECT_EQ(e, LayoutError::malformed("item is not a dictionary"));
+  }
+}
+
+TEST(PlistTest, WriterRefusesInvalidUTF8) {
+  EXPECT_THROW(Plist::data(PlistValue("bad \xC3")), LayoutError);
+  // Text and strings-file forms.
+  EXPECT_EQ(Plist::object(std::string_view("a = b; \"c d\" = (e, \"f\\n\");")),
+            PlistValue(PlistDictionary{{"a", "b"}, {"c d", PlistArray{"e", "f\n"}}}));
+}
+
+TEST(PlistTest, LargeListsUseWiderReferencesAndOffsets) {
+  PlistArray big;
+  for (int i = 0; i < 70000; ++i) big.push_back(std::to_string(i));
+  const PlistValue v = std::move(big);
+  EXPECT_EQ(Plist::object(Plist::data(v)), v);
+}
