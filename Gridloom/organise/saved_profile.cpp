@@ -1,0 +1,232 @@
+#include "Gridloom/organise/saved_profile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <unicode/coll.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+#include "layout/json_form.h"
+
+namespace gridloom {
+
+namespace fs = std::filesystem;
+using json_form::Json;
+
+namespace {
+
+// Writes bytes to a temporary file beside the target, flushes it to disk and renames it over the target.
+void writeAtomically(const fs::path& target, std::string_view bytes) {
+  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw SavedProfileError("cannot create " + temp.string());
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw SavedProfileError("cannot write " + target.string());
+  }
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return out.str();
+}
+
+}  // namespace
+
+fs::path SavedProfile::directory(const fs::path& appFolder, std::string_view deviceKey) {
+  return appFolder / "profiles" / fileStem(deviceKey);
+}
+
+std::string SavedProfile::fileStem(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    bool keep = false;
+    if (c >= 0) {
+      const auto mask = U_GET_GC_MASK(c);
+      keep = (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0 || c == '-' || c == '_' || c == ' ';
+    }
+    if (keep)
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    else
+      out += '_';  // invalid UTF-8 counts as one scalar that is not kept
+  }
+  return out.empty() ? "profile" : out;
+}
+
+std::string iso8601Seconds(SavedProfile::Clock::time_point t) {
+  const auto secs = std::chrono::floor<std::chrono::seconds>(t);
+  const std::time_t tt = SavedProfile::Clock::to_time_t(secs);
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+std::optional<SavedProfile::Clock::time_point> parseIso8601Seconds(std::string_view text) {
+  // Exactly YYYY-MM-DDTHH:MM:SSZ.
+  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != 'Z')
+    return std::nullopt;
+  auto number = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+    int v = 0;
+    for (std::size_t k = at; k < at + n; ++k) {
+      if (text[k] < '0' || text[k] > '9') return std::nullopt;
+      v = v * 10 + (text[k] - '0');
+    }
+    return v;
+  };
+  auto y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2), mi = number(14, 2),
+       s = number(17, 2);
+  if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
+  using namespace std::chrono;
+  const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*mo)}, day{static_cast<unsigned>(*d)}};
+  if (!ymd.ok() || *h > 23 || *mi > 59 || *s > 60) return std::nullopt;
+  return sys_days{ymd} + hours{*h} + minutes{*mi} + seconds{*s};
+}
+
+std::string SavedProfile::encode(const SavedProfile& profile) {
+  Json installed = Json::array();
+  for (const auto& app : profile.installed) installed.push_back(json_form::toJson(app));
+  const Json doc{{"installed", std::move(installed)},
+                 {"layout", json_form::toJson(profile.layout)},
+                 {"name", profile.name},
+                 {"savedAt", iso8601Seconds(profile.savedAt)}};
+  // "/" only ever stands inside strings in JSON text, so escaping every one is exact.
+  const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::strict);
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '/') out += '\\';
+    out += c;
+  }
+  out += '\n';
+  return out;
+}
+
+SavedProfile SavedProfile::decode(std::string_view bytes) {
+  try {
+    const Json doc = Json::parse(bytes);
+    json_form::requireObject(doc, "");
+    SavedProfile p;
+    p.name = json_form::requireString(json_form::requireKey(doc, "name", ""), "name");
+    const std::string date = json_form::requireString(json_form::requireKey(doc, "savedAt", ""), "savedAt");
+    auto at = parseIso8601Seconds(date);
+    if (!at) throw SavedProfileError("savedAt: not an ISO 8601 date in whole seconds: " + date);
+    p.savedAt = *at;
+    p.layout = json_form::layoutFromJson(json_form::requireKey(doc, "layout", ""), "layout");
+    const Json& installed = json_form::requireKey(doc, "installed", "");
+    if (!installed.is_array()) throw SavedProfileError("installed: expected an array");
+    for (std::size_t i = 0; i < installed.size(); ++i)
+      p.installed.push_back(json_form::installedAppFromJson(installed[i], json_form::indexPath("installed", i)));
+    return p;
+  } catch (const SavedProfileError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw SavedProfileError(std::string("not a saved profile: ") + e.what());
+  }
+}
+
+void SavedProfile::save(const SavedProfile& profile, const fs::path& appFolder, std::string_view deviceKey) {
+  const fs::path folder = directory(appFolder, deviceKey);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw SavedProfileError("cannot create " + folder.string() + ": " + ec.message());
+  const fs::path target = folder / (fileStem(profile.name) + ".json");
+  if (auto existing = readFile(target)) {
+    try {
+      if (decode(*existing).name != profile.name)
+        throw SavedProfileError("the file " + target.filename().string() + " already holds another profile");
+    } catch (const SavedProfileError& e) {
+      if (std::string_view(e.what()).starts_with("the file")) throw;
+      // An unreadable file there is no profile of the user's: replace it.
+    }
+  }
+  std::string bytes;
+  try {
+    bytes = encode(profile);
+  } catch (const std::exception& e) {
+    throw SavedProfileError(std::string("cannot encode the profile: ") + e.what());
+  }
+  writeAtomically(target, bytes);
+}
+
+std::vector<SavedProfile> SavedProfile::loadAll(const fs::path& appFolder, std::string_view deviceKey) {
+  std::vector<SavedProfile> out;
+  std::error_code ec;
+  fs::directory_iterator it(directory(appFolder, deviceKey), ec);
+  if (ec) return out;
+  for (const auto& entry : it) {
+    const fs::path& path = entry.path();
+    if (path.extension() != ".json") continue;
+    auto bytes = readFile(path);
+    if (!bytes) continue;
+    try {
+      out.push_back(decode(*bytes));
+    } catch (const SavedProfileError&) {
+      // Unreadable profiles are left out of the list.
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const SavedProfile& a, const SavedProfile& b) {
+    return localizedStandardCompare(a.name, b.name) < 0;
+  });
+  return out;
+}
+
+void SavedProfile::remove(const SavedProfile& profile, const fs::path& appFolder, std::string_view deviceKey) {
+  std::error_code ignored;
+  fs::remove(directory(appFolder, deviceKey) / (fileStem(profile.name) + ".json"), ignored);
+}
+
+int localizedStandardCompare(std::string_view a, std::string_view b) {
+  static std::mutex mutex;
+  static std::unique_ptr<icu::Collator> collator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !c) return std::unique_ptr<icu::Collator>();
+    c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    c->setStrength(icu::Collator::TERTIARY);
+    return c;
+  }();
+  if (!collator) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+  std::lock_guard lock(mutex);  // ICU collators are not safe to share across threads
+  UErrorCode status = U_ZERO_ERROR;
+  const auto r = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                       icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+}  // namespace gridloom

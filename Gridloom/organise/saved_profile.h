@@ -1,0 +1,58 @@
+#pragma once
+// Saved arrangements per device: one pretty-printed JSON file per profile under <app folder>/profiles/<device>/.
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layout/device_profile.h"
+#include "layout/model.h"
+
+namespace gridloom {
+
+class SavedProfileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct SavedProfile {
+  using Clock = std::chrono::system_clock;
+
+  std::string name;
+  Clock::time_point savedAt;
+  Layout layout;
+  std::vector<InstalledApp> installed;
+
+  bool operator==(const SavedProfile&) const = default;
+
+  // <appFolder>/profiles/<stem of deviceKey>. Creates nothing.
+  static std::filesystem::path directory(const std::filesystem::path& appFolder, std::string_view deviceKey);
+  // Letters, marks, digits, "-", "_" and space are kept; every other scalar becomes "_"; empty text gives "profile".
+  static std::string fileStem(std::string_view text);
+
+  // The file's bytes: sorted keys at every depth, pretty-printed, "/" written as "\/", dates in whole seconds.
+  static std::string encode(const SavedProfile& profile);
+  // Throws SavedProfileError when the bytes are not a profile.
+  static SavedProfile decode(std::string_view bytes);
+
+  // Writes atomically. Throws SavedProfileError when the folder or file cannot be written, and when the file the
+  // name maps to already holds a profile of another name (two names can share a file name; the other profile is
+  // kept rather than silently replaced).
+  static void save(const SavedProfile& profile, const std::filesystem::path& appFolder, std::string_view deviceKey);
+  // Every readable profile of the device, sorted by name as a file browser sorts; never fails, creates nothing.
+  static std::vector<SavedProfile> loadAll(const std::filesystem::path& appFolder, std::string_view deviceKey);
+  // Removes the profile's file; failures are ignored.
+  static void remove(const SavedProfile& profile, const std::filesystem::path& appFolder, std::string_view deviceKey);
+};
+
+// The ordering a file browser uses for names in the current locale: case- and width-insensitive first, digit runs by
+// value, and names that differ only in case or width still in a fixed order. <0, 0, >0.
+int localizedStandardCompare(std::string_view a, std::string_view b);
+
+// ISO 8601 in UTC with whole seconds and "Z"; parsing accepts exactly that form.
+std::string iso8601Seconds(SavedProfile::Clock::time_point t);
+std::optional<SavedProfile::Clock::time_point> parseIso8601Seconds(std::string_view text);
+
+}  // namespace gridloom
