@@ -1,0 +1,113 @@
+#include "agent_request.h"
+
+#include <nlohmann/json.hpp>
+
+#include "agent/agent_failure.h"
+#include "agent/json_read.h"
+#include "agent/json_value.h"
+
+namespace gridloom {
+
+std::string_view toString(AgentRequestKind kind) noexcept {
+  switch (kind) {
+    case AgentRequestKind::status: return "status";
+    case AgentRequestKind::getLayout: return "getLayout";
+    case AgentRequestKind::getApps: return "getApps";
+    case AgentRequestKind::getUsage: return "getUsage";
+    case AgentRequestKind::validate: return "validate";
+    case AgentRequestKind::estimate: return "estimate";
+    case AgentRequestKind::propose: return "propose";
+  }
+  return "status";
+}
+
+std::optional<AgentRequestKind> agentRequestKindFromString(std::string_view text) noexcept {
+  for (const auto kind : kAllAgentRequestKinds)
+    if (toString(kind) == text) return kind;
+  return std::nullopt;
+}
+
+AgentRequestKind requestKind(const AgentRequest& request) noexcept {
+  return std::visit(
+      [](const auto& r) {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, request::Validate>) return AgentRequestKind::validate;
+        else if constexpr (std::is_same_v<T, request::Estimate>) return AgentRequestKind::estimate;
+        else if constexpr (std::is_same_v<T, request::Propose>) return AgentRequestKind::propose;
+        else if constexpr (std::is_same_v<T, request::Status>) return AgentRequestKind::status;
+        else if constexpr (std::is_same_v<T, request::GetLayout>) return AgentRequestKind::getLayout;
+        else if constexpr (std::is_same_v<T, request::GetApps>) return AgentRequestKind::getApps;
+        else return AgentRequestKind::getUsage;
+      },
+      request);
+}
+
+std::string AgentRequestEnvelope::encode() const {
+  nlohmann::json object = {{"id", id}, {"type", toString(requestKind(request))}};
+  std::visit(
+      [&](const auto& r) {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, request::Validate> || std::is_same_v<T, request::Estimate>) {
+          object["candidate"] = r.candidate.toJSON();
+        } else if constexpr (std::is_same_v<T, request::Propose>) {
+          object["candidate"] = r.candidate.toJSON();
+          object["rationale"] = r.rationale;
+          object["client"] = r.client;
+        }
+      },
+      request);
+  return dumpCompact(object);
+}
+
+AgentRequestEnvelope AgentRequestEnvelope::decode(std::string_view line) {
+  const nlohmann::json json = parseJSONText(line);
+  if (!json.is_object()) jsonread::fail("The request is not a JSON object.");
+
+  AgentRequestEnvelope envelope;
+  if (const auto* id = jsonread::optionalMember(json, "id")) envelope.id = jsonread::wholeNumber(*id, "id");
+
+  const auto* typeValue = jsonread::optionalMember(json, "type");
+  if (!typeValue) jsonread::fail("The key 'type' is missing.");
+  const std::string& type = jsonread::string(*typeValue, "type");
+  const auto requestKind = agentRequestKindFromString(type);
+  if (!requestKind) {
+    std::string allowed;
+    for (const auto k : kAllAgentRequestKinds) {
+      if (!allowed.empty()) allowed += ", ";
+      allowed += toString(k);
+    }
+    throw AgentFailure("Unknown request '" + type + "'. Allowed: " + allowed + ".");
+  }
+
+  const auto candidate = [&]() {
+    const auto* value = jsonread::optionalMember(json, "candidate");
+    if (!value) jsonread::fail("The key 'candidate' is missing.");
+    return LayoutDTO::decode(*value);
+  };
+
+  switch (*requestKind) {
+    case AgentRequestKind::status: envelope.request = request::Status{}; break;
+    case AgentRequestKind::getLayout: envelope.request = request::GetLayout{}; break;
+    case AgentRequestKind::getApps: envelope.request = request::GetApps{}; break;
+    case AgentRequestKind::getUsage: envelope.request = request::GetUsage{}; break;
+    case AgentRequestKind::validate: envelope.request = request::Validate{candidate()}; break;
+    case AgentRequestKind::estimate: envelope.request = request::Estimate{candidate()}; break;
+    case AgentRequestKind::propose: {
+      request::Propose propose{candidate(), {}, {}};
+      if (const auto* rationale = jsonread::optionalMember(json, "rationale")) {
+        if (!rationale->is_array()) jsonread::fail("'rationale' is not an array of strings.");
+        for (const auto& line : *rationale) {
+          if (!line.is_string()) jsonread::fail("'rationale' is not an array of strings.");
+          propose.rationale.push_back(line.get<std::string>());
+        }
+      }
+      if (const auto* client = jsonread::optionalMember(json, "client"))
+        propose.client = jsonread::string(*client, "client");
+      envelope.request = std::move(propose);
+      break;
+    }
+  }
+  return envelope;
+}
+
+}  // namespace gridloom

@@ -1,0 +1,185 @@
+// The line forms of the assistant socket, byte for byte, and how request and response lines are read.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "agent/agent_failure.h"
+#include "agent/agent_request.h"
+#include "agent/agent_response.h"
+#include "agent/layout_dto.h"
+#include "agent/line_buffer.h"
+
+namespace gridloom {
+namespace {
+
+using Entry = LayoutDTO::Entry;
+
+LayoutDTO sampleCandidate() {
+  return LayoutDTO{{Entry::item("com.apple.mobilesafari")},
+                   {{Entry::item("a/b"), Entry::folder("Games", std::nullopt, {{Entry::item("g1")}})},
+                    {Entry::folder("Work", "folder:new-1", {})}}};
+}
+
+struct LineCase {
+  const char* name;
+  AgentRequestEnvelope envelope;
+  const char* line;
+};
+
+TEST(AgentProtocol, RequestEnvelopesHaveExactLines) {
+  const std::string candidate =
+      R"({"dock":["com.apple.mobilesafari"],"pages":[["a/b",{"folder":"Games","pages":[["g1"]]}],)"
+      R"([{"folder":"Work","id":"folder:new-1","pages":[]}]]})";
+  const LineCase cases[] = {
+      {"status", {1, request::Status{}}, R"({"id":1,"type":"status"})"},
+      {"getLayout", {-7, request::GetLayout{}}, R"({"id":-7,"type":"getLayout"})"},
+      {"getApps", {0, request::GetApps{}}, R"({"id":0,"type":"getApps"})"},
+      {"getUsage", {INT64_MAX, request::GetUsage{}}, R"({"id":9223372036854775807,"type":"getUsage"})"},
+      {"validate", {2, request::Validate{LayoutDTO{}}}, R"({"candidate":{"dock":[],"pages":[]},"id":2,"type":"validate"})"},
+      {"estimate", {3, request::Estimate{sampleCandidate()}}, nullptr},
+      {"propose empty", {1, request::Propose{LayoutDTO{}, {}, ""}},
+       R"({"candidate":{"dock":[],"pages":[]},"client":"","id":1,"rationale":[],"type":"propose"})"},
+      {"propose", {1, request::Propose{sampleCandidate(), {"Fewer swipes/day"}, "Claude"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string encoded = c.envelope.encode();
+    if (c.line) {
+      EXPECT_EQ(encoded, c.line);
+    }
+    EXPECT_EQ(encoded.find('\n'), std::string::npos);
+    EXPECT_EQ(encoded.find("\\/"), std::string::npos);
+    EXPECT_EQ(AgentRequestEnvelope::decode(encoded), c.envelope);
+  }
+  EXPECT_EQ(cases[5].envelope.encode(), R"({"candidate":)" + candidate + R"(,"id":3,"type":"estimate"})");
+  EXPECT_EQ(cases[7].envelope.encode(), R"({"candidate":)" + candidate +
+                                            R"(,"client":"Claude","id":1,"rationale":["Fewer swipes/day"],"type":"propose"})");
+}
+
+TEST(AgentProtocol, ResponsesHaveExactLines) {
+  const JSONValue result = JSONValue::Object{{"version", "1.0/beta"}, {"count", 24.0}, {"ratio", 0.5}};
+  EXPECT_EQ(AgentResponse::success(5, result).encode(),
+            R"({"id":5,"ok":true,"result":{"count":24,"ratio":0.5,"version":"1.0/beta"}})");
+  EXPECT_EQ(AgentResponse::failure(0, "No layout.").encode(), R"({"error":"No layout.","id":0,"ok":false})");
+  EXPECT_EQ((AgentResponse{9, true, {}, {}}).encode(), R"({"id":9,"ok":true})");
+  EXPECT_EQ(kInternalErrorLine.size(), 44u);
+  EXPECT_EQ(kMessageTooLargeLine.size(), 48u);
+  EXPECT_EQ(kMessageTooLargeLine.back(), '\n');
+  const JSONValue bad = JSONValue::Array{std::numeric_limits<double>::quiet_NaN()};
+  EXPECT_THROW(AgentResponse::success(1, bad).encode(), JSONEncodingError);
+}
+
+TEST(AgentProtocol, RequestReadingFollowsTheEnvelopeRules) {
+  EXPECT_EQ(AgentRequestEnvelope::decode(R"({"type":"status"})"), (AgentRequestEnvelope{0, request::Status{}}));
+  EXPECT_EQ(AgentRequestEnvelope::decode(R"({"id":null,"type":"status"})"), (AgentRequestEnvelope{0, request::Status{}}));
+  EXPECT_EQ(AgentRequestEnvelope::decode(R"({"id":7.0,"type":"status","candidate":5,"x":1})"),
+            (AgentRequestEnvelope{7, request::Status{}}));
+  EXPECT_EQ(AgentRequestEnvelope::decode(R"({"id":-9223372036854775808,"type":"getApps"})").id, INT64_MIN);
+  EXPECT_EQ(AgentRequestEnvelope::decode(R"({"type":"validate","candidate":{}})"),
+            (AgentRequestEnvelope{0, request::Validate{LayoutDTO{}}}));
+  EXPECT_EQ(AgentRequestEnvelope::decode(R"({"type":"propose","candidate":{"dock":null},"rationale":null})"),
+            (AgentRequestEnvelope{0, request::Propose{LayoutDTO{}, {}, ""}}));
+
+  try {
+    AgentRequestEnvelope::decode(R"({"id":42,"type":"Status"})");
+    FAIL() << "no failure";
+  } catch (const AgentFailure& f) {
+    EXPECT_EQ(f.message(),
+              "Unknown request 'Status'. Allowed: status, getLayout, getApps, getUsage, validate, estimate, propose.");
+  }
+
+  const char* decodingErrors[] = {
+      "",
+      "not json",
+      "[]",
+      R"("status")",
+      R"({"id":"1","type":"nonsense"})",  // the id fails before the type is looked at
+      R"({"id":7.9,"type":"status"})",
+      R"({"id":1e300,"type":"status"})",
+      R"({"id":9223372036854775808,"type":"status"})",
+      R"({"id":true,"type":"status"})",
+      R"({"id":1})",
+      R"({"type":null})",
+      R"({"type":7})",
+      R"({"type":"validate"})",
+      R"({"type":"estimate","candidate":null})",
+      R"({"type":"validate","candidate":[]})",
+      R"({"type":"validate","candidate":{"dock":[7]}})",
+      R"({"type":"validate","candidate":{"pages":["a"]}})",
+      R"({"type":"propose","candidate":{},"rationale":["a",1]})",
+      R"({"type":"propose","candidate":{},"rationale":"a"})",
+      R"({"type":"propose","candidate":{},"client":3})",
+  };
+  for (const char* line : decodingErrors) {
+    SCOPED_TRACE(line);
+    EXPECT_THROW(AgentRequestEnvelope::decode(line), JSONDecodingError);
+  }
+}
+
+TEST(AgentProtocol, EntriesReadByTheirShape) {
+  const auto entry = [](const char* text) { return Entry::decode(nlohmann::json::parse(text)); };
+  EXPECT_EQ(entry(R"("")"), Entry::item(""));
+  EXPECT_EQ(entry(R"({"name":"Games"})"), Entry::folder("Games", std::nullopt, {}));
+  EXPECT_EQ(entry(R"({"folder":"A","name":"B"})"), Entry::folder("B", std::nullopt, {}));
+  EXPECT_EQ(entry(R"({"folder":"A","name":null,"id":"f","pages":[[{"folder":"N"}]]})"),
+            Entry::folder("A", "f", {{Entry::folder("N", std::nullopt, {})}}));
+  for (const char* bad : {R"({"folder":7})", "7", "null", "[]", R"({})", R"({"folder":"A","id":1})",
+                          R"({"folder":"A","pages":[["a"],"b"]})"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(entry(bad), JSONDecodingError);
+  }
+  for (const auto& e : {Entry::folder("F", std::nullopt, {{Entry::item("x")}}), Entry::folder("F", "id", {})}) {
+    EXPECT_EQ(Entry::decode(e.toJSON()), e);
+  }
+  EXPECT_FALSE(Entry::folder("F", std::nullopt, {}).toJSON().contains("id"));
+}
+
+TEST(AgentProtocol, CandidateFromALayoutKeepsFolderIDsOnlyWhenAsked) {
+  HomeItem app{"com.a", kind::App{"com.a"}, "A", {}};
+  HomeItem widget{"widget:1", kind::Widget{WidgetSize::medium}, "W", {}};
+  HomeItem folder{"folder:new-9", kind::Folder{"Tools", {{app}, {}}}, "Tools", {}};
+  const auto dto = LayoutDTO::from({app}, {{widget, folder}, {}}, true);
+  EXPECT_EQ(dto, (LayoutDTO{{Entry::item("com.a")},
+                            {{Entry::item("widget:1"), Entry::folder("Tools", "folder:new-9", {{Entry::item("com.a")}, {}})},
+                             {}}}));
+  EXPECT_FALSE(LayoutDTO::from({}, {{folder}}, false).pages[0][0].asFolder()->id.has_value());
+}
+
+TEST(AgentProtocol, ResponseReading) {
+  EXPECT_EQ(AgentResponse::decode(R"({"id":3,"ok":true,"result":null})"), (AgentResponse{3, true, {}, {}}));
+  EXPECT_EQ(AgentResponse::decode(R"({"error":"x","id":2,"ok":false,"extra":[]})"), AgentResponse::failure(2, "x"));
+  EXPECT_EQ(AgentResponse::decode(R"({"id":1,"ok":true,"result":[1,{"a":"b"}]})").result,
+            JSONValue(JSONValue::Array{1, JSONValue::Object{{"a", "b"}}}));
+  for (const char* bad : {"", R"({"ok":true})", R"({"id":1})", R"({"id":1,"ok":"true"})", R"({"id":"1","ok":true})",
+                          R"({"id":1,"ok":false,"error":5})", "[1]"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(AgentResponse::decode(bad), JSONDecodingError);
+  }
+}
+
+TEST(LineBuffer, CutsLinesAcrossAndWithinAppends) {
+  LineBuffer buffer;
+  EXPECT_TRUE(buffer.append(R"({"id":1,)").empty());
+  EXPECT_EQ(buffer.append("\"type\":\"status\"}\n{\"a\"\n\r\n\nrest"),
+            (std::vector<std::string>{R"({"id":1,"type":"status"})", R"({"a")", "\r", ""}));
+  EXPECT_EQ(buffer.pending(), 4u);
+  EXPECT_EQ(buffer.append("\n"), std::vector<std::string>{"rest"});
+  EXPECT_EQ(buffer.pending(), 0u);
+}
+
+TEST(LineBuffer, LimitIsExactlyMaxLineBytesPending) {
+  LineBuffer buffer;
+  const std::string chunk(65'536, 'x');
+  for (std::size_t sent = 0; sent < maxLineBytes; sent += chunk.size()) buffer.append(chunk);
+  EXPECT_EQ(buffer.pending(), maxLineBytes);
+  EXPECT_FALSE(buffer.overLimit());
+  buffer.append("y");
+  EXPECT_TRUE(buffer.overLimit());
+  const auto lines = buffer.append("\n");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), maxLineBytes + 1);
+  EXPECT_FALSE(buffer.overLimit());
+}
+
+}  // namespace
+}  // namespace gridloom
