@@ -57,6 +57,7 @@ struct DiffCase {
   const char* after;
   const char* expected;
 };
+void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace
 

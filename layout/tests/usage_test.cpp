@@ -57,6 +57,7 @@ struct EstimateCase {
   std::map<std::string, double> weight;
   SwipeEstimate expected;
 };
+void PrintTo(const EstimateCase& c, std::ostream* os) { *os << c.name; }
 }  // namespace
 
 class SwipeEstimateTest : public ::testing::TestWithParam<EstimateCase> {};
