@@ -1,0 +1,43 @@
+#pragma once
+// The user's own ordered list of the apps they use most on one device, most used first.
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace gridloom {
+
+struct ManualRanking {
+  std::string deviceID;
+  std::vector<std::string> ranked;  // bundle identifiers, most used first
+  std::chrono::system_clock::time_point updatedAt;
+
+  ManualRanking() = default;
+  // Keeps the first occurrence of each identifier (canonically equivalent texts are the same identifier).
+  ManualRanking(std::string deviceID, std::vector<std::string> ranked, std::chrono::system_clock::time_point updatedAt);
+
+  // Texts compare by canonical equivalence, dates as the same instant.
+  friend bool operator==(const ManualRanking& a, const ManualRanking& b);
+};
+
+// A ranking JSON object or date text of the wrong shape.
+class ManualRankingFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// {"deviceID": …, "ranked": […], "updatedAt": "2025-03-01T09:30:00Z"}; the date in UTC, whole seconds.
+// Throws ManualRankingFormatError for a date that four year digits cannot hold.
+nlohmann::json toJson(const ManualRanking& ranking);
+// All three keys are required, others are ignored; the value is taken as stored (repeats kept).
+// Throws ManualRankingFormatError.
+ManualRanking manualRankingFromJson(const nlohmann::json& json);
+
+// ISO 8601 internet date and time: "YYYY-MM-DDTHH:MM:SS" then "Z" or "±HH:MM", no fractional seconds.
+std::string iso8601(std::chrono::system_clock::time_point time);
+// Throws ManualRankingFormatError for any other form.
+std::chrono::system_clock::time_point parseISO8601(std::string_view text);
+
+}  // namespace gridloom

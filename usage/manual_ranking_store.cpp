@@ -1,0 +1,130 @@
+#include "usage/manual_ranking_store.h"
+
+#include <QStandardPaths>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unicode/utf8.h>
+
+#include <cerrno>
+
+#include "layout/brand.h"
+#include "usage/atomic_file.h"
+
+namespace gridloom {
+
+namespace {
+
+using Kind = ManualRankingStoreError::Kind;
+
+std::error_code systemError(int error) { return {error, std::generic_category()}; }
+
+// True when a file is there; false when the path or one of its parents is missing.
+bool fileExists(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  throw ManualRankingStoreError(Kind::read, path, "cannot inspect the ranking file", systemError(errno));
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+  // Non-blocking so that a FIFO planted in the folder cannot hang the caller.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw ManualRankingStoreError(Kind::read, path, "cannot open the ranking file", systemError(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = errno;
+    ::close(fd);
+    throw ManualRankingStoreError(Kind::read, path, "the ranking file is not a regular file",
+                                  systemError(S_ISDIR(info.st_mode) ? EISDIR : error ? error : EINVAL));
+  }
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      throw ManualRankingStoreError(Kind::read, path, "cannot read the ranking file", systemError(error));
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+ManualRankingStoreError::ManualRankingStoreError(Kind kind, std::filesystem::path path, std::string description,
+                                                 std::error_code cause)
+    : std::runtime_error(description + " (" + path.string() + ")" + (cause ? ": " + cause.message() : "")),
+      kind_(kind),
+      path_(std::move(path)),
+      cause_(cause) {}
+
+std::filesystem::path ManualRankingStore::defaultDirectory() {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return std::filesystem::path(data.toStdString()) / std::string(Brand::bundleIdentifier) / "usage";
+}
+
+std::string ManualRankingStore::fileName(std::string_view deviceID) {
+  std::string cleaned;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(deviceID.data());
+  const auto length = static_cast<std::int32_t>(deviceID.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 scalar = 0;
+    U8_NEXT(bytes, i, length, scalar);  // an invalid sequence reads as one negative value, so one "_"
+    const bool keep = (scalar >= 'A' && scalar <= 'Z') || (scalar >= 'a' && scalar <= 'z') ||
+                      (scalar >= '0' && scalar <= '9') || scalar == '-' || scalar == '_';
+    cleaned += keep ? static_cast<char>(scalar) : '_';
+  }
+  if (cleaned.empty()) cleaned = "device";
+  return "ranking-" + cleaned + ".json";
+}
+
+std::optional<ManualRanking> ManualRankingStore::load(std::string_view deviceID) const {
+  const auto path = fileURL(deviceID);
+  if (!fileExists(path)) return std::nullopt;
+  const std::string bytes = readWholeFile(path);
+  try {
+    return manualRankingFromJson(nlohmann::json::parse(bytes));
+  } catch (const nlohmann::json::exception& e) {
+    throw ManualRankingStoreError(Kind::decode, path, std::string("the ranking file is not valid JSON: ") + e.what());
+  } catch (const ManualRankingFormatError& e) {
+    throw ManualRankingStoreError(Kind::decode, path, std::string("the ranking file cannot be decoded: ") + e.what());
+  }
+}
+
+void ManualRankingStore::save(const ManualRanking& ranking) const {
+  const auto path = fileURL(ranking.deviceID);
+  try {
+    createPrivateDirectories(directory_);
+  } catch (const std::filesystem::filesystem_error& e) {
+    throw ManualRankingStoreError(Kind::write, directory_, "cannot create the ranking folder", e.code());
+  }
+  std::string bytes;
+  try {
+    bytes = toJson(ranking).dump(2);
+  } catch (const nlohmann::json::exception& e) {  // text that is not UTF-8
+    throw ManualRankingStoreError(Kind::encode, path, std::string("cannot encode the ranking: ") + e.what());
+  } catch (const ManualRankingFormatError& e) {
+    throw ManualRankingStoreError(Kind::encode, path, std::string("cannot encode the ranking: ") + e.what());
+  }
+  try {
+    writeFileAtomically(path, bytes);
+  } catch (const std::filesystem::filesystem_error& e) {
+    throw ManualRankingStoreError(Kind::write, path, "cannot write the ranking file", e.code());
+  }
+}
+
+void ManualRankingStore::remove(std::string_view deviceID) const {
+  const auto path = fileURL(deviceID);
+  if (!fileExists(path)) return;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw ManualRankingStoreError(Kind::remove, path, "cannot remove the ranking file", systemError(errno));
+  }
+}
+
+}  // namespace gridloom
