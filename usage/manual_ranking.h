@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "layout/usage.h"
+
 namespace gridloom {
 
 struct ManualRanking {
@@ -17,6 +19,9 @@ struct ManualRanking {
   ManualRanking() = default;
   // Keeps the first occurrence of each identifier (canonically equivalent texts are the same identifier).
   ManualRanking(std::string deviceID, std::vector<std::string> ranked, std::chrono::system_clock::time_point updatedAt);
+
+  // Source manualRanking: position i weighs 1/(i+1), all scaled to sum to 100.
+  Usage usage() const { return Usage::fromRanking(ranked); }
 
   // Texts compare by canonical equivalence, dates as the same instant.
   friend bool operator==(const ManualRanking& a, const ManualRanking& b);

@@ -205,3 +205,16 @@ TEST(ManualRankingStoreTest, RemoveTwiceSucceeds) {
   std::filesystem::create_directory(store.fileURL("dir"));
   EXPECT_THROW(store.remove("dir"), ManualRankingStoreError);
 }
+
+TEST(ManualRankingTest, UsageWeighsByPositionAndAddsRepeats) {
+  TempFolder temp;
+  const ManualRankingStore store(temp.path());
+  writeFile(store.fileURL("p"), R"({"deviceID":"p","ranked":["A","B","A"],"updatedAt":"2025-03-01T09:30:00Z"})");
+  const Usage usage = store.load("p")->usage();
+  EXPECT_EQ(usage.source, Usage::Source(Usage::ManualRanking{}));
+  const double total = 1 + 1.0 / 2 + 1.0 / 3;
+  ASSERT_EQ(usage.weight.size(), 2u);
+  EXPECT_DOUBLE_EQ(usage.weight.at("A"), (1 + 1.0 / 3) / total * 100);
+  EXPECT_DOUBLE_EQ(usage.weight.at("B"), (1.0 / 2) / total * 100);
+  EXPECT_TRUE(ManualRanking("p", {}, kMarch).usage().weight.empty());
+}
