@@ -1,0 +1,28 @@
+#pragma once
+// The append-only log of apply and restore attempts: one compact JSON object with sorted keys per line.
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "device/device_model.h"
+
+namespace gridloom {
+
+class ApplyLog {
+ public:
+  using Entry = std::map<std::string, std::string>;
+
+  explicit ApplyLog(std::filesystem::path url) : url_(std::move(url)) {}
+
+  const std::filesystem::path& url() const noexcept { return url_; }
+
+  // Sets "at" to `now` (whole seconds, UTC) and appends the entry as one line. Never fails: an entry that cannot
+  // be written is lost. One write call per line, so lines of concurrent appends do not interleave.
+  void append(Entry entry, TimePoint now) const noexcept;
+  void append(Entry entry) const noexcept;
+
+ private:
+  std::filesystem::path url_;
+};
+
+}  // namespace gridloom
