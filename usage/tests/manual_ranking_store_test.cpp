@@ -218,3 +218,13 @@ TEST(ManualRankingTest, UsageWeighsByPositionAndAddsRepeats) {
   EXPECT_DOUBLE_EQ(usage.weight.at("B"), (1.0 / 2) / total * 100);
   EXPECT_TRUE(ManualRanking("p", {}, kMarch).usage().weight.empty());
 }
+
+TEST(ManualRankingStoreTest, DefaultFolderIsInTheUsersDataLocation) {
+  TempFolder temp;
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1);
+  EXPECT_EQ(ManualRankingStore::defaultDirectory(), temp / "com.vantiro.gridloom" / "usage");
+  old ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+  EXPECT_TRUE(temp.listing().empty()) << "asking for the folder created it";
+}
