@@ -1,0 +1,37 @@
+#pragma once
+// The continuous-corner ("squircle") rounded rectangle: the curvature grows smoothly out of the
+// straight edges instead of jumping as a circular arc does. Each corner begins 1.528 × radius
+// from its vertex. Where a side is too short for that, the corner blends towards a circular arc,
+// and a radius above half the shorter side becomes a capsule.
+#include <QPainterPath>
+#include <QRectF>
+
+namespace gridloom {
+
+struct CornerRadii {
+  double topLeft = 0;
+  double topRight = 0;
+  double bottomRight = 0;
+  double bottomLeft = 0;
+  bool operator==(const CornerRadii&) const = default;
+};
+
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+QPainterPath continuousRoundedRect(const QRectF& rect, const CornerRadii& radii);
+// A capsule with continuous ends: the rounded rectangle of radius half the shorter side.
+QPainterPath continuousCapsule(const QRectF& rect);
+
+// A rectangle with equal continuous corners, as a value that can be inset: strokes "inside the
+// edge" are the inset shape stroked, since Qt centres strokes on the path.
+struct RoundedShape {
+  QRectF rect;
+  double radius = 0;  // a negative radius means a capsule
+
+  static RoundedShape capsule(const QRectF& r) { return {r, -1}; }
+  double effectiveRadius() const;
+  RoundedShape inset(double d) const;
+  QPainterPath path() const;
+  bool operator==(const RoundedShape&) const = default;
+};
+
+}  // namespace gridloom

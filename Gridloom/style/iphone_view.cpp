@@ -1,0 +1,282 @@
+#include "Gridloom/style/iphone_view.h"
+
+#include <QLinearGradient>
+#include <QRadialGradient>
+#include <algorithm>
+
+#include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/glass.h"
+#include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/style/text_drawing.h"
+#include "Gridloom/style/theme.h"
+
+namespace gridloom {
+
+namespace {
+
+using Form = DeviceProfile::Form;
+using Cutout = DeviceProfile::Cutout;
+
+QColor hex(const char* text) { return colorFromHex(QString::fromLatin1(text)); }
+QColor hex(const char* text, double alpha) {
+  QColor c = hex(text);
+  c.setAlphaF(static_cast<float>(alpha));
+  return c;
+}
+QColor grey(double level) { return QColor::fromRgbF(static_cast<float>(level), static_cast<float>(level),
+                                                    static_cast<float>(level)); }
+QColor white(double a) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(a)); }
+
+QRectF scaled(const QRectF& r, double s) { return {r.x() * s, r.y() * s, r.width() * s, r.height() * s}; }
+
+struct SideButton {
+  double fraction;
+  double length;
+};
+
+void drawSideButtons(QPainter& p, const PhoneGeometry& g, double s) {
+  const QSizeF body = g.bodySize() * s;
+  const bool phone = g.form == Form::phone;
+  auto button = [&](const QRectF& r, bool vertical) {
+    QLinearGradient grad(r.topLeft(), vertical ? r.topRight() : r.bottomLeft());
+    grad.setColorAt(0, hex("#B9B5AF"));
+    grad.setColorAt(1, hex("#7B7772"));
+    p.setBrush(grad);
+    p.drawPath(continuousCapsule(r));
+  };
+  p.setPen(Qt::NoPen);
+  if (phone) {
+    for (SideButton b : {SideButton{0.185, 32}, {0.265, 62}, {0.345, 62}})
+      button(QRectF(-2.5 * s, b.fraction * body.height(), 4 * s, b.length * s), true);
+    if (g.cutout == Cutout::homeButton) {
+      button(QRectF(body.width() - 1.5 * s, 0.27 * body.height(), 4 * s, 80 * s), true);
+    } else {
+      for (SideButton b : {SideButton{0.3, 100}, {0.62, 58}})
+        button(QRectF(body.width() - 1.5 * s, b.fraction * body.height(), 4 * s, b.length * s), true);
+    }
+  } else {
+    const std::vector<SideButton> top = g.form == Form::foldableOpen
+                                            ? std::vector<SideButton>{{0.08, 60}, {0.16, 40}}
+                                            : std::vector<SideButton>{{0.05, 50}, {0.82, 44}, {0.88, 44}};
+    for (SideButton b : top) button(QRectF(b.fraction * body.width(), -2.5 * s, b.length * s, 4 * s), false);
+  }
+}
+
+void drawBezelFeatures(QPainter& p, const PhoneGeometry& g, double s) {
+  const double bodyW = g.bodySize().width();
+  const double fw = g.frameWidth;
+  p.setPen(Qt::NoPen);
+  if (auto c = g.homeButtonCenter()) {
+    const QRectF button(c->x() * s - 28 * s, c->y() * s - 28 * s, 56 * s, 56 * s);
+    p.setBrush(grey(0.06));
+    p.drawEllipse(button);
+    const double ring = std::max(1.5 * s, 0.75);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(grey(0.32), ring));
+    p.drawEllipse(button.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+    p.setPen(Qt::NoPen);
+    p.setBrush(grey(0.18));
+    p.drawPath(continuousCapsule(scaled(QRectF(bodyW / 2 - 23, fw + g.bezelTop / 2 - 2.5, 46, 5), s)));
+    p.setBrush(grey(0.14));
+    p.drawEllipse(scaled(QRectF(bodyW / 2 - 4.5, fw + g.bezelTop / 2 - 22, 9, 9), s));
+  }
+  if (g.form == Form::tablet) {
+    p.setBrush(grey(0.14));
+    p.drawEllipse(scaled(QRectF(bodyW / 2 - 3, fw + g.bezelTop / 2 - 3, 6, 6), s));
+  }
+}
+
+struct StatusRow {
+  double y, timeX, symbolsX, timeSize, symbolSize, batterySize, spacing;
+};
+
+StatusRow statusRow(const PhoneGeometry& g) {
+  const double W = g.screen.width();
+  if (g.cutout == Cutout::homeButton) return {10, W / 2, W - 34, 12, 11, 14, 5};
+  if (!g.cutoutRect) return {24, 40, W - 56, 17, 14, 18, 5};
+  const QRectF c = *g.cutoutRect;
+  if (g.form == Form::foldableOpen) return {c.center().y(), 48, c.left() - 52, 17, 14, 18, 5};
+  if (g.cutout == Cutout::notch)
+    return {17, c.left() / 2 + 4, c.right() + (W - c.right()) / 2 - 2, 16, 12, 15, 4};
+  return {c.center().y(), c.left() / 2 + 6, c.right() + (W - c.right()) / 2 - 6, 17, 14, 18, 5};
+}
+
+// Symbols sit in boxes a little shorter than their font size, as glyphs do.
+constexpr double symbolBox = 0.82;
+
+void drawStatusBar(QPainter& p, const PhoneGeometry& g, double s, const QString& time) {
+  const StatusRow row = statusRow(g);
+  drawTextCentred(p, QPointF(row.timeX * s, row.y * s), time,
+                  systemFont(row.timeSize, FontWeight::semibold, p.device(), s), true);
+  struct Item {
+    std::string_view name;
+    double size;
+    FontWeight weight;
+  };
+  const Item items[] = {{"cellularbars", row.symbolSize, FontWeight::semibold},
+                        {"wifi", row.symbolSize, FontWeight::semibold},
+                        {"battery.100percent", row.batterySize, FontWeight::regular}};
+  double total = row.spacing * 2;
+  for (const Item& it : items) total += symbolSize(it.name, it.size * symbolBox).width();
+  double x = row.symbolsX - total / 2;
+  for (const Item& it : items) {
+    const QSizeF box = symbolSize(it.name, it.size * symbolBox);
+    drawSymbol(p, it.name, QRectF(x * s, (row.y - box.height() / 2) * s, box.width() * s, box.height() * s),
+               Qt::white, it.weight);
+    x += box.width() + row.spacing;
+  }
+}
+
+void drawSearchPill(QPainter& p, const QRectF& pill, double s, const DrawContext& ctx, const QString& text) {
+  drawLiquidGlass(p, RoundedShape::capsule(pill), LiquidGlass{s, 0.18, Qt::white, false, false}, ctx);
+  const QFont font = systemFont(13, FontWeight::semibold, p.device(), s);
+  const QSizeF glyph = symbolSize("magnifyingglass", 12 * symbolBox) * s;
+  const double textW = textWidth(p, text, font, false);
+  const double spacing = 4 * s;
+  const double total = glyph.width() + spacing + textW;
+  const double x = pill.center().x() - total / 2;
+  const QColor ink = white(0.92);
+  drawSymbol(p, "magnifyingglass", QRectF(x, pill.center().y() - glyph.height() / 2, glyph.width(), glyph.height()),
+             ink, FontWeight::semibold);
+  p.setPen(ink);
+  drawTextCentred(p, QPointF(x + glyph.width() + spacing + textW / 2, pill.center().y()), text, font, false);
+}
+
+void drawPageDots(QPainter& p, double screenWidth, double top, const PhoneSpread& spread, double s) {
+  const int n = std::max(spread.count, 1);
+  const double d = 7 * s;
+  const double gap = 8 * s;
+  const double total = n * d + (n - 1) * gap;
+  double x = (screenWidth - total) / 2;
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < n; ++i) {
+    p.setBrush(white(i == spread.index ? 0.95 : 0.35));
+    p.drawEllipse(QRectF(x, top, d, d));
+    x += d + gap;
+  }
+}
+
+}  // namespace
+
+double phoneBodyRadius(const PhoneGeometry& g) {
+  if (g.cutout == Cutout::homeButton) return 60;
+  return g.cornerRadius + g.bezelSide + g.frameWidth;
+}
+
+void drawWallpaper(QPainter& p, const QRectF& rect) {
+  const double w = rect.width();
+  const double h = rect.height();
+  const double s = std::max(w, h);
+  auto at = [&](double ux, double uy) { return QPointF(rect.left() + ux * w, rect.top() + uy * h); };
+  p.save();
+  p.setPen(Qt::NoPen);
+  QLinearGradient base(rect.topLeft(), rect.bottomLeft());
+  base.setColorAt(0, hex("#1D3A7A"));
+  base.setColorAt(0.5, hex("#14245A"));
+  base.setColorAt(1, hex("#070B1C"));
+  p.fillRect(rect, base);
+  auto glow = [&](QPointF centre, double radius, const char* colour, double alpha) {
+    if (radius <= 0) return;
+    QRadialGradient g(centre, radius);
+    g.setColorAt(0, hex(colour, alpha));
+    g.setColorAt(1, hex(colour, 0));
+    p.fillRect(rect, g);
+  };
+  glow(at(0.82, 0.3), 0.55 * s, "#2BB3B1", 0.75);
+  glow(at(0.12, 0.62), 0.5 * s, "#3E6BE0", 0.55);
+  glow(at(0.55, 0.05), 0.35 * s, "#7FD6E0", 0.25);
+  QLinearGradient shade(at(0.5, 0.55), at(0.5, 1));
+  shade.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0));
+  shade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.45f));
+  p.fillRect(rect, shade);
+  p.restore();
+}
+
+void drawPhone(QPainter& painter, const PhoneGeometry& g, double s, const DrawContext& outer,
+               const PhoneContent& content) {
+  const DrawContext ctx = outer.insidePhone();
+  const QSizeF body = g.bodySize() * s;
+  const double R = phoneBodyRadius(g);
+  const double fw = g.frameWidth;
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+  drawSideButtons(painter, g, s);
+
+  QLinearGradient metal(QPointF(0, 0), QPointF(body.width(), body.height()));
+  metal.setColorAt(0, hex("#C9C5BF"));
+  metal.setColorAt(0.45, hex("#8E8A85"));
+  metal.setColorAt(1, hex("#7B7772"));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(metal);
+  painter.drawPath(continuousRoundedRect(QRectF(QPointF(0, 0), body), R * s));
+
+  const RoundedShape bezel{QRectF(fw * s, fw * s, body.width() - 2 * fw * s, body.height() - 2 * fw * s),
+                           std::max(R - fw, 0.0) * s};
+  painter.setBrush(Qt::black);
+  painter.drawPath(bezel.path());
+  const double bezelLine = std::max(0.5 * s, 0.5);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(white(0.16), bezelLine));
+  painter.drawPath(bezel.inset(bezelLine / 2).path());
+
+  drawBezelFeatures(painter, g, s);
+
+  // The screen, in screen space times the scale.
+  const QPointF origin = g.screenOrigin() * s;
+  const QSizeF screen = g.screen * s;
+  const QPainterPath screenShape = continuousRoundedRect(QRectF(QPointF(0, 0), screen), g.cornerRadius * s);
+  painter.save();
+  painter.translate(origin);
+  painter.setClipPath(screenShape, Qt::IntersectClip);
+
+  drawWallpaper(painter, QRectF(QPointF(0, 0), screen));
+  if (g.form == Form::foldableOpen) {
+    const double w = std::max(s, 0.5);
+    painter.fillRect(QRectF(screen.width() / 2 - w / 2, 0, w, screen.height()), white(0.06));
+  }
+  if (content.screen) {
+    painter.save();
+    content.screen(painter, ctx);
+    painter.restore();
+  }
+  if (g.searchPill) drawSearchPill(painter, scaled(*g.searchPill, s), s, ctx, content.searchText);
+  if (g.pageIndicatorY && content.spread) drawPageDots(painter, screen.width(), *g.pageIndicatorY * s, *content.spread, s);
+
+  const QRectF dock = scaled(g.dockRect(content.dockItems.value_or(g.dockCount)), s);
+  drawLiquidGlass(painter, RoundedShape{dock, g.dockRadius * s}, LiquidGlass{s, 0.2, Qt::white, false, true}, ctx);
+  if (content.dock) {
+    painter.save();
+    painter.translate(dock.topLeft());
+    content.dock(painter, dock.size(), ctx);
+    painter.restore();
+  }
+
+  painter.setPen(Qt::white);
+  drawStatusBar(painter, g, s, content.timeText);
+
+  painter.setPen(Qt::NoPen);
+  if (g.cutoutRect) {
+    const QRectF c = scaled(*g.cutoutRect, s);
+    painter.setBrush(Qt::black);
+    if (g.cutout == Cutout::notch) painter.drawPath(continuousRoundedRect(c, CornerRadii{0, 0, 20 * s, 20 * s}));
+    else painter.drawPath(continuousCapsule(c));
+  }
+  if (g.homeIndicator) {
+    painter.setBrush(white(0.6));
+    painter.drawPath(continuousCapsule(scaled(*g.homeIndicator, s)));
+  }
+  painter.restore();
+
+  // Clipping is not antialiased: a hairline of bezel black smooths the screen's rounded edge.
+  if (g.cornerRadius > 0) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, std::min(1.0, 0.75 * s)));
+    painter.drawPath(screenShape.translated(origin));
+  }
+  painter.restore();
+}
+
+}  // namespace gridloom

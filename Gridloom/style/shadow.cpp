@@ -1,0 +1,141 @@
+#include "Gridloom/style/shadow.h"
+
+#include <QHash>
+#include <QPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace gridloom {
+
+namespace {
+
+// Box sizes whose three passes approximate a Gaussian of deviation sigma.
+std::array<int, 3> boxesForGauss(double sigma) {
+  const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  int wl = static_cast<int>(std::floor(ideal));
+  if (wl % 2 == 0) --wl;
+  const int wu = wl + 2;
+  const double mIdeal = (12 * sigma * sigma - 3 * wl * wl - 12 * wl - 9) / (-4.0 * wl - 4);
+  const int m = static_cast<int>(std::round(mIdeal));
+  std::array<int, 3> sizes{};
+  for (int i = 0; i < 3; ++i) sizes[i] = i < m ? wl : wu;
+  return sizes;
+}
+
+void boxPass(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r, bool horizontal) {
+  const int n = horizontal ? w : h;
+  const int lines = horizontal ? h : w;
+  const double inv = 1.0 / (2 * r + 1);
+  for (int line = 0; line < lines; ++line) {
+    auto at = [&](int i) -> float& { return horizontal ? src[line * w + i] : src[i * w + line]; };
+    auto out = [&](int i) -> float& { return horizontal ? dst[line * w + i] : dst[i * w + line]; };
+    double acc = 0;
+    for (int i = -r; i <= r; ++i) acc += (i >= 0 && i < n) ? at(i) : 0;
+    for (int i = 0; i < n; ++i) {
+      out(i) = static_cast<float>(acc * inv);
+      const int add = i + r + 1;
+      const int sub = i - r;
+      acc += (add < n ? at(add) : 0) - (sub >= 0 ? at(sub) : 0);
+    }
+  }
+}
+
+}  // namespace
+
+void blurAlpha(QImage& image, double sigma) {
+  if (sigma <= 0.1 || image.isNull()) return;
+  image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const int w = image.width();
+  const int h = image.height();
+  std::vector<float> a(static_cast<std::size_t>(w) * h);
+  std::vector<float> b(a.size());
+  for (int y = 0; y < h; ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < w; ++x) a[y * w + x] = qAlpha(line[x]);
+  }
+  for (int size : boxesForGauss(sigma)) {
+    const int r = (size - 1) / 2;
+    boxPass(a, b, w, h, r, true);
+    boxPass(b, a, w, h, r, false);
+  }
+  for (int y = 0; y < h; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int v = std::clamp(static_cast<int>(std::lround(a[y * w + x])), 0, 255);
+      line[x] = qRgba(0, 0, 0, v);
+    }
+  }
+}
+
+void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& spec, double coverage) {
+  if (spec.color.alpha() == 0 || coverage <= 0 || shape.isEmpty()) return;
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
+  const double unit = std::sqrt(std::abs(toPixels.determinant()));
+  const QPainterPath pixelPath = toPixels.map(shape);
+  const double sigma = spec.radius * unit / 2;
+  const int margin = static_cast<int>(std::ceil(sigma * 3)) + 2;
+  const QRectF bounds = pixelPath.boundingRect();
+  const QPoint origin(static_cast<int>(std::floor(bounds.left())) - margin,
+                      static_cast<int>(std::floor(bounds.top())) - margin);
+  const QSize size(static_cast<int>(std::ceil(bounds.right())) - origin.x() + margin + 1,
+                   static_cast<int>(std::ceil(bounds.bottom())) - origin.y() + margin + 1);
+  if (size.width() <= 0 || size.height() <= 0 || size.width() > 8192 || size.height() > 8192) return;
+  const QPainterPath local = pixelPath.translated(-origin);
+
+  // The key: the silhouette in pixels (to 1/16 px), blur, colour and coverage.
+  QByteArray key;
+  key.reserve(local.elementCount() * 8 + 32);
+  auto put = [&key](double v) {
+    const qint32 q = static_cast<qint32>(std::lround(v * 16));
+    key.append(reinterpret_cast<const char*>(&q), sizeof q);
+  };
+  for (int i = 0; i < local.elementCount(); ++i) {
+    const QPainterPath::Element e = local.elementAt(i);
+    put(e.x);
+    put(e.y);
+    put(static_cast<int>(e.type));
+  }
+  put(sigma);
+  put(coverage * 1024);
+  put(size.width());
+  put(size.height());
+  const QRgb rgba = spec.color.rgba();
+  key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
+
+  static QHash<QByteArray, QImage> cache;
+  QImage shadow = cache.value(key);
+  if (shadow.isNull()) {
+    QImage mask(size, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+      QPainter p(&mask);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0, 0, 0, std::clamp(static_cast<int>(std::lround(coverage * 255)), 0, 255)));
+      p.drawPath(local);
+    }
+    blurAlpha(mask, sigma);
+    shadow = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+      QPainter p(&shadow);
+      p.drawImage(0, 0, mask);
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(shadow.rect(), spec.color);
+    }
+    if (cache.size() > 128) cache.clear();
+    cache.insert(key, shadow);
+  }
+  shadow.setDevicePixelRatio(dpr);
+  const QPointF pixelOffset = toPixels.map(spec.offset) - toPixels.map(QPointF(0, 0));
+  painter.save();
+  painter.setWorldTransform(QTransform());
+  painter.drawImage(QPointF((origin.x() + pixelOffset.x()) / dpr, (origin.y() + pixelOffset.y()) / dpr), shadow);
+  painter.restore();
+}
+
+}  // namespace gridloom

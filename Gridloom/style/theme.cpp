@@ -1,0 +1,201 @@
+#include "Gridloom/style/theme.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QPalette>
+#include <QScreen>
+#include <array>
+#include <mutex>
+
+// Resources of a static library are not registered by themselves.
+static void initStyleResources() { Q_INIT_RESOURCE(style); }
+
+namespace gridloom {
+
+QColor AdaptiveColor::resolve(ColorScheme scheme) const {
+  const bool dk = scheme == ColorScheme::dark;
+  const std::uint32_t v = dk ? dark : light;
+  QColor c = QColor::fromRgbF(((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f);
+  c.setAlphaF(static_cast<float>(dk ? darkOpacity : lightOpacity));
+  return c;
+}
+
+QColor hexFallbackGrey() { return QColor::fromRgbF(0.56f, 0.56f, 0.58f, 1.0f); }
+
+namespace {
+
+// Spaces and tabs as the desktop's whitespace set has them: every space separator and the tab,
+// never a line break.
+bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+int hexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+QColor colorFromHex(QStringView text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  QStringView t = text.sliced(begin, end - begin);
+  if (t.startsWith(u'#')) t = t.sliced(1);
+  if (t.size() != 6) return hexFallbackGrey();
+  std::uint32_t v = 0;
+  for (QChar c : t) {
+    const int d = hexDigit(c);
+    if (d < 0) return hexFallbackGrey();  // also rejects a sign
+    v = v * 16 + static_cast<std::uint32_t>(d);
+  }
+  return QColor::fromRgbF(((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f, 1.0f);
+}
+
+namespace Theme {
+
+Animation press(bool reduceMotion) {
+  if (reduceMotion) return EaseCurve{EaseCurve::Kind::easeOut, 0.1};
+  return Spring{0.24, 0.86};
+}
+
+Animation stateChange(bool reduceMotion) {
+  if (reduceMotion) return EaseCurve{EaseCurve::Kind::easeInOut, 0.16};
+  return Spring{0.42, 0.88};
+}
+
+Animation press() { return press(reduceMotionEnabled()); }
+Animation stateChange() { return stateChange(reduceMotionEnabled()); }
+
+}  // namespace Theme
+
+std::optional<Animation> motion(const Animation& animation, bool reduceMotion) {
+  if (reduceMotion) return std::nullopt;
+  return animation;
+}
+
+bool reduceMotionEnabled() {
+  const QByteArray v = qgetenv("GRIDLOOM_REDUCE_MOTION").trimmed();
+  return v == "1" || v.compare("true", Qt::CaseInsensitive) == 0;
+}
+
+ColorScheme systemColorScheme() {
+  const QByteArray v = qgetenv("GRIDLOOM_APPEARANCE").trimmed().toLower();
+  if (v == "dark") return ColorScheme::dark;
+  if (v == "light") return ColorScheme::light;
+  if (!qGuiApp) return ColorScheme::light;
+  return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5 ? ColorScheme::dark
+                                                                               : ColorScheme::light;
+}
+
+namespace {
+
+struct Face {
+  QString family;
+  QString style;
+};
+
+std::mutex fontMutex;
+std::array<std::optional<Face>, 4> registered;        // filled by registerFonts
+std::array<std::optional<std::optional<Face>>, 4> decided;  // per weight, once
+
+int index(FontWeight w) { return static_cast<int>(w); }
+
+QFont::Weight qtWeight(FontWeight w) {
+  switch (w) {
+    case FontWeight::regular: return QFont::Normal;
+    case FontWeight::medium: return QFont::Medium;
+    case FontWeight::semibold: return QFont::DemiBold;
+    case FontWeight::bold: return QFont::Bold;
+  }
+  return QFont::Normal;
+}
+
+double logicalDpi(const QPaintDevice* device) {
+  if (device) return device->logicalDpiY();
+  if (qGuiApp && QGuiApplication::primaryScreen()) return QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+  return 72;
+}
+
+QFont sized(QFont f, double pixels, const QPaintDevice* device) {
+  f.setPointSizeF(std::max(pixels, 0.01) * 72.0 / logicalDpi(device));
+  return f;
+}
+
+QFont systemFace(FontWeight weight) {
+  QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  f.setStyleName(QString());
+  f.setWeight(qtWeight(weight));
+  return f;
+}
+
+}  // namespace
+
+QString fontResourceName(FontWeight weight) {
+  switch (weight) {
+    case FontWeight::regular: return QStringLiteral("Geist-Regular");
+    case FontWeight::medium: return QStringLiteral("Geist-Medium");
+    case FontWeight::semibold: return QStringLiteral("Geist-SemiBold");
+    case FontWeight::bold: return QStringLiteral("Geist-Bold");
+  }
+  return {};
+}
+
+void registerFonts() {
+  initStyleResources();
+  std::lock_guard lock(fontMutex);
+  for (FontWeight w : {FontWeight::regular, FontWeight::medium, FontWeight::semibold, FontWeight::bold}) {
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.ttf").arg(fontResourceName(w)));
+    if (id < 0) continue;
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) continue;
+    // A static face file holds one style; its name tells the face apart within the family.
+    const QStringList styles = QFontDatabase::styles(families.first());
+    QString style;
+    const QString wanted = fontResourceName(w).section(u'-', 1);
+    for (const QString& s : styles)
+      if (s.compare(wanted, Qt::CaseInsensitive) == 0) style = s;
+    if (style.isEmpty() && styles.size() == 1) style = styles.first();
+    registered[index(w)] = Face{families.first(), style};
+  }
+}
+
+QFont appFont(double size, FontWeight weight) {
+  std::optional<Face> face;
+  {
+    std::lock_guard lock(fontMutex);
+    auto& d = decided[index(weight)];
+    if (!d) {
+      std::optional<Face> choice = registered[index(weight)];
+      if (choice && !QFontDatabase::families().contains(choice->family)) choice.reset();
+      d = choice;
+    }
+    face = *d;
+  }
+  QFont f;
+  if (face) {
+    f = QFont(face->family);
+    f.setWeight(qtWeight(weight));
+    if (!face->style.isEmpty()) f.setStyleName(face->style);
+  } else {
+    f = systemFace(weight);
+  }
+  f.setPointSizeF(size);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  return f;
+}
+
+QFont font(const FontToken& token, const QPaintDevice* device, double scale) {
+  return sized(appFont(token.size, token.weight), token.size * scale, device);
+}
+
+QFont systemFont(double size, FontWeight weight, const QPaintDevice* device, double scale) {
+  return sized(systemFace(weight), size * scale, device);
+}
+
+}  // namespace gridloom
