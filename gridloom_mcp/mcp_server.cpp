@@ -1,0 +1,228 @@
+#include "mcp_server.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "agent/agent_failure.h"
+#include "agent/agent_socket.h"
+#include "agent/agent_tools.h"
+#include "agent/line_buffer.h"
+#include "layout/brand.h"
+
+namespace gridloom {
+
+namespace {
+
+constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
+constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
+
+nlohmann::json describeTool(const AgentToolSpec& spec) {
+  nlohmann::json schema;
+  try {
+    schema = spec.inputSchema.toJSON();
+  } catch (const JSONEncodingError&) {
+    schema = nullptr;
+  }
+  return {{"name", spec.name},
+          {"description", spec.description},
+          {"inputSchema", std::move(schema)},
+          {"annotations",
+           {{"readOnlyHint", spec.readOnly},
+            {"destructiveHint", false},
+            {"idempotentHint", spec.readOnly},
+            {"openWorldHint", false}}}};
+}
+
+bool validID(const nlohmann::json& id) { return id.is_string() || id.is_number_integer() || id.is_null(); }
+
+}  // namespace
+
+nlohmann::json toolResult(const std::string& text, bool isError) {
+  return {{"content", nlohmann::json::array({{{"type", "text"}, {"text", text}}})}, {"isError", isError}};
+}
+
+const std::vector<std::string>& McpServer::protocolVersions() {
+  static const std::vector<std::string> versions = {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25"};
+  return versions;
+}
+
+McpServer::McpServer(std::filesystem::path socketPath, Writer writer, Logger logger, double timeoutSeconds)
+    : client_(std::move(socketPath)),
+      writer_(std::move(writer)),
+      logger_(std::move(logger)),
+      timeoutSeconds_(timeoutSeconds) {
+  auto tools = nlohmann::json::array();
+  for (const auto& spec : AgentTools::all()) tools.push_back(describeTool(spec));
+  toolList_ = {{"tools", std::move(tools)}};
+}
+
+McpServer::~McpServer() { waitForCalls(); }
+
+std::string McpServer::clientName() const {
+  std::lock_guard guard(clientNameLock_);
+  return clientName_;
+}
+
+void McpServer::respond(const nlohmann::json& id, nlohmann::json result) {
+  writer_(dumpCompact({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}));
+}
+
+void McpServer::respondError(const nlohmann::json& id, int code, const std::string& message) {
+  writer_(dumpCompact({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
+}
+
+void McpServer::handleLine(std::string_view line) {
+  if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
+  nlohmann::json message;
+  try {
+    message = parseJSONText(line);
+  } catch (const JSONDecodingError& e) {
+    respondError(nullptr, kParseError, std::string("Parse error: ") + e.what());
+    return;
+  }
+  if (!message.is_object()) {
+    respondError(nullptr, kInvalidRequest, "Invalid Request: a message must be one JSON object");
+    return;
+  }
+  const auto idIt = message.find("id");
+  const bool isRequest = idIt != message.end();
+  const nlohmann::json id = isRequest && validID(*idIt) ? *idIt : nlohmann::json(nullptr);
+  const auto methodIt = message.find("method");
+  if (methodIt == message.end()) {
+    // A response to us (we send no requests) is taken silently; anything else is malformed.
+    if (isRequest && !message.contains("result") && !message.contains("error"))
+      respondError(id, kInvalidRequest, "Invalid Request: no method");
+    return;
+  }
+  const auto version = message.find("jsonrpc");
+  if (!methodIt->is_string() || version == message.end() || *version != "2.0" || (isRequest && !validID(*idIt))) {
+    if (isRequest) respondError(id, kInvalidRequest, "Invalid Request");
+    return;
+  }
+  if (!isRequest) return;  // notifications need no answer
+
+  const std::string& method = methodIt->get_ref<const std::string&>();
+  const auto paramsIt = message.find("params");
+  const nlohmann::json params = paramsIt == message.end() ? nlohmann::json::object() : *paramsIt;
+  if (!params.is_object() && !params.is_null()) {
+    respondError(id, kInvalidParams, "Invalid params: params must be an object");
+    return;
+  }
+
+  if (method == "initialize") {
+    std::string chosen = protocolVersions().back();
+    if (params.is_object()) {
+      if (const auto asked = params.find("protocolVersion"); asked != params.end() && asked->is_string())
+        for (const auto& v : protocolVersions())
+          if (v == asked->get_ref<const std::string&>()) chosen = v;
+      if (const auto info = params.find("clientInfo"); info != params.end() && info->is_object())
+        if (const auto name = info->find("name"); name != info->end() && name->is_string()) {
+          std::lock_guard guard(clientNameLock_);
+          clientName_ = name->get<std::string>();
+        }
+    }
+    respond(id, {{"protocolVersion", chosen},
+                 {"capabilities", {{"tools", {{"listChanged", false}}}}},
+                 {"serverInfo", {{"name", Brand::helperExecutableName}, {"version", serverVersion}}}});
+  } else if (method == "ping") {
+    respond(id, nlohmann::json::object());
+  } else if (method == "tools/list") {
+    respond(id, toolList_);
+  } else if (method == "tools/call") {
+    const auto name = params.is_object() ? params.find("name") : params.end();
+    if (!params.is_object() || name == params.end() || !name->is_string()) {
+      respondError(id, kInvalidParams, "Invalid params: tools/call needs a tool name");
+      return;
+    }
+    std::optional<JSONValue> arguments;
+    if (const auto args = params.find("arguments"); args != params.end() && !args->is_null()) {
+      if (!args->is_object()) {
+        respondError(id, kInvalidParams, "Invalid params: arguments must be an object");
+        return;
+      }
+      arguments = JSONValue::fromJSON(*args);  // parsed text holds only finite numbers
+    }
+    startCall(id, name->get<std::string>(), std::move(arguments));
+  } else {
+    respondError(id, kMethodNotFound, "Method not found: " + method);
+  }
+}
+
+void McpServer::startCall(nlohmann::json id, std::string name, std::optional<JSONValue> arguments) {
+  {
+    std::lock_guard guard(callsLock_);
+    ++callsRunning_;
+  }
+  const auto finish = [this] {
+    std::lock_guard guard(callsLock_);
+    if (--callsRunning_ == 0) callsDone_.notify_all();
+  };
+  try {
+    std::thread([this, id = std::move(id), name = std::move(name), arguments = std::move(arguments), finish] {
+      respond(id, callTool(name, arguments));
+      finish();
+    }).detach();
+  } catch (const std::system_error& e) {
+    respond(id, toolResult(std::string("Bad arguments: ") + e.what(), true));
+    finish();
+  }
+}
+
+void McpServer::waitForCalls() {
+  std::unique_lock guard(callsLock_);
+  callsDone_.wait(guard, [this] { return callsRunning_ == 0; });
+}
+
+nlohmann::json McpServer::callTool(const std::string& name, const std::optional<JSONValue>& arguments) {
+  AgentRequest request;
+  try {
+    request = AgentTools::request(name, arguments, clientName());
+  } catch (const AgentFailure& failure) {
+    return toolResult(failure.message(), true);
+  } catch (const std::exception& e) {
+    return toolResult(std::string("Bad arguments: ") + e.what(), true);
+  }
+  try {
+    const AgentResponse response = client_.send(request, 1, timeoutSeconds_);
+    if (response.ok) return toolResult(response.result.value_or(JSONValue()).jsonText(true), false);
+    return toolResult(response.error.value_or("The app returned an error."), true);
+  } catch (const AgentSocket::SocketError& e) {
+    if (e.errorCase() == AgentSocket::SocketError::Case::appNotRunning) {
+      logger_("app socket not available at " + socketPath().string());
+    } else {
+      logger_("request failed: " + e.description());
+    }
+  } catch (const std::exception& e) {
+    logger_(std::string("request failed: ") + e.what());
+  }
+  return toolResult(AgentSocket::appNotRunningMessage(), true);
+}
+
+void McpServer::serve(int fd) {
+  LineBuffer pending;
+  bool skipNextLine = false;  // the tail of a refused over-long line
+  std::vector<char> buffer(65'536);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    auto lines = pending.append(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    auto first = lines.begin();
+    if (skipNextLine && first != lines.end()) {
+      ++first;
+      skipNextLine = false;
+    }
+    for (auto it = first; it != lines.end(); ++it) handleLine(*it);
+    if (pending.overLimit()) {
+      if (!skipNextLine) respondError(nullptr, kInvalidRequest, "Invalid Request: message too large");
+      pending = LineBuffer();
+      skipNextLine = true;
+    }
+  }
+}
+
+}  // namespace gridloom

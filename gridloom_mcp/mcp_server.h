@@ -1,0 +1,83 @@
+#pragma once
+// The helper's Model Context Protocol server: JSON-RPC 2.0, one message per line, on top of nlohmann-json.
+//
+// Requests served: initialize, ping, tools/list and tools/call; notifications (notifications/initialized and any
+// other) are taken silently. Each tools/call runs on its own thread: the tool call becomes an AgentRequest, goes to
+// the application over the socket, and its answer comes back as one text item. Malformed lines and unknown methods
+// get the standard JSON-RPC errors (-32700, -32600, -32601, -32602).
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent/agent_client.h"
+#include "agent/json_value.h"
+
+namespace gridloom {
+
+class McpServer {
+ public:
+  // Writes one protocol line (no line feed); called from several threads, one call at a time.
+  using Writer = std::function<void(const std::string& line)>;
+  // Writes one log message (without prefix or line feed).
+  using Logger = std::function<void(const std::string& message)>;
+
+  static constexpr std::string_view serverVersion = "0.9.0";
+  static constexpr double callTimeoutSeconds = 30;
+  // Oldest first; the last is the newest, answered when the client asks for one we do not speak.
+  static const std::vector<std::string>& protocolVersions();
+
+  McpServer(std::filesystem::path socketPath, Writer writer, Logger logger,
+            double timeoutSeconds = callTimeoutSeconds);
+  // Waits for the tool calls still running.
+  ~McpServer();
+
+  McpServer(const McpServer&) = delete;
+  McpServer& operator=(const McpServer&) = delete;
+
+  // Handles one line from the client. Answers at once, except tools/call, which answers from its own thread.
+  void handleLine(std::string_view line);
+
+  // Reads lines from fd until end of input, handling each; lines over the socket's line cap are refused.
+  void serve(int fd);
+
+  // Blocks until no tool call is running.
+  void waitForCalls();
+
+  // The tools/call result for one call (blocking).
+  nlohmann::json callTool(const std::string& name, const std::optional<JSONValue>& arguments);
+
+  // The tools/list result.
+  const nlohmann::json& toolList() const { return toolList_; }
+
+  std::string clientName() const;
+  const std::filesystem::path& socketPath() const noexcept { return client_.socketPath(); }
+
+ private:
+  void respond(const nlohmann::json& id, nlohmann::json result);
+  void respondError(const nlohmann::json& id, int code, const std::string& message);
+  void startCall(nlohmann::json id, std::string name, std::optional<JSONValue> arguments);
+
+  AgentClient client_;
+  Writer writer_;
+  Logger logger_;
+  double timeoutSeconds_;
+  nlohmann::json toolList_;
+
+  mutable std::mutex clientNameLock_;
+  std::string clientName_;
+
+  std::mutex callsLock_;
+  std::condition_variable callsDone_;
+  int callsRunning_ = 0;
+};
+
+// The text of one tool result: {"content":[{"type":"text","text":…}],"isError":…}.
+nlohmann::json toolResult(const std::string& text, bool isError);
+
+}  // namespace gridloom

@@ -1,0 +1,228 @@
+#include "gridloom_mcp/mcp_server.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <mutex>
+#include <thread>
+
+#include "agent/agent_request.h"
+#include "agent/agent_response.h"
+#include "agent/agent_server.h"
+#include "agent/agent_socket.h"
+#include "agent/agent_tools.h"
+
+namespace gridloom {
+namespace {
+
+using nlohmann::json;
+
+class McpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gl-mcp-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder = pattern;
+    socketPath = folder / "agent.sock";
+  }
+  void TearDown() override {
+    mcp.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  McpServer& server(double timeout = 5) {
+    if (!mcp)
+      mcp = std::make_unique<McpServer>(
+          socketPath,
+          [this](const std::string& line) {
+            std::lock_guard guard(lock);
+            out.push_back(line);
+          },
+          [this](const std::string& message) {
+            std::lock_guard guard(lock);
+            logs.push_back(message);
+          },
+          timeout);
+    return *mcp;
+  }
+
+  // Sends one line and returns every message written in answer (tool calls included, once they finish).
+  std::vector<json> exchange(const std::string& line) {
+    {
+      std::lock_guard guard(lock);
+      out.clear();
+    }
+    server().handleLine(line);
+    server().waitForCalls();
+    std::lock_guard guard(lock);
+    std::vector<json> messages;
+    for (const auto& text : out) messages.push_back(json::parse(text));
+    return messages;
+  }
+  json single(const std::string& line) {
+    auto messages = exchange(line);
+    EXPECT_EQ(messages.size(), 1u) << line;
+    return messages.empty() ? json() : messages.front();
+  }
+  json call(const std::string& tool, const std::string& arguments = "") {
+    const std::string params =
+        R"({"name":")" + tool + "\"" + (arguments.empty() ? "" : R"(,"arguments":)" + arguments) + "}";
+    return single(R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":)" + params + "}")["result"];
+  }
+  static json textResult(const std::string& text, bool isError) { return toolResult(text, isError); }
+
+  // An application that answers every request line with fn(envelope).
+  void serveApp(std::function<AgentResponse(const AgentRequestEnvelope&)> fn) {
+    app = std::make_unique<AgentServer>(socketPath, [fn](std::string_view line) {
+      return fn(AgentRequestEnvelope::decode(line)).encode();
+    });
+    app->start();
+  }
+
+  std::filesystem::path folder;
+  std::filesystem::path socketPath;
+  std::unique_ptr<AgentServer> app;
+  std::unique_ptr<McpServer> mcp;
+  std::mutex lock;
+  std::vector<std::string> out;
+  std::vector<std::string> logs;
+};
+
+TEST_F(McpServerTest, InitializeEchoesASupportedVersionElseTheNewest) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2024-11-05", "2024-11-05"}, {"2025-03-26", "2025-03-26"}, {"2025-06-18", "2025-06-18"},
+      {"2025-11-25", "2025-11-25"}, {"2099-01-01", "2025-11-25"}, {"", "2025-11-25"}};
+  for (const auto& [asked, answered] : cases) {
+    const auto response = single(
+        R"({"jsonrpc":"2.0","id":"a","method":"initialize","params":{"protocolVersion":")" + std::string(asked) +
+        R"(","capabilities":{},"clientInfo":{"name":"tester","version":"1"}}})");
+    EXPECT_EQ(response["id"], "a");
+    EXPECT_EQ(response["result"]["protocolVersion"], answered);
+  }
+  const auto result = single(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})")["result"];
+  EXPECT_EQ(result["serverInfo"], json({{"name", "gridloom-mcp"}, {"version", "0.9.0"}}));
+  EXPECT_EQ(result["capabilities"], json::parse(R"({"tools":{"listChanged":false}})"));
+  EXPECT_EQ(server().clientName(), "tester");
+}
+
+TEST_F(McpServerTest, MalformedLinesAndUnknownMethodsGetStandardErrors) {
+  const std::pair<const char*, int> cases[] = {
+      {"not json", -32700},
+      {"[1,2]", -32600},
+      {R"({"id":1,"method":"ping"})", -32600},
+      {R"({"jsonrpc":"2.0","id":1,"method":7})", -32600},
+      {R"({"jsonrpc":"2.0","id":{"x":1},"method":"ping"})", -32600},
+      {R"({"jsonrpc":"2.0","id":1})", -32600},
+      {R"({"jsonrpc":"2.0","id":1,"method":"resources/list"})", -32601},
+      {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"arguments":{}}})", -32602},
+      {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_status","arguments":[1]}})", -32602},
+      {R"({"jsonrpc":"2.0","id":1,"method":"ping","params":"x"})", -32602},
+  };
+  for (const auto& [line, code] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(single(line)["error"]["code"], code);
+  }
+  EXPECT_EQ(single(R"({"jsonrpc":"2.0","id":9,"method":"ping"})"), json::parse(R"({"jsonrpc":"2.0","id":9,"result":{}})"));
+  // Notifications and responses get no answer; neither do blank lines.
+  for (const char* silent : {R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
+                             R"({"jsonrpc":"2.0","method":"notifications/whatever","params":{}})",
+                             R"({"jsonrpc":"2.0","id":3,"result":{}})", "", "  \r"}) {
+    EXPECT_TRUE(exchange(silent).empty()) << silent;
+  }
+}
+
+TEST_F(McpServerTest, ToolsListTheCatalogueWithHints) {
+  const auto tools = single(R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{"cursor":"x"}})")["result"];
+  EXPECT_FALSE(tools.contains("nextCursor"));
+  ASSERT_EQ(tools["tools"].size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    const auto& spec = AgentTools::all()[i];
+    const auto& tool = tools["tools"][i];
+    EXPECT_EQ(tool["name"], spec.name);
+    EXPECT_EQ(tool["description"], spec.description);
+    EXPECT_EQ(JSONValue::fromJSON(tool["inputSchema"]), spec.inputSchema);
+    EXPECT_EQ(tool["annotations"], json({{"readOnlyHint", spec.readOnly},
+                                         {"destructiveHint", false},
+                                         {"idempotentHint", spec.readOnly},
+                                         {"openWorldHint", false}}));
+    EXPECT_FALSE(tool.contains("title"));
+  }
+  EXPECT_EQ(tools["tools"][6]["name"], "propose_layout");
+  EXPECT_EQ(tools["tools"][6]["annotations"]["readOnlyHint"], false);
+}
+
+TEST_F(McpServerTest, ToolFailuresAreErrorResultsWithoutContactingTheApp) {
+  EXPECT_EQ(call("Get_Status"), textResult("Unknown tool 'Get_Status'.", true));
+  EXPECT_EQ(call("validate_layout"), textResult("Missing required argument 'candidate'.", true));
+  EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(McpServerTest, AnAbsentAppIsReportedAndServingGoesOn) {
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(call("get_status"), textResult(AgentSocket::appNotRunningMessage(), true));
+  }
+  EXPECT_EQ(logs, std::vector<std::string>(2, "app socket not available at " + socketPath.string()));
+}
+
+TEST_F(McpServerTest, AnswersOfTheAppBecomeTextResults) {
+  std::mutex seenLock;
+  std::vector<AgentRequestEnvelope> seen;
+  serveApp([&](const AgentRequestEnvelope& envelope) {
+    std::lock_guard guard(seenLock);
+    seen.push_back(envelope);
+    switch (requestKind(envelope.request)) {
+      case AgentRequestKind::status:
+        return AgentResponse::success(envelope.id, JSONValue::Object{{"b", 1}, {"a", "x/y"}});
+      case AgentRequestKind::getApps: return AgentResponse{envelope.id, true, {}, {}};
+      case AgentRequestKind::getUsage: return AgentResponse{envelope.id, false, {}, {}};
+      default: return AgentResponse::failure(envelope.id, "Usage is not shared.");
+    }
+  });
+  EXPECT_EQ(call("get_status"), textResult(JSONValue(JSONValue::Object{{"b", 1}, {"a", "x/y"}}).jsonText(true), false));
+  EXPECT_EQ(call("get_apps"), textResult("null", false));
+  EXPECT_EQ(call("get_usage"), textResult("The app returned an error.", true));
+  EXPECT_EQ(call("estimate_swipes", R"({"candidate":{}})"), textResult("Usage is not shared.", true));
+
+  // Before initialize the client name is empty; afterwards it is the client's.
+  call("propose_layout", R"({"candidate":{"dock":["a"]}})");
+  single(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"clientInfo":{"name":"Claude Code"}}})");
+  call("propose_layout", R"({"candidate":{},"rationale":["r"]})");
+  ASSERT_EQ(seen.size(), 6u);
+  for (const auto& envelope : seen) EXPECT_EQ(envelope.id, 1);
+  EXPECT_EQ(std::get<request::Propose>(seen[4].request).client, "");
+  EXPECT_EQ(std::get<request::Propose>(seen[5].request),
+            (request::Propose{LayoutDTO{}, {"r"}, "Claude Code"}));
+  EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(McpServerTest, ASilentAppTimesOutAsNotRunningWithTheReasonLogged) {
+  server(0.05);
+  const int listener = AgentSocket::listen(socketPath.string());  // accepts into the backlog, never answers
+  EXPECT_EQ(call("get_status"), textResult(AgentSocket::appNotRunningMessage(), true));
+  EXPECT_EQ(logs, std::vector<std::string>{"request failed: The app did not answer in 0 seconds."});
+  ::close(listener);
+}
+
+TEST_F(McpServerTest, ToolCallsRunAtTheSameTime) {
+  // Two calls that each wait for the other inside the app: they only finish if neither blocks the other.
+  std::mutex m;
+  std::condition_variable cv;
+  int arrived = 0;
+  serveApp([&](const AgentRequestEnvelope& envelope) {
+    std::unique_lock guard(m);
+    ++arrived;
+    cv.notify_all();
+    cv.wait_for(guard, std::chrono::seconds(5), [&] { return arrived >= 2; });
+    return AgentResponse::success(envelope.id, arrived);
+  });
+  server().handleLine(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_status"}})");
+  server().handleLine(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"get_apps"}})");
+  server().waitForCalls();
+  std::lock_guard guard(lock);
+  ASSERT_EQ(out.size(), 2u);
+  for (const auto& line : out) EXPECT_EQ(json::parse(line)["result"], textResult("2", false));
+}
+
+}  // namespace
+}  // namespace gridloom
