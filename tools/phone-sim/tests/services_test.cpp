@@ -1,0 +1,368 @@
+// SpringBoard services and the installation proxy through the real libimobiledevice, with every fault knob.
+#include <gtest/gtest.h>
+#include <libimobiledevice/installation_proxy.h>
+#include <libimobiledevice/property_list_service.h>
+#include <libimobiledevice/sbservices.h>
+
+#include "sim_fixture.h"
+#include "tools/phone-sim/plist_util.h"
+
+namespace gridloom::sim::testing {
+namespace {
+
+constexpr const char* kSpringBoard = "com.apple.springboardservices";
+constexpr const char* kInstallationProxy = "com.apple.mobile.installation_proxy";
+
+// A started service with a property-list client on it, as the transport opens one.
+struct ServiceClient {
+  ServiceClient(const std::string& udid, const char* name) : session(udid) {
+    if (session.code != 0) return;
+    if (lockdownd_start_service(session.lockdown, name, &descriptor) != LOCKDOWN_E_SUCCESS) return;
+    property_list_service_client_new(session.device, descriptor, &client);
+  }
+  ~ServiceClient() {
+    if (client) property_list_service_client_free(client);
+    if (descriptor) lockdownd_service_descriptor_free(descriptor);
+  }
+
+  int send(plist_t request) { return property_list_service_send_binary_plist(client, request); }
+
+  std::pair<int, Plist> receive(unsigned timeoutMs = 5000) {
+    plist_t node = nullptr;
+    int code = property_list_service_receive_plist_with_timeout(client, &node, timeoutMs);
+    return {code, Plist(node)};
+  }
+
+  std::pair<int, Plist> request(plist_t request, unsigned timeoutMs = 5000) {
+    int code = send(request);
+    if (code != 0) return {code, nullptr};
+    return receive(timeoutMs);
+  }
+
+  Session session;
+  lockdownd_service_descriptor_t descriptor = nullptr;
+  property_list_service_client_t client = nullptr;
+};
+
+Plist command(const char* name, std::initializer_list<std::pair<const char*, std::string>> fields = {}) {
+  Plist dict(plist_new_dict());
+  plist_dict_set_item(dict.get(), "command", plist_new_string(name));
+  for (const auto& [key, value] : fields) plist_dict_set_item(dict.get(), key, plist_new_string(value.c_str()));
+  return dict;
+}
+
+Plist setIconState(const Bytes& state) {
+  Plist dict = command("setIconState");
+  plist_dict_set_item(dict.get(), "iconState", parsePlist(state).release());
+  return dict;
+}
+
+// One token per entry: the app's identifier, "widget", or "Name[a,b|c]" for a folder.
+std::string token(plist_t entry) {
+  if (!isDict(entry)) return "?";
+  if (dictString(entry, "listType") == "folder") {
+    std::string out = dictString(entry, "displayName").value_or("") + "[";
+    plist_t pages = plist_dict_get_item(entry, "iconLists");
+    for (std::uint32_t p = 0; isArray(pages) && p < plist_array_get_size(pages); ++p) {
+      if (p) out += "|";
+      plist_t page = plist_array_get_item(pages, p);
+      for (std::uint32_t i = 0; i < plist_array_get_size(page); ++i) out += (i ? "," : "") + token(plist_array_get_item(page, i));
+    }
+    return out + "]";
+  }
+  if (dictString(entry, "elementType") == "widget") return "widget";
+  return dictString(entry, "displayIdentifier").value_or("?");
+}
+
+// The dock, then each page.
+std::vector<std::vector<std::string>> outline(const Bytes& state) {
+  Plist root = parsePlist(state);
+  std::vector<std::vector<std::string>> out;
+  auto list = [](plist_t array) {
+    std::vector<std::string> tokens;
+    for (std::uint32_t i = 0; isArray(array) && i < plist_array_get_size(array); ++i) {
+      tokens.push_back(token(plist_array_get_item(array, i)));
+    }
+    return tokens;
+  };
+  out.push_back(list(plist_dict_get_item(root.get(), "buttonBar")));
+  plist_t pages = plist_dict_get_item(root.get(), "iconLists");
+  for (std::uint32_t p = 0; isArray(pages) && p < plist_array_get_size(pages); ++p) {
+    out.push_back(list(plist_array_get_item(pages, p)));
+  }
+  return out;
+}
+
+// A small phone: dock [a], page 1 [b, widget, F[c]], page 2 [d].
+Scenario smallPhone() {
+  Scenario scenario = parseScenario(R"({
+    "apps": [{"bundleID": "a"}, {"bundleID": "b"}, {"bundleID": "c"}, {"bundleID": "d"}],
+    "iconState": {
+      "buttonBar": ["a"],
+      "iconLists": [["b", {"elementType": "widget", "gridSize": "small", "displayIdentifier": "w1"},
+                     {"listType": "folder", "displayName": "F", "iconLists": [["c"]]}], ["d"]]
+    }
+  })", ".");
+  return scenario;
+}
+
+using SpringBoardTest = SimTest;
+
+TEST_F(SpringBoardTest, AnswersEachReadRequest) {
+  startPhone();
+  ServiceClient sb(udid(), kSpringBoard);
+  ASSERT_NE(sb.client, nullptr);
+
+  auto [code, state] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get());
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(toBinary(state.get()), phone->iconState());
+  auto shape = outline(phone->iconState());
+  ASSERT_EQ(shape.size(), 3u);
+  EXPECT_EQ(shape[0], (std::vector<std::string>{"com.apple.mobilephone", "com.apple.mobilesafari",
+                                                "com.apple.MobileSMS", "com.apple.Music"}));
+  EXPECT_EQ(shape[1].front(), "widget");
+  EXPECT_EQ(shape[1].back(), "Utilities[com.apple.calculator,com.apple.mobiletimer]");
+  plist_t safari = plist_array_get_item(plist_dict_get_item(state.get(), "buttonBar"), 1);
+  EXPECT_EQ(plist_get_node_type(plist_dict_get_item(safari, "iconModDate")), PLIST_DATE);
+  EXPECT_EQ(dictString(safari, "displayName"), "Safari");
+
+  auto [iconCode, icon] = sb.request(command("getIconPNGData", {{"bundleId", "com.apple.mobilesafari"}}).get());
+  ASSERT_EQ(iconCode, 0);
+  plist_t png = plist_dict_get_item(icon.get(), "pngData");
+  ASSERT_NE(png, nullptr);
+  char* data = nullptr;
+  std::uint64_t length = 0;
+  plist_get_data_val(png, &data, &length);
+  ASSERT_GT(length, 8u);
+  EXPECT_EQ(std::string(data, 8), "\x89PNG\r\n\x1a\n");
+  std::free(data);
+  auto [unknownCode, unknown] = sb.request(command("getIconPNGData", {{"bundleId", "com.example.absent"}}).get());
+  ASSERT_EQ(unknownCode, 0);
+  EXPECT_EQ(plist_dict_get_item(unknown.get(), "pngData"), nullptr);
+
+  auto [metricsCode, metrics] = sb.request(command("getHomeScreenIconMetrics").get());
+  ASSERT_EQ(metricsCode, 0);
+  EXPECT_EQ(dictUInt(metrics.get(), "homeScreenIconColumns"), 4u);
+  EXPECT_EQ(dictUInt(metrics.get(), "homeScreenIconRows"), 6u);
+  plist_t width = plist_dict_get_item(metrics.get(), "homeScreenWidth");
+  ASSERT_EQ(plist_get_node_type(width), PLIST_REAL);
+  double points = 0;
+  plist_get_real_val(width, &points);
+  EXPECT_EQ(points, 402.0);
+
+  EXPECT_EQ(phone->iconStateReads(), 1);
+  auto requests = phone->requests(kSpringBoard);
+  ASSERT_EQ(requests.size(), 4u);
+  Plist first = parsePlist(requests[0].plist);
+  EXPECT_EQ(dictString(first.get(), "formatVersion"), "2");
+}
+
+TEST_F(SpringBoardTest, TheLibrarysOwnClientReadsTheState) {
+  startPhone();
+  Session session(udid());
+  ASSERT_EQ(session.code, 0);
+  sbservices_client_t client = nullptr;
+  ASSERT_EQ(sbservices_client_start_service(session.device, &client, kLabel), SBSERVICES_E_SUCCESS);
+  plist_t state = nullptr;
+  ASSERT_EQ(sbservices_get_icon_state(client, &state, "2"), SBSERVICES_E_SUCCESS);
+  Plist owned(state);
+  EXPECT_EQ(toBinary(state), phone->iconState());
+  sbservices_client_free(client);
+}
+
+TEST_F(SpringBoardTest, StoresWrittenStatesAndCountsThem) {
+  startPhone(smallPhone());
+  ServiceClient sb(udid(), kSpringBoard);
+  ASSERT_NE(sb.client, nullptr);
+
+  // Swap the pages and tell the phone to leave an app out.
+  Plist written = parsePlist(phone->iconState());
+  plist_t pages = plist_dict_get_item(written.get(), "iconLists");
+  plist_t first = plist_copy(plist_array_get_item(pages, 0));
+  plist_array_remove_item(pages, 0);
+  plist_array_append_item(pages, first);
+  plist_t ignored = plist_new_array();
+  plist_array_append_item(ignored, plist_new_string("x"));
+  plist_dict_set_item(written.get(), "ignored", ignored);
+  Bytes payload = toBinary(written.get());
+
+  auto [code, reply] = sb.request(setIconState(payload).get());
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(phone->iconStateWrites(), 1);
+  ASSERT_EQ(phone->writtenIconStates().size(), 1u);
+  EXPECT_EQ(phone->writtenIconStates()[0], payload);
+  auto expected = std::vector<std::vector<std::string>>{{"a"}, {"d"}, {"b", "widget", "F[c]"}};
+  EXPECT_EQ(outline(phone->iconState()), expected);
+  Plist stored = parsePlist(phone->iconState());
+  EXPECT_EQ(plist_dict_get_item(stored.get(), "ignored"), nullptr);
+
+  auto [readCode, read] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get());
+  ASSERT_EQ(readCode, 0);
+  EXPECT_EQ(outline(toBinary(read.get())), expected);
+}
+
+TEST_F(SpringBoardTest, WhatThePhoneDoesToAWrite) {
+  using Outline = std::vector<std::vector<std::string>>;
+  struct Case {
+    const char* what;
+    std::function<void(Faults&)> fault;
+    Outline stored;
+  };
+  const Outline original = {{"a"}, {"b", "widget", "F[c]"}, {"d"}};
+  const std::vector<Case> cases = {
+      {"nothing", [](Faults&) {}, original},
+      {"ignores the write", [](Faults& f) { f.ignoreWrites = true; }, {{"a"}, {"d"}, {"b", "widget", "F[c]"}}},
+      {"drops an app in a folder", [](Faults& f) { f.dropAppOnWrite = "c"; }, {{"a"}, {"b", "widget", "F[]"}, {"d"}}},
+      {"drops a dock app", [](Faults& f) { f.dropAppOnWrite = "a"; }, {{}, {"b", "widget", "F[c]"}, {"d"}}},
+      {"drops the widget", [](Faults& f) { f.dropWidgetOnWrite = true; }, {{"a"}, {"b", "F[c]"}, {"d"}}},
+      {"reorders the pages", [](Faults& f) { f.reorderPagesOnWrite = true; }, {{"a"}, {"d"}, {"b", "widget", "F[c]"}}},
+  };
+  startPhone(smallPhone());
+  const Bytes start = phone->iconState();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The phone starts from the pages swapped, and is written the original.
+    Bytes swapped = start;
+    Plist root = parsePlist(swapped);
+    plist_t pages = plist_dict_get_item(root.get(), "iconLists");
+    plist_t first = plist_copy(plist_array_get_item(pages, 0));
+    plist_array_remove_item(pages, 0);
+    plist_array_append_item(pages, first);
+    phone->setIconState(toBinary(root.get()));
+    Faults faults;
+    c.fault(faults);
+    phone->setFaults(faults);
+
+    ServiceClient sb(udid(), kSpringBoard);
+    ASSERT_NE(sb.client, nullptr);
+    auto [code, reply] = sb.request(setIconState(start).get());
+    EXPECT_EQ(code, 0);  // every variant answers
+    EXPECT_EQ(outline(phone->iconState()), c.stored);
+  }
+}
+
+TEST_F(SpringBoardTest, SilentCutAndErrorAnswers) {
+  startPhone(smallPhone());
+  {
+    SCOPED_TRACE("no reply");
+    phone->update([](Scenario& s) { s.faults.noReply = {"getIconState", "setIconState"}; });
+    ServiceClient sb(udid(), kSpringBoard);
+    auto [code, state] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get(), 200);
+    EXPECT_EQ(code, PROPERTY_LIST_SERVICE_E_RECEIVE_TIMEOUT);
+    EXPECT_EQ(state, nullptr);
+    EXPECT_EQ(phone->iconStateReads(), 1);
+    // A write that is not answered still lands, as on a real phone.
+    auto [writeCode, reply] = sb.request(setIconState(phone->iconState()).get(), 200);
+    EXPECT_EQ(writeCode, PROPERTY_LIST_SERVICE_E_RECEIVE_TIMEOUT);
+    EXPECT_EQ(phone->iconStateWrites(), 1);
+  }
+  {
+    SCOPED_TRACE("closed mid-read");
+    phone->update([](Scenario& s) { s.faults = {}; s.faults.closeMidReply = {"getIconState"}; });
+    ServiceClient sb(udid(), kSpringBoard);
+    auto [code, state] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get(), 2000);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, PROPERTY_LIST_SERVICE_E_RECEIVE_TIMEOUT);
+    EXPECT_EQ(state, nullptr);
+  }
+  {
+    SCOPED_TRACE("error dictionary");
+    phone->update([](Scenario& s) { s.faults = {}; s.faults.errorInsteadOfState = true; });
+    ServiceClient sb(udid(), kSpringBoard);
+    auto [code, state] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get());
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(dictString(state.get(), "Error").has_value());
+    EXPECT_EQ(plist_dict_get_item(state.get(), "iconLists"), nullptr);
+  }
+  {
+    SCOPED_TRACE("service refused");
+    phone->update([](Scenario& s) { s.faults = {}; s.faults.refuseServices = {kSpringBoard}; });
+    Session session(udid());
+    lockdownd_service_descriptor_t descriptor = nullptr;
+    EXPECT_EQ(lockdownd_start_service(session.lockdown, kSpringBoard, &descriptor), LOCKDOWN_E_INVALID_SERVICE);
+  }
+}
+
+TEST_F(SpringBoardTest, TheLayoutChangesBetweenReadAndWrite) {
+  Scenario scenario = smallPhone();
+  scenario.faults.changeLayoutAfterReads = 2;
+  startPhone(scenario);
+  ServiceClient sb(udid(), kSpringBoard);
+  auto read = [&] {
+    auto [code, state] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get());
+    EXPECT_EQ(code, 0);
+    return outline(toBinary(state.get()));
+  };
+  const auto before = std::vector<std::vector<std::string>>{{"a"}, {"b", "widget", "F[c]"}, {"d"}};
+  EXPECT_EQ(read(), before);
+  EXPECT_EQ(read(), before);
+  EXPECT_EQ(read(), (std::vector<std::vector<std::string>>{{"a"}, {"widget", "b", "F[c]"}, {"d"}}));
+
+  // A named replacement.
+  SimApp z;
+  z.bundleID = "z";
+  Bytes replacement = layoutIconState({z}, 4, 6);
+  phone->update([&](Scenario& s) {
+    s.faults.changeLayoutAfterReads = 4;
+    s.faults.changedIconState = replacement;
+  });
+  read();
+  EXPECT_EQ(phone->iconState(), replacement);
+}
+
+TEST_F(SpringBoardTest, ListFormAndBadFrames) {
+  Scenario scenario = smallPhone();
+  scenario.iconStateForm = "list";
+  startPhone(scenario);
+  {
+    ServiceClient sb(udid(), kSpringBoard);
+    auto [code, state] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get());
+    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(isArray(state.get()));
+    EXPECT_EQ(plist_array_get_size(state.get()), 3u);
+    EXPECT_EQ(token(plist_array_get_item(plist_array_get_item(state.get(), 0), 0)), "a");
+  }
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      {"a length of 2 GiB", {0x80, 0, 0, 0}},
+      {"a zero length", {0, 0, 0, 0}},
+      {"not a property list", {0, 0, 0, 4, 'j', 'u', 'n', 'k'}},
+      {"a property list that is no dictionary", [] {
+         Plist array(plist_new_array());
+         Bytes body = toBinary(array.get());
+         Bytes frame = {0, 0, 0, static_cast<std::uint8_t>(body.size())};
+         frame.insert(frame.end(), body.begin(), body.end());
+         return frame;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session(udid());
+    lockdownd_service_descriptor_t descriptor = nullptr;
+    ASSERT_EQ(lockdownd_start_service(session.lockdown, kSpringBoard, &descriptor), LOCKDOWN_E_SUCCESS);
+    idevice_connection_t connection = nullptr;
+    ASSERT_EQ(idevice_connect(session.device, descriptor->port, &connection), IDEVICE_E_SUCCESS);
+    lockdownd_service_descriptor_free(descriptor);
+    std::uint32_t sent = 0;
+    ASSERT_EQ(idevice_connection_send(connection, reinterpret_cast<const char*>(c.bytes.data()),
+                                      static_cast<std::uint32_t>(c.bytes.size()), &sent),
+              IDEVICE_E_SUCCESS);
+    // The phone hangs up rather than waiting for 2 GiB or answering nonsense.
+    char buffer[16];
+    std::uint32_t received = 0;
+    EXPECT_NE(idevice_connection_receive_timeout(connection, buffer, sizeof buffer, &received, 5000),
+              IDEVICE_E_TIMEOUT);
+    EXPECT_EQ(received, 0u);
+    idevice_disconnect(connection);
+  }
+  // And serves the next client.
+  ServiceClient sb(udid(), kSpringBoard);
+  auto [code, state] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get());
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+}  // namespace gridloom::sim::testing
