@@ -126,9 +126,7 @@ void drawStageBackdrop(QPainter& painter, const QRectF& rect, ColorScheme scheme
   shade.setColorAt(1, black(dk ? 0.35 : 0.05));
   painter.fillRect(rect, shade);
 
-  // Vignette: clear inside 0.45 × the shorter side, black at 0.8 × the longer one.
-  const double inner = 0.45 * std::min(w, h);
-  const double outer = 0.8 * std::max(w, h);
+  const auto [inner, outer] = stageVignetteRadii(rect.size());
   if (outer > 0) {
     QRadialGradient vignette(QPointF(rect.left() + 0.5 * w, rect.top() + 0.45 * h), outer);
     vignette.setColorAt(0, black(0));
@@ -137,6 +135,10 @@ void drawStageBackdrop(QPainter& painter, const QRectF& rect, ColorScheme scheme
     painter.fillRect(rect, vignette);
   }
   painter.restore();
+}
+
+VignetteRadii stageVignetteRadii(const QSizeF& size) {
+  return {0.45 * std::min(size.width(), size.height()), 0.8 * std::max(size.width(), size.height())};
 }
 
 bool isRenderingScreenshots(const QStringList& arguments) {

@@ -21,6 +21,8 @@ struct LiquidGlass {
   bool shadow = false;       // a soft drop shadow, on a wallpaper only
 };
 
+// Drawing runs on the GUI thread: shadows and symbols are cached without locks.
+
 // Draws the glass in `shape` (painter units = drawn points). On the wallpaper (ctx.onWallpaper):
 // tint, sheen, rim and shadow; elsewhere a faint fill and a hairline that ignore the scale.
 void drawLiquidGlass(QPainter& painter, const RoundedShape& shape, const LiquidGlass& glass, const DrawContext& ctx);
@@ -37,6 +39,14 @@ void drawGlassSurface(QPainter& painter, const RoundedShape& shape, const GlassS
 
 // Fills `rect` with the stage background: gradient, glow, bottom shade and vignette.
 void drawStageBackdrop(QPainter& painter, const QRectF& rect, ColorScheme scheme);
+
+// The vignette's clear inner radius (0.45 x the shorter side) and full outer radius (0.8 x the
+// longer side).
+struct VignetteRadii {
+  double inner = 0;
+  double outer = 0;
+};
+VignetteRadii stageVignetteRadii(const QSizeF& size);
 
 // True when a launch argument equals "--render-screenshots" exactly. The overload without
 // arguments reads the process's own, once.

@@ -101,8 +101,10 @@ StatusRow statusRow(const PhoneGeometry& g) {
   return {c.center().y(), c.left() / 2 + 6, c.right() + (W - c.right()) / 2 - 6, 17, 14, 18, 5};
 }
 
-// Symbols sit in boxes a little shorter than their font size, as glyphs do.
+// Symbol boxes relative to their font size, so the three read as one row: the bars and the fan
+// fill their box, the battery's outline is inset in its own.
 constexpr double symbolBox = 0.82;
+constexpr double barsBox = 1.05;
 
 void drawStatusBar(QPainter& p, const PhoneGeometry& g, double s, const QString& time) {
   const StatusRow row = statusRow(g);
@@ -113,14 +115,14 @@ void drawStatusBar(QPainter& p, const PhoneGeometry& g, double s, const QString&
     double size;
     FontWeight weight;
   };
-  const Item items[] = {{"cellularbars", row.symbolSize, FontWeight::semibold},
-                        {"wifi", row.symbolSize, FontWeight::semibold},
-                        {"battery.100percent", row.batterySize, FontWeight::regular}};
+  const Item items[] = {{"cellularbars", row.symbolSize * barsBox, FontWeight::semibold},
+                        {"wifi", row.symbolSize * barsBox, FontWeight::semibold},
+                        {"battery.100percent", row.batterySize * symbolBox, FontWeight::regular}};
   double total = row.spacing * 2;
-  for (const Item& it : items) total += symbolSize(it.name, it.size * symbolBox).width();
+  for (const Item& it : items) total += symbolSize(it.name, it.size).width();
   double x = row.symbolsX - total / 2;
   for (const Item& it : items) {
-    const QSizeF box = symbolSize(it.name, it.size * symbolBox);
+    const QSizeF box = symbolSize(it.name, it.size);
     drawSymbol(p, it.name, QRectF(x * s, (row.y - box.height() / 2) * s, box.width() * s, box.height() * s),
                Qt::white, it.weight);
     x += box.width() + row.spacing;

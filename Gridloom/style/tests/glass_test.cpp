@@ -39,6 +39,12 @@ TEST(StageBackdrop, LightAndDark) {
   }
 }
 
+TEST(StageBackdrop, VignetteRadiiOfTheDefaultWindow) {
+  const VignetteRadii r = stageVignetteRadii(QSizeF(1320, 860));
+  EXPECT_DOUBLE_EQ(r.inner, 387);
+  EXPECT_DOUBLE_EQ(r.outer, 1056);
+}
+
 TEST(LiquidGlass, OnTheWallpaperKeepsHalfAPointBorderAtSmallScales) {
   const QColor night(20, 30, 80);
   QImage image = canvas(QSize(100, 60), night);
