@@ -683,7 +683,6 @@ struct PhoneSimulator::Impl {
         return;
       }
       std::string command = commandOf(request.get(), "command");
-      remember(kSpringBoard, command, request.get(), stream.tls());
       Delivery delivery = deliveryFor(command);
       std::optional<Plist> reply;
       bool changeAfter = false;
@@ -700,6 +699,8 @@ struct PhoneSimulator::Impl {
             Bytes state = scenario.iconStateForm == "list" ? toListForm(scenario.iconState) : scenario.iconState;
             reply.emplace(parsePlist(state));
           }
+          // The answer holds the old layout; the change is in place before the client can see that answer.
+          if (changeAfter) changeLayout();
         } else if (command == "getIconPNGData") {
           reply.emplace(plist_new_dict());
           auto id = dictString(request.get(), "bundleId");
@@ -725,13 +726,14 @@ struct PhoneSimulator::Impl {
           plist_dict_set_item(reply->get(), "interfaceOrientation", plist_new_uint(1));
         }
       }
+      // Logged once its effects are in place, so that a test waiting for the request sees them.
+      remember(kSpringBoard, command, request.get(), stream.tls());
       if (!reply || !reply->get()) {
         say("springboard: no answer to \"" + command + "\"");
         continue;
       }
-      bool open = answer(stream, delivery, toBinary(reply->get()));
-      if (changeAfter) changeLayout();
-      if (!open) return;
+      if (changeAfter) say("springboard: the layout changed on the phone");
+      if (!answer(stream, delivery, toBinary(reply->get()))) return;
     }
   }
 
@@ -748,13 +750,10 @@ struct PhoneSimulator::Impl {
     scenario.iconState = std::move(stored);
   }
 
+  // Caller holds `mutex`.
   void changeLayout() {
-    {
-      std::lock_guard lock(mutex);
-      if (!scenario.faults.changedIconState.empty()) scenario.iconState = scenario.faults.changedIconState;
-      else nudgeLayout(scenario.iconState);
-    }
-    say("springboard: the layout changed on the phone");
+    if (!scenario.faults.changedIconState.empty()) scenario.iconState = scenario.faults.changedIconState;
+    else nudgeLayout(scenario.iconState);
   }
 
   void serveInstallationProxy(Stream& stream) {

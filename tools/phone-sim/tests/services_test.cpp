@@ -250,10 +250,17 @@ TEST_F(SpringBoardTest, SilentCutAndErrorAnswers) {
     auto [code, state] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get(), 200);
     EXPECT_EQ(code, PROPERTY_LIST_SERVICE_E_RECEIVE_TIMEOUT);
     EXPECT_EQ(state, nullptr);
+    auto count = [](const char* name, std::size_t n) {
+      return [=](const std::vector<ReceivedRequest>& log) {
+        return std::count_if(log.begin(), log.end(), [&](auto& r) { return r.command == name; }) >= static_cast<long>(n);
+      };
+    };
+    EXPECT_TRUE(phone->waitForRequests(count("getIconState", 1), std::chrono::seconds(5)));
     EXPECT_EQ(phone->iconStateReads(), 1);
     // A write that is not answered still lands, as on a real phone.
     auto [writeCode, reply] = sb.request(setIconState(phone->iconState()).get(), 200);
     EXPECT_EQ(writeCode, PROPERTY_LIST_SERVICE_E_RECEIVE_TIMEOUT);
+    EXPECT_TRUE(phone->waitForRequests(count("setIconState", 1), std::chrono::seconds(5)));
     EXPECT_EQ(phone->iconStateWrites(), 1);
   }
   {
