@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <string_view>
 #include <unordered_map>
 
 namespace gridloom {
@@ -27,20 +28,23 @@ std::vector<const HomeItem*> homeScreenItems(const Layout& layout) {
 }
 
 // Every id's answer to Layout::slot, in one linear pass: the first hit in the same search order wins.
-std::unordered_map<ItemID, Slot> slotMap(const Layout& layout) {
-  std::unordered_map<ItemID, Slot> out;
+// Keys are views of ItemID::key() (what ItemID equality compares) into the layout, which outlives the map.
+using SlotMap = std::unordered_map<std::string_view, Slot>;
+
+SlotMap slotMap(const Layout& layout) {
+  SlotMap out;
   for (std::size_t i = 0; i < layout.dock.size(); ++i)
-    out.try_emplace(layout.dock[i].id, Slot{container::Dock{}, static_cast<int>(i)});
+    out.try_emplace(layout.dock[i].id.key(), Slot{container::Dock{}, static_cast<int>(i)});
   for (std::size_t p = 0; p < layout.pages.size(); ++p)
     for (std::size_t i = 0; i < layout.pages[p].size(); ++i)
-      out.try_emplace(layout.pages[p][i].id, Slot{container::PageAt{static_cast<int>(p)}, static_cast<int>(i)});
+      out.try_emplace(layout.pages[p][i].id.key(), Slot{container::PageAt{static_cast<int>(p)}, static_cast<int>(i)});
   for (std::size_t i = 0; i < layout.bank.size(); ++i)
-    out.try_emplace(layout.bank[i].id, Slot{container::Bank{}, static_cast<int>(i)});
+    out.try_emplace(layout.bank[i].id.key(), Slot{container::Bank{}, static_cast<int>(i)});
   auto folderContents = [&](const HomeItem& folder) {
     const auto& pages = folder.folderPages();
     for (std::size_t j = 0; j < pages.size(); ++j)
       for (std::size_t i = 0; i < pages[j].size(); ++i)
-        out.try_emplace(pages[j][i].id,
+        out.try_emplace(pages[j][i].id.key(),
                         Slot{container::Folder{folder.id, static_cast<int>(j)}, static_cast<int>(i)});
   };
   for (const auto& item : layout.dock) folderContents(item);
@@ -50,8 +54,8 @@ std::unordered_map<ItemID, Slot> slotMap(const Layout& layout) {
   return out;
 }
 
-std::optional<Slot> find(const std::unordered_map<ItemID, Slot>& slots, const ItemID& id) {
-  auto it = slots.find(id);
+std::optional<Slot> find(const SlotMap& slots, const ItemID& id) {
+  auto it = slots.find(id.key());
   if (it == slots.end()) return std::nullopt;
   return it->second;
 }
@@ -59,11 +63,13 @@ std::optional<Slot> find(const std::unordered_map<ItemID, Slot>& slots, const It
 // Ids become small integers so the subsequence compares numbers, not texts.
 class Tokens {
  public:
-  int operator()(const ItemID& id) { return ids_.try_emplace(id, static_cast<int>(ids_.size())).first->second; }
+  int operator()(const ItemID& id) {
+    return ids_.try_emplace(id.key(), static_cast<int>(ids_.size())).first->second;
+  }
   std::size_t size() const { return ids_.size(); }
 
  private:
-  std::unordered_map<ItemID, int> ids_;
+  std::unordered_map<std::string_view, int> ids_;  // views into the layouts
 };
 
 using ContainerLists = std::unordered_map<Container, std::vector<int>>;
@@ -181,9 +187,11 @@ LayoutDiff::LayoutDiff(const Layout& before, const Layout& after) {
 
   const auto beforeItems = homeScreenItems(before);
   const auto afterItems = homeScreenItems(after);
-  std::unordered_map<ItemID, const HomeItem*> beforeMap, afterMap;
-  for (const auto* item : beforeItems) beforeMap.try_emplace(item->id, item);
-  for (const auto* item : afterItems) afterMap.try_emplace(item->id, item);
+  std::unordered_map<std::string_view, const HomeItem*> beforeMap, afterMap;
+  beforeMap.reserve(beforeItems.size());
+  afterMap.reserve(afterItems.size());
+  for (const auto* item : beforeItems) beforeMap.try_emplace(item->id.key(), item);
+  for (const auto* item : afterItems) afterMap.try_emplace(item->id.key(), item);
 
   Tokens tokens;
   const ContainerLists beforeLists = containerLists(before, tokens);
@@ -202,9 +210,16 @@ LayoutDiff::LayoutDiff(const Layout& before, const Layout& after) {
   const auto beforeSlots = slotMap(before);
   const auto afterSlots = slotMap(after);
 
+  // Moves are large values; one allocation of the right size keeps a fully reordered phone cheap.
+  std::size_t moveCount = 0;
+  for (const auto* item : afterItems) {
+    const bool known = beforeMap.count(item->id.key()) != 0;
+    if (known ? !isStable(item->id) : !item->isFolder() && !item->isApp()) ++moveCount;
+  }
+  moves.reserve(moveCount);
   for (const auto* item : afterItems) {
     if (item->isFolder()) continue;
-    if (beforeMap.count(item->id)) {
+    if (beforeMap.count(item->id.key())) {
       if (!isStable(item->id))
         moves.push_back({item->id, item->name, find(beforeSlots, item->id), find(afterSlots, item->id)});
     } else if (item->isApp()) {
@@ -214,13 +229,13 @@ LayoutDiff::LayoutDiff(const Layout& before, const Layout& after) {
     }
   }
   for (const auto* item : beforeItems) {
-    if (afterMap.count(item->id)) continue;
+    if (afterMap.count(item->id.key())) continue;
     if (item->isApp()) sentToLibrary.push_back(item->name);
     else if (!item->isFolder()) removedNonApps.push_back(item->id);
   }
   for (const auto* item : afterItems) {
     if (!item->isFolder()) continue;
-    auto it = beforeMap.find(item->id);
+    auto it = beforeMap.find(item->id.key());
     if (it == beforeMap.end()) {
       foldersCreated.push_back(item->name);
       continue;
@@ -230,7 +245,7 @@ LayoutDiff::LayoutDiff(const Layout& before, const Layout& after) {
       moves.push_back({item->id, item->name, find(beforeSlots, item->id), find(afterSlots, item->id)});
   }
   for (const auto* item : beforeItems)
-    if (item->isFolder() && !afterMap.count(item->id)) foldersRemoved.push_back(item->name);
+    if (item->isFolder() && !afterMap.count(item->id.key())) foldersRemoved.push_back(item->name);
 }
 
 bool LayoutDiff::isEmpty() const noexcept {

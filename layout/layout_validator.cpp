@@ -40,16 +40,17 @@ using Problems = std::vector<LayoutValidator::Problem>;
 
 struct Run {
   const DeviceProfile& profile;
-  std::unordered_set<std::string> installed;
-  std::unordered_set<ItemID> previousIDs;
-  std::unordered_set<ItemID> seen;
+  // Views into the arguments, which outlive the run; ids by their comparison key.
+  std::unordered_set<std::string_view> installed;
+  std::unordered_set<std::string_view> previousIDs;
+  std::unordered_set<std::string_view> seen;
   Problems problems;
 
   // One item of the dock, a page or a folder page; `folderName` is the holding folder's name, if any.
   void checkItem(const HomeItem& item, const std::string* folderName) {
-    if (!seen.insert(item.id).second) problems.push_back(problem::Duplicate{item.id});
+    if (!seen.insert(item.id.key()).second) problems.push_back(problem::Duplicate{item.id});
     if (const auto* app = std::get_if<kind::App>(&item.kind)) {
-      if (!installed.empty() && !installed.count(app->bundleID) && !previousIDs.count(item.id))
+      if (!installed.empty() && !installed.count(app->bundleID) && !previousIDs.count(item.id.key()))
         problems.push_back(problem::NotInstalled{app->bundleID});
     }
     if (folderName) {
@@ -83,9 +84,9 @@ std::vector<const HomeItem*> homeScreenItems(const Layout& layout) {
   return out;
 }
 
-std::unordered_set<ItemID> homeScreenIDs(const Layout& layout) {
-  std::unordered_set<ItemID> out;
-  for (const auto* item : homeScreenItems(layout)) out.insert(item->id);
+std::unordered_set<std::string_view> homeScreenIDs(const Layout& layout) {
+  std::unordered_set<std::string_view> out;
+  for (const auto* item : homeScreenItems(layout)) out.insert(item->id.key());
   return out;
 }
 
@@ -126,7 +127,7 @@ std::vector<LayoutValidator::Problem> LayoutValidator::validate(const Layout& la
   if (previous) {
     const auto current = homeScreenIDs(layout);
     for (const auto* item : homeScreenItems(*previous)) {
-      if (current.count(item->id)) continue;
+      if (current.count(item->id.key())) continue;
       if (item->isWidget()) problems.push_back(problem::WidgetRemoved{item->id});
       else if (item->isWebApp() || item->isWebClip()) problems.push_back(problem::NonRemovableMissing{item->id});
     }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <unordered_set>
 
 #include "layout/json_form.h"
@@ -34,7 +35,7 @@ bool isLaunchCounts(const Usage::Source& source) noexcept {
 
 SwipeEstimate SwipeEstimate::estimate(const Layout& layout, const Usage& usage) {
   SwipeEstimate out;
-  std::unordered_set<std::string> counted;
+  std::unordered_set<std::string_view> counted;  // views into the layout
   auto weightOf = [&](const std::string& bundleID) {
     auto it = usage.weight.find(bundleID);
     return it == usage.weight.end() ? 0.0 : it->second;
