@@ -31,6 +31,9 @@ class DeviceTransport {
   virtual DeviceProfile deviceProfile(const std::string& udid) = 0;
   // Sends a new icon state. Returns whether the phone answered within `replyTimeout`. Throws.
   virtual bool writeIconState(const std::string& udid, const Bytes& state, std::chrono::milliseconds replyTimeout) = 0;
+  // Whether the daemon that multiplexes USB phones answers. A phone on the bus without it cannot be reached, which
+  // is not the same as a charge-only cable. Never fails.
+  virtual bool multiplexerReachable() { return true; }
 };
 
 }  // namespace gridloom
