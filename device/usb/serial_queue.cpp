@@ -1,0 +1,45 @@
+#include "device/usb/serial_queue.h"
+
+#include <pthread.h>
+
+namespace gridloom {
+
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
+  thread_ = std::thread([this] { loop(); });
+  // Thread names are limited to 15 bytes; the tail of the label is the telling part.
+  const std::string name = label_.size() > 15 ? label_.substr(label_.size() - 15) : label_;
+  pthread_setname_np(thread_.native_handle(), name.c_str());
+}
+
+SerialQueue::~SerialQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  thread_.join();
+}
+
+void SerialQueue::submit(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  cv_.notify_one();
+}
+
+void SerialQueue::loop() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      cv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;  // stopping with nothing left
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+}  // namespace gridloom
