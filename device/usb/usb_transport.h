@@ -16,14 +16,16 @@
 
 namespace gridloom {
 
+// How long the phone may take to answer each SpringBoard request, in milliseconds.
+struct USBAnswerTimeouts {
+  unsigned int iconState = 30000;
+  unsigned int icon = 10000;
+  unsigned int metrics = 10000;
+};
+
 class USBTransport final : public DeviceTransport {
  public:
-  // How long the phone may take to answer each SpringBoard request, in milliseconds.
-  struct AnswerTimeouts {
-    unsigned int iconState = 30000;
-    unsigned int icon = 10000;
-    unsigned int metrics = 10000;
-  };
+  using AnswerTimeouts = USBAnswerTimeouts;
 
   // `usbDevicesRoot` is the kernel's USB device folder used by the presence test.
   explicit USBTransport(std::filesystem::path usbDevicesRoot = "/sys/bus/usb/devices", AnswerTimeouts timeouts = {});
