@@ -12,6 +12,7 @@
 #include "agent/agent_response.h"
 #include "agent/agent_socket.h"
 #include "agent/line_buffer.h"
+#include "agent/worker_pool.h"
 
 namespace gridloom {
 
@@ -50,6 +51,9 @@ struct AgentServer::Shared {
   std::function<void(int)> onConnectionChange;
   std::chrono::milliseconds pollInterval;
   uid_t peerUID;
+
+  // Each connection runs on a thread of its own; threads of finished connections are reused.
+  WorkerPool workers;
 
   mutable std::mutex countLock;
   mutable std::condition_variable countChanged;
@@ -125,11 +129,12 @@ void acceptLoop(int listener, std::shared_ptr<AgentServer::StopFlag> flag,
     if (fd < 0) continue;
     shared->changeCount(+1);
     try {
-      std::thread([fd, flag, shared] {
+      // The task keeps the shared state alive while it runs and lets go of it when done.
+      shared->workers.run([fd, flag, shared] {
         serveConnection(fd, *flag, *shared);
         ::close(fd);
         shared->changeCount(-1);
-      }).detach();
+      });
     } catch (const std::system_error&) {
       ::close(fd);
       shared->changeCount(-1);

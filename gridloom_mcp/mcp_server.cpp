@@ -162,10 +162,10 @@ void McpServer::startCall(nlohmann::json id, std::string name, std::optional<JSO
     if (--callsRunning_ == 0) callsDone_.notify_all();
   };
   try {
-    std::thread([this, id = std::move(id), name = std::move(name), arguments = std::move(arguments), finish] {
+    workers_.run([this, id = std::move(id), name = std::move(name), arguments = std::move(arguments), finish] {
       respond(id, callTool(name, arguments));
       finish();
-    }).detach();
+    });
   } catch (const std::system_error& e) {
     respond(id, toolResult(std::string("Bad arguments: ") + e.what(), true));
     finish();

@@ -17,6 +17,7 @@
 
 #include "agent/agent_client.h"
 #include "agent/json_value.h"
+#include "agent/worker_pool.h"
 
 namespace gridloom {
 
@@ -72,6 +73,7 @@ class McpServer {
   mutable std::mutex clientNameLock_;
   std::string clientName_;
 
+  WorkerPool workers_;  // one thread per running call, reused once a call ends
   std::mutex callsLock_;
   std::condition_variable callsDone_;
   int callsRunning_ = 0;

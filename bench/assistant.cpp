@@ -1,0 +1,257 @@
+// Round trips of one tools/call through gridloom-mcp and the assistant socket to a server with a stub provider,
+// beside a bare Unix-socket echo of the same bytes. Goal: tools/call p50 under 1 ms and within 5x of the echo.
+// The summary line after the table gives both medians and their ratio.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/agent_client.h"
+#include "agent/agent_request.h"
+#include "agent/agent_response.h"
+#include "agent/agent_server.h"
+#include "agent/agent_socket.h"
+#include "agent/line_buffer.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace gridloom;
+using Clock = std::chrono::steady_clock;
+
+const std::string kCallLine =
+    R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"get_status","arguments":{}}})"
+    "\n";
+
+// Reads whole lines from a descriptor, waiting at most a few seconds for each.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+  std::string next() {
+    for (;;) {
+      if (!lines_.empty()) {
+        std::string line = std::move(lines_.front());
+        lines_.erase(lines_.begin());
+        return line;
+      }
+      pollfd fds{fd_, POLLIN, 0};
+      if (::poll(&fds, 1, 5000) <= 0) throw std::runtime_error("no answer within 5 s");
+      char buffer[65536];
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) throw std::runtime_error("the other end closed");
+      for (auto& line : pending_.append(std::string_view(buffer, static_cast<std::size_t>(n))))
+        lines_.push_back(std::move(line));
+    }
+  }
+
+ private:
+  int fd_;
+  LineBuffer pending_;
+  std::vector<std::string> lines_;
+};
+
+void writeAllFd(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) throw std::runtime_error("write failed");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string stubStatus(std::string_view line) {
+  const auto envelope = AgentRequestEnvelope::decode(line);
+  return AgentResponse::success(envelope.id, JSONValue::Object{{"appRunning", true},
+                                                               {"deviceName", "Sample iPhone"},
+                                                               {"layoutLoaded", true},
+                                                               {"usageSource", "sample"},
+                                                               {"version", "1.0.0"}})
+      .encode();
+}
+
+// The helper as a child process speaking MCP on pipes, and the application's server it forwards to.
+struct Helper {
+  std::filesystem::path folder;
+  std::unique_ptr<AgentServer> server;
+  pid_t pid = -1;
+  int toHelper = -1;
+  int fromHelper = -1;
+  std::unique_ptr<LineReader> reader;
+
+  Helper() {
+    char pattern[] = "/tmp/gl-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    folder = pattern;
+    const auto socket = folder / "agent.sock";
+    server = std::make_unique<AgentServer>(socket, stubStatus);
+    server->start();
+
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back("GRIDLOOM_AGENT_SOCKET=" + socket.string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(GRIDLOOM_MCP_PATH), nullptr};
+    if (posix_spawn(&pid, GRIDLOOM_MCP_PATH, &actions, nullptr, argv, envp.data()) != 0)
+      throw std::runtime_error("cannot start " GRIDLOOM_MCP_PATH);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    toHelper = in[1];
+    fromHelper = out[0];
+    reader = std::make_unique<LineReader>(fromHelper);
+
+    writeAllFd(toHelper,
+               R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+               R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
+               "\n"
+               R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+               "\n");
+    reader->next();
+  }
+  ~Helper() {
+    ::close(toHelper);  // end of input ends the helper
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(fromHelper);
+    server->stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+// A bare Unix-socket echo: one connection, every byte sent straight back.
+struct Echo {
+  int client = -1;
+  std::thread thread;
+  std::unique_ptr<LineReader> reader;
+
+  Echo() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair failed");
+    client = fds[0];
+    const int server = fds[1];
+    thread = std::thread([server] {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t n = ::read(server, buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (!AgentSocket::writeAll(server, std::string_view(buffer, static_cast<std::size_t>(n)))) break;
+      }
+      ::close(server);
+    });
+    reader = std::make_unique<LineReader>(client);
+  }
+  ~Echo() {
+    ::shutdown(client, SHUT_RDWR);
+    thread.join();
+    ::close(client);
+  }
+};
+
+double p50Micros(std::vector<double> samples) {
+  if (samples.empty()) return 0;
+  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+  return samples[samples.size() / 2];
+}
+
+double percentile(std::vector<double> samples, double q) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))];
+}
+
+double gMcpP50 = 0;
+double gEchoP50 = 0;
+
+template <typename RoundTrip>
+std::vector<double> measure(benchmark::State& state, RoundTrip&& roundTrip) {
+  std::vector<double> micros;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    roundTrip();
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  state.counters["p50_us"] = p50Micros(micros);
+  state.counters["p90_us"] = percentile(micros, 0.9);
+  state.counters["p99_us"] = percentile(micros, 0.99);
+  return micros;
+}
+
+void BM_ToolsCallThroughHelper(benchmark::State& state) {
+  Helper helper;
+  for (int i = 0; i < 20; ++i) {  // warm up the helper and the server
+    writeAllFd(helper.toHelper, kCallLine);
+    helper.reader->next();
+  }
+  const auto micros = measure(state, [&] {
+    writeAllFd(helper.toHelper, kCallLine);
+    const std::string answer = helper.reader->next();
+    if (answer.find("\"isError\":false") == std::string::npos) throw std::runtime_error("failed call: " + answer);
+  });
+  gMcpP50 = p50Micros(micros);
+}
+BENCHMARK(BM_ToolsCallThroughHelper)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The socket leg alone, in process: AgentClient to AgentServer with the same stub.
+void BM_SocketRequestInProcess(benchmark::State& state) {
+  char pattern[] = "/tmp/gl-bench-XXXXXX";
+  if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  const std::filesystem::path socket = std::filesystem::path(pattern) / "agent.sock";
+  {
+    AgentServer server(socket, stubStatus);
+    server.start();
+    const AgentClient client(socket);
+    measure(state, [&] { benchmark::DoNotOptimize(client.send(request::Status{}, 1, 30)); });
+  }
+  std::filesystem::remove_all(pattern);
+}
+BENCHMARK(BM_SocketRequestInProcess)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_UnixSocketEcho(benchmark::State& state) {
+  Echo echo;
+  const auto micros = measure(state, [&] {
+    AgentSocket::writeAll(echo.client, kCallLine);
+    echo.reader->next();
+  });
+  gEchoP50 = p50Micros(micros);
+}
+BENCHMARK(BM_UnixSocketEcho)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (gMcpP50 > 0 && gEchoP50 > 0) {
+    std::printf("tools/call p50 %.1f us (goal < 1000 us), echo p50 %.1f us, ratio %.1fx (goal <= 5x)\n", gMcpP50,
+                gEchoP50, gMcpP50 / gEchoP50);
+  }
+  return 0;
+}
