@@ -124,7 +124,8 @@ void markByTable(const int* b, std::size_t m, const int* a, std::size_t n, std::
 }
 
 // For containers too large for the table: a longest increasing run of after-positions (patience sorting) over
-// the ids that occur once in the after list. Exact for lists without repeats, which the phone's rules demand.
+// the ids that occur once in the after list. For lists without repeats this is a longest common subsequence too,
+// though where several exist it may pick another one than the table would.
 void markByPatience(const int* b, std::size_t m, const int* a, std::size_t n, std::vector<char>& stable) {
   std::unordered_map<int, std::size_t> position;
   std::unordered_map<int, int> count;
@@ -272,6 +273,27 @@ std::ostream& operator<<(std::ostream& os, const std::optional<Slot>& slot) {
 
 std::ostream& operator<<(std::ostream& os, const LayoutDiff::Move& move) {
   return os << move.item << " (" << move.name << ") " << move.from << " -> " << move.to;
+}
+
+std::ostream& operator<<(std::ostream& os, const LayoutDiff& diff) {
+  auto list = [&](const char* head, const auto& items, auto&& print) {
+    if (items.empty()) return;
+    os << head << " [";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i) os << "; ";
+      print(items[i]);
+    }
+    os << "] ";
+  };
+  auto plain = [&](const auto& x) { os << x; };
+  list("moves", diff.moves, plain);
+  list("foldersCreated", diff.foldersCreated, plain);
+  list("foldersRemoved", diff.foldersRemoved, plain);
+  list("foldersRenamed", diff.foldersRenamed, [&](const LayoutDiff::Rename& r) { os << r.from << " -> " << r.to; });
+  list("sentToLibrary", diff.sentToLibrary, plain);
+  list("broughtFromLibrary", diff.broughtFromLibrary, plain);
+  list("removedNonApps", diff.removedNonApps, plain);
+  return os << "pages " << diff.pageCountBefore << " -> " << diff.pageCountAfter;
 }
 
 }  // namespace gridloom

@@ -3,6 +3,7 @@
 // made, removed and renamed, apps to and from the App Library, other items removed, and the page counts.
 // Only the dock, the pages and the folders standing there count; the App Bank is off the Home Screen.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct LayoutDiff {
   bool operator==(const LayoutDiff&) const = default;
 };
 
+// Readable forms for logs and test output.
 std::ostream& operator<<(std::ostream& os, const LayoutDiff::Move& move);
+std::ostream& operator<<(std::ostream& os, const LayoutDiff& diff);
 
 }  // namespace gridloom

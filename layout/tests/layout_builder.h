@@ -8,6 +8,7 @@
 //          - a word is an app whose id, bundle identifier and name are that word;
 //          - id"Name" gives an item a name of its own (spaces allowed inside the quotes);
 //          - F{a b / c} is a folder with pages [a b] and [c]; F"Games"{a} names it; F{a /} ends in an empty page;
+//            F{} has one empty page (a folder without pages needs folder("F", {}));
 //          - id@small|medium|large|extraLarge is a widget; id~web a web app, id~clip a web clip, id~unknown unknown.
 // describe(layout) prints the same notation, and gtest prints layouts with it.
 #include <cctype>

@@ -130,3 +130,9 @@ TEST(LayoutDiffLargeTest, HugeContainersStayExactWithoutATable) {
   const LayoutDiff s(before, swapped);
   EXPECT_EQ(s.moves.size(), 2u);
 }
+
+TEST(LayoutDiffPrintTest, ReadableSummary) {
+  std::ostringstream os;
+  os << LayoutDiff(L("[A B F\"Old\"{c}] [w@small]"), L("[B A F\"New\"{c}]"));
+  EXPECT_EQ(os.str(), "moves [B (B) page 0 #1 -> page 0 #0] foldersRenamed [Old -> New] removedNonApps [w] pages 2 -> 1");
+}
