@@ -1,8 +1,11 @@
 #include "Gridloom/style/iphone_view.h"
 
+#include <QHash>
 #include <QLinearGradient>
+#include <QPaintDevice>
 #include <QRadialGradient>
 #include <algorithm>
+#include <cmath>
 
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/glass.h"
@@ -158,6 +161,37 @@ void drawPageDots(QPainter& p, double screenWidth, double top, const PhoneSpread
   }
 }
 
+// Five full-screen gradients cost more than the rest of the phone together: the wallpaper is
+// rendered once per pixel size and reused, filled into the screen's shape (no clip needed).
+void drawCachedWallpaper(QPainter& p, const QPainterPath& screenShape, const QSizeF& size) {
+  const QTransform t = p.deviceTransform();
+  const double unit = std::sqrt(std::abs(t.determinant()));
+  const QSize pixels = (size * unit).toSize();
+  if (t.type() > QTransform::TxScale || pixels.isEmpty() || pixels.width() > 4096 || pixels.height() > 4096) {
+    p.save();
+    p.setClipPath(screenShape, Qt::IntersectClip);
+    drawWallpaper(p, QRectF(QPointF(0, 0), size));
+    p.restore();
+    return;
+  }
+  static QHash<quint64, QImage> cache;
+  const quint64 key = (quint64(pixels.width()) << 32) | quint64(pixels.height());
+  QImage image = cache.value(key);
+  if (image.isNull()) {
+    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    QPainter ip(&image);
+    drawWallpaper(ip, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    ip.end();
+    if (cache.size() >= 16) cache.clear();
+    cache.insert(key, image);
+  }
+  QBrush brush(image);
+  brush.setTransform(QTransform::fromScale(size.width() / pixels.width(), size.height() / pixels.height()));
+  p.setPen(Qt::NoPen);
+  p.setBrush(brush);
+  p.drawPath(screenShape);
+}
+
 }  // namespace
 
 double phoneBodyRadius(const PhoneGeometry& g) {
@@ -232,15 +266,17 @@ void drawPhone(QPainter& painter, const PhoneGeometry& g, double s, const DrawCo
   const QPainterPath screenShape = continuousRoundedRect(QRectF(QPointF(0, 0), screen), g.cornerRadius * s);
   painter.save();
   painter.translate(origin);
-  painter.setClipPath(screenShape, Qt::IntersectClip);
 
-  drawWallpaper(painter, QRectF(QPointF(0, 0), screen));
+  // Everything the phone itself draws stays inside the screen's shape; only the caller's content
+  // needs the clip.
+  drawCachedWallpaper(painter, screenShape, screen);
   if (g.form == Form::foldableOpen) {
     const double w = std::max(s, 0.5);
     painter.fillRect(QRectF(screen.width() / 2 - w / 2, 0, w, screen.height()), white(0.06));
   }
   if (content.screen) {
     painter.save();
+    painter.setClipPath(screenShape, Qt::IntersectClip);
     content.screen(painter, ctx);
     painter.restore();
   }
@@ -272,8 +308,8 @@ void drawPhone(QPainter& painter, const PhoneGeometry& g, double s, const DrawCo
   }
   painter.restore();
 
-  // Clipping is not antialiased: a hairline of bezel black smooths the screen's rounded edge.
-  if (g.cornerRadius > 0) {
+  // Clipping is not antialiased: a hairline of bezel black smooths the clipped content's edge.
+  if (g.cornerRadius > 0 && content.screen) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::black, std::min(1.0, 0.75 * s)));
     painter.drawPath(screenShape.translated(origin));
