@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <memory>
 #include <vector>
 
 #include "agent/agent_failure.h"
@@ -55,7 +56,7 @@ AgentResponse AgentClient::exchange(const std::string& path, std::string_view li
   const auto deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   LineBuffer pending;
-  std::vector<char> buffer(kReadBufferBytes);
+  const std::unique_ptr<char[]> buffer(new char[kReadBufferBytes]);  // left uninitialised: it is only read into
   for (;;) {
     const auto now = Clock::now();
     if (now >= deadline) throw AgentFailure(timeoutMessage(timeoutSeconds));
@@ -64,10 +65,10 @@ AgentResponse AgentClient::exchange(const std::string& path, std::string_view li
     if (::poll(&fds, 1, static_cast<int>(std::min(left, std::chrono::milliseconds(kWaitSlice)).count())) <= 0) continue;
     ssize_t n;
     do {
-      n = ::read(connection.fd, buffer.data(), buffer.size());
+      n = ::read(connection.fd, buffer.get(), kReadBufferBytes);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) throw AgentSocket::SocketError::closed();
-    const auto lines = pending.append(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    const auto lines = pending.append(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
     if (pending.overLimit()) throw AgentSocket::SocketError::lineTooLong();
     if (!lines.empty()) return AgentResponse::decode(lines.front());
   }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <vector>
 
 #include "agent/agent_response.h"
@@ -95,14 +96,14 @@ void serveConnection(int fd, AgentServer::StopFlag& flag, const AgentServer::Sha
   if (!peer || *peer != shared.peerUID) return;
 
   LineBuffer pending;
-  std::vector<char> buffer(kReadBufferBytes);
+  const std::unique_ptr<char[]> buffer(new char[kReadBufferBytes]);  // left uninitialised: it is only read into
   for (;;) {
     if (flag.isSet()) return;
     const Wait wait = waitReadable(fd, flag, shared.pollInterval);
     if (wait != Wait::ready) continue;  // the flag is looked at first
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd, buffer.get(), kReadBufferBytes);
     if (n > 0) {
-      const auto lines = pending.append(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+      const auto lines = pending.append(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
       if (pending.overLimit()) {
         AgentSocket::writeAll(fd, kMessageTooLargeLine);
         return;

@@ -61,6 +61,15 @@ void WorkerPool::run(std::function<void()> task) {
   // Every queued task has an idle thread of its own to wake; otherwise it gets a new thread.
   if (state_->idle >= state_->tasks.size()) {
     state_->wake.notify_one();
+    // Keep one thread in reserve, made here while the woken one already runs: the thread of the task before
+    // may not be back waiting yet when the next task comes.
+    if (state_->idle == state_->tasks.size()) {
+      try {
+        std::thread([state = state_] { work(state); }).detach();
+      } catch (...) {
+        // Only the reserve is missing; the task has its thread.
+      }
+    }
     return;
   }
   try {

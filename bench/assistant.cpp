@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -240,6 +241,40 @@ void BM_UnixSocketEcho(benchmark::State& state) {
   gEchoP50 = p50Micros(micros);
 }
 BENCHMARK(BM_UnixSocketEcho)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// For context: the same echo over a fresh connection per round trip, as each tool call makes one.
+void BM_UnixSocketEchoFreshConnection(benchmark::State& state) {
+  char pattern[] = "/tmp/gl-bench-XXXXXX";
+  if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  const std::string path = (std::filesystem::path(pattern) / "echo.sock").string();
+  const int listener = AgentSocket::listen(path);
+  std::atomic<bool> done{false};
+  std::thread server([&] {
+    while (!done) {
+      pollfd fds{listener, POLLIN, 0};
+      if (::poll(&fds, 1, 50) <= 0) continue;
+      const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      LineReader reader(fd);
+      try {
+        AgentSocket::writeAll(fd, reader.next() + "\n");
+      } catch (const std::exception&) {
+      }
+      ::close(fd);
+    }
+  });
+  measure(state, [&] {
+    const int fd = AgentSocket::connect(path);
+    AgentSocket::writeAll(fd, kCallLine);
+    LineReader(fd).next();
+    ::close(fd);
+  });
+  done = true;
+  server.join();
+  ::close(listener);
+  std::filesystem::remove_all(pattern);
+}
+BENCHMARK(BM_UnixSocketEchoFreshConnection)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <thread>
 
 #include "agent/agent_failure.h"
@@ -205,12 +206,13 @@ nlohmann::json McpServer::callTool(const std::string& name, const std::optional<
 void McpServer::serve(int fd) {
   LineBuffer pending;
   bool skipNextLine = false;  // the tail of a refused over-long line
-  std::vector<char> buffer(65'536);
+  constexpr std::size_t kReadBufferBytes = 65'536;
+  const std::unique_ptr<char[]> buffer(new char[kReadBufferBytes]);
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd, buffer.get(), kReadBufferBytes);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    auto lines = pending.append(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    auto lines = pending.append(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
     auto first = lines.begin();
     if (skipNextLine && first != lines.end()) {
       ++first;
