@@ -161,7 +161,12 @@ void FakeTransport::scriptWrites(std::vector<Write> writes) {
   writeScript_.assign(writes.begin(), writes.end());
 }
 
-void FakeTransport::scriptReads(std::vector<Bytes> replies) {
+void FakeTransport::setOnWrite(std::function<void(const Bytes&)> hook) {
+  std::lock_guard lock(mutex_);
+  onWrite_ = std::move(hook);
+}
+
+void FakeTransport::scriptReads(std::vector<Read> replies) {
   std::lock_guard lock(mutex_);
   readScript_.assign(replies.begin(), replies.end());
 }
@@ -206,9 +211,10 @@ Bytes FakeTransport::iconState(const std::string& udid, const std::string&) {
   if (iconStateError_) throw *iconStateError_;
   Phone& phone = phoneLocked(udid);
   if (!readScript_.empty()) {
-    Bytes reply = std::move(readScript_.front());
+    Read reply = std::move(readScript_.front());
     readScript_.pop_front();
-    return reply;
+    if (auto* error = std::get_if<DeviceError>(&reply)) throw *error;
+    return std::get<Bytes>(std::move(reply));
   }
   return phone.iconState;
 }
@@ -234,6 +240,12 @@ DeviceProfile FakeTransport::deviceProfile(const std::string& udid) {
 }
 
 bool FakeTransport::writeIconState(const std::string& udid, const Bytes& state, std::chrono::milliseconds) {
+  std::function<void(const Bytes&)> hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = onWrite_;
+  }
+  if (hook) hook(state);
   std::lock_guard lock(mutex_);
   Phone& phone = phoneLocked(udid);
   writes_.push_back(state);

@@ -3,10 +3,12 @@
 // what an icon-state read returns, and what each write does to the phone (applied, ignored, an app dropped,
 // pages reordered, no reply, an error). Thread-safe.
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "device/device_error.h"
@@ -63,9 +65,12 @@ class FakeTransport final : public DeviceTransport {
   void setInstalledError(std::optional<DeviceError> error);
   // Effects of the coming writes, in order; once used up, writes are applied.
   void scriptWrites(std::vector<Write> writes);
-  // Replies of the coming icon-state reads, in order, in place of the phone's state; once used up, reads
-  // return the phone's state again.
-  void scriptReads(std::vector<Bytes> replies);
+  // Replies of the coming icon-state reads, in order, in place of the phone's state (an error is thrown);
+  // once used up, reads return the phone's state again.
+  using Read = std::variant<Bytes, DeviceError>;
+  void scriptReads(std::vector<Read> replies);
+  // Called with the bytes of every write before it takes effect (outside the transport's lock).
+  void setOnWrite(std::function<void(const Bytes&)> hook);
 
   Bytes iconStateOf(const std::string& udid) const;
   std::vector<Bytes> writes() const;
@@ -89,7 +94,8 @@ class FakeTransport final : public DeviceTransport {
   bool usbPresent_ = false;
   std::optional<DeviceError> listError_, iconStateError_, installedError_;
   std::deque<Write> writeScript_;
-  std::deque<Bytes> readScript_;
+  std::deque<Read> readScript_;
+  std::function<void(const Bytes&)> onWrite_;
   std::vector<Bytes> writes_;
   int reads_ = 0;
 };
