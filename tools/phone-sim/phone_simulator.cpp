@@ -158,6 +158,9 @@ struct PhoneSimulator::Impl {
   };
   std::mutex connectionsMutex;
   std::list<std::unique_ptr<Connection>> connections;
+  std::mutex stopMutex;
+  std::condition_variable stopSignal;
+  bool stopping = false;  // guarded by stopMutex
   std::vector<int> listeners;  // connections that sent Listen, guarded by connectionsMutex
 
   explicit Impl(Scenario s) : scenario(std::move(s)) { knownHosts.insert(record.hostID); }
@@ -188,10 +191,24 @@ struct PhoneSimulator::Impl {
 
   enum class Delivery { answer, silent, cut };
   Delivery deliveryFor(const std::string& command) {
-    std::lock_guard lock(mutex);
-    if (scenario.faults.noReply.count(command)) return Delivery::silent;
-    if (scenario.faults.closeMidReply.count(command)) return Delivery::cut;
-    return Delivery::answer;
+    int delay = 0;
+    Delivery delivery = Delivery::answer;
+    {
+      std::lock_guard lock(mutex);
+      if (scenario.faults.noReply.count(command)) delivery = Delivery::silent;
+      else if (scenario.faults.closeMidReply.count(command)) delivery = Delivery::cut;
+      if (auto it = scenario.faults.replyDelayMs.find(command); it != scenario.faults.replyDelayMs.end()) {
+        delay = it->second;
+      }
+    }
+    if (delay > 0) pause(std::chrono::milliseconds(delay));
+    return delivery;
+  }
+
+  // Waits, but not past stop().
+  void pause(std::chrono::milliseconds duration) {
+    std::unique_lock lock(stopMutex);
+    stopSignal.wait_for(lock, duration, [&] { return stopping; });
   }
 
   // ---- server -------------------------------------------------------------------------------------------------
@@ -233,12 +250,21 @@ struct PhoneSimulator::Impl {
     }
     listenFd = fd;
     path = socketPath;
+    {
+      std::lock_guard lock(stopMutex);
+      stopping = false;
+    }
     acceptThread = std::thread([this] { acceptLoop(); });
     say("listening on " + text);
   }
 
   void stop() {
     if (listenFd < 0) return;
+    {
+      std::lock_guard lock(stopMutex);
+      stopping = true;
+    }
+    stopSignal.notify_all();
     char byte = 1;
     (void)!::write(wake[1], &byte, 1);
     acceptThread.join();
@@ -683,8 +709,8 @@ struct PhoneSimulator::Impl {
         return;
       }
       std::string command = commandOf(request.get(), "command");
-      Delivery delivery = deliveryFor(command);
       std::optional<Plist> reply;
+      std::optional<Bytes> canned;
       bool changeAfter = false;
       {
         std::lock_guard lock(mutex);
@@ -725,14 +751,22 @@ struct PhoneSimulator::Impl {
           reply.emplace(plist_new_dict());
           plist_dict_set_item(reply->get(), "interfaceOrientation", plist_new_uint(1));
         }
+        if (auto it = scenario.faults.cannedReplies.find(command); it != scenario.faults.cannedReplies.end()) {
+          canned = it->second;
+        }
       }
       // Logged once its effects are in place, so that a test waiting for the request sees them.
       remember(kSpringBoard, command, request.get(), stream.tls());
+      if (changeAfter) say("springboard: the layout changed on the phone");
+      Delivery delivery = deliveryFor(command);
+      if (canned) {
+        if (!answer(stream, delivery, *canned)) return;
+        continue;
+      }
       if (!reply || !reply->get()) {
         say("springboard: no answer to \"" + command + "\"");
         continue;
       }
-      if (changeAfter) say("springboard: the layout changed on the phone");
       if (!answer(stream, delivery, toBinary(reply->get()))) return;
     }
   }
@@ -741,12 +775,14 @@ struct PhoneSimulator::Impl {
   void storeWrite(plist_t state) {
     Bytes payload = state ? toBinary(state) : Bytes{};
     written.push_back(payload);
+    if (!isDict(state)) return;
     const Faults& faults = scenario.faults;
-    if (faults.ignoreWrites || !isDict(state)) return;
+    bool faulty = faults.writesAffected == 0 || written.size() <= static_cast<std::size_t>(faults.writesAffected);
+    if (faulty && faults.ignoreWrites) return;
     Bytes stored = storedForm(payload);
-    if (!faults.dropAppOnWrite.empty()) dropApp(stored, faults.dropAppOnWrite);
-    if (faults.dropWidgetOnWrite) dropFirstWidget(stored);
-    if (faults.reorderPagesOnWrite) reversePages(stored);
+    if (faulty && !faults.dropAppOnWrite.empty()) dropApp(stored, faults.dropAppOnWrite);
+    if (faulty && faults.dropWidgetOnWrite) dropFirstWidget(stored);
+    if (faulty && faults.reorderPagesOnWrite) reversePages(stored);
     scenario.iconState = std::move(stored);
   }
 

@@ -339,7 +339,8 @@ std::set<std::string> textSet(const json& value, const std::string& where) {
 Faults parseFaults(const json& value, const std::vector<SimApp>& apps, const std::filesystem::path& baseDir) {
   checkKeys(value,
             {"ignoreWrites", "dropAppOnWrite", "dropWidgetOnWrite", "reorderPagesOnWrite", "noReply", "closeMidReply",
-             "refuseServices", "errorInsteadOfState", "changeLayoutAfterReads", "changedIconState", "browseError"},
+             "refuseServices", "errorInsteadOfState", "changeLayoutAfterReads", "changedIconState", "browseError",
+             "writesAffected", "replyDelayMs", "cannedReplies"},
             "faults");
   Faults faults;
   if (value.contains("ignoreWrites")) faults.ignoreWrites = boolean(value["ignoreWrites"], "faults.ignoreWrites");
@@ -366,6 +367,37 @@ Faults parseFaults(const json& value, const std::vector<SimApp>& apps, const std
     faults.changedIconState = iconStateFromJSON(value["changedIconState"], apps, baseDir, "faults.changedIconState");
   }
   if (value.contains("browseError")) faults.browseError = text(value["browseError"], "faults.browseError");
+  if (value.contains("writesAffected")) {
+    if (!value["writesAffected"].is_number_integer() || value["writesAffected"].get<int>() < 0) {
+      bad("faults.writesAffected", "expected a count of writes");
+    }
+    faults.writesAffected = value["writesAffected"].get<int>();
+  }
+  if (value.contains("replyDelayMs")) {
+    const json& delays = value["replyDelayMs"];
+    if (!delays.is_object()) bad("faults.replyDelayMs", "expected an object of milliseconds by request");
+    for (auto it = delays.begin(); it != delays.end(); ++it) {
+      if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 600000) {
+        bad("faults.replyDelayMs." + it.key(), "expected milliseconds from 0 to 600000");
+      }
+      faults.replyDelayMs[it.key()] = it->get<int>();
+    }
+  }
+  if (value.contains("cannedReplies")) {
+    const json& canned = value["cannedReplies"];
+    if (!canned.is_object()) bad("faults.cannedReplies", "expected an object of answers by command");
+    for (auto it = canned.begin(); it != canned.end(); ++it) {
+      std::string where = "faults.cannedReplies." + it.key();
+      if (it->is_object() && it->size() == 1 && it->contains("$raw")) {
+        auto bytes = decodeBase64(text((*it)["$raw"], where + ".$raw"));
+        if (!bytes) bad(where, "$raw is not base64");
+        faults.cannedReplies[it.key()] = *bytes;
+      } else {
+        Plist node(toPlist(*it, where));
+        faults.cannedReplies[it.key()] = toBinary(node.get());
+      }
+    }
+  }
   return faults;
 }
 

@@ -70,6 +70,10 @@ struct Faults {
   int changeLayoutAfterReads = 0;       // > 0: right after answering this many getIconState, the layout changes
   Bytes changedIconState;               // what it changes to; empty: the first two items of page 1 swap
   std::string browseError;              // non-empty: Browse answers {Error: this, ErrorDescription}
+  int writesAffected = 0;               // > 0: the four on-write knobs touch only the first this many writes
+  std::map<std::string, int> replyDelayMs;     // these answers leave only after this many milliseconds
+  std::map<std::string, Bytes> cannedReplies;  // SpringBoard: this body is sent verbatim as the answer, whatever
+                                               // it holds (empty: a zero-length frame); the request still acts
   bool operator==(const Faults&) const = default;
 };
 

@@ -47,13 +47,19 @@ TEST(Scenario, KnobsComeThroughAsWritten) {
     "faults": {"noReply": ["getIconState"], "closeMidReply": ["Browse"], "changeLayoutAfterReads": 3,
                "changedIconState": {"buttonBar": [], "iconLists": [["com.apple.Maps"]]}, "browseError": "Busy",
                "dropAppOnWrite": "x", "dropWidgetOnWrite": true, "reorderPagesOnWrite": true, "ignoreWrites": true,
-               "errorInsteadOfState": true, "refuseServices": ["com.apple.springboardservices"]}
+               "errorInsteadOfState": true, "refuseServices": ["com.apple.springboardservices"],
+               "writesAffected": 2, "replyDelayMs": {"setIconState": 250},
+               "cannedReplies": {"getIconPNGData": {"$raw": "AAEC"}, "getHomeScreenIconMetrics": [1]}}
   })", ".");
   EXPECT_EQ(faults.faults.noReply, std::set<std::string>{"getIconState"});
   EXPECT_EQ(faults.faults.closeMidReply, std::set<std::string>{"Browse"});
   EXPECT_EQ(faults.faults.changeLayoutAfterReads, 3);
   EXPECT_FALSE(faults.faults.changedIconState.empty());
   EXPECT_EQ(faults.faults.browseError, "Busy");
+  EXPECT_EQ(faults.faults.writesAffected, 2);
+  EXPECT_EQ(faults.faults.replyDelayMs, (std::map<std::string, int>{{"setIconState", 250}}));
+  EXPECT_EQ(faults.faults.cannedReplies.at("getIconPNGData"), (Bytes{0, 1, 2}));
+  EXPECT_TRUE(isArray(parsePlist(faults.faults.cannedReplies.at("getHomeScreenIconMetrics")).get()));
   EXPECT_TRUE(faults.faults.ignoreWrites && faults.faults.dropWidgetOnWrite && faults.faults.reorderPagesOnWrite &&
               faults.faults.errorInsteadOfState);
 }
@@ -81,6 +87,8 @@ TEST(Scenario, MistakesAreNamed) {
       {R"({"iconState": {"file": "missing.plist"}})", "iconState: cannot read"},
       {R"({"faults": {"changeLayoutAfterReads": -1}})", "faults.changeLayoutAfterReads"},
       {R"({"faults": {"noReply": "getIconState"}})", "faults.noReply: expected a list"},
+      {R"({"faults": {"replyDelayMs": {"getIconState": -5}}})", "faults.replyDelayMs.getIconState"},
+      {R"({"faults": {"cannedReplies": {"getIconState": {"$raw": "!!"}}}})", "$raw is not base64"},
       {R"({"base": "fancy"})", "the only base is \"default\""},
       {R"({"browsePageSize": 0})", "browsePageSize"},
       {R"({"iconStateForm": "tree"})", "iconStateForm"},

@@ -241,6 +241,44 @@ TEST_F(SpringBoardTest, WhatThePhoneDoesToAWrite) {
   }
 }
 
+TEST_F(SpringBoardTest, OnlyTheFirstWritesGoWrong) {
+  Scenario scenario = smallPhone();
+  scenario.faults.dropAppOnWrite = "d";
+  scenario.faults.writesAffected = 1;
+  startPhone(scenario);
+  const Bytes original = phone->iconState();
+  ServiceClient sb(udid(), kSpringBoard);
+  ASSERT_EQ(sb.request(setIconState(original).get()).first, 0);
+  EXPECT_EQ(outline(phone->iconState()), (std::vector<std::vector<std::string>>{{"a"}, {"b", "widget", "F[c]"}, {}}));
+  // The second write (a rollback, say) lands whole.
+  ASSERT_EQ(sb.request(setIconState(original).get()).first, 0);
+  EXPECT_EQ(outline(phone->iconState()), outline(original));
+}
+
+TEST_F(SpringBoardTest, LateAndCannedAnswers) {
+  Scenario scenario = smallPhone();
+  scenario.faults.replyDelayMs = {{"getIconState", 150}};
+  Plist list(plist_new_array());
+  plist_array_append_item(list.get(), plist_new_uint(4));
+  scenario.faults.cannedReplies = {{"getHomeScreenIconMetrics", toBinary(list.get())},
+                                   {"getIconPNGData", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'l', 'i', 's', 't'}}};
+  startPhone(scenario);
+  ServiceClient sb(udid(), kSpringBoard);
+  // The answer misses a short wait and is still in the stream for whoever reads next.
+  auto [code, nothing] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get(), 10);
+  EXPECT_EQ(code, PROPERTY_LIST_SERVICE_E_RECEIVE_TIMEOUT);
+  auto [lateCode, late] = sb.receive(5000);
+  ASSERT_EQ(lateCode, 0);
+  EXPECT_EQ(toBinary(late.get()), phone->iconState());
+
+  auto [metricsCode, metrics] = sb.request(command("getHomeScreenIconMetrics").get());
+  ASSERT_EQ(metricsCode, 0);
+  EXPECT_TRUE(isArray(metrics.get()));
+  auto [iconCode, icon] = sb.request(command("getIconPNGData", {{"bundleId", "a"}}).get(), 2000);
+  EXPECT_NE(iconCode, 0);
+  EXPECT_NE(iconCode, PROPERTY_LIST_SERVICE_E_RECEIVE_TIMEOUT);
+}
+
 TEST_F(SpringBoardTest, SilentCutAndErrorAnswers) {
   startPhone(smallPhone());
   {
