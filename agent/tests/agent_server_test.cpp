@@ -1,6 +1,7 @@
 #include "agent/agent_server.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <fstream>
@@ -158,6 +159,39 @@ TEST_F(AgentServerTest, APeerOfAnotherUserIsClosedUnanswered) {
   peer.write("{\"type\":\"status\"}\n");
   EXPECT_TRUE(peer.closedWithin(5s));
   EXPECT_EQ(peer.pending(), "");
+  EXPECT_TRUE(seen().empty());
+}
+
+TEST_F(AgentServerTest, AProcessOfAnotherUserIsClosedUnanswered) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running a peer as another user needs root";
+  AgentServer server(socketPath, recorder());
+  server.start();
+  // Let the other user reach the socket at all, so that only the server's own check stands in the way.
+  ASSERT_EQ(::chmod(folder.c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(socketPath.c_str(), 0666), 0);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit codes: 0 closed unanswered, 1 setup failed, 2 answered.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+    const char line[] = "{\"type\":\"status\"}\n";
+    if (::write(fd, line, sizeof line - 1) != static_cast<ssize_t>(sizeof line - 1)) ::_exit(1);
+    pollfd fds{fd, POLLIN, 0};
+    if (::poll(&fds, 1, 5000) <= 0) ::_exit(1);
+    char buffer[64];
+    // End of stream, or a reset because the server closed with the request unread.
+    ::_exit(::read(fd, buffer, sizeof buffer) <= 0 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(seen().empty());
 }
 
