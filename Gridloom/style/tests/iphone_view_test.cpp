@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/sample_device.h"
 
 using namespace gridloom;
@@ -202,4 +203,49 @@ TEST(DrawnPhone, BodyRadius) {
   EXPECT_EQ(phoneBodyRadius(PhoneGeometry(DeviceProfile{})), 62 + 11 + 2.5);
   EXPECT_EQ(phoneBodyRadius(PhoneGeometry(DeviceProfile::phone("iPhone14,6"))), 60);
   EXPECT_EQ(phoneBodyRadius(PhoneGeometry(DeviceProfile::tablet())), 18 + 18 + 2.5);
+}
+
+TEST(DrawnPhone, WithIconsOnThePagesAndInTheDock) {
+  // Placeholder icons at each grid cell and each dock slot: the renders show the geometry at work.
+  for (SampleDevice device : allSampleDevices) {
+    SCOPED_TRACE(toString(device));
+    const PhoneGeometry g(sampleDeviceProfile(device));
+    const int dockItems = std::min(g.dockCount, 6);
+    auto colour = [](int i) { return QColor::fromHsv((i * 47) % 360, 150, 235); };
+    auto icon = [&](QPainter& p, QPointF centre, int i) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(colour(i));
+      p.drawPath(continuousRoundedRect(QRectF(centre - QPointF(g.icon / 2, g.icon / 2), QSizeF(g.icon, g.icon)),
+                                       0.2237 * g.icon));
+    };
+    PhoneContent content;
+    content.dockItems = dockItems;
+    content.spread = PhoneSpread{1, 4};
+    content.screen = [&](QPainter& p, const DrawContext&) {
+      p.setRenderHint(QPainter::Antialiasing);
+      int i = 0;
+      for (const QRectF& page : g.pageRects)
+        for (int row = 0; row < g.rows; ++row)
+          for (int col = 0; col < g.columns; ++col)
+            icon(p, QPointF(page.left() + (col + 0.5) * g.colPitch, page.top() + row * g.rowPitch + g.icon / 2), i++);
+    };
+    content.dock = [&](QPainter& p, const QSizeF&, const DrawContext&) {
+      p.setRenderHint(QPainter::Antialiasing);
+      const QRectF dock = g.dockRect(dockItems);
+      int i = 100;
+      for (const QPointF& c : g.dockCenters(dockItems)) icon(p, c - dock.topLeft(), i++);
+    };
+    const Render r = render(device, 1, content);
+    const QRectF dock = g.dockRect(dockItems);
+    int i = 100;
+    for (const QPointF& c : g.dockCenters(dockItems)) {
+      EXPECT_TRUE(dock.contains(QRectF(c - QPointF(g.icon / 2, g.icon / 2), QSizeF(g.icon, g.icon))));
+      const QColor px = r.screen(c.x(), c.y());
+      EXPECT_NEAR(px.hue(), colour(i++).hue(), 2);
+    }
+    const QRectF first = g.pageRects.front();
+    EXPECT_NEAR(r.screen(first.left() + g.colPitch / 2, first.top() + g.icon / 2).hue(), colour(0).hue(), 2);
+    EXPECT_TRUE(r.image.save(
+        QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QString::fromLatin1(fileName(device)) + "-with-icons.png")));
+  }
 }
