@@ -63,7 +63,7 @@ std::string homeFolder() {
 }
 
 // Makes every missing folder of the chain with mode 0700, then insists that the last one is the user's own and
-// closed to everybody else. A folder of the user's that is open to others is tightened to 0700.
+// closed to everybody else. An existing folder is never changed.
 void preparePrivateFolder(const std::filesystem::path& folder) {
   std::filesystem::path partial;
   for (const auto& part : folder) {
@@ -77,8 +77,8 @@ void preparePrivateFolder(const std::filesystem::path& folder) {
   if (::stat(folder.c_str(), &info) != 0) folderError(folder, "cannot read the socket folder", errno);
   if (!S_ISDIR(info.st_mode)) folderError(folder, "the socket folder is not a folder", ENOTDIR);
   if (info.st_uid != ::geteuid()) folderError(folder, "the socket folder belongs to another user", EPERM);
-  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-    folderError(folder, "cannot make the socket folder private", errno);
+  if ((info.st_mode & 077) != 0)
+    folderError(folder, "the socket folder is open to other users; it must be private (mode 0700)", EACCES);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // The Unix-domain socket both ends of the assistant bridge share: where the socket file lives, listening and
 // connecting, the errors and their texts, and writing a whole buffer.
 //
-// Safety: the socket's folder must belong to the user and be private (0700; a folder of the user's that is more
-// open is tightened); the socket file is 0600; each peer is checked with SO_PEERCRED to be the same user; a stale
+// Safety: the socket's folder must belong to the user and be private (0700), or listening is refused; the socket
+// file is 0600; each peer is checked with SO_PEERCRED to be the same user; a stale
 // socket file is removed only when it is a socket and no live server answers on it; sends never raise SIGPIPE.
 // The process umask is never changed.
 #include <sys/types.h>
@@ -40,7 +40,7 @@ class AgentSocket {
 
   // A listening socket bound to path (the caller closes it; it is non-blocking, for use with poll). Throws
   // SocketError (pathTooLong, alreadyRunning, system "socket"/"bind"/"listen") or std::filesystem::filesystem_error
-  // when the folder cannot be made or is not the user's own.
+  // when the folder cannot be made, is not the user's own or is open to others.
   static int listen(const std::string& path);
 
   // Removes the socket file at path when it is a socket that no live server answers on. True when removed.

@@ -83,10 +83,12 @@ TEST_F(SocketFolder, ListenMakesAPrivateFolderAndSocketWithoutTouchingTheUmask) 
   ::close(fd);
 }
 
-TEST_F(SocketFolder, AnOpenFolderOfTheUserIsTightenedAndAForeignOneRefused) {
+TEST_F(SocketFolder, AnOpenOrForeignFolderIsRefusedAndLeftAlone) {
   ::chmod(folder.c_str(), 0755);
-  ::close(AgentSocket::listen(socketPath));
-  EXPECT_EQ(modeOf(folder), 0700);
+  EXPECT_THROW(AgentSocket::listen(socketPath), std::filesystem::filesystem_error);
+  EXPECT_EQ(modeOf(folder), 0755);
+  EXPECT_FALSE(std::filesystem::exists(socketPath));
+  ::chmod(folder.c_str(), 0700);
 
   if (::geteuid() != 0) GTEST_SKIP() << "giving the folder to another user needs root";
   const auto foreign = folder / "foreign";
