@@ -81,7 +81,9 @@ PairingState DeviceService::pairingState(const std::string& udid) {
   } catch (...) {
   }
   if (findDevice(listed, udid)) return transport_->pairingState(udid);
-  return transport_->usbPhonePresent() ? PairingState::chargeOnlyCable() : PairingState::notConnected();
+  if (!transport_->usbPhonePresent()) return PairingState::notConnected();
+  // A phone on the bus is unreachable either for want of a data connection or for want of the multiplexer daemon.
+  return transport_->multiplexerReachable() ? PairingState::chargeOnlyCable() : PairingState::error("usbmuxd");
 }
 
 Snapshot DeviceService::readSnapshot(const std::string& udid, const ReadProgress& progress, std::stop_token stop) {

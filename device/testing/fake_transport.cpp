@@ -141,6 +141,16 @@ void FakeTransport::setUsbPhonePresent(bool present) {
   usbPresent_ = present;
 }
 
+void FakeTransport::setMultiplexerReachable(bool reachable) {
+  std::lock_guard lock(mutex_);
+  multiplexerReachable_ = reachable;
+}
+
+bool FakeTransport::multiplexerReachable() {
+  std::lock_guard lock(mutex_);
+  return multiplexerReachable_;
+}
+
 void FakeTransport::setListError(std::optional<DeviceError> error) {
   std::lock_guard lock(mutex_);
   listError_ = std::move(error);

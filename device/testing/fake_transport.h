@@ -59,6 +59,7 @@ class FakeTransport final : public DeviceTransport {
   void setIconState(const std::string& udid, Bytes state);
   void setInstalled(const std::string& udid, std::vector<InstalledApp> installed);
   void setUsbPhonePresent(bool present);
+  void setMultiplexerReachable(bool reachable);
   // Makes devices() throw this error (nothing: list normally).
   void setListError(std::optional<DeviceError> error);
   void setIconStateError(std::optional<DeviceError> error);
@@ -84,6 +85,7 @@ class FakeTransport final : public DeviceTransport {
   Bytes iconPNG(const std::string& udid, const std::string& bundleID) override;
   DeviceProfile deviceProfile(const std::string& udid) override;
   bool writeIconState(const std::string& udid, const Bytes& state, std::chrono::milliseconds replyTimeout) override;
+  bool multiplexerReachable() override;
 
  private:
   Phone& phoneLocked(const std::string& udid);
@@ -92,6 +94,7 @@ class FakeTransport final : public DeviceTransport {
   std::map<std::string, Phone> phones_;
   std::vector<std::string> order_;
   bool usbPresent_ = false;
+  bool multiplexerReachable_ = true;
   std::optional<DeviceError> listError_, iconStateError_, installedError_;
   std::deque<Write> writeScript_;
   std::deque<Read> readScript_;

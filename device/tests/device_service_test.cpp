@@ -25,6 +25,9 @@ TEST_F(DeviceServiceReadTest, ListingAndPairingNeverFail) {
   EXPECT_EQ(service_->pairingState("other"), PairingState::notConnected());
   transport_->setUsbPhonePresent(true);
   EXPECT_EQ(service_->pairingState("other"), PairingState::chargeOnlyCable());
+  transport_->setMultiplexerReachable(false);
+  EXPECT_EQ(service_->pairingState("other"), PairingState::error("usbmuxd"));
+  transport_->setMultiplexerReachable(true);
 
   transport_->setListError(DeviceError::transport("usbmuxd.-1"));
   EXPECT_TRUE(service_->devices().empty());
