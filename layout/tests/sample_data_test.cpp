@@ -8,8 +8,11 @@
 #include <set>
 #include <sstream>
 
+#include "layout/icon_state_codec.h"
 #include "layout/json_form.h"
 #include "layout/layout_error.h"
+#include "layout/layout_validator.h"
+#include "layout/organiser.h"
 #include "layout/plist.h"
 #include "layout/tests/layout_builder.h"
 
@@ -37,11 +40,23 @@ Json baseFile() {
 
 SampleData load(const Json& j) { return SampleData::fromJSON(j.dump()); }
 
+std::string shippedText();
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string shippedText() {
+  return readFile(std::string(GRIDLOOM_SOURCE_DIR) + "/Gridloom/resources/sample-layout.json");
+}
+
+std::string problems(const Layout& layout, const std::vector<InstalledApp>& installed) {
+  std::string out;
+  for (const auto& p : LayoutValidator::validate(layout, DeviceProfile{}, installed)) out += describe(p) + " ";
+  return out;
 }
 
 PlistDictionary rawOf(const HomeItem& item) {
@@ -171,7 +186,7 @@ TEST(SampleDataTest, UnplacedBadWidgetIsNeverChecked) {
 
 // The shipped sample phone serves several readers; each needs something of it.
 TEST(ShippedSampleTest, IsABelievablePhoneForEveryReader) {
-  const std::string text = readFile(std::string(GRIDLOOM_SOURCE_DIR) + "/Gridloom/resources/sample-layout.json");
+  const std::string text = shippedText();
   ASSERT_FALSE(text.empty());
   const SampleData s = SampleData::fromJSON(text);
   const Json file = Json::parse(text);
@@ -229,5 +244,30 @@ TEST(ShippedSampleTest, IsABelievablePhoneForEveryReader) {
     EXPECT_EQ(placed.count(id.get<std::string>()), 0u) << id;
     EXPECT_TRUE(std::any_of(s.installed.begin(), s.installed.end(),
                             [&](const InstalledApp& a) { return a.bundleID == id.get<std::string>(); }));
+  }
+}
+
+TEST(ShippedSampleTest, ValidatesOnTheDefaultPhoneAndSurvivesTheCodec) {
+  const SampleData s = SampleData::fromJSON(shippedText());
+  EXPECT_EQ(problems(s.layout, s.installed), "");
+  const Layout decoded = IconStateCodec::decode(IconStateCodec::encodedData(s.layout, s.installed), s.installed);
+  EXPECT_EQ(IconStateCodec::outline(decoded), IconStateCodec::outline(s.layout));
+}
+
+// Every arrangement of the sample phone can be applied: no blocking problem, and the codec writes it.
+TEST(ShippedSampleTest, EveryModeProposesAnApplicableLayout) {
+  const SampleData s = SampleData::fromJSON(shippedText());
+  for (const OrganiseMode mode : kAllOrganiseModes) {
+    for (const bool dock : {false, true}) {
+      SCOPED_TRACE(std::string(toString(mode)) + (dock ? " with dock" : ""));
+      OrganiseOptions o;
+      o.includeDock = dock;
+      o.keepFoldersTogether = !dock;
+      o.iconColors = s.colors;
+      const Layout l = Organiser::propose(mode, s.layout, s.usage, s.installed, DeviceProfile{}, o).layout;
+      EXPECT_TRUE(LayoutValidator::isValid(l, DeviceProfile{}, s.installed)) << problems(l, s.installed);
+      const Layout decoded = IconStateCodec::decode(IconStateCodec::encodedData(l, s.installed), s.installed);
+      EXPECT_EQ(IconStateCodec::outline(decoded), IconStateCodec::outline(l));
+    }
   }
 }
