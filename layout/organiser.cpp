@@ -158,9 +158,13 @@ std::optional<OKColor::Lab> itemColour(const HomeItem& item, const Ctx& ctx) {
 std::pair<int, double> colourKey(const HomeItem& item, const Ctx& ctx) {
   const auto c = itemColour(item, ctx);
   if (!c) return {2, 0.0};
-  const double chroma = std::sqrt(c->a * c->a + c->b * c->b);
-  if (chroma < OKColor::neutralChroma) return {1, roundTo(c->l, 6)};
-  double hue = std::atan2(c->b, c->a) * 180.0 / M_PI;
+  return colourKey(*c);
+}
+
+std::pair<int, double> colourKey(const OKColor::Lab& c) {
+  const double chroma = std::sqrt(c.a * c.a + c.b * c.b);
+  if (chroma < OKColor::neutralChroma) return {1, roundTo(c.l, 6)};
+  double hue = std::atan2(c.b, c.a) * 180.0 / M_PI;
   if (hue < 0) hue += 360.0;
   return {0, roundTo(hue, 4)};
 }

@@ -85,6 +85,8 @@ bool folderOrder(const std::pair<double, HomeItem>& x, const std::pair<double, H
 std::optional<OKColor::Lab> itemColour(const HomeItem& item, const Ctx& ctx);
 // (0, hue) for colourful items, (1, lightness) for greys, (2, 0) for items without a colour.
 std::pair<int, double> colourKey(const HomeItem& item, const Ctx& ctx);
+// The key of one colour; chroma at or above OKColor::neutralChroma counts as colourful.
+std::pair<int, double> colourKey(const OKColor::Lab& colour);
 
 enum class Order { alphabetical, usage, colour };
 

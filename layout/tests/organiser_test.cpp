@@ -348,6 +348,10 @@ TEST(OrganiseColourTest, KeysGroupColourfulGreyAndNone) {
   // Rounded to four places exactly.
   const double hue = key("blue").second;
   EXPECT_EQ(hue, std::round(hue * 1e4) / 1e4);
+  // Chroma exactly at the neutral limit is colourful; just below it is grey, keyed by lightness to 6 places.
+  EXPECT_EQ(OrganiseModes::colourKey(OKColor::Lab{0.5, OKColor::neutralChroma, 0}), std::make_pair(0, 0.0));
+  EXPECT_EQ(OrganiseModes::colourKey(OKColor::Lab{0.1234566, 0, -0.0399}), std::make_pair(1, 0.123457));
+  EXPECT_EQ(OrganiseModes::colourKey(OKColor::Lab{0.5, -0.1, 0}), std::make_pair(0, 180.0));
   // An empty folder has no colour; a widget is looked up by its id.
   EXPECT_EQ(OrganiseModes::itemColour(fixture::folder("F", {{}}), ctx), std::nullopt);
   EXPECT_TRUE(OrganiseModes::itemColour(fixture::widget("w"), ctx).has_value());
