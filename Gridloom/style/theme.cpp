@@ -6,8 +6,6 @@
 #include <QPaintDevice>
 #include <QPalette>
 #include <QScreen>
-#include <array>
-#include <mutex>
 
 // Resources of a static library are not registered by themselves.
 static void initStyleResources() { Q_INIT_RESOURCE(style); }
@@ -95,15 +93,6 @@ ColorScheme systemColorScheme() {
 
 namespace {
 
-struct Face {
-  QString family;
-  QString style;
-};
-
-std::mutex fontMutex;
-std::array<std::optional<Face>, 4> registered;        // filled by registerFonts
-std::array<std::optional<std::optional<Face>>, 4> decided;  // per weight, once
-
 int index(FontWeight w) { return static_cast<int>(w); }
 
 QFont::Weight qtWeight(FontWeight w) {
@@ -146,11 +135,10 @@ QString fontResourceName(FontWeight weight) {
   return {};
 }
 
-void registerFonts() {
-  initStyleResources();
-  std::lock_guard lock(fontMutex);
+void FontFaces::registerFrom(const QString& folder) {
+  std::lock_guard lock(mutex_);
   for (FontWeight w : {FontWeight::regular, FontWeight::medium, FontWeight::semibold, FontWeight::bold}) {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.ttf").arg(fontResourceName(w)));
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral("%1/%2.ttf").arg(folder, fontResourceName(w)));
     if (id < 0) continue;
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) continue;
@@ -161,30 +149,50 @@ void registerFonts() {
     for (const QString& s : styles)
       if (s.compare(wanted, Qt::CaseInsensitive) == 0) style = s;
     if (style.isEmpty() && styles.size() == 1) style = styles.first();
-    registered[index(w)] = Face{families.first(), style};
+    registered_[index(w)] = Face{families.first(), style};
   }
 }
 
-QFont appFont(double size, FontWeight weight) {
-  std::optional<Face> face;
+const std::optional<FontFaces::Face>& FontFaces::decide(FontWeight weight) {
+  auto& d = decided_[index(weight)];
+  if (!d) {
+    std::optional<Face> choice = registered_[index(weight)];
+    if (choice && !QFontDatabase::families().contains(choice->family)) choice.reset();
+    d = choice;
+  }
+  return *d;
+}
+
+bool FontFaces::usesBundledFace(FontWeight weight) {
+  std::lock_guard lock(mutex_);
+  return decide(weight).has_value();
+}
+
+QFont FontFaces::face(FontWeight weight) {
+  std::optional<Face> chosen;
   {
-    std::lock_guard lock(fontMutex);
-    auto& d = decided[index(weight)];
-    if (!d) {
-      std::optional<Face> choice = registered[index(weight)];
-      if (choice && !QFontDatabase::families().contains(choice->family)) choice.reset();
-      d = choice;
-    }
-    face = *d;
+    std::lock_guard lock(mutex_);
+    chosen = decide(weight);
   }
-  QFont f;
-  if (face) {
-    f = QFont(face->family);
-    f.setWeight(qtWeight(weight));
-    if (!face->style.isEmpty()) f.setStyleName(face->style);
-  } else {
-    f = systemFace(weight);
-  }
+  if (!chosen) return systemFace(weight);
+  QFont f(chosen->family);
+  f.setWeight(qtWeight(weight));
+  if (!chosen->style.isEmpty()) f.setStyleName(chosen->style);
+  return f;
+}
+
+FontFaces& FontFaces::shared() {
+  static FontFaces* faces = new FontFaces();
+  return *faces;
+}
+
+void registerFonts() {
+  initStyleResources();
+  FontFaces::shared().registerFrom(QStringLiteral(":/fonts"));
+}
+
+QFont appFont(double size, FontWeight weight) {
+  QFont f = FontFaces::shared().face(weight);
   f.setPointSizeF(size);
   f.setHintingPreference(QFont::PreferNoHinting);
   return f;

@@ -4,8 +4,11 @@
 // colours of their own and read them through colorFromHex.
 #include <QColor>
 #include <QFont>
+#include <QString>
 #include <QStringView>
+#include <array>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <variant>
 
@@ -122,8 +125,34 @@ bool reduceMotionEnabled();
 // is dark. Qt 6.4 has no colour-scheme API.
 ColorScheme systemColorScheme();
 
-// The family a weight uses: the bundled Geist face when it registered and opens, else the
-// system font. Decided once per weight, on first use, so fonts must be registered before.
+// The bundled faces of the application's font family, one file per weight.
+class FontFaces {
+ public:
+  // Registers "<folder>/<name>.ttf" for each weight's resource name, for this process only. A
+  // missing or broken file is skipped: that weight falls back to the system font.
+  void registerFrom(const QString& folder);
+  // The face a weight uses: the registered one when it opens, else the system font of that
+  // weight. Decided once per weight, on first use.
+  QFont face(FontWeight weight);
+  bool usesBundledFace(FontWeight weight);
+
+  // The application's faces, registered from its resources by registerFonts().
+  static FontFaces& shared();
+
+ private:
+  struct Face {
+    QString family;
+    QString style;
+  };
+  const std::optional<Face>& decide(FontWeight weight);
+
+  std::mutex mutex_;
+  std::array<std::optional<Face>, 4> registered_;
+  std::array<std::optional<std::optional<Face>>, 4> decided_;
+};
+
+// A font of the application's family at `size` points: the bundled face of that weight, else
+// the system font. Fonts must be registered before the first call.
 QFont appFont(double size, FontWeight weight);
 
 // A font token as a QFont sized in logical pixels of `device` (times `scale`): one token point

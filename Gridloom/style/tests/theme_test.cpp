@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
@@ -116,4 +117,21 @@ TEST(FontTokens, MetricDigitsAreMonospaced) {
   const QFont f = font(Theme::metric, &image);
   EXPECT_DOUBLE_EQ(textWidth(p, "1.11", f, true), textWidth(p, "8.08", f, true));
   EXPECT_DOUBLE_EQ(textWidth(p, "111", f, true), textWidth(p, "000", f, true));
+}
+
+TEST(FontTokens, MissingFontFilesFallBackToTheSystemFont) {
+  FontFaces faces;
+  faces.registerFrom(QStringLiteral("/nonexistent/fonts"));
+  const QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  for (FontWeight w : {FontWeight::regular, FontWeight::medium, FontWeight::semibold, FontWeight::bold}) {
+    EXPECT_FALSE(faces.usesBundledFace(w));
+    const QFont f = faces.face(w);
+    EXPECT_EQ(f.family(), system.family());
+    EXPECT_NE(QFontInfo(f).family(), QStringLiteral("Geist"));
+  }
+  EXPECT_EQ(faces.face(FontWeight::semibold).weight(), QFont::DemiBold);
+  EXPECT_TRUE(FontFaces::shared().usesBundledFace(FontWeight::medium));
+  // The choice is made once: registering later does not change a weight already used.
+  faces.registerFrom(QStringLiteral(":/fonts"));
+  EXPECT_FALSE(faces.usesBundledFace(FontWeight::regular));
 }
