@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <regex>
 
 #include "layout/plist.h"
@@ -355,4 +356,72 @@ TEST(OrganiseColourTest, KeysGroupColourfulGreyAndNone) {
   // An empty folder has no colour; a widget is looked up by its id.
   EXPECT_EQ(OrganiseModes::itemColour(fixture::folder("F", {{}}), ctx), std::nullopt);
   EXPECT_TRUE(OrganiseModes::itemColour(fixture::widget("w"), ctx).has_value());
+}
+
+// Random layouts of every kind of item, random pins and broken or tiny profiles: every mode ends, keeps every item,
+// empties the App Bank and leaves each pinned page item on its page.
+TEST(OrganiseModeTest, RandomLayoutsKeepItemsAndPins) {
+  std::mt19937 rng(7);
+  int next = 0;
+  auto randomItem = [&](auto& self, int depth) -> HomeItem {
+    const std::string id = "i" + std::to_string(next++);
+    switch (rng() % 8) {
+      case 0: return fixture::widget(id, kAllWidgetSizes[rng() % 4]);
+      case 1: return fixture::unknown(id);
+      case 2: return fixture::webClip(id);
+      case 3: return fixture::webApp(id);
+      case 4:
+        if (depth < 2) {
+          std::vector<Page> pages(rng() % 3);
+          for (auto& p : pages)
+            for (int n = static_cast<int>(rng() % 4); n > 0; --n) p.push_back(self(self, depth + 1));
+          return fixture::folder(id, std::move(pages));
+        }
+        [[fallthrough]];
+      default: return fixture::app(id);
+    }
+  };
+  for (int round = 0; round < 150; ++round) {
+    Layout input;
+    auto fill = [&](std::vector<HomeItem>& list, int max) {
+      for (int n = static_cast<int>(rng() % max); n > 0; --n) list.push_back(randomItem(randomItem, 0));
+    };
+    fill(input.dock, 6);
+    input.pages.resize(rng() % 5);
+    for (auto& p : input.pages) fill(p, 12);
+    fill(input.bank, 4);
+
+    OrganiseOptions o;
+    o.localeIdentifier = "en_US";
+    o.includeDock = rng() % 2;
+    o.keepFoldersTogether = rng() % 2;
+    Usage usage;
+    std::map<std::string, std::size_t> pinnedPage;
+    for (std::size_t k = 0; k < input.pages.size(); ++k)
+      for (const auto& item : input.pages[k]) {
+        if (rng() % 6 == 0) {
+          o.pinned.insert(item.id);
+          pinnedPage[item.id.raw()] = k;
+        }
+        if (rng() % 2) usage.weight[item.id.raw()] = rng() % 10;
+        if (rng() % 2) o.iconColors[item.id.raw()] = "#" + std::to_string(100000 + rng() % 899999);
+      }
+    DeviceProfile profile = grid(static_cast<std::int64_t>(rng() % 4) - 1, static_cast<std::int64_t>(rng() % 4));
+    profile.folderPageCapacity = static_cast<std::int64_t>(rng() % 4) - 1;
+    profile.maxPages = static_cast<std::int64_t>(rng() % 3);
+    std::vector<InstalledApp> apps;
+    for (int i = 0; i < next; i += 3) apps.push_back(installed("i" + std::to_string(i), i % 2 ? "Odd" : "Even"));
+
+    for (const OrganiseMode mode : kAllOrganiseModes) {
+      SCOPED_TRACE(std::string(toString(mode)) + " " + describe(input));
+      const Layout out = Organiser::propose(mode, input, usage, apps, profile, o).layout;
+      EXPECT_EQ(everyId(out), everyId(input)) << describe(out);
+      EXPECT_TRUE(out.bank.empty());
+      std::map<std::string, std::size_t> foundPage;
+      for (std::size_t k = 0; k < out.pages.size(); ++k)
+        for (const auto& item : out.pages[k])
+          if (pinnedPage.count(item.id.raw())) foundPage[item.id.raw()] = k;
+      EXPECT_EQ(foundPage, pinnedPage) << describe(out);
+    }
+  }
 }
