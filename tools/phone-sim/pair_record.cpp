@@ -10,6 +10,7 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -121,7 +122,15 @@ std::string randomUUID() {
 }
 
 PairRecord generatePairRecord() {
-  Key rootKey = newKey(), hostKey = newKey(), deviceKey = newKey();
+  // Key generation is most of the cost; the three keys are made side by side.
+  Key rootKey, hostKey, deviceKey;
+  {
+    auto host = std::async(std::launch::async, newKey);
+    auto device = std::async(std::launch::async, newKey);
+    rootKey = newKey();
+    hostKey = host.get();
+    deviceKey = device.get();
+  }
   Cert root = makeCert(rootKey.get(), nullptr, rootKey.get(), "Gridloom Simulated Root", true, 1);
   Cert host = makeCert(hostKey.get(), root.get(), rootKey.get(), "Gridloom Simulated Host", false, 2);
   Cert device = makeCert(deviceKey.get(), root.get(), rootKey.get(), "Gridloom Simulated Device", false, 3);

@@ -149,6 +149,7 @@ struct PhoneSimulator::Impl {
   // Server.
   std::filesystem::path path;
   int listenFd = -1;
+  std::atomic<bool> serving{false};
   int wake[2] = {-1, -1};
   std::thread acceptThread;
   struct Connection {
@@ -255,11 +256,13 @@ struct PhoneSimulator::Impl {
       stopping = false;
     }
     acceptThread = std::thread([this] { acceptLoop(); });
+    serving = true;
     say("listening on " + text);
   }
 
   void stop() {
     if (listenFd < 0) return;
+    serving = false;
     {
       std::lock_guard lock(stopMutex);
       stopping = true;
@@ -928,7 +931,7 @@ PhoneSimulator::~PhoneSimulator() { stop(); }
 
 void PhoneSimulator::start(const std::filesystem::path& socketPath) { impl_->start(socketPath); }
 void PhoneSimulator::stop() { impl_->stop(); }
-bool PhoneSimulator::running() const { return impl_->listenFd >= 0; }
+bool PhoneSimulator::running() const { return impl_->serving; }
 std::filesystem::path PhoneSimulator::socketPath() const { return impl_->path; }
 std::string PhoneSimulator::usbmuxdAddress() const { return "UNIX:" + impl_->path.string(); }
 const PairRecord& PhoneSimulator::pairRecord() const { return impl_->record; }

@@ -8,6 +8,7 @@
 //
 // Point libusbmuxd at it with USBMUXD_SOCKET_ADDRESS=UNIX:<socket path> (read on every connect). Start the
 // simulator before a client subscribes to device events, or call libusbmuxd_set_use_inotify(0).
+// idevice_set_debug_level(1) makes the client print the traffic; setLogger shows the simulator's side.
 //
 //   gridloom::sim::PhoneSimulator phone(gridloom::sim::defaultScenario());
 //   phone.start(folder / "usbmuxd.sock");
@@ -15,7 +16,8 @@
 //   … drive libimobiledevice …
 //   EXPECT_EQ(phone.iconStateWrites(), 1);
 //
-// Every public member is thread-safe. Knobs take effect from the next request.
+// Every member but start and stop (call those from one thread) is thread-safe. Knobs take effect from the next
+// request.
 #pragma once
 
 #include <chrono>
@@ -57,7 +59,8 @@ class PhoneSimulator {
   std::string usbmuxdAddress() const;  // "UNIX:" + socket path
   const PairRecord& pairRecord() const;
 
-  // Knobs. `update` can change anything; the setters are shorthands. Plugging in or pulling out (`connected`,
+  // Knobs. `update` can change anything (its function runs under the simulator's lock, so it must not call back
+  // into the simulator); the setters are shorthands. Plugging in or pulling out (`connected`,
   // `alsoOnNetwork`, `networkOnlyUdids`) sends Attached/Detached to Listen subscribers.
   Scenario scenario() const;
   void update(const std::function<void(Scenario&)>& change);
