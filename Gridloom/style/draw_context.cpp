@@ -23,6 +23,13 @@ std::optional<IconAppearance> iconAppearanceFromString(std::string_view text) no
   return std::nullopt;
 }
 
+HeatContext HeatContext::of(std::unordered_map<ItemID, double> shares) {
+  HeatContext heat;
+  for (const auto& [id, share] : shares) heat.peak = std::max(heat.peak, share);
+  heat.shares = std::move(shares);
+  return heat;
+}
+
 QColor tintAmber() { return QColor::fromRgbF(0.98f, 0.74f, 0.40f, 1.0f); }
 
 QLinearGradient glassRimGradient(const QRectF& rect) {

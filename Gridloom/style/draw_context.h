@@ -26,6 +26,9 @@ std::optional<IconAppearance> iconAppearanceFromString(std::string_view text) no
 struct HeatContext {
   std::unordered_map<ItemID, double> shares;
   double peak = 0;  // the largest share; 0 when there are none
+
+  // The context of these shares, its peak their maximum.
+  static HeatContext of(std::unordered_map<ItemID, double> shares);
   bool operator==(const HeatContext&) const = default;
 };
 

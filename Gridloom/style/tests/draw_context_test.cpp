@@ -54,3 +54,12 @@ TEST(SharedColours, TintAmberAndRim) {
   EXPECT_NEAR(rim.stops()[1].first, 0.3, 1e-9);
   EXPECT_NEAR(rim.stops()[1].second.alphaF(), 0.22, 0.002);
 }
+
+TEST(HeatContext, PeakIsTheLargestShare) {
+  EXPECT_EQ(HeatContext::of({}).peak, 0);
+  EXPECT_TRUE(HeatContext::of({}).shares.empty());
+  const HeatContext heat = HeatContext::of({{ItemID("a"), 0.25}, {ItemID("b"), 0.6}, {ItemID("c"), 0.15}});
+  EXPECT_EQ(heat.peak, 0.6);
+  EXPECT_EQ(heat.shares.size(), 3u);
+  EXPECT_EQ(heat, HeatContext::of({{ItemID("b"), 0.6}, {ItemID("a"), 0.25}, {ItemID("c"), 0.15}}));
+}

@@ -249,3 +249,34 @@ TEST(DrawnPhone, WithIconsOnThePagesAndInTheDock) {
         QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QString::fromLatin1(fileName(device)) + "-with-icons.png")));
   }
 }
+
+TEST(DrawnPhone, HighDensityDevicesGetTheSamePixelsAsDoubleScale) {
+  // A widget on a 2x screen paints at scale 1 into a device of pixel ratio 2; the cached wallpaper
+  // and shadows must land where a plain scale-2 drawing puts them.
+  const PhoneGeometry g{DeviceProfile{}};
+  const QSize pixels = ((g.bodySize() + QSizeF(2 * margin, 2 * margin)) * 2).toSize();
+  QImage doubled(pixels, QImage::Format_ARGB32_Premultiplied);
+  doubled.fill(Qt::transparent);
+  {
+    QPainter p(&doubled);
+    p.translate(margin * 2, margin * 2);
+    drawPhone(p, g, 2, DrawContext{});
+  }
+  QImage dense(pixels, QImage::Format_ARGB32_Premultiplied);
+  dense.setDevicePixelRatio(2);
+  dense.fill(Qt::transparent);
+  {
+    QPainter p(&dense);
+    p.translate(margin, margin);
+    drawPhone(p, g, 1, DrawContext{});
+  }
+  double total = 0;
+  for (int y = 0; y < pixels.height(); ++y)
+    for (int x = 0; x < pixels.width(); ++x) {
+      const QRgb a = doubled.pixel(x, y);
+      const QRgb b = dense.pixel(x, y);
+      total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) +
+               std::abs(qAlpha(a) - qAlpha(b));
+    }
+  EXPECT_LT(total / (pixels.width() * pixels.height() * 4.0), 0.1);
+}
