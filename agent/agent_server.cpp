@@ -122,27 +122,41 @@ void serveConnection(int fd, AgentServer::StopFlag& flag, const AgentServer::Sha
   }
 }
 
-void acceptLoop(int listener, std::shared_ptr<AgentServer::StopFlag> flag,
+// The listening descriptor, closed when the last thread that may poll it lets go, so that its number cannot be
+// reused under a thread still waiting on it.
+struct Listener {
+  explicit Listener(int descriptor) : fd(descriptor) {}
+  ~Listener() { ::close(fd); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  const int fd;
+};
+
+// Accepts connections until stopped. The thread that accepts a connection serves it itself and passes accepting
+// on to another thread (an idle one when there is one): the new connection then waits for no hand-off.
+void acceptRole(std::shared_ptr<Listener> listener, std::shared_ptr<AgentServer::StopFlag> flag,
                 std::shared_ptr<AgentServer::Shared> shared) {
   while (!flag->isSet()) {
-    if (waitReadable(listener, *flag, shared->pollInterval) != Wait::ready) continue;
-    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (waitReadable(listener->fd, *flag, shared->pollInterval) != Wait::ready) continue;
+    const int fd = ::accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     shared->changeCount(+1);
     try {
-      // The task keeps the shared state alive while it runs and lets go of it when done.
-      shared->workers.run([fd, flag, shared] {
-        serveConnection(fd, *flag, *shared);
-        ::close(fd);
-        shared->changeCount(-1);
+      shared->workers.run([listener, flag, shared]() mutable {
+        acceptRole(std::move(listener), std::move(flag), std::move(shared));
       });
     } catch (const std::system_error&) {
+      // No thread can take over accepting: refuse this connection and go on accepting here.
       ::close(fd);
       shared->changeCount(-1);
+      continue;
     }
+    listener.reset();
+    serveConnection(fd, *flag, *shared);
+    ::close(fd);
+    shared->changeCount(-1);
+    return;
   }
-  // Closed here, not in stop, so that the descriptor number cannot be reused under a thread still polling it.
-  ::close(listener);
 }
 
 }  // namespace
@@ -163,12 +177,15 @@ AgentServer::~AgentServer() { stop(); }
 void AgentServer::start() {
   std::lock_guard guard(stateLock_);
   if (listener_ >= 0) return;
-  const int fd = AgentSocket::listen(socketPath_.string());
+  auto listener = std::make_shared<Listener>(AgentSocket::listen(socketPath_.string()));
   auto flag = std::make_shared<StopFlag>();
+  const int fd = listener->fd;
   try {
-    acceptThread_ = std::thread(acceptLoop, fd, flag, shared_);
+    shared_->workers.run([listener, flag, shared = shared_]() mutable {
+      acceptRole(std::move(listener), std::move(flag), std::move(shared));
+    });
   } catch (...) {
-    ::close(fd);
+    listener.reset();
     ::unlink(socketPath_.c_str());
     throw;
   }
@@ -179,10 +196,9 @@ void AgentServer::start() {
 void AgentServer::stop() {
   std::lock_guard guard(stateLock_);
   const bool wasListening = listener_ >= 0;
+  // The accepting thread wakes at once through the flag, lets go of the listener and so closes it.
   if (flag_) flag_->set();
   flag_.reset();
-  // The accept thread wakes at once through the flag and closes the listener before it ends.
-  if (acceptThread_.joinable()) acceptThread_.join();
   listener_ = -1;
   if (wasListening) {
     ::unlink(socketPath_.c_str());

@@ -2,7 +2,8 @@
 // The application's end of the assistant bridge: listens on the socket file, serves any number of connections,
 // and answers every request line with one response line from the line handler.
 //
-// One accept thread per start and one thread per connection. Lines of one connection are handled strictly one at
+// One thread accepts at a time and one thread serves each connection: the thread that accepts a connection serves
+// it and passes accepting on to another (threads are reused). Lines of one connection are handled strictly one at
 // a time, each response written before the next line is handed over; connections run in parallel. Stop is seen
 // at once by idle threads (a wake descriptor beside each poll) and at the latest after one poll interval; a thread
 // busy with a batch of lines answers the whole batch first.
@@ -16,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace gridloom {
 
@@ -68,9 +68,8 @@ class AgentServer {
   std::filesystem::path socketPath_;
   std::shared_ptr<Shared> shared_;
   mutable std::mutex stateLock_;  // serialises start, stop and isRunning
-  int listener_ = -1;             // owned by the accept thread, which closes it; -1 when idle
+  int listener_ = -1;             // the listening descriptor while running (closed by the threads); -1 when idle
   std::shared_ptr<StopFlag> flag_;
-  std::thread acceptThread_;
 };
 
 }  // namespace gridloom

@@ -24,7 +24,17 @@ void work(const std::shared_ptr<WorkerPool::State>& state) {
     if (!state->tasks.empty()) {
       auto task = std::move(state->tasks.front());
       state->tasks.pop_front();
+      const bool makeReserve = state->idle == 0 && !state->closing;
       guard.unlock();
+      // Keep a thread in reserve for the next task: the thread of the task before may not be back waiting yet
+      // when it comes, and a thread made then would make that task wait.
+      if (makeReserve) {
+        try {
+          std::thread([state] { work(state); }).detach();
+        } catch (...) {
+          // Only the reserve is missing.
+        }
+      }
       try {
         task();
       } catch (...) {
@@ -61,15 +71,6 @@ void WorkerPool::run(std::function<void()> task) {
   // Every queued task has an idle thread of its own to wake; otherwise it gets a new thread.
   if (state_->idle >= state_->tasks.size()) {
     state_->wake.notify_one();
-    // Keep one thread in reserve, made here while the woken one already runs: the thread of the task before
-    // may not be back waiting yet when the next task comes.
-    if (state_->idle == state_->tasks.size()) {
-      try {
-        std::thread([state = state_] { work(state); }).detach();
-      } catch (...) {
-        // Only the reserve is missing; the task has its thread.
-      }
-    }
     return;
   }
   try {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
 #include <memory>
 #include <thread>
 
@@ -77,17 +78,21 @@ void McpServer::respondError(const nlohmann::json& id, int code, const std::stri
 }
 
 void McpServer::handleLine(std::string_view line) {
-  if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
+  if (auto call = dispatch(line)) startCall(std::move(*call));
+}
+
+std::optional<McpServer::PendingCall> McpServer::dispatch(std::string_view line) {
+  if (line.find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
   nlohmann::json message;
   try {
     message = parseJSONText(line);
   } catch (const JSONDecodingError& e) {
     respondError(nullptr, kParseError, std::string("Parse error: ") + e.what());
-    return;
+    return std::nullopt;
   }
   if (!message.is_object()) {
     respondError(nullptr, kInvalidRequest, "Invalid Request: a message must be one JSON object");
-    return;
+    return std::nullopt;
   }
   const auto idIt = message.find("id");
   const bool isRequest = idIt != message.end();
@@ -97,21 +102,21 @@ void McpServer::handleLine(std::string_view line) {
     // A response to us (we send no requests) is taken silently; anything else is malformed.
     if (isRequest && !message.contains("result") && !message.contains("error"))
       respondError(id, kInvalidRequest, "Invalid Request: no method");
-    return;
+    return std::nullopt;
   }
   const auto version = message.find("jsonrpc");
   if (!methodIt->is_string() || version == message.end() || *version != "2.0" || (isRequest && !validID(*idIt))) {
     if (isRequest) respondError(id, kInvalidRequest, "Invalid Request");
-    return;
+    return std::nullopt;
   }
-  if (!isRequest) return;  // notifications need no answer
+  if (!isRequest) return std::nullopt;  // notifications need no answer
 
   const std::string& method = methodIt->get_ref<const std::string&>();
   const auto paramsIt = message.find("params");
   const nlohmann::json params = paramsIt == message.end() ? nlohmann::json::object() : *paramsIt;
   if (!params.is_object() && !params.is_null()) {
     respondError(id, kInvalidParams, "Invalid params: params must be an object");
-    return;
+    return std::nullopt;
   }
 
   if (method == "initialize") {
@@ -137,39 +142,45 @@ void McpServer::handleLine(std::string_view line) {
     const auto name = params.is_object() ? params.find("name") : params.end();
     if (!params.is_object() || name == params.end() || !name->is_string()) {
       respondError(id, kInvalidParams, "Invalid params: tools/call needs a tool name");
-      return;
+      return std::nullopt;
     }
     std::optional<JSONValue> arguments;
     if (const auto args = params.find("arguments"); args != params.end() && !args->is_null()) {
       if (!args->is_object()) {
         respondError(id, kInvalidParams, "Invalid params: arguments must be an object");
-        return;
+        return std::nullopt;
       }
       arguments = JSONValue::fromJSON(*args);  // parsed text holds only finite numbers
     }
-    startCall(id, name->get<std::string>(), std::move(arguments));
+    return PendingCall{id, name->get<std::string>(), std::move(arguments)};
   } else {
     respondError(id, kMethodNotFound, "Method not found: " + method);
   }
+  return std::nullopt;
 }
 
-void McpServer::startCall(nlohmann::json id, std::string name, std::optional<JSONValue> arguments) {
-  {
-    std::lock_guard guard(callsLock_);
-    ++callsRunning_;
-  }
-  const auto finish = [this] {
-    std::lock_guard guard(callsLock_);
-    if (--callsRunning_ == 0) callsDone_.notify_all();
-  };
+void McpServer::beginCall() {
+  std::lock_guard guard(callsLock_);
+  ++callsRunning_;
+}
+
+void McpServer::endCall() {
+  std::lock_guard guard(callsLock_);
+  if (--callsRunning_ == 0) callsDone_.notify_all();
+}
+
+void McpServer::answerCall(const PendingCall& call) {
+  respond(call.id, callTool(call.name, call.arguments));
+  endCall();
+}
+
+void McpServer::startCall(PendingCall call) {
+  beginCall();
   try {
-    workers_.run([this, id = std::move(id), name = std::move(name), arguments = std::move(arguments), finish] {
-      respond(id, callTool(name, arguments));
-      finish();
-    });
+    workers_.run([this, call = std::move(call)] { answerCall(call); });
   } catch (const std::system_error& e) {
-    respond(id, toolResult(std::string("Bad arguments: ") + e.what(), true));
-    finish();
+    respond(call.id, toolResult(std::string("Bad arguments: ") + e.what(), true));
+    endCall();
   }
 }
 
@@ -203,26 +214,70 @@ nlohmann::json McpServer::callTool(const std::string& name, const std::optional<
   return toolResult(AgentSocket::appNotRunningMessage(), true);
 }
 
-void McpServer::serve(int fd) {
+// Reading standard input, handed from thread to thread: the thread that reads a tools/call passes reading on and
+// answers the call itself, so a call waits for no thread hand-off and later lines are read meanwhile.
+struct McpServer::Reader {
+  int fd;
   LineBuffer pending;
-  bool skipNextLine = false;  // the tail of a refused over-long line
+  std::deque<std::optional<std::string>> lines;  // nothing stands for a refused over-long line
+  bool skipNextLine = false;                      // the tail of a refused over-long line
+};
+
+void McpServer::serve(int fd) {
+  {
+    std::lock_guard guard(readingLock_);
+    reading_ = true;
+  }
+  auto reader = std::make_shared<Reader>();
+  reader->fd = fd;
+  read(std::move(reader));
+  std::unique_lock guard(readingLock_);
+  readingDone_.wait(guard, [this] { return !reading_; });
+}
+
+void McpServer::read(std::shared_ptr<Reader> reader) {
   constexpr std::size_t kReadBufferBytes = 65'536;
-  const std::unique_ptr<char[]> buffer(new char[kReadBufferBytes]);
+  std::unique_ptr<char[]> buffer;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.get(), kReadBufferBytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    auto lines = pending.append(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
-    auto first = lines.begin();
-    if (skipNextLine && first != lines.end()) {
-      ++first;
-      skipNextLine = false;
+    while (!reader->lines.empty()) {
+      auto line = std::move(reader->lines.front());
+      reader->lines.pop_front();
+      if (!line) {
+        respondError(nullptr, kInvalidRequest, "Invalid Request: message too large");
+        continue;
+      }
+      auto call = dispatch(*line);
+      if (!call) continue;
+      beginCall();
+      try {
+        workers_.run([this, reader]() mutable { read(std::move(reader)); });
+      } catch (const std::system_error&) {
+        answerCall(*call);  // no thread to read on: answer first, then read on here
+        continue;
+      }
+      answerCall(*call);
+      return;
     }
-    for (auto it = first; it != lines.end(); ++it) handleLine(*it);
-    if (pending.overLimit()) {
-      if (!skipNextLine) respondError(nullptr, kInvalidRequest, "Invalid Request: message too large");
-      pending = LineBuffer();
-      skipNextLine = true;
+    if (!buffer) buffer.reset(new char[kReadBufferBytes]);
+    const ssize_t n = ::read(reader->fd, buffer.get(), kReadBufferBytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::lock_guard guard(readingLock_);
+      reading_ = false;
+      readingDone_.notify_all();
+      return;
+    }
+    auto lines = reader->pending.append(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+    auto first = lines.begin();
+    if (reader->skipNextLine && first != lines.end()) {
+      ++first;
+      reader->skipNextLine = false;
+    }
+    for (auto it = first; it != lines.end(); ++it) reader->lines.emplace_back(std::move(*it));
+    if (reader->pending.overLimit()) {
+      if (!reader->skipNextLine) reader->lines.emplace_back(std::nullopt);
+      reader->pending = LineBuffer();
+      reader->skipNextLine = true;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -44,7 +45,8 @@ class McpServer {
   // Handles one line from the client. Answers at once, except tools/call, which answers from its own thread.
   void handleLine(std::string_view line);
 
-  // Reads lines from fd until end of input, handling each; lines over the socket's line cap are refused.
+  // Reads lines from fd until end of input, handling each in order; lines over the socket's line cap are refused.
+  // Calls still running when it returns go on (see waitForCalls).
   void serve(int fd);
 
   // Blocks until no tool call is running.
@@ -60,9 +62,22 @@ class McpServer {
   const std::filesystem::path& socketPath() const noexcept { return client_.socketPath(); }
 
  private:
+  struct PendingCall {
+    nlohmann::json id;
+    std::string name;
+    std::optional<JSONValue> arguments;
+  };
+  struct Reader;
+
+  // Answers everything but tools/call at once; a tools/call comes back to be run.
+  std::optional<PendingCall> dispatch(std::string_view line);
   void respond(const nlohmann::json& id, nlohmann::json result);
   void respondError(const nlohmann::json& id, int code, const std::string& message);
-  void startCall(nlohmann::json id, std::string name, std::optional<JSONValue> arguments);
+  void beginCall();
+  void endCall();
+  void answerCall(const PendingCall& call);  // ends the call begun for it
+  void startCall(PendingCall call);
+  void read(std::shared_ptr<Reader> reader);
 
   AgentClient client_;
   Writer writer_;
@@ -77,6 +92,10 @@ class McpServer {
   std::mutex callsLock_;
   std::condition_variable callsDone_;
   int callsRunning_ = 0;
+
+  std::mutex readingLock_;
+  std::condition_variable readingDone_;
+  bool reading_ = false;
 };
 
 // The text of one tool result: {"content":[{"type":"text","text":…}],"isError":…}.

@@ -181,7 +181,8 @@ TEST_F(AgentServerTest, AProcessOfAnotherUserIsClosedUnanswered) {
     std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
     const char line[] = "{\"type\":\"status\"}\n";
-    if (::write(fd, line, sizeof line - 1) != static_cast<ssize_t>(sizeof line - 1)) ::_exit(1);
+    // A server that already closed the connection makes the send fail: unanswered too.
+    if (::send(fd, line, sizeof line - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof line - 1)) ::_exit(0);
     pollfd fds{fd, POLLIN, 0};
     if (::poll(&fds, 1, 5000) <= 0) ::_exit(1);
     char buffer[64];

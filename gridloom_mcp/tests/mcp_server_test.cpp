@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -222,6 +226,42 @@ TEST_F(McpServerTest, ToolCallsRunAtTheSameTime) {
   std::lock_guard guard(lock);
   ASSERT_EQ(out.size(), 2u);
   for (const auto& line : out) EXPECT_EQ(json::parse(line)["result"], textResult("2", false));
+}
+
+TEST_F(McpServerTest, ServesLinesFromADescriptorUntilItsEnd) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread writer([&] {
+    const std::string input =
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"nope"}})"
+        "\n" +
+        std::string(4'194'304 + 200'000, 'x') + "tail of the long line\n" +
+        R"({"jsonrpc":"2.0","id":2,"method":"ping"})" + "\n" +
+        R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get_status"}})" + "\n";
+    for (std::string_view rest = input; !rest.empty();) {
+      const ssize_t n = ::write(fds[1], rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(fds[1]);
+  });
+  // The long line crosses the cap well before its line feed: reads bring at most 64 KiB at a time.
+  server().serve(fds[0]);
+  server().waitForCalls();
+  writer.join();
+  ::close(fds[0]);
+
+  std::lock_guard guard(lock);
+  std::map<std::string, json> byID;
+  for (const auto& line : out) {
+    const auto message = json::parse(line);
+    byID[message["id"].dump()] = message;
+  }
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(byID["1"]["result"], textResult("Unknown tool 'nope'.", true));
+  EXPECT_EQ(byID["null"]["error"]["code"], -32600);
+  EXPECT_EQ(byID["2"]["result"], json::object());
+  EXPECT_EQ(byID["3"]["result"], textResult(AgentSocket::appNotRunningMessage(), true));
 }
 
 }  // namespace
