@@ -29,12 +29,17 @@ class ScriptedServer {
           script(peer);
         }) {}
   ~ScriptedServer() {
-    thread_.join();
+    finish();
     ::close(listener_);
   }
-  std::string request;
+  // Waits for the script to end; the request line it read, or "(none)".
+  std::string finish() {
+    if (thread_.joinable()) thread_.join();
+    return request;
+  }
 
  private:
+  std::string request;
   int listener_;
   std::thread thread_;
 };
@@ -64,7 +69,7 @@ TEST_F(AgentClientTest, AssemblesAResponseFromPiecesAndUsesOnlyTheFirstLine) {
   });
   const auto response = AgentClient(socketPath).send(request::GetApps{}, 1, 5);
   EXPECT_EQ(response, AgentResponse::success(99, JSONValue::Object{{"a", 1}}));
-  EXPECT_EQ(server.request, R"({"id":1,"type":"getApps"})");
+  EXPECT_EQ(server.finish(), R"({"id":1,"type":"getApps"})");
 }
 
 TEST_F(AgentClientTest, EndsOfStreamAndBadAnswersAreErrors) {
@@ -93,7 +98,7 @@ TEST_F(AgentClientTest, ASilentAppTimesOutWithWholeSeconds) {
   ScriptedServer server(socketPath, [&](RawPeer& peer) { peer.closedWithin(5s); });
   const auto failure = errorOf<AgentFailure>([&] { AgentClient(socketPath).send(request::Status{}, 1, 0.05); });
   EXPECT_EQ(failure.message(), "The app did not answer in 0 seconds.");
-  EXPECT_EQ(server.request, R"({"id":1,"type":"status"})");  // written before the time-out counted
+  EXPECT_EQ(server.finish(), R"({"id":1,"type":"status"})");  // written before the time-out counted
   EXPECT_THROW(AgentClient(socketPath).send(request::Status{}, 1, std::nan("")), std::invalid_argument);
 }
 
