@@ -1,6 +1,9 @@
 // Lockdown through the real libimobiledevice: values, the pairing handshake with TLS, and service start.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "raw_client.h"
 #include "sim_fixture.h"
 #include "tools/phone-sim/plist_util.h"
 
@@ -155,6 +158,82 @@ TEST_F(LockdownTest, ServicesNeedASession) {
   EXPECT_EQ(service, nullptr);
   lockdownd_client_free(client);
   idevice_free(device);
+}
+
+// Lockdown frames: a 4-byte big-endian length, then the property list.
+Bytes lockdownFrame(const std::string& body) {
+  Bytes frame(4 + body.size());
+  for (int i = 0; i < 4; ++i) frame[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(body.size() >> (24 - 8 * i));
+  std::copy(body.begin(), body.end(), frame.begin() + 4);
+  return frame;
+}
+
+std::string lockdownRequest(const char* request, std::initializer_list<std::pair<const char*, std::string>> fields) {
+  Plist dict(plist_new_dict());
+  plist_dict_set_item(dict.get(), "Request", plist_new_string(request));
+  for (const auto& [key, value] : fields) plist_dict_set_item(dict.get(), key, plist_new_string(value.c_str()));
+  return toXML(dict.get());
+}
+
+TEST_F(LockdownTest, BadInputClosesTheConnectionAndNothingElse) {
+  startPhone();
+  const std::string hostID = phone->pairRecord().hostID;
+  struct Case {
+    const char* what;
+    std::vector<Bytes> frames;
+  };
+  const std::vector<Case> cases = {
+      {"a length of 4 GiB", {{0xFF, 0xFF, 0xFF, 0xFF}}},
+      {"not a property list", {lockdownFrame("<plist><dict><key>Request")}},
+      {"an array", {lockdownFrame("<plist version=\"1.0\"><array/></plist>")}},
+      {"junk where the TLS handshake belongs",
+       {lockdownFrame(lockdownRequest("StartSession", {{"HostID", hostID}})), Bytes(64, 'x')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient client(phone->socketPath());
+    Plist connect = muxRequest("Connect");
+    plist_dict_set_item(connect.get(), "DeviceID", plist_new_uint(1));
+    plist_dict_set_item(connect.get(), "PortNumber", plist_new_uint(32498));  // 62078, byte-swapped
+    ASSERT_TRUE(client.sendPlist(connect.get(), 1));
+    auto result = client.readMux();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(dictUInt(result->plist.get(), "Number"), 0u);
+    for (const auto& frame : c.frames) client.sendRaw(frame);
+    // Whatever answers came first, the phone hangs up within the limit.
+    bool closed = false;
+    for (int i = 0; i < 4 && !closed; ++i) {
+      auto header = client.readExact(4, 5000);
+      if (!header) {
+        closed = true;
+        break;
+      }
+      std::size_t length = (std::size_t{(*header)[0]} << 24) | ((*header)[1] << 16) | ((*header)[2] << 8) | (*header)[3];
+      if (!client.readExact(length, 5000)) closed = true;
+    }
+    EXPECT_TRUE(closed);
+  }
+  EXPECT_EQ(handshake(), LOCKDOWN_E_SUCCESS);
+}
+
+TEST_F(LockdownTest, ServesClientsSideBySide) {
+  startPhone();
+  std::vector<int> codes(12, -1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 3; ++i) {
+        Session session(udid());
+        lockdownd_service_descriptor_t service = nullptr;
+        int code = session.code;
+        if (code == 0) code = lockdownd_start_service(session.lockdown, "com.apple.springboardservices", &service);
+        if (service) lockdownd_service_descriptor_free(service);
+        codes[static_cast<std::size_t>(t * 3 + i)] = code;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(codes, std::vector<int>(12, 0));
 }
 
 }  // namespace
