@@ -41,15 +41,16 @@ Layout SampleDeviceService::phone() const {
 void SampleDeviceService::pause(int times, const std::stop_token& stop) { clock_->sleepFor(stepDelay_ * times, stop); }
 
 Bytes SampleDeviceService::rawIconState(const Layout& layout) {
-  PlistArray lists;
-  PlistArray dock;
-  for (const auto& item : layout.dock) dock.push_back(IconStateCodec::encodeItem(item));
-  lists.push_back(std::move(dock));
-  for (const auto& page : layout.pages) {
-    if (page.empty()) continue;
+  const auto encoded = [](const std::vector<HomeItem>& items) {
     PlistArray entries;
-    for (const auto& item : page) entries.push_back(IconStateCodec::encodeItem(item));
-    lists.push_back(std::move(entries));
+    entries.reserve(items.size());
+    for (const auto& item : items) entries.push_back(IconStateCodec::encodeItem(item));
+    return PlistValue(std::move(entries));
+  };
+  PlistArray lists;
+  lists.push_back(encoded(layout.dock));
+  for (const auto& page : layout.pages) {
+    if (!page.empty()) lists.push_back(encoded(page));
   }
   return Plist::data(PlistValue(std::move(lists)));
 }

@@ -51,6 +51,13 @@ class FakeTransport final : public DeviceTransport {
     Effect effect = Effect::applied;
     std::string app;
     std::string errorText = "sb.send.-1";
+
+    static Write applied() { return {Effect::applied, {}, {}}; }
+    static Write noReply() { return {Effect::noReply, {}, {}}; }
+    static Write ignored() { return {Effect::ignored, {}, {}}; }
+    static Write dropApp(std::string bundleID) { return {Effect::dropApp, std::move(bundleID), {}}; }
+    static Write reorderPages() { return {Effect::reorderPages, {}, {}}; }
+    static Write error(std::string text) { return {Effect::error, {}, std::move(text)}; }
   };
 
   void addPhone(Phone phone);

@@ -15,7 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Write = testing::FakeTransport::Write;
-using E = Write::Effect;
 
 // The pipeline's reports in execution order.
 const std::vector<ApplyStep> kExecutionOrder = {ApplyStep::preflight, ApplyStep::freshRead, ApplyStep::driftCheck,
@@ -121,24 +120,24 @@ TEST_F(ApplyPipelineTest, OutcomeTable) {
          std::ofstream(f.root_ / "devices") << "a file where a folder belongs";
        },
        "", "backupFailed", {}, 0, 6},
-      {"write throws", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({{E::error, "", "sb.send.-4"}}); },
+      {"write throws", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({Write::error("sb.send.-4")}); },
        "DeviceError transport(\"sb.send.-4\")", nullptr, {"backup"}, 1, 7},
       {"settle throws",
        [](auto& f, auto& t, auto&, auto&) { t.scriptReads({f.initial_, DeviceError::transport("sb.recv.-4")}); },
        "DeviceError transport(\"sb.recv.-4\")", nullptr, {"backup", "replied"}, 1, 8},
       {"applied", noop, "applied(<backup>)", "applied", {"backup", "replied"}, 1, 9},
-      {"no reply but applied", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({{E::noReply}}); }, "applied(<backup>)",
+      {"no reply but applied", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({Write::noReply()}); }, "applied(<backup>)",
        "applied", {"backup", "replied"}, 1, 9},
-      {"phone ignored the write", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({{E::ignored}}); },
+      {"phone ignored the write", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({Write::ignored()}); },
        "failedNeedsAttention(<backup>, \"notApplied\")", "notApplied", {"backup", "replied"}, 1, 9},
-      {"app missing, rollback restores", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({{E::dropApp, "com.b"}, {E::applied}}); },
+      {"app missing, rollback restores", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({Write::dropApp("com.b"), Write::applied()}); },
        "failedAndRestored(<backup>, \"missing apps: 1\")", "failedAndRestored", {"backup", "replied"}, 2, 9},
-      {"app missing, rollback ignored", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({{E::dropApp, "com.b"}, {E::ignored}}); },
+      {"app missing, rollback ignored", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({Write::dropApp("com.b"), Write::ignored()}); },
        "failedNeedsAttention(<backup>, \"missing apps: 1\")", "failedNeedsAttention", {"backup", "replied"}, 2, 9},
       {"app missing, rollback throws",
-       [](auto&, auto& t, auto&, auto&) { t.scriptWrites({{E::dropApp, "com.b"}, {E::error, "", "sb.send.-1"}}); },
+       [](auto&, auto& t, auto&, auto&) { t.scriptWrites({Write::dropApp("com.b"), Write::error("sb.send.-1")}); },
        "DeviceError transport(\"sb.send.-1\")", "rollback", {"backup", "replied"}, 2, 9},
-      {"pages reordered", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({{E::reorderPages}}); },
+      {"pages reordered", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({Write::reorderPages()}); },
        "appliedWithDifferences(<backup>, [orderChanged:1, orderChanged:2])", "appliedWithDifferences",
        {"backup", "replied"}, 1, 9},
   };
@@ -177,21 +176,28 @@ TEST_F(ApplyPipelineTest, OutcomeTable) {
     EXPECT_EQ(keys, expectedKeys);
     EXPECT_EQ(line["udid"], Fingerprint::hex(kUDID));
     EXPECT_EQ(line["ios"], base.device.osVersion);
-    if (row.logResult) EXPECT_EQ(line["result"], row.logResult);
-    if (keys.contains("replied")) EXPECT_EQ(line["replied"], std::string(row.name).starts_with("no reply") ? "no" : "yes");
+    if (row.logResult) {
+      EXPECT_EQ(line["result"], row.logResult);
+    }
+    if (keys.contains("replied")) {
+      EXPECT_EQ(line["replied"], std::string(row.name).starts_with("no reply") ? "no" : "yes");
+    }
     if (keys.contains("backup")) {
       const auto backups = service_->backups(kUDID);
       ASSERT_EQ(backups.size(), 1u);
       EXPECT_EQ(line["backup"], backups[0].id);
-      if (resultBackup_) EXPECT_EQ(*resultBackup_, (BackupInfo{backups[0].id, kUDID, "Test iPhone",
-                                                              resultBackup_->createdAt, true, 4}));
+      if (resultBackup_) {
+        EXPECT_EQ(*resultBackup_, (BackupInfo{backups[0].id, kUDID, "Test iPhone", resultBackup_->createdAt, true, 4}));
+      }
     } else {
       EXPECT_TRUE(service_->backups(kUDID).empty());
     }
 
     const auto writes = transport_->writes();
     EXPECT_EQ(static_cast<int>(writes.size()), row.writes);
-    if (row.writes == 0 && listed) EXPECT_EQ(transport_->iconStateOf(kUDID), phoneBefore);  // untouched
+    if (row.writes == 0 && listed) {
+      EXPECT_EQ(transport_->iconStateOf(kUDID), phoneBefore);  // untouched
+    }
     if (row.writes == 2) {
       // The rollback writes the arrangement from before the write, re-encoded.
       EXPECT_EQ(IconStateCodec::outline(decode(writes[1])), IconStateCodec::outline(decode(initial_)));
