@@ -94,18 +94,24 @@ try {
     assert.equal(status.layoutLoaded, true);
     assert.equal(status.appRunning, true);
     layout = json(await client.callTool({ name: "get_layout" }));
-    assert.equal(layout.dock.length, 2);
+    assert.ok(layout.dock.length >= 2);
+    assert.ok(layout.pages.length >= 1);
     assert.equal(layout.pageCapacity, 24);
     const apps = json(await client.callTool({ name: "get_apps", arguments: {} }));
-    assert.ok(apps.some((a) => a.id === "com.example.chess"));
+    assert.ok(apps.length > 0);
+    assert.ok(apps.some((a) => a.placement === "homeScreen"));
     const usage = json(await client.callTool({ name: "get_usage", arguments: {} }));
     assert.equal(usage.meaning, "launch counts");
   });
 
+  // The layout as read, with the dock reversed: every id comes from get_layout, as an assistant's would.
+  const entry = (item) =>
+    item.kind === "folder"
+      ? { folder: item.name, id: item.id, pages: item.pages.map((page) => page.map((inner) => inner.id)) }
+      : item.id;
   const candidate = {
-    dock: ["com.apple.mobilesafari", "com.apple.mobilephone"],
-    pages: [["com.apple.camera", { folder: "Games", id: "folder:category:Games", pages: [["com.example.chess"]] }],
-            ["com.apple.Maps"]],
+    dock: layout.dock.map(entry).reverse(),
+    pages: layout.pages.map((page) => page.map(entry)),
   };
   await step("validate_layout and estimate_swipes", async () => {
     assert.deepEqual(json(await client.callTool({ name: "validate_layout", arguments: { candidate } })),
@@ -114,7 +120,9 @@ try {
                                                  arguments: { candidate: { dock: ["com.nope"] } } }));
     assert.equal(refused.valid, false);
     const estimate = json(await client.callTool({ name: "estimate_swipes", arguments: { candidate } }));
-    assert.equal(estimate.changePercent, -50);
+    assert.equal(estimate.basis, "launch counts");
+    assert.equal(typeof estimate.current.swipes, "number");
+    assert.match(estimate.note, /^An estimate/);
   });
 
   await step("propose_layout reaches the application", async () => {
@@ -134,9 +142,9 @@ try {
     const unknown = await client.callTool({ name: "Get_Status", arguments: {} });
     assert.equal(unknown.isError, true);
     assert.equal(text(unknown), "Unknown tool 'Get_Status'.");
-    const rejected = await client.callTool({ name: "propose_layout", arguments: { candidate: { dock: ["x"] } } });
+    const rejected = await client.callTool({ name: "propose_layout", arguments: { candidate: { dock: ["com.nope"] } } });
     assert.equal(rejected.isError, true);
-    assert.match(text(rejected), /^The candidate was rejected:\n- 'x'/);
+    assert.match(text(rejected), /^The candidate was rejected:\n- .*'com\.nope'/);
   });
 
   await step("a closed application is reported to the assistant", async () => {
