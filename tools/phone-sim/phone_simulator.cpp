@@ -154,6 +154,7 @@ struct PhoneSimulator::Impl {
   std::thread acceptThread;
   struct Connection {
     int fd = -1;
+    std::uint32_t deviceID = 0;  // the device this became a stream to; guarded by connectionsMutex
     std::thread thread;
     std::atomic<bool> done{false};
   };
@@ -325,7 +326,7 @@ struct PhoneSimulator::Impl {
         blockSigpipe();
         {
           Stream stream(raw->fd);
-          serveMux(stream);
+          serveMux(stream, *raw);
           stream.hangUp();
         }
         unregisterListener(raw->fd);
@@ -341,7 +342,7 @@ struct PhoneSimulator::Impl {
 
   // ---- usbmuxd ------------------------------------------------------------------------------------------------
 
-  void serveMux(Stream& stream) {
+  void serveMux(Stream& stream, Connection& connection) {
     MuxHeader header;
     Bytes payload;
     while (true) {
@@ -367,7 +368,7 @@ struct PhoneSimulator::Impl {
         return;
       }
       if (type == "Connect") {
-        if (connect(stream, header.tag, request.get())) return;
+        if (connect(stream, connection, header.tag, request.get())) return;
         continue;
       }
       if (type == "Listen") {
@@ -448,6 +449,14 @@ struct PhoneSimulator::Impl {
     }
     if (messages.empty()) return;
     std::lock_guard lock(connectionsMutex);
+    // A pulled cable ends every conversation with that phone, mid-request or not.
+    for (const auto& old : before) {
+      bool gone = std::none_of(after.begin(), after.end(), [&](const MuxDevice& d) { return d.id == old.id; });
+      if (!gone) continue;
+      for (auto& connection : connections) {
+        if (connection->deviceID == old.id) ::shutdown(connection->fd, SHUT_RDWR);
+      }
+    }
     for (int fd : listeners) {
       Stream stream(fd);
       for (const auto& message : messages) writeMuxPlist(stream, 0, message.get());
@@ -456,7 +465,7 @@ struct PhoneSimulator::Impl {
   }
 
   // True when the connection now belongs to a phone port (and has been served to its end).
-  bool connect(Stream& stream, std::uint32_t tag, plist_t request) {
+  bool connect(Stream& stream, Connection& connection, std::uint32_t tag, plist_t request) {
     std::uint64_t deviceID = dictUInt(request, "DeviceID").value_or(0);
     std::uint16_t wirePort = static_cast<std::uint16_t>(dictUInt(request, "PortNumber").value_or(0));
     std::uint16_t port = static_cast<std::uint16_t>((wirePort >> 8) | (wirePort << 8));
@@ -485,6 +494,10 @@ struct PhoneSimulator::Impl {
       say("usbmux: connect to device " + std::to_string(deviceID) + " port " + std::to_string(port) +
           " answered " + std::to_string(result));
       return false;
+    }
+    {
+      std::lock_guard lock(connectionsMutex);
+      connection.deviceID = static_cast<std::uint32_t>(deviceID);
     }
     if (service.empty()) {
       serveLockdown(stream);

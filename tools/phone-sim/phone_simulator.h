@@ -61,7 +61,8 @@ class PhoneSimulator {
 
   // Knobs. `update` can change anything (its function runs under the simulator's lock, so it must not call back
   // into the simulator); the setters are shorthands. Plugging in or pulling out (`connected`,
-  // `alsoOnNetwork`, `networkOnlyUdids`) sends Attached/Detached to Listen subscribers.
+  // `alsoOnNetwork`, `networkOnlyUdids`) sends Attached/Detached to Listen subscribers, and pulling out hangs up
+  // every open connection to that device, as a pulled cable does.
   Scenario scenario() const;
   void update(const std::function<void(Scenario&)>& change);
   void setConnected(bool connected);

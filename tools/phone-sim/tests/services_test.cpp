@@ -4,6 +4,8 @@
 #include <libimobiledevice/property_list_service.h>
 #include <libimobiledevice/sbservices.h>
 
+#include <csignal>
+
 #include "sim_fixture.h"
 #include "tools/phone-sim/plist_util.h"
 
@@ -326,6 +328,25 @@ TEST_F(SpringBoardTest, SilentCutAndErrorAnswers) {
     lockdownd_service_descriptor_t descriptor = nullptr;
     EXPECT_EQ(lockdownd_start_service(session.lockdown, kSpringBoard, &descriptor), LOCKDOWN_E_INVALID_SERVICE);
   }
+}
+
+TEST_F(SpringBoardTest, PullingTheCableEndsTheConversation) {
+  startPhone(smallPhone());
+  ServiceClient sb(udid(), kSpringBoard);
+  ASSERT_NE(sb.client, nullptr);
+  ASSERT_EQ(sb.request(command("getIconState", {{"formatVersion", "2"}}).get()).first, 0);
+  // libimobiledevice writes to a hung-up socket without MSG_NOSIGNAL: a process that talks to phones has to
+  // ignore SIGPIPE, or an unplugged phone ends it.
+  std::signal(SIGPIPE, SIG_IGN);
+  phone->setConnected(false);
+  auto [code, state] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get(), 5000);
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, PROPERTY_LIST_SERVICE_E_RECEIVE_TIMEOUT);
+  // Plugged in again, the phone answers new connections.
+  phone->setConnected(true);
+  ServiceClient again(udid(), kSpringBoard);
+  ASSERT_NE(again.client, nullptr);
+  EXPECT_EQ(again.request(command("getIconState", {{"formatVersion", "2"}}).get()).first, 0);
 }
 
 TEST_F(SpringBoardTest, TheLayoutChangesBetweenReadAndWrite) {
