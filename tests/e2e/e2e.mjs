@@ -1,5 +1,6 @@
-// Drives gridloom-mcp with the official MCP TypeScript client against a stand-in application, as an assistant
-// would: list the tools, call each, and check that a proposal reaches the application.
+// Drives gridloom-mcp with the official MCP TypeScript client against the request handler serving the sample
+// phone (the provider program), as an assistant would: list the tools, call each, and check that a proposal
+// reaches the application.
 // Usage: node e2e.mjs <gridloom-mcp> <provider>
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -21,7 +22,7 @@ deadline.unref();
 const folder = mkdtempSync(join(tmpdir(), "gl-e2e-"));
 const socketPath = join(folder, "agent.sock");
 
-// The stand-in application: "ready" once it listens, "proposal <client>" for each proposal it receives.
+// The application side: "ready" once it listens, "proposal <client>" for each proposal it receives.
 const provider = spawn(providerPath, [socketPath], { stdio: ["pipe", "pipe", "inherit"] });
 const providerLines = [];
 const lineWaiters = [];
