@@ -1,5 +1,6 @@
-// Round trips of one tools/call through gridloom-mcp and the assistant socket to a server with a stub provider,
-// beside a bare Unix-socket echo of the same bytes. Goal: tools/call p50 under 1 ms and within 5x of the echo.
+// Round trips of one tools/call through gridloom-mcp and the assistant socket to a server whose request handler
+// asks a stub provider, beside a bare Unix-socket echo of the same bytes. Goal: tools/call p50 under 1 ms and
+// within 5x of the echo.
 // The summary line after the table gives both medians and their ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "agent/agent_client.h"
+#include "agent/agent_handler.h"
 #include "agent/agent_request.h"
 #include "agent/agent_response.h"
 #include "agent/agent_server.h"
@@ -75,14 +77,20 @@ void writeAllFd(int fd, std::string_view bytes) {
   }
 }
 
-std::string stubStatus(std::string_view line) {
-  const auto envelope = AgentRequestEnvelope::decode(line);
-  return AgentResponse::success(envelope.id, JSONValue::Object{{"appRunning", true},
-                                                               {"deviceName", "Sample iPhone"},
-                                                               {"layoutLoaded", true},
-                                                               {"usageSource", "sample"},
-                                                               {"version", "1.0.0"}})
-      .encode();
+// The application's answers, fixed: an empty draft, no shared usage.
+class StubProvider : public AgentDataProvider {
+ public:
+  std::optional<Layout> currentLayout() override { return Layout{}; }
+  std::vector<InstalledApp> installedApps() override { return {}; }
+  std::optional<Usage> usage() override { return std::nullopt; }
+  std::optional<std::string> deviceName() override { return "Bench iPhone"; }
+  std::string appVersion() const override { return "1.0.0"; }
+  DeviceProfile profile() const override { return DeviceProfile{}; }
+};
+
+// The real request handler over the stub provider.
+AgentLineHandler stubApp() {
+  return AgentHandler(std::make_shared<StubProvider>(), [](const Proposal&) {});
 }
 
 // The helper as a child process speaking MCP on pipes, and the application's server it forwards to.
@@ -99,7 +107,7 @@ struct Helper {
     if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
     folder = pattern;
     const auto socket = folder / "agent.sock";
-    server = std::make_unique<AgentServer>(socket, stubStatus);
+    server = std::make_unique<AgentServer>(socket, stubApp());
     server->start();
 
     int in[2], out[2];
@@ -223,7 +231,7 @@ void BM_SocketRequestInProcess(benchmark::State& state) {
   if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   const std::filesystem::path socket = std::filesystem::path(pattern) / "agent.sock";
   {
-    AgentServer server(socket, stubStatus);
+    AgentServer server(socket, stubApp());
     server.start();
     const AgentClient client(socket);
     measure(state, [&] { benchmark::DoNotOptimize(client.send(request::Status{}, 1, 30)); });
