@@ -101,6 +101,12 @@ class Decoder {
     }
     if (D) return appItem(*D, N, std::move(raw));
     if (B) return appItem(*B, N, std::move(raw));
+    // An entry that looks like our own wrapper is wrapped once more, so that unwrapping gives it back whole.
+    if (d->size() == 1 && d->contains("__opaque")) {
+      PlistDictionary wrapper;
+      wrapper.emplace("__opaque", std::move(entry));
+      raw = Plist::data(wrapper);
+    }
     return unknownItem(std::move(raw));
   }
 

@@ -17,6 +17,12 @@
 
 namespace gridloom {
 
+PlistValue::PlistValue(const PlistValue&) = default;
+PlistValue::PlistValue(PlistValue&&) noexcept = default;
+PlistValue& PlistValue::operator=(const PlistValue&) = default;
+PlistValue& PlistValue::operator=(PlistValue&&) noexcept = default;
+PlistValue::~PlistValue() = default;
+
 std::string_view PlistValue::typeName() const noexcept {
   static constexpr std::string_view kNames[] = {"dictionary", "array", "string", "integer",
                                                 "real",       "boolean", "date", "data"};

@@ -92,6 +92,14 @@ class PlistValue {
   PlistValue(PlistDate v) : storage_(v) {}   // NOLINT
   PlistValue(Bytes v) : storage_(std::move(v)) {}  // NOLINT
 
+  // Out of line: inlined, GCC 12 takes moves of the variant's map for reads of uninitialised memory and warns in
+  // every file that builds a value.
+  PlistValue(const PlistValue&);
+  PlistValue(PlistValue&&) noexcept;
+  PlistValue& operator=(const PlistValue&);
+  PlistValue& operator=(PlistValue&&) noexcept;
+  ~PlistValue();
+
   const Storage& storage() const noexcept { return storage_; }
   Storage& storage() noexcept { return storage_; }
 

@@ -292,6 +292,9 @@ TEST(IconStateCodecTest, EncodingItems) {
   } catch (const LayoutError& e) {
     EXPECT_EQ(e, LayoutError::malformed("property list: empty input"));
   }
+  // An unknown entry that happens to look like the wrapper of a non-dictionary entry goes back whole.
+  const PlistDictionary lookalike = dict({{"__opaque", "x"}});
+  EXPECT_EQ(IconStateCodec::encodeItem(decodeValue(onePage({lookalike})).pages[0][0]), PlistValue(lookalike));
   // Raw in XML form (as the category folders carry it) is read too.
   const std::string xml = "<?xml version=\"1.0\"?><plist><dict><key>listType</key><string>folder</string></dict></plist>";
   HomeItem category{ItemID("folder:category:Games"), kind::Folder{"Games", {}}, "Games", Bytes(xml.begin(), xml.end())};

@@ -64,8 +64,7 @@ std::string libplistXML(const Bytes& bin) {
 
 // A binary list whose objects sit back to back after the header, with one-byte offsets and references.
 Bytes binaryFile(const std::string& objects, const std::vector<std::uint8_t>& offsets) {
-  Bytes b = bytes("bplist00");
-  b.insert(b.end(), objects.begin(), objects.end());
+  Bytes b = bytes("bplist00" + objects);
   const std::size_t table = b.size();
   b.insert(b.end(), offsets.begin(), offsets.end());
   for (int i = 0; i < 6; ++i) b.push_back(0);
