@@ -192,6 +192,81 @@ void drawCachedWallpaper(QPainter& p, const QPainterPath& screenShape, const QSi
   p.drawPath(screenShape);
 }
 
+// Edge buttons, metal frame, bezel and its features: everything outside the screen.
+void drawBody(QPainter& painter, const PhoneGeometry& g, double s) {
+  const QSizeF body = g.bodySize() * s;
+  const double R = phoneBodyRadius(g);
+  const double fw = g.frameWidth;
+  drawSideButtons(painter, g, s);
+
+  QLinearGradient metal(QPointF(0, 0), QPointF(body.width(), body.height()));
+  metal.setColorAt(0, hex("#C9C5BF"));
+  metal.setColorAt(0.45, hex("#8E8A85"));
+  metal.setColorAt(1, hex("#7B7772"));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(metal);
+  painter.drawPath(continuousRoundedRect(QRectF(QPointF(0, 0), body), R * s));
+
+  const RoundedShape bezel{QRectF(fw * s, fw * s, body.width() - 2 * fw * s, body.height() - 2 * fw * s),
+                           std::max(R - fw, 0.0) * s};
+  painter.setBrush(Qt::black);
+  painter.drawPath(bezel.path());
+  const double bezelLine = std::max(0.5 * s, 0.5);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(white(0.16), bezelLine));
+  painter.drawPath(bezel.inset(bezelLine / 2).path());
+
+  drawBezelFeatures(painter, g, s);
+
+}
+
+// The body never changes for a geometry and a pixel scale, and its large gradient fills cost
+// more than the screen's drawing: it is rendered once, aligned to the device's pixel grid.
+void drawCachedBody(QPainter& p, const PhoneGeometry& g, double s) {
+  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QTransform toPixels = p.worldTransform() * QTransform::fromScale(dpr, dpr);
+  const double pad = 3 * s;  // edge buttons stick out 2.5 points
+  const QSizeF logical = g.bodySize() * s + QSizeF(2 * pad, 2 * pad);
+  const double unit = std::sqrt(std::abs(toPixels.determinant()));
+  const QSize pixels(static_cast<int>(std::ceil(logical.width() * unit)) + 1,
+                     static_cast<int>(std::ceil(logical.height() * unit)) + 1);
+  if (toPixels.type() > QTransform::TxScale || pixels.width() > 8192 || pixels.height() > 8192) {
+    drawBody(p, g, s);
+    return;
+  }
+  const QPointF corner = toPixels.map(QPointF(-pad, -pad));
+  const QPoint whole(static_cast<int>(std::floor(corner.x())), static_cast<int>(std::floor(corner.y())));
+  const QPointF frac = corner - QPointF(whole);
+
+  QByteArray key;
+  for (double v : {g.screen.width(), g.screen.height(), g.cornerRadius, g.bezelSide, g.bezelTop, g.bezelBottom,
+                   g.frameWidth, double(int(g.form)), double(int(g.cutout)), s * 4096, unit * 4096,
+                   std::round(frac.x() * 8), std::round(frac.y() * 8)}) {
+    const qint64 q = std::llround(v * 64);
+    key.append(reinterpret_cast<const char*>(&q), sizeof q);
+  }
+  static QHash<QByteArray, QImage> cache;
+  QImage image = cache.value(key);
+  if (image.isNull()) {
+    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter lp(&image);
+    lp.setRenderHint(QPainter::Antialiasing);
+    lp.translate(std::round(frac.x() * 8) / 8, std::round(frac.y() * 8) / 8);
+    lp.scale(unit, unit);
+    lp.translate(pad, pad);
+    drawBody(lp, g, s);
+    lp.end();
+    if (cache.size() >= 32) cache.clear();
+    cache.insert(key, image);
+  }
+  image.setDevicePixelRatio(dpr);
+  p.save();
+  p.setWorldTransform(QTransform());
+  p.drawImage(QPointF(whole.x() / dpr, whole.y() / dpr), image);
+  p.restore();
+}
+
 }  // namespace
 
 double phoneBodyRadius(const PhoneGeometry& g) {
@@ -231,34 +306,12 @@ void drawWallpaper(QPainter& p, const QRectF& rect) {
 void drawPhone(QPainter& painter, const PhoneGeometry& g, double s, const DrawContext& outer,
                const PhoneContent& content) {
   const DrawContext ctx = outer.insidePhone();
-  const QSizeF body = g.bodySize() * s;
-  const double R = phoneBodyRadius(g);
-  const double fw = g.frameWidth;
 
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
-  drawSideButtons(painter, g, s);
-
-  QLinearGradient metal(QPointF(0, 0), QPointF(body.width(), body.height()));
-  metal.setColorAt(0, hex("#C9C5BF"));
-  metal.setColorAt(0.45, hex("#8E8A85"));
-  metal.setColorAt(1, hex("#7B7772"));
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(metal);
-  painter.drawPath(continuousRoundedRect(QRectF(QPointF(0, 0), body), R * s));
-
-  const RoundedShape bezel{QRectF(fw * s, fw * s, body.width() - 2 * fw * s, body.height() - 2 * fw * s),
-                           std::max(R - fw, 0.0) * s};
-  painter.setBrush(Qt::black);
-  painter.drawPath(bezel.path());
-  const double bezelLine = std::max(0.5 * s, 0.5);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(white(0.16), bezelLine));
-  painter.drawPath(bezel.inset(bezelLine / 2).path());
-
-  drawBezelFeatures(painter, g, s);
+  drawCachedBody(painter, g, s);
 
   // The screen, in screen space times the scale.
   const QPointF origin = g.screenOrigin() * s;
