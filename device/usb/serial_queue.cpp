@@ -1,6 +1,8 @@
 #include "device/usb/serial_queue.h"
 
 #include <pthread.h>
+#include <signal.h>
+#include <time.h>
 
 namespace gridloom {
 
@@ -28,7 +30,30 @@ void SerialQueue::submit(std::function<void()> job) {
   cv_.notify_one();
 }
 
+namespace {
+
+// The device library writes to sockets without MSG_NOSIGNAL; a phone pulled mid-write would raise SIGPIPE and end
+// the process. Blocked on this thread, the write fails with EPIPE instead, and the pending signal is discarded.
+void blockBrokenPipe() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void discardBrokenPipe() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  const timespec now{0, 0};
+  while (sigtimedwait(&set, nullptr, &now) == SIGPIPE) {
+  }
+}
+
+}  // namespace
+
 void SerialQueue::loop() {
+  blockBrokenPipe();
   for (;;) {
     std::function<void()> job;
     {
@@ -39,6 +64,7 @@ void SerialQueue::loop() {
       jobs_.pop_front();
     }
     job();
+    discardBrokenPipe();
   }
 }
 

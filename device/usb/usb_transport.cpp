@@ -322,8 +322,9 @@ Bytes USBTransport::iconPNG(const std::string& udid, const std::string& bundleID
 }
 
 DeviceProfile USBTransport::deviceProfile(const std::string& udid) {
-  // The information read runs on the calling thread, as the presence test does.
-  DeviceProfile profile = builtInProfile(lockdownInfo(udid));
+  // The information read runs on the queue too: the library may write to a vanished phone, and only the queue's
+  // thread is shielded from the broken-pipe signal.
+  DeviceProfile profile = builtInProfile(queue_.run([&] { return lockdownInfo(udid); }));
   Bytes bytes;
   try {
     bytes = queue_.run([&] {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <usbmuxd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "device/device_error.h"
@@ -177,6 +178,13 @@ TEST_F(USBTransportTest, WritesOnlyTheDictionaryForm) {
 
   phone->update([](sim::Scenario& sc) { sc.faults.noReply = {"setIconState"}; });
   EXPECT_FALSE(transport->writeIconState(udid(), next, std::chrono::milliseconds(0)));
+  // The phone may read the write only after the transport gave up waiting for its answer.
+  EXPECT_TRUE(phone->waitForRequests(
+      [](const std::vector<sim::ReceivedRequest>& requests) {
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const auto& r) { return r.command == "setIconState"; }) == 2;
+      },
+      std::chrono::seconds(5)));
   EXPECT_EQ(phone->iconStateWrites(), 2);
 }
 
