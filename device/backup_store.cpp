@@ -1,5 +1,7 @@
 #include "device/backup_store.h"
 
+#include "device/atomic_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,18 +32,6 @@ namespace {
 [[noreturn]] void throwUndecodable(const fs::path& path, const std::string& cause) {
   throw fs::filesystem_error("cannot decode " + path.filename().string() + ": " + cause, path,
                              std::make_error_code(std::errc::illegal_byte_sequence));
-}
-
-// Creates the folder and any missing parents with mode 0700; existing folders keep their mode.
-void makeFolders(const fs::path& folder) {
-  fs::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (partial.empty() || partial == partial.root_path()) continue;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) throwErrno("cannot create folder", partial, errno);
-  }
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) throwErrno("not a folder", folder, ENOTDIR);
 }
 
 void fsyncPath(const fs::path& path, int flags) {
@@ -133,36 +123,8 @@ bool BackupStore::isPlainName(const std::string& id) noexcept {
 }
 
 void BackupStore::atomicWriteFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  std::string tempName = path.string() + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(tempName.data());
-  if (fd < 0) throwErrno("cannot create temporary file", path, errno);
-  const fs::path temp = tempName;
-  const auto fail = [&](const char* what, int error) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throwErrno(what, path, error);
-  };
-  ::fchmod(fd, 0600);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write", errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail("cannot flush", errno);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    throwErrno("cannot close", path, error);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    throwErrno("cannot rename into place", path, error);
-  }
+  writeFileAtomically(path, bytes);
+  // A backup counts only once its folder entry is on disk too.
   fsyncPath(path.parent_path(), O_RDONLY | O_DIRECTORY);
 }
 
@@ -189,7 +151,7 @@ BackupStore::Meta BackupStore::metaFromJson(const nlohmann::json& json) {
 
 BackupInfo BackupStore::save(const Snapshot& snapshot) const {
   const fs::path backups = backupsFolder(snapshot.device.udid);
-  makeFolders(backups);
+  createPrivateDirectories(backups);
 
   const std::vector<BackupInfo> existing = list(snapshot.device.udid);
 

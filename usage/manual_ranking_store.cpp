@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "layout/brand.h"
-#include "usage/atomic_file.h"
+#include "device/atomic_file.h"
 
 namespace gridloom {
 

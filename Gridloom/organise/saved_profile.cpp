@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 
+#include "device/atomic_file.h"
 #include "layout/json_form.h"
 
 namespace gridloom {
@@ -25,28 +26,6 @@ namespace fs = std::filesystem;
 using json_form::Json;
 
 namespace {
-
-// Writes bytes to a temporary file beside the target, flushes it to disk and renames it over the target.
-void writeAtomically(const fs::path& target, std::string_view bytes) {
-  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw SavedProfileError("cannot create " + temp.string());
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw SavedProfileError("cannot write " + target.string());
-  }
-}
 
 std::optional<std::string> readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -162,9 +141,11 @@ SavedProfile SavedProfile::decode(std::string_view bytes) {
 
 void SavedProfile::save(const SavedProfile& profile, const fs::path& appFolder, std::string_view deviceKey) {
   const fs::path folder = directory(appFolder, deviceKey);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw SavedProfileError("cannot create " + folder.string() + ": " + ec.message());
+  try {
+    createPrivateDirectories(folder);
+  } catch (const fs::filesystem_error& e) {
+    throw SavedProfileError(std::string("cannot create the profile folder: ") + e.what());
+  }
   const fs::path target = folder / (fileStem(profile.name) + ".json");
   if (auto existing = readFile(target)) {
     try {
@@ -181,7 +162,11 @@ void SavedProfile::save(const SavedProfile& profile, const fs::path& appFolder, 
   } catch (const std::exception& e) {
     throw SavedProfileError(std::string("cannot encode the profile: ") + e.what());
   }
-  writeAtomically(target, bytes);
+  try {
+    writeFileAtomically(target, bytes);
+  } catch (const fs::filesystem_error& e) {
+    throw SavedProfileError(std::string("cannot write the profile: ") + e.what());
+  }
 }
 
 std::vector<SavedProfile> SavedProfile::loadAll(const fs::path& appFolder, std::string_view deviceKey) {

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file writes that a reader sees either entirely or not at all.
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -10,6 +12,9 @@ namespace gridloom {
 // it over `path`. On failure the old file is untouched, the temporary file removed, and the error thrown
 // as std::filesystem::filesystem_error.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+inline void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 // Creates the folder and any missing parents with mode 0700 (they may hold personal data).
 // Throws std::filesystem::filesystem_error, also when a part of the path exists but is no folder.

@@ -1,4 +1,4 @@
-#include "usage/atomic_file.h"
+#include "device/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
