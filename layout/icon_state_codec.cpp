@@ -1,5 +1,7 @@
 #include "layout/icon_state_codec.h"
 
+#include "layout/uuid.h"
+
 #include <random>
 #include <unordered_map>
 
@@ -172,21 +174,6 @@ std::vector<std::string> outlineList(const Page& items) {
   return out;
 }
 
-std::string newUUID() {
-  thread_local std::mt19937_64 engine{[] {
-    std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-  }()};
-  std::uint64_t hi = engine(), lo = engine();
-  hi = (hi & ~std::uint64_t{0xF000}) | 0x4000;                       // version 4
-  lo = (lo & ~(std::uint64_t{0xC} << 60)) | (std::uint64_t{0x8} << 60);  // RFC 4122 variant
-  char text[37];
-  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(hi >> 32),
-                static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
-                static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
-  return text;
-}
-
 Bytes serialisedOrEmpty(const PlistDictionary& d) {
   try {
     return Plist::data(d);
@@ -285,7 +272,7 @@ HomeItem folderItem(const std::string& name, std::vector<HomeItem> items) {
   d.emplace("displayName", name);
   std::vector<Page> pages;
   pages.push_back(std::move(items));
-  return {ItemID("folder:new-" + newUUID()), kind::Folder{name, std::move(pages)}, name, serialisedOrEmpty(d)};
+  return {ItemID("folder:new-" + makeUUID()), kind::Folder{name, std::move(pages)}, name, serialisedOrEmpty(d)};
 }
 
 HomeItem appItem(const InstalledApp& app) {

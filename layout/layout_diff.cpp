@@ -14,19 +14,6 @@ namespace {
 // would otherwise exhaust memory. Real containers (a page, a folder page, the dock) stay far below it.
 constexpr std::size_t kMaxTableCells = std::size_t{1} << 22;
 
-// Dock, then pages, then the contents of the folders among those: Layout::homeScreenItems without copies.
-std::vector<const HomeItem*> homeScreenItems(const Layout& layout) {
-  std::vector<const HomeItem*> out;
-  for (const auto& item : layout.dock) out.push_back(&item);
-  for (const auto& page : layout.pages)
-    for (const auto& item : page) out.push_back(&item);
-  const std::size_t top = out.size();
-  for (std::size_t i = 0; i < top; ++i)
-    for (const auto& page : out[i]->folderPages())
-      for (const auto& child : page) out.push_back(&child);
-  return out;
-}
-
 // Every id's answer to Layout::slot, in one linear pass: the first hit in the same search order wins.
 // Keys are views of ItemID::key() (what ItemID equality compares) into the layout, which outlives the map.
 using SlotMap = std::unordered_map<std::string_view, Slot>;
@@ -186,8 +173,8 @@ LayoutDiff::LayoutDiff(const Layout& before, const Layout& after) {
   pageCountBefore = nonEmptyPages(before);
   pageCountAfter = nonEmptyPages(after);
 
-  const auto beforeItems = homeScreenItems(before);
-  const auto afterItems = homeScreenItems(after);
+  const auto beforeItems = before.homeScreenItemRefs();
+  const auto afterItems = after.homeScreenItemRefs();
   std::unordered_map<std::string_view, const HomeItem*> beforeMap, afterMap;
   beforeMap.reserve(beforeItems.size());
   afterMap.reserve(afterItems.size());

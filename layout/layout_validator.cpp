@@ -71,22 +71,9 @@ struct Run {
   }
 };
 
-// Layout::homeScreenItems without copying the items.
-std::vector<const HomeItem*> homeScreenItems(const Layout& layout) {
-  std::vector<const HomeItem*> out;
-  for (const auto& item : layout.dock) out.push_back(&item);
-  for (const auto& page : layout.pages)
-    for (const auto& item : page) out.push_back(&item);
-  const std::size_t top = out.size();
-  for (std::size_t i = 0; i < top; ++i)
-    for (const auto& page : out[i]->folderPages())
-      for (const auto& child : page) out.push_back(&child);
-  return out;
-}
-
 std::unordered_set<std::string_view> homeScreenIDs(const Layout& layout) {
   std::unordered_set<std::string_view> out;
-  for (const auto* item : homeScreenItems(layout)) out.insert(item->id.key());
+  for (const auto* item : layout.homeScreenItemRefs()) out.insert(item->id.key());
   return out;
 }
 
@@ -126,7 +113,7 @@ std::vector<LayoutValidator::Problem> LayoutValidator::validate(const Layout& la
 
   if (previous) {
     const auto current = homeScreenIDs(layout);
-    for (const auto* item : homeScreenItems(*previous)) {
+    for (const auto* item : previous->homeScreenItemRefs()) {
       if (current.count(item->id.key())) continue;
       if (item->isWidget()) problems.push_back(problem::WidgetRemoved{item->id});
       else if (item->isWebApp() || item->isWebClip()) problems.push_back(problem::NonRemovableMissing{item->id});

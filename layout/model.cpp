@@ -95,12 +95,19 @@ void appendFolderContents(const HomeItem& item, std::vector<HomeItem>& out) {
 
 }  // namespace
 
-std::vector<HomeItem> Layout::homeScreenItems() const {
-  std::vector<HomeItem> out;
-  forEachTopLevel(*this, [&](const HomeItem& item) { out.push_back(item); });
+std::vector<const HomeItem*> Layout::homeScreenItemRefs() const {
+  std::vector<const HomeItem*> out;
+  forEachTopLevel(*this, [&](const HomeItem& item) { out.push_back(&item); });
   const std::size_t topCount = out.size();
   for (std::size_t i = 0; i < topCount; ++i)
-    if (out[i].isFolder()) appendFolderContents(HomeItem(out[i]), out);
+    for (const auto& page : out[i]->folderPages())
+      for (const auto& child : page) out.push_back(&child);
+  return out;
+}
+
+std::vector<HomeItem> Layout::homeScreenItems() const {
+  std::vector<HomeItem> out;
+  for (const HomeItem* item : homeScreenItemRefs()) out.push_back(*item);
   return out;
 }
 

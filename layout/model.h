@@ -150,6 +150,8 @@ struct Layout {
 
   // Dock, then pages, then the contents of the folders among those (one level of folders).
   std::vector<HomeItem> homeScreenItems() const;
+  // The same items without copies; valid until the layout changes.
+  std::vector<const HomeItem*> homeScreenItemRefs() const;
   // homeScreenItems, then the App Bank, then the contents of the App Bank's folders (one level).
   std::vector<HomeItem> allItems() const;
   // The first item of allItems with this id, or nullptr. The pointer stays valid until the layout changes.

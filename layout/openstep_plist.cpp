@@ -1,5 +1,7 @@
 #include "layout/openstep_plist.h"
 
+#include "layout/unicode.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -135,23 +137,6 @@ class TextReader {
     return -1;
   }
 
-  static void appendUTF8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
 
   // Length of the valid UTF-8 sequence at s, or 0.
   static std::size_t utf8Length(std::string_view s) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "layout/ok_color.h"
+#include "layout/uuid.h"
 #include "layout/organise_options.h"
 
 namespace gridloom {
@@ -53,8 +54,6 @@ struct Proposal {
   bool operator==(const Proposal&) const = default;
 };
 
-// A fresh random (version 4) UUID, upper-case, e.g. "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
-std::string makeUUID();
 
 namespace Organiser {
 

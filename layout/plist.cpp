@@ -1,4 +1,5 @@
 #include "layout/plist.h"
+#include "layout/unicode.h"
 
 #include <plist/plist.h>
 
@@ -226,23 +227,6 @@ class BinaryReader {
     fail(std::string("unsupported binary object ") + hex);
   }
 
-  static void appendUTF8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
 
   // UTF-16BE to UTF-8; an unpaired surrogate becomes U+FFFD.
   static std::string utf16(const std::uint8_t* p, std::uint64_t units) {

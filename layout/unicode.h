@@ -8,6 +8,9 @@ namespace gridloom {
 // The canonically composed (NFC) form of UTF-8 text. Invalid UTF-8 is returned unchanged.
 std::string nfc(std::string_view utf8);
 
+// Appends one Unicode scalar value as UTF-8.
+void appendUTF8(std::string& out, char32_t c);
+
 // True when the text is plain ASCII (then it is already in every normal form).
 bool isAscii(std::string_view text) noexcept;
 
