@@ -16,7 +16,7 @@ namespace {
 
 std::vector<InstalledApp> installed(std::initializer_list<const char*> ids) {
   std::vector<InstalledApp> out;
-  for (const char* id : ids) out.push_back(InstalledApp{id, id});
+  for (const char* id : ids) out.push_back(InstalledApp{id, id, InstalledApp::AppType::user, false, std::nullopt, std::nullopt});
   return out;
 }
 
