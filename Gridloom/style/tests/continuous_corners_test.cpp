@@ -17,7 +17,9 @@ TEST(ContinuousCorners, ShapeStaysInItsRectangleAndTouchesEveryEdge) {
       EXPECT_NEAR(b.right(), r.right(), 1e-6);
       EXPECT_NEAR(b.bottom(), r.bottom(), 1e-6);
       EXPECT_TRUE(path.contains(r.center()));
-      if (radius > 0) EXPECT_FALSE(path.contains(r.topLeft() + QPointF(0.5, 0.5)));
+      if (radius > 0) {
+        EXPECT_FALSE(path.contains(r.topLeft() + QPointF(0.5, 0.5)));
+      }
     }
   }
 }

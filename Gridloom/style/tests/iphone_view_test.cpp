@@ -137,9 +137,15 @@ TEST(DrawnPhone, EveryModelAtFullAndQuarterScale) {
       const bool phone = g.form == Form::phone;
       if (scale == 1) {
         EXPECT_EQ(r.body(-1.5, 0.3 * body.height() + 10).alpha() > 0, phone);
-        if (g.form == Form::foldableOpen) EXPECT_GT(r.body(0.08 * body.width() + 30, -1.5).alpha(), 0);
-        if (g.form == Form::tablet) EXPECT_GT(r.body(0.05 * body.width() + 25, -1.5).alpha(), 0);
-        if (phone) EXPECT_EQ(r.body(body.width() / 2, -1.5).alpha(), 0);
+        if (g.form == Form::foldableOpen) {
+          EXPECT_GT(r.body(0.08 * body.width() + 30, -1.5).alpha(), 0);
+        }
+        if (g.form == Form::tablet) {
+          EXPECT_GT(r.body(0.05 * body.width() + 25, -1.5).alpha(), 0);
+        }
+        if (phone) {
+          EXPECT_EQ(r.body(body.width() / 2, -1.5).alpha(), 0);
+        }
       }
 
       const QString name = QString::fromLatin1(fileName(device)) + (scale == 1 ? "" : "@0.25") + ".png";
