@@ -1,0 +1,100 @@
+#include "Gridloom/shell/application.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "Gridloom/shell/developer_runs.h"
+#include "Gridloom/shell/launch_plan.h"
+#include "Gridloom/shell/main_window.h"
+#include "Gridloom/style/app_icon_art.h"
+#include "Gridloom/style/theme.h"
+#include "layout/brand.h"
+
+namespace gridloom {
+
+namespace {
+
+void printError(const QString& line) {
+  const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+  std::fflush(stderr);
+}
+
+QString missingValueText(const QString& flag) {
+  if (flag == LaunchFlag::renderAppIcon)
+    return QStringLiteral("Gridloom: %1 needs two paths: the icon-set folder, then the 1024-pixel image file").arg(flag);
+  return QStringLiteral("Gridloom: %1 needs an output folder").arg(flag);
+}
+
+QIcon applicationIcon() {
+  QIcon icon;
+  for (const int side : {16, 32, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(renderAppIconImage(side)));
+  return icon;
+}
+
+}  // namespace
+
+void writeHeadlessStatus() {
+  const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+  const char* line = active ? "headless: isActive=true\n" : "headless: isActive=false\n";
+  // Unbuffered on purpose: the process ends right after.
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, std::char_traits<char>::length(line));
+}
+
+int runApplication(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("com.vantiro"));
+  QApplication::setApplicationName(QStringLiteral("gridloom"));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(Brand::displayName.data(), Brand::displayName.size()));
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(Brand::bundleIdentifier.data(), Brand::bundleIdentifier.size()));
+
+  const LaunchPlan plan = planLaunch(QCoreApplication::arguments(), QDir::currentPath());
+  for (const QString& option : plan.unknownOptions) printError(QStringLiteral("Gridloom: ignoring unknown option %1").arg(option));
+  registerFonts();
+
+  if (plan.run == DeveloperRun::none && !plan.missingValue.isEmpty()) {
+    printError(missingValueText(plan.missingValue));
+    return 2;
+  }
+  QApplication::setQuitOnLastWindowClosed(plan.quitOnLastWindowClosed);
+
+  if (plan.run == DeveloperRun::renderAppIcon) {
+    const IconWriteResult result = renderAppIcon(plan.runPaths.value(0), plan.runPaths.value(1));
+    for (const QString& failure : result.failures) printError(QStringLiteral("Gridloom: could not write %1").arg(failure));
+    return result.ok() ? 0 : 1;
+  }
+
+  std::unique_ptr<MainWindow> window;
+  if (plan.openMainWindow) {
+    QApplication::setWindowIcon(applicationIcon());
+    window = std::make_unique<MainWindow>();
+    window->show();
+  }
+
+  const auto finish = [](int status) {
+    writeHeadlessStatus();
+    QCoreApplication::exit(status);
+  };
+  QTimer::singleShot(0, &app, [&plan, finish] {
+    if (plan.hideWindows)
+      for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+    switch (plan.run) {
+      case DeveloperRun::selfTest: runSelfTest(finish); break;
+      case DeveloperRun::dragProbe: runDragProbe(plan.runPaths.value(0), finish); break;
+      case DeveloperRun::renderScreenshots:
+        runScreenshots(plan.runPaths.value(0), QCoreApplication::arguments(), finish);
+        break;
+      case DeveloperRun::renderAppIcon:
+      case DeveloperRun::none: break;
+    }
+  });
+  return QApplication::exec();
+}
+
+}  // namespace gridloom
