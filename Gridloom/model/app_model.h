@@ -41,6 +41,7 @@
 #include "Gridloom/model/sample_device.h"
 #include "Gridloom/model/scheduler.h"
 #include "Gridloom/model/stored_layout.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/model/timing.h"
 #include "Gridloom/organise/saved_profile.h"
 #include "device/clock.h"

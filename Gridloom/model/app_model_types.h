@@ -22,12 +22,6 @@ inline constexpr StageMode allStageModes[] = {StageMode::row, StageMode::focus};
 std::string_view toString(StageMode mode) noexcept;
 std::optional<StageMode> stageModeFromString(std::string_view text) noexcept;
 
-enum class InspectorTab { swipes, changes, history, usage };
-inline constexpr InspectorTab allInspectorTabs[] = {InspectorTab::swipes, InspectorTab::changes,
-                                                    InspectorTab::history, InspectorTab::usage};
-std::string_view toString(InspectorTab tab) noexcept;
-std::optional<InspectorTab> inspectorTabFromString(std::string_view text) noexcept;
-
 // Progress and outcome of a write to the phone. Cases in order: running, finished, failed, idle.
 namespace apply_phase {
 struct Running {
