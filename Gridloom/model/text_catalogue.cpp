@@ -261,6 +261,8 @@ const std::vector<Entry> kTable = {
     {"stage.focus", "One Page"},
     {"view.iconAppearance", "Icon Appearance"},
     {"toolbar.readAgain", "Read Again"},
+    {"readAgain.confirm.title", "Read the iPhone again?"},
+    {"readAgain.confirm.body", "Your changes that aren’t applied yet are replaced by the Home Screen as it is now."},
     {"settings.title", "Settings"},
     {"settings.usage", "Usage Sources"},
     {"settings.assistants", "AI Assistants"},

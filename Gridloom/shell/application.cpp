@@ -9,12 +9,28 @@
 #include <cstdio>
 #include <memory>
 
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <qcoro/qcorotask.h>
+
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/shell/app_folders.h"
+#include "Gridloom/shell/build_info.h"
 #include "Gridloom/shell/developer_runs.h"
 #include "Gridloom/shell/launch_plan.h"
 #include "Gridloom/shell/main_window.h"
+#include "Gridloom/shell/service_wiring.h"
+#include "Gridloom/shell/settings_window.h"
+#include "Gridloom/shell/updater.h"
 #include "Gridloom/style/app_icon_art.h"
 #include "Gridloom/style/theme.h"
 #include "layout/brand.h"
+
+// The model library's resources (the sample phone) are linked from a static library: register them by name.
+static void initModelResources() { Q_INIT_RESOURCE(model); }
 
 namespace gridloom {
 
@@ -38,6 +54,34 @@ QIcon applicationIcon() {
   return icon;
 }
 
+SettingsActions settingsActions(AppModel& model, bool live) {
+  SettingsActions a;
+  QPointer<AppModel> m(&model);
+  a.assistantsChanged = [m](bool on) {
+    if (m && m->hooks().assistantsChanged) m->hooks().assistantsChanged(on);
+  };
+  a.checkForUpdates = [m] {
+    if (m && m->hooks().checkForUpdates) m->hooks().checkForUpdates();
+  };
+  a.screenTimeAvailable = model.hooks().screenTimeAvailable;
+  if (live) a.updater = &Updater::shared();
+  a.helperPath = catalogue::assistantHelperPath();
+  a.version = buildInfo().value(BuildInfoKey::version);
+  a.noticesFile = findNoticesFile(QCoreApplication::applicationDirPath());
+  if (const auto call = regionSettingsCall([](const QString& p) { return QStandardPaths::findExecutable(p); }))
+    a.openRegionSettings = [call = *call] { QProcess::startDetached(call.program, call.arguments); };
+  return a;
+}
+
+// Opens the sample phone, then the guided tour, while the window still shows the welcome screen.
+void openSampleAtLaunch(AppModel& model) {
+  if (model.mode() != AppMode::welcome) return;
+  QPointer<AppModel> m(&model);
+  QCoro::connect(model.openSample(std::chrono::milliseconds(120)), &model, [m] {
+    if (m) m->startCoachMarks();
+  });
+}
+
 }  // namespace
 
 void writeHeadlessStatus() {
@@ -57,6 +101,7 @@ int runApplication(int argc, char* argv[]) {
   const LaunchPlan plan = planLaunch(QCoreApplication::arguments(), QDir::currentPath());
   for (const QString& option : plan.unknownOptions) printError(QStringLiteral("Gridloom: ignoring unknown option %1").arg(option));
   registerFonts();
+  initModelResources();
 
   if (plan.run == DeveloperRun::none && !plan.missingValue.isEmpty()) {
     printError(missingValueText(plan.missingValue));
@@ -70,11 +115,32 @@ int runApplication(int argc, char* argv[]) {
     return result.ok() ? 0 : 1;
   }
 
+  const bool live = plan.model == ModelKind::live;
+  std::unique_ptr<AppModel> model = live ? makeLiveModel() : makeHeadlessModel();
+
   std::unique_ptr<MainWindow> window;
+  std::unique_ptr<SettingsWindow> settings;
   if (plan.openMainWindow) {
     QApplication::setWindowIcon(applicationIcon());
-    window = std::make_unique<MainWindow>();
+    window = std::make_unique<MainWindow>(*model, [&settings, &model, live] {
+      if (!settings) settings = std::make_unique<SettingsWindow>(settingsActions(*model, live));
+      settings->show();
+      settings->raise();
+      settings->activateWindow();
+    });
+    if (plan.openSample)
+      QObject::connect(window.get(), &MainWindow::contentShown, model.get(), [&model] { openSampleAtLaunch(*model); });
     window->show();
+    const QString problem = checkDataFolder(applicationDataFolder());
+    if (!problem.isEmpty()) {
+      printError(problem);
+      auto* box = new QMessageBox(QMessageBox::Warning, window->windowTitle(), problem, QMessageBox::Ok, window.get());
+      box->setTextFormat(Qt::PlainText);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+    } else {
+      startAssistantsIfEnabled(*model);
+    }
   }
 
   const auto finish = [](int status) {
@@ -94,7 +160,10 @@ int runApplication(int argc, char* argv[]) {
       case DeveloperRun::none: break;
     }
   });
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  settings.reset();
+  window.reset();
+  return status;
 }
 
 }  // namespace gridloom

@@ -7,6 +7,8 @@
 
 #include "Gridloom/style/theme.h"
 
+static void initModelResources() { Q_INIT_RESOURCE(model); }
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
@@ -21,6 +23,7 @@ class QtEnvironment : public ::testing::Environment {
     settings_ = new QTemporaryDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_->path());
     gridloom::registerFonts();
+    initModelResources();
   }
   void TearDown() override {
     delete app_;
