@@ -26,6 +26,9 @@
 #include "layout/organise_options.h"
 #include "layout/sample_data.h"
 
+// The sample data lives in this static library's resources, which the linker keeps only when asked for.
+static void initModelResources() { Q_INIT_RESOURCE(model); }
+
 namespace gridloom {
 
 namespace {
@@ -49,12 +52,13 @@ struct Outcome {
   std::exception_ptr error;
 };
 
-// Runs `work` on a device worker and resumes the caller on its own thread; an exception of the work is rethrown
-// there.
+// Runs `work` on a device worker; the caller co_awaits the future (resuming on its own thread) and takes the
+// outcome, which rethrows an exception of the work there. The future is made in a statement of its own: GCC 12
+// destroys temporaries of a co_await expression twice.
 template <class F>
-auto onWorker(F work) -> QCoro::Task<std::invoke_result_t<F&>> {
+auto onWorker(F work) -> QFuture<Outcome<std::invoke_result_t<F&>>> {
   using R = std::invoke_result_t<F&>;
-  QFuture<Outcome<R>> future = QtConcurrent::run(&deviceWorkers(), [work = std::move(work)]() mutable {
+  return QtConcurrent::run(&deviceWorkers(), [work = std::move(work)]() mutable {
     Outcome<R> o;
     try {
       o.value.emplace(work());
@@ -63,9 +67,12 @@ auto onWorker(F work) -> QCoro::Task<std::invoke_result_t<F&>> {
     }
     return o;
   });
-  Outcome<R> outcome = co_await future;
+}
+
+template <class R>
+R take(Outcome<R> outcome) {
   if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return std::move(*outcome.value);
+  return std::move(*outcome.value);
 }
 
 // Runs `f` on the GUI thread later, once per call, in call order; nothing when the model is gone by then.
@@ -201,6 +208,8 @@ struct AppModel::Memo {
 
 AppModel::AppModel(AppModelContext context, QObject* parent)
     : QObject(parent), context_(std::move(context)), memo_(std::make_unique<Memo>()) {
+  static const bool resources = (initModelResources(), true);
+  (void)resources;
   if (!context_.factory) context_.factory = std::make_shared<UnavailableDeviceServiceFactory>();
   if (!context_.hooks) context_.hooks = std::make_shared<AppHooks>();
   scheduler_ = context_.scheduler ? context_.scheduler : QtScheduler::shared();
@@ -322,7 +331,8 @@ QCoro::Task<> AppModel::openSample(std::chrono::milliseconds stepDelay) {
                                                        std::chrono::duration_cast<Clock::Duration>(stepDelay),
                                                        context_.sampleClock);
   setService(service);
-  const DeviceInfo device = co_await onWorker([service] { return service->device(); });
+  auto deviceFuture = onWorker([service] { return service->device(); });
+  const DeviceInfo device = take(co_await deviceFuture);
   if (!self || connection_ != connection) co_return;
   setDevices({device});
   setSelectedDevice(device);
@@ -397,7 +407,8 @@ void AppModel::startPolling() {
 QCoro::Task<> AppModel::pollPass(TimerHandle poll, std::shared_ptr<DeviceServicing> service) {
   QPointer<AppModel> self(this);
   if (poll.isCancelled()) co_return;
-  std::vector<DeviceInfo> list = co_await onWorker([service] { return service->devices(); });
+  auto listFuture = onWorker([service] { return service->devices(); });
+  std::vector<DeviceInfo> list = take(co_await listFuture);
   // A poll cancelled while it waited writes nothing: the phone it would describe is no longer the one in use.
   if (!self || poll.isCancelled()) co_return;
   setDevices(list);
@@ -410,7 +421,8 @@ QCoro::Task<> AppModel::pollPass(TimerHandle poll, std::shared_ptr<DeviceServici
   setSelectedDevice(chosen);
   if (chosen) {
     const std::string udid = chosen->udid;
-    PairingState state = co_await onWorker([service, udid] { return service->pairingState(udid); });
+    auto stateFuture = onWorker([service, udid] { return service->pairingState(udid); });
+    PairingState state = take(co_await stateFuture);
     if (!self || poll.isCancelled()) co_return;
     setPairing(state);
   } else {
@@ -476,8 +488,7 @@ QCoro::Task<bool> AppModel::readPhone() {
   auto service = service_;
   const std::string udid = selectedDevice_->udid;
   std::pair<Snapshot, Layout> read;
-  try {
-    read = co_await onWorker([service, udid, self] {
+  auto readFuture = onWorker([service, udid, self] {
       Snapshot snapshot = service->readSnapshot(udid, [self](std::string_view key) {
         onGuiThread(self, [key = std::string(key)](AppModel& m) {
           if (m.readStatus_) m.setReadStatus(catalogue::readProgressText(key).toStdString());
@@ -486,6 +497,8 @@ QCoro::Task<bool> AppModel::readPhone() {
       Layout layout = IconStateCodec::decode(snapshot.rawIconState, snapshot.installed);
       return std::pair{std::move(snapshot), std::move(layout)};
     });
+  try {
+    read = take(co_await readFuture);
   } catch (...) {
     if (!self) co_return false;
     if (connection_ == connection) {
@@ -530,7 +543,8 @@ QCoro::Task<> AppModel::refreshBackups() {
   }
   auto service = service_;
   const std::string udid = selectedDevice_->udid;
-  std::vector<BackupInfo> list = co_await onWorker([service, udid] { return service->backups(udid); });
+  auto backupsFuture = onWorker([service, udid] { return service->backups(udid); });
+  std::vector<BackupInfo> list = take(co_await backupsFuture);
   if (!self) co_return;
   setBackups(std::move(list));
 }
@@ -545,8 +559,9 @@ void AppModel::requestIcon(const std::string& bundleID) {
   [](QPointer<AppModel> self, std::shared_ptr<DeviceServicing> service, std::string bundleID,
      std::string udid) -> QCoro::Task<> {
     QImage image;
+    auto iconFuture = onWorker([service, bundleID, udid] { return decodeIcon(service->iconPNG(bundleID, udid)); });
     try {
-      image = co_await onWorker([service, bundleID, udid] { return decodeIcon(service->iconPNG(bundleID, udid)); });
+      image = take(co_await iconFuture);
     } catch (...) {
       co_return;  // a failed fetch is final for this icon
     }
@@ -1478,11 +1493,12 @@ QCoro::Task<> AppModel::apply() {
   setLastWriteWasRestore(false);
   const Layout layout = *draft_;
   const Snapshot baseline = *baseline_;
-  co_await runWrite(service_,
-                    [layout, baseline](DeviceServicing& s, const DeviceServicing::StepProgress& progress) {
-                      return s.apply(layout, baseline, progress);
-                    },
-                    false);
+  // Named: GCC 12 destroys a temporary passed by value to a coroutine twice.
+  const Write write = [layout, baseline](DeviceServicing& s, const DeviceServicing::StepProgress& progress) {
+    return s.apply(layout, baseline, progress);
+  };
+  const auto service = service_;
+  co_await runWrite(service, write, false);
 }
 
 QCoro::Task<> AppModel::restore(const BackupInfo& backup) {
@@ -1491,18 +1507,17 @@ QCoro::Task<> AppModel::restore(const BackupInfo& backup) {
   setShowReview(true);
   setLastWriteWasRestore(true);
   setApplyPhase(apply_phase::Running{std::nullopt, true});
-  co_await runWrite(service_,
-                    [backup](DeviceServicing& s, const DeviceServicing::StepProgress& progress) {
-                      return s.restore(backup, progress);
-                    },
-                    true);
+  const Write write = [backup](DeviceServicing& s, const DeviceServicing::StepProgress& progress) {
+    return s.restore(backup, progress);
+  };
+  const auto service = service_;
+  co_await runWrite(service, write, true);
 }
 
 QCoro::Task<> AppModel::runWrite(std::shared_ptr<DeviceServicing> service, Write write, bool restoring) {
   QPointer<AppModel> self(this);
   ApplyResult result;
-  try {
-    result = co_await onWorker([service, write, self] {
+  auto writeFuture = onWorker([service, write, self] {
       return write(*service, [self](ApplyStep step) {
         // One queued call per report; a report that arrives after the outcome is dropped.
         onGuiThread(self, [step](AppModel& m) {
@@ -1511,6 +1526,8 @@ QCoro::Task<> AppModel::runWrite(std::shared_ptr<DeviceServicing> service, Write
         });
       });
     });
+  try {
+    result = take(co_await writeFuture);
   } catch (...) {
     if (!self) co_return;
     setApplyPhase(apply_phase::Failed{catalogue::errorText(std::current_exception()).toStdString()});
