@@ -1,5 +1,7 @@
 #include "Gridloom/shell/assistants.h"
 
+#include <thread>
+
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/shell/build_info.h"
 #include "Gridloom/shell/model_agent_provider.h"
@@ -11,9 +13,7 @@ namespace gridloom {
 Assistants::Assistants(std::filesystem::path socketPath, QString version)
     : socketPath_(std::move(socketPath)), version_(std::move(version)) {}
 
-Assistants::~Assistants() {
-  if (server_) server_->stop();
-}
+Assistants::~Assistants() = default;
 
 Assistants& Assistants::shared() {
   // Never released: the server ends with the process; its socket file is cleared as stale by the next start.
@@ -26,9 +26,10 @@ bool Assistants::isServing() const { return server_ && server_->isRunning(); }
 void Assistants::setEnabled(bool enabled, AppModel& model) {
   if (!enabled) {
     if (!server_) return;
-    server_->stop();
-    server_.reset();
-    provider_.reset();
+    server_->stop();  // the socket is gone at once
+    // Dropped off the GUI thread: a connection still answering may be waiting for this thread to read the model.
+    std::thread([server = std::move(server_), provider = std::move(provider_)]() mutable { server.reset(); })
+        .detach();
     return;
   }
   if (server_) return;

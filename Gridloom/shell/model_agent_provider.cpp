@@ -13,24 +13,24 @@ ModelAgentProvider::ModelAgentProvider(AppModel& model, QString version, std::ch
       context_(new QObject),
       version_(version.isEmpty() ? std::string("0") : version.toStdString()),
       timeout_(answerTimeout),
-      profile_(model.deviceProfile()) {
+      profile_(std::make_shared<ProfileCopy>()) {
   context_->moveToThread(model.thread());
+  profile_->profile = model.deviceProfile();
+  const auto keep = [copy = profile_, m = model_] {
+    if (!m) return;
+    const DeviceProfile profile = m->deviceProfile();
+    const std::lock_guard lock(copy->lock);
+    copy->profile = profile;
+  };
   for (auto signal : {&AppModel::derivedChanged, &AppModel::baselineChanged, &AppModel::isSampleChanged,
                       &AppModel::sampleDeviceChanged})
-    QObject::connect(&model, signal, context_, [this] { keepProfile(); });
+    QObject::connect(&model, signal, context_, keep);
 }
 
 ModelAgentProvider::~ModelAgentProvider() {
   // Questions still queued for the GUI thread are dropped with their context; their askers get the fallback.
   if (QThread::currentThread() == context_->thread()) delete context_;
   else context_->deleteLater();
-}
-
-void ModelAgentProvider::keepProfile() {
-  if (!model_) return;
-  const DeviceProfile profile = model_->deviceProfile();
-  const std::lock_guard lock(profileLock_);
-  profile_ = profile;
 }
 
 bool ModelAgentProvider::runOnModel(std::function<void(AppModel&)> body) {
@@ -86,8 +86,8 @@ std::optional<std::string> ModelAgentProvider::deviceName() {
 std::string ModelAgentProvider::appVersion() const { return version_; }
 
 DeviceProfile ModelAgentProvider::profile() const {
-  const std::lock_guard lock(profileLock_);
-  return profile_;
+  const std::lock_guard lock(profile_->lock);
+  return profile_->profile;
 }
 
 }  // namespace gridloom

@@ -45,14 +45,16 @@ class ModelAgentProvider final : public AgentDataProvider {
   }
 
  private:
-  void keepProfile();
-
   QPointer<AppModel> model_;
   QObject* context_;  // lives on the GUI thread; queued questions are dropped with it
   std::string version_;
   std::chrono::milliseconds timeout_;
-  mutable std::mutex profileLock_;
-  DeviceProfile profile_;
+  // Shared with the GUI thread's updates, which may outlive this provider by a queued call.
+  struct ProfileCopy {
+    std::mutex lock;
+    DeviceProfile profile;
+  };
+  std::shared_ptr<ProfileCopy> profile_;
 };
 
 }  // namespace gridloom

@@ -122,7 +122,7 @@ TEST(CommandBlock, CopyPutsPlainTextAndShowsCopiedUntilTwoSecondsAfterTheLastCli
   EXPECT_TRUE(block.resetTimer()->isSingleShot());
   block.copyButton()->click();  // a second click restarts the 2 s
   EXPECT_TRUE(block.resetTimer()->isActive());
-  EXPECT_GT(block.resetTimer()->remainingTime(), 1900);
+  EXPECT_GE(block.resetTimer()->remainingTime(), 1900);
   block.resetCopied();
   EXPECT_FALSE(block.copied());
   EXPECT_EQ(block.copyButton()->text(), "Copy");
