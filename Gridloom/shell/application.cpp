@@ -1,6 +1,10 @@
 #include "Gridloom/shell/application.h"
 
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <QSocketNotifier>
 
 #include <QApplication>
 #include <QDir>
@@ -82,6 +86,30 @@ void openSampleAtLaunch(AppModel& model) {
   });
 }
 
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM (logout, a service manager, CI), SIGINT and SIGHUP end a normal run the way Quit does, with status 0. The
+// handler only writes a byte; the event loop reads it and quits.
+void quitOnTerminationSignals(QObject* owner) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+    char byte;
+    [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+    QCoreApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void writeHeadlessStatus() {
@@ -121,6 +149,7 @@ int runApplication(int argc, char* argv[]) {
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<SettingsWindow> settings;
   if (plan.openMainWindow) {
+    quitOnTerminationSignals(&app);
     QApplication::setWindowIcon(applicationIcon());
     window = std::make_unique<MainWindow>(*model, [&settings, &model, live] {
       if (!settings) settings = std::make_unique<SettingsWindow>(settingsActions(*model, live));
