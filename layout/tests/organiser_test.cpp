@@ -89,6 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
                    return p;
                  }(),
                  {}, "[d F{a b c}]"},
+        // Dissolved, the apps fill exactly the 2 pages allowed: the dissolved result stays.
+        ModeCase{"KeepsDissolvedAtExactlyMaxPages", M::fewestSwipes, "[F{a b c} d]", {{"d", 1}}, dissolve,
+                 [] {
+                   DeviceProfile p = grid(2, 1);
+                   p.maxPages = 2;
+                   return p;
+                 }(),
+                 {}, "[d a] [b c]"},
         // The dock's places go to the most-used apps of the whole layout; a folder or web clip there moves out.
         ModeCase{"IncludeDockFillsDockWithTopApps", M::fewestSwipes, "dock[F{x} p w~clip] [a b c]",
                  {{"a", 10}, {"b", 5}, {"p", 2}, {"c", 1}, {"x", 100}}, includeDock, {}, {},
