@@ -110,6 +110,28 @@ void quitOnTerminationSignals(QObject* owner) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
+// The start-up benchmark's end point: with GRIDLOOM_EXIT_AFTER_FIRST_FRAME=1 a normal run ends with status 0 once the
+// main window's content has painted a frame showing the editor (with "--sample") or anything (without).
+class FirstFrameExit : public QObject {
+ public:
+  FirstFrameExit(AppModel& model, bool waitForEditor, QObject* parent)
+      : QObject(parent), model_(&model), waitForEditor_(waitForEditor) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !done_ && (!waitForEditor_ || (model_ && model_->mode() == AppMode::editor))) {
+      done_ = true;
+      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    }
+    return false;
+  }
+
+ private:
+  QPointer<AppModel> model_;
+  bool waitForEditor_;
+  bool done_ = false;
+};
+
 }  // namespace
 
 void writeHeadlessStatus() {
@@ -159,6 +181,8 @@ int runApplication(int argc, char* argv[]) {
     });
     if (plan.openSample)
       QObject::connect(window.get(), &MainWindow::contentShown, model.get(), [&model] { openSampleAtLaunch(*model); });
+    if (qEnvironmentVariableIntValue("GRIDLOOM_EXIT_AFTER_FIRST_FRAME") == 1)
+      window->centralWidget()->installEventFilter(new FirstFrameExit(*model, plan.openSample, window.get()));
     window->show();
     const QString problem = checkDataFolder(applicationDataFolder());
     if (!problem.isEmpty()) {

@@ -16,7 +16,7 @@ namespace gridloom {
 MainWindow::MainWindow(AppModel& model, std::function<void()> openSettings, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("main"));
   setWindowTitle(QString::fromUtf8(Brand::displayName.data(), Brand::displayName.size()));
-  setCentralWidget(makeCentralView(this));
+  setCentralWidget(makeCentralView(model, this));
   resize(defaultWidth, defaultHeight);
 
   QMenu* file = menuBar()->addMenu(catalogue::text("menu.file"));
