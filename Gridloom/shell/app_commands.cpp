@@ -7,6 +7,7 @@
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/shell/mnemonic_text.h"
 
 namespace gridloom {
 
@@ -65,7 +66,7 @@ AppCommands::AppCommands(AppModel& model, QMenu* edit, QMenu* view, std::functio
   usage->setCheckable(true);
   connect(usage, &QAction::triggered, this, [m](bool on) { m->setHeatOverlay(on); });
 
-  stageMenu_ = view->addMenu(catalogue::text("stage.layout"));
+  stageMenu_ = view->addMenu(withoutMnemonics(catalogue::text("stage.layout")));
   auto* stages = new QActionGroup(this);
   for (const auto& [command, key, mode] : {std::tuple{MenuCommand::stageRow, "stage.row", StageMode::row},
                                            std::tuple{MenuCommand::stageFocus, "stage.focus", StageMode::focus}}) {
@@ -74,10 +75,10 @@ AppCommands::AppCommands(AppModel& model, QMenu* edit, QMenu* view, std::functio
     stages->addAction(a);
   }
   view->addSeparator();
-  iconMenu_ = view->addMenu(catalogue::text("view.iconAppearance"));
+  iconMenu_ = view->addMenu(withoutMnemonics(catalogue::text("view.iconAppearance")));
   auto* appearances = new QActionGroup(this);
   for (IconAppearance appearance : allIconAppearances) {
-    QAction* a = iconMenu_->addAction(catalogue::iconAppearanceTitle(appearance));
+    QAction* a = iconMenu_->addAction(withoutMnemonics(catalogue::iconAppearanceTitle(appearance)));
     a->setCheckable(true);
     appearances->addAction(a);
     connect(a, &QAction::triggered, this, [m, appearance] { m->setIconAppearance(appearance); });
@@ -94,7 +95,7 @@ AppCommands::AppCommands(AppModel& model, QMenu* edit, QMenu* view, std::functio
 }
 
 QAction* AppCommands::add(QMenu* menu, MenuCommand command, const char* titleKey, std::function<void()> run) {
-  QAction* a = menu->addAction(catalogue::text(titleKey));
+  QAction* a = menu->addAction(withoutMnemonics(catalogue::text(titleKey)));
   a->setShortcuts(menuShortcuts(command));
   if (run) connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
   actions_[command] = a;
@@ -124,8 +125,8 @@ void AppCommands::refresh() {
   iconMenu_->setEnabled(model_.mode() == AppMode::editor);
   for (QAction* a : iconActions_) a->setEnabled(model_.mode() == AppMode::editor);
 
-  actions_.at(MenuCommand::toggleSidebar)->setText(catalogue::sidebarToggleTitle(model_.sidebarShown()));
-  actions_.at(MenuCommand::toggleInspector)->setText(catalogue::inspectorToggleTitle(model_.inspectorShown()));
+  actions_.at(MenuCommand::toggleSidebar)->setText(withoutMnemonics(catalogue::sidebarToggleTitle(model_.sidebarShown())));
+  actions_.at(MenuCommand::toggleInspector)->setText(withoutMnemonics(catalogue::inspectorToggleTitle(model_.inspectorShown())));
   actions_.at(MenuCommand::usageMap)->setChecked(model_.heatOverlay());
   actions_.at(MenuCommand::stageRow)->setChecked(model_.stageMode() == StageMode::row);
   actions_.at(MenuCommand::stageFocus)->setChecked(model_.stageMode() == StageMode::focus);

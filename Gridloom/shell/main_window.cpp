@@ -9,6 +9,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_commands.h"
 #include "Gridloom/shell/central_placeholder.h"
+#include "Gridloom/shell/mnemonic_text.h"
 #include "layout/brand.h"
 
 namespace gridloom {
@@ -19,21 +20,21 @@ MainWindow::MainWindow(AppModel& model, std::function<void()> openSettings, QWid
   setCentralWidget(makeCentralView(model, this));
   resize(defaultWidth, defaultHeight);
 
-  QMenu* file = menuBar()->addMenu(catalogue::text("menu.file"));
-  QAction* settings = file->addAction(catalogue::text("menu.settings"));
+  QMenu* file = menuBar()->addMenu(withoutMnemonics(catalogue::text("menu.file")));
+  QAction* settings = file->addAction(withoutMnemonics(catalogue::text("menu.settings")));
   settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
   settings->setMenuRole(QAction::PreferencesRole);
   connect(settings, &QAction::triggered, this, [openSettings = std::move(openSettings)] {
     if (openSettings) openSettings();
   });
   file->addSeparator();
-  QAction* quit = file->addAction(catalogue::text("menu.quit"));
+  QAction* quit = file->addAction(withoutMnemonics(catalogue::text("menu.quit")));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   quit->setMenuRole(QAction::QuitRole);
   connect(quit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
 
-  QMenu* edit = menuBar()->addMenu(catalogue::text("menu.edit"));
-  QMenu* view = menuBar()->addMenu(catalogue::text("menu.view"));
+  QMenu* edit = menuBar()->addMenu(withoutMnemonics(catalogue::text("menu.edit")));
+  QMenu* view = menuBar()->addMenu(withoutMnemonics(catalogue::text("menu.view")));
   commands_ = new AppCommands(model, edit, view, [this] { return confirmReadAgain(); }, this);
 }
 
@@ -41,7 +42,7 @@ bool MainWindow::confirmReadAgain() {
   QMessageBox box(QMessageBox::Question, catalogue::text("readAgain.confirm.title"),
                   catalogue::text("readAgain.confirm.body"), QMessageBox::Cancel, this);
   box.setTextFormat(Qt::PlainText);
-  QPushButton* read = box.addButton(catalogue::text("toolbar.readAgain"), QMessageBox::AcceptRole);
+  QPushButton* read = box.addButton(withoutMnemonics(catalogue::text("toolbar.readAgain")), QMessageBox::AcceptRole);
   box.setDefaultButton(QMessageBox::Cancel);
   box.setWindowModality(Qt::WindowModal);
   box.exec();

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/shell/mnemonic_text.h"
 #include "Gridloom/shell/updater.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/theme.h"
@@ -205,7 +206,7 @@ void CommandBlock::resetCopied() {
 
 void CommandBlock::setCopied(bool copied) {
   copied_ = copied;
-  copyButton_->setText(copied ? catalogue::text("common.copied") : catalogue::text("common.copy"));
+  copyButton_->setText(withoutMnemonics(copied ? catalogue::text("common.copied") : catalogue::text("common.copy")));
   const QColor tint = copied ? QColor(Qt::white) : color(Theme::ink);
   copyButton_->setIcon(symbolIcon(copied ? "checkmark" : "doc.on.doc", tint, 12));
   styleButton(copyButton_, copied, Theme::buttonSmall);
@@ -235,7 +236,7 @@ SettingsWindow::SettingsWindow(SettingsActions actions, QWidget* parent)
   for (const auto& t : table) {
     QWidget* page = (this->*t.make)();
     page->setObjectName(toString(t.tab));
-    tabs_->addTab(page, symbolIcon(t.symbol, tint), text(t.key));
+    tabs_->addTab(page, symbolIcon(t.symbol, tint), withoutMnemonics(text(t.key)));
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -260,7 +261,7 @@ QWidget* SettingsWindow::usagePane() {
     manual->addStretch();
     s.add(manual);
     // Always off: Screen Time is not offered in any configuration of this build.
-    auto* screenTime = new QCheckBox(text("usage.screenTimeToggle"));
+    auto* screenTime = new QCheckBox(withoutMnemonics(text("usage.screenTimeToggle")));
     screenTime->setObjectName(QStringLiteral("screenTime"));
     screenTime->setChecked(false);
     screenTime->setEnabled(actions_.screenTimeAvailable);
@@ -280,7 +281,7 @@ QWidget* SettingsWindow::assistantsPane() {
   outer->setSpacing(12);
 
   auto* first = new Section;
-  auto* toggle = new QCheckBox(text("assistants.toggle"));
+  auto* toggle = new QCheckBox(withoutMnemonics(text("assistants.toggle")));
   toggle->setObjectName(QStringLiteral("assistantsToggle"));
   toggle->setChecked(QSettings().value(QStringLiteral("aiAssistantsEnabled"), false).toBool());
   // Only changes made here are reported; the value found when the pane opens is not.
@@ -309,7 +310,7 @@ QWidget* SettingsWindow::updatesPane() {
     s.add(label(text("updates.version", {actions_.version}), Theme::headline));
     s.add(label(text("updates.body"), Theme::body, &Theme::inkSecondary));
     auto* row = new QHBoxLayout;
-    auto* check = new QPushButton(text("updates.check"));
+    auto* check = new QPushButton(withoutMnemonics(text("updates.check")));
     check->setObjectName(QStringLiteral("checkForUpdates"));
     styleButton(check, false);
     connect(check, &QPushButton::clicked, this, [this] {
@@ -344,7 +345,7 @@ QWidget* SettingsWindow::languagePane() {
     s.add(row);
     s.add(label(text("language.body"), Theme::body, &Theme::inkSecondary));
     auto* buttons = new QHBoxLayout;
-    auto* open = new QPushButton(text("language.open"));
+    auto* open = new QPushButton(withoutMnemonics(text("language.open")));
     open->setObjectName(QStringLiteral("openLanguage"));
     styleButton(open, false);
     open->setEnabled(static_cast<bool>(actions_.openRegionSettings));
@@ -362,7 +363,7 @@ QWidget* SettingsWindow::licencesPane() {
     s.add(label(text("licences.body"), Theme::body));
     if (!actions_.noticesFile.isEmpty()) {
       auto* row = new QHBoxLayout;
-      auto* open = new QPushButton(text("licences.open"));
+      auto* open = new QPushButton(withoutMnemonics(text("licences.open")));
       open->setObjectName(QStringLiteral("showLicences"));
       styleButton(open, false);
       const QString file = actions_.noticesFile;

@@ -156,6 +156,8 @@ TEST(SettingsWindow, LanguageAndLicencePanesFollowWhatThisComputerHas) {
   EXPECT_FALSE(bare.findChild<QPushButton*>("showLicences"));
   EXPECT_TRUE(labelTexts(bare.tabs()->widget(4)).contains("The licence notices aren’t bundled in this development build."));
 
+  EXPECT_EQ(bare.findChild<QPushButton*>("openLanguage")->text(), "Open Language && Region…");  // "&" shown as is
+
   int opened = 0;
   a.openRegionSettings = [&] { ++opened; };
   a.noticesFile = "/usr/share/gridloom/ThirdPartyNotices";
