@@ -17,8 +17,11 @@
 
 namespace gridloom::testing {
 
+// Apps carry their icon-state entry, so layouts of them encode like a phone's.
 inline HomeItem app(const std::string& id, std::string name = {}) {
-  return {ItemID(id), kind::App{id}, name.empty() ? id : std::move(name), {}};
+  HomeItem item = IconStateCodec::appItem(InstalledApp{id, id});
+  item.name = name.empty() ? id : std::move(name);
+  return item;
 }
 inline HomeItem widget(const std::string& id, WidgetSize size = WidgetSize::small) {
   return {ItemID(id), kind::Widget{size}, id, {}};
