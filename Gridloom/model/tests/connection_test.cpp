@@ -83,8 +83,9 @@ TEST_F(Connection, AReadShowsItsProgressAndReplacesTheDraftAndHistory) {
   fake->setSnapshot({phone(), IconStateCodec::encodedData(fewer, installedFor(fewer)), installedFor(fewer),
                      DeviceProfile::phone("iPhone17,1"), {}, "fp2"});
   fake->readGate.hold();
+  const int arrived = fake->readGate.arrivals();
   auto read = m.readLayout();
-  fake->readGate.waitForArrivals(fake->readGate.arrivals() + 1);
+  fake->readGate.waitForArrivals(arrived + 1);
   pumpUntil([&] { return m.readStatus() == "Reading the app list"; });
   fake->readGate.release();
   QCoro::waitFor(std::move(read));
@@ -237,9 +238,8 @@ TEST_F(Connection, IconsAreRequestedOncePerIdentifier) {
   pumpUntil([&] { return m.icons().count("good") == 1; });
   m.requestIcon("good");
   for (const char* bad : {"huge", "junk", "empty"}) m.requestIcon(bad);
-  pumpUntil([&] { return fake->iconCount("empty") == 1; });
+  pumpUntil([&] { return fake->iconCount("empty") + fake->iconCount("junk") + fake->iconCount("huge") == 3; });
   pump();
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   m.requestIcon("junk");  // failed: never asked again
   EXPECT_EQ(fake->iconCount("good"), 1);
   EXPECT_EQ(fake->iconCount("junk"), 1);
