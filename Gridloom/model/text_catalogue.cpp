@@ -166,7 +166,7 @@ const std::vector<Entry> kTable = {
     {"swipes.libraryLaunches", "%@ opens from Search or the App Library"},
     {"swipes.period", "Usage from %@ to %@"},
     {"usage.range", "%@ – %@"},
-    {"heat.insight.one", "1 of your %lld most-opened apps is hard to reach with your thumb."},
+    {"heat.insight.one", "1 of your %2$lld most-opened apps is hard to reach with your thumb."},
     {"heat.insight", "%lld of your %lld most-opened apps are hard to reach with your thumb."},
     {"diff.pages", "Pages: %lld → %lld"},
     {"changes.andMore", "and %lld more"},
