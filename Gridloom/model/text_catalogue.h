@@ -16,8 +16,8 @@
 #include <variant>
 #include <vector>
 
-#include "Gridloom/style/draw_context.h"   // IconAppearance (the enumeration only)
-#include "Gridloom/style/sample_device.h"  // SampleDevice (the enumeration only)
+#include "Gridloom/model/icon_appearance.h"
+#include "Gridloom/model/sample_device.h"
 #include "device/device_error.h"
 #include "device/device_model.h"
 #include "layout/layout_edit.h"
