@@ -422,24 +422,32 @@ class AppModel final : public QObject {
   void setNoticeTask(TimerHandle value);
   // Skips equal values; notifies otherwise.
   template <class T>
-  void assign(T& member, T value, void (AppModel::*changed)()) {
-    if (member == value) return;
+  bool assign(T& member, T value, void (AppModel::*changed)()) {
+    if (member == value) return false;
     member = std::move(value);
     emit(this->*changed)();
+    return true;
   }
   void bumpDerived();
-  void pushUndo(const Layout& previous, std::string label);
+  // The transaction of every edit: refused without a draft or while a write runs; the step works on a copy.
+  bool transact(const std::optional<std::string>& label, const std::function<void(Layout&)>& step);
+  void pruneSelection();
+  // The read itself; true when it replaced the baseline.
+  QCoro::Task<bool> readPhone();
+  QCoro::Task<> pollPass(TimerHandle poll, std::shared_ptr<DeviceServicing> service);
+  using Write = std::function<ApplyResult(DeviceServicing&, const DeviceServicing::StepProgress&)>;
+  QCoro::Task<> runWrite(std::shared_ptr<DeviceServicing> service, Write write, bool restoring);
   std::vector<ItemID> carriedItems() const;
   std::vector<InstalledApp> carriedApps() const;
-  void fitPagesOfSample();
-  template <class F>
-  auto onWorker(F work) -> QCoro::Task<decltype(work())>;
+  bool holdsItemOtherThanUnknown(const ItemID& id) const;
 
   AppModelContext context_;
   std::shared_ptr<Scheduler> scheduler_;
   std::shared_ptr<QSettings> settings_;
   std::filesystem::path appFolder_;
-  std::unique_ptr<QThreadPool> workers_;
+  // Moves when the phone in use changes (connecting, the sample, leaving): late results of the previous phone
+  // are dropped.
+  std::uint64_t connection_ = 0;
 
   AppMode mode_{AppMode::welcome};
   bool isSample_{false};

@@ -126,6 +126,8 @@ const std::vector<Entry> kTable = {
     {"profiles.loaded", "Loaded profile “%@”"},
     {"profiles.dropped", "No longer installed, left out: %@"},
     {"profiles.added", "New since this profile, now in the App Bank: %@"},
+    {"profiles.leftOut", "Not in this profile, left out: %@"},
+    {"profiles.deleteFailed", "The profile couldn’t be deleted."},
     {"cmd.top", "Put my top %lld on page 1"},
     {"cmd.sortPage", "Sort page %lld A–Z"},
     {"cmd.selectionToBank", "Park %lld selected in the App Bank"},
