@@ -9,9 +9,29 @@
 
 namespace gridloom {
 
+namespace {
+// A wrapping label as tall as its text at its own width: QLabel's size hint guesses a width, and the box layouts
+// take that guess over the height for the real width, leaving gaps under short texts.
+class WrappingLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override {
+    const QSize hint = QLabel::sizeHint();
+    return width() > 0 ? QSize(hint.width(), heightForWidth(width())) : hint;
+  }
+  QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    if (heightForWidth(width()) != height()) updateGeometry();
+  }
+};
+}  // namespace
+
 QLabel* makeTextLabel(const QString& text, const FontToken& token, const AdaptiveColor& color, ColorScheme scheme,
                       bool wrap, QWidget* parent) {
-  auto* label = new QLabel(parent);
+  auto* label = wrap ? new WrappingLabel(parent) : new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
   label->setFont(font(token));
@@ -21,7 +41,7 @@ QLabel* makeTextLabel(const QString& text, const FontToken& token, const Adaptiv
   palette.setColor(QPalette::Text, color.resolve(scheme));
   label->setPalette(palette);
   label->setAutoFillBackground(false);
-  if (wrap) label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  if (wrap) label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   return label;
 }
 

@@ -33,7 +33,7 @@ void InspectorPane::rebuild() {
   column->setSpacing(12);
   build(content_, column);
   while (root->count() > 0) delete root->takeAt(0);  // the old stretch
-  root->addWidget(content_, 0, Qt::AlignTop);
+  root->addWidget(content_);
   root->addStretch(1);
 }
 

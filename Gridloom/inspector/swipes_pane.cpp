@@ -179,6 +179,7 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
   }
   if (!o.detailLines.empty()) {
     auto* figures = new QWidget(content);
+    figures->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* fv = new QVBoxLayout(figures);
     fv->setContentsMargins(0, 0, 0, 0);
     fv->setSpacing(4);
@@ -222,6 +223,7 @@ DetailsDisclosure::DetailsDisclosure(bool open, QWidget* content, ColorScheme sc
     content->setParent(this);
     content->setContentsMargins(14, 12, 14, 14);
     v->addWidget(content);
+    v->addStretch(1);
   } else {
     content->deleteLater();
   }

@@ -143,11 +143,11 @@ void UsagePane::build(QWidget* host, QVBoxLayout* column) {
   first->setObjectName("sourceSection");
   auto labelled = [&](const QString& label, const QString& value, const char* name) {
     auto* row = new QHBoxLayout();
-    row->addWidget(makeTextLabel(label, Theme::body, Theme::ink, s, false, first));
-    row->addStretch(1);
-    auto* v = makeTextLabel(value, Theme::body, Theme::inkSecondary, s, false, first);
+    row->addWidget(makeTextLabel(label, Theme::body, Theme::ink, s, false, first), 0, Qt::AlignTop);
+    auto* v = makeTextLabel(value, Theme::body, Theme::inkSecondary, s, true, first);
     v->setObjectName(name);
-    row->addWidget(v);
+    v->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    row->addWidget(v, 1);
     first->addContentLayout(row);
   };
   labelled(catalogue::text("usage.source"), usageSourceText(m.usage().source), "sourceValue");
@@ -156,19 +156,23 @@ void UsagePane::build(QWidget* host, QVBoxLayout* column) {
              catalogue::usageRangeText(abbreviatedDate(m.sampleActivity()->from, false),
                                        abbreviatedDate(m.sampleActivity()->to, false)),
              "launchCounts");
-  auto* screenTime = new QCheckBox(catalogue::text("usage.screenTimeToggle"), first);
+  // The switch and its wrapping title: a check box's own text never wraps.
+  auto* switchRow = new QHBoxLayout();
+  switchRow->setSpacing(6);
+  auto* screenTime = new QCheckBox(first);
   screenTime->setObjectName("screenTimeSwitch");
+  screenTime->setAccessibleName(catalogue::text("usage.screenTimeToggle"));
   screenTime->setChecked(false);
   screenTime->setEnabled(m.hooks().screenTimeAvailable);
   // Wired to nothing yet: it always shows off.
   connect(screenTime, &QCheckBox::toggled, screenTime, [screenTime](bool on) {
     if (on) screenTime->setChecked(false);
   });
-  screenTime->setFont(gridloom::font(Theme::body));
-  QPalette palette = screenTime->palette();
-  palette.setColor(QPalette::WindowText, Theme::ink.resolve(s));
-  screenTime->setPalette(palette);
-  first->addContent(screenTime);
+  switchRow->addWidget(screenTime, 0, Qt::AlignTop);
+  switchRow->addWidget(makeTextLabel(catalogue::text("usage.screenTimeToggle"), Theme::body,
+                                     m.hooks().screenTimeAvailable ? Theme::ink : Theme::inkSecondary, s, true, first),
+                       1);
+  first->addContentLayout(switchRow);
   column->addWidget(first);
   auto* note = makeTextLabel(catalogue::text("usage.screenTimeNote"), Theme::callout, Theme::inkSecondary, s, true, host);
   note->setContentsMargins(4, 0, 4, 0);

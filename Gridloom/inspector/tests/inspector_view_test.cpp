@@ -36,7 +36,8 @@ bool shows(const QWidget* root, const std::string& text) {
 QImage render(QWidget& widget, const QString& name, int height = 900) {
   widget.resize(InspectorView::kWidth, height);
   widget.show();
-  QCoreApplication::processEvents();
+  // Wrapped texts settle their heights over a few layout passes.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(2);
   image.fill(Qt::transparent);
