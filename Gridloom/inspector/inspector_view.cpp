@@ -1,5 +1,6 @@
 #include "Gridloom/inspector/inspector_view.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -17,9 +18,10 @@
 namespace gridloom {
 
 InspectorView::InspectorView(AppModel& model, std::optional<ColorScheme> scheme, std::shared_ptr<QSettings> settings,
-                             QWidget* parent)
+                             QWidget* parent, AnimationDriver& driver)
     : QWidget(parent), model_(model), scheme_(scheme), settings_(std::move(settings)),
-      strip_(new TabStrip(this)), scroll_(new QScrollArea(this)) {
+      strip_(new TabStrip(this)), scroll_(new QScrollArea(this)), entrance_(driver, 1) {
+  entrance_.setOnChange([this] { applyEntrance(); });
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Theme::surface.resolve(this->scheme()));
   setPalette(palette);
@@ -68,11 +70,32 @@ void InspectorView::showTab(InspectorTab tab) {
     case InspectorTab::history: pane = new HistoryPane(model_, scheme()); break;
     case InspectorTab::usage: pane = new UsagePane(model_, scheme()); break;
   }
-  if (tab != InspectorTab::usage) pane->setContentsMargins(16, 16, 16, 16);  // the usage form pads itself
   QWidget* old = scroll_->takeWidget();
   if (old) old->deleteLater();
   scroll_->setWidget(pane);
+  const bool first = pane_ == nullptr;
   pane_ = pane;
+  // The new pane rises 6 points into place while it fades in; at once with reduce motion (and for the first).
+  pane->setGraphicsEffect(new QGraphicsOpacityEffect(pane));
+  if (first) {
+    entrance_.jumpTo(1);
+  } else {
+    entrance_.jumpTo(0);
+    entrance_.animateTo(1, motion(Theme::stateChange(reduceMotionEnabled()), reduceMotionEnabled()));
+  }
+  applyEntrance();
+}
+
+void InspectorView::applyEntrance() {
+  if (!pane_) return;
+  const double t = std::clamp(entrance_.value(), 0.0, 1.0);
+  if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(pane_->graphicsEffect())) {
+    effect->setOpacity(t);
+    effect->setEnabled(t < 1);  // no offscreen pass once in place
+  }
+  const int margin = shownTab_ == InspectorTab::usage ? 0 : 16;
+  const int offset = int(std::lround((1 - t) * 6));
+  pane_->setContentsMargins(margin, margin + offset, margin, std::max(0, margin - offset));
 }
 
 void InspectorView::paintEvent(QPaintEvent*) {}

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/theme.h"
 
 class QScrollArea;
@@ -24,7 +25,11 @@ class InspectorView : public QWidget {
 
   // `scheme` none: the system's; `settings` none: the application's.
   InspectorView(AppModel& model, std::optional<ColorScheme> scheme = std::nullopt,
-                std::shared_ptr<QSettings> settings = nullptr, QWidget* parent = nullptr);
+                std::shared_ptr<QSettings> settings = nullptr, QWidget* parent = nullptr,
+                AnimationDriver& driver = AnimationDriver::shared());
+
+  // How far the entering pane has come: 0 just switched (transparent, 6 points low), 1 in place.
+  double paneEntrance() const { return entrance_.value(); }
 
   TabStrip* tabStrip() const { return strip_; }
   InspectorPane* pane() const { return pane_; }
@@ -35,6 +40,7 @@ class InspectorView : public QWidget {
 
  private:
   void showTab(InspectorTab tab);
+  void applyEntrance();
   ColorScheme scheme() const;
 
   AppModel& model_;
@@ -44,6 +50,7 @@ class InspectorView : public QWidget {
   QScrollArea* scroll_;
   InspectorPane* pane_ = nullptr;
   InspectorTab shownTab_ = InspectorTab::swipes;
+  AnimatedValue entrance_;
 };
 
 }  // namespace gridloom

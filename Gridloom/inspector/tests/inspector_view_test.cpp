@@ -125,6 +125,27 @@ TEST_F(InspectorTest, TabsFollowTheModelBothWays) {
   EXPECT_EQ(view.tabStrip()->accessibleName().toStdString(), "Inspector");
 }
 
+TEST_F(InspectorTest, ANewTabRisesIntoPlaceUnlessMotionIsReduced) {
+  AppModel& m = sample();
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
+  InspectorView view(m, ColorScheme::light, settings, nullptr, driver);
+  EXPECT_EQ(view.paneEntrance(), 1);  // the first pane is simply there
+  m.setInspectorTab(InspectorTab::changes);
+  EXPECT_EQ(view.paneEntrance(), 0);
+  EXPECT_EQ(view.pane()->contentsMargins().top(), 22);
+  now = 2;
+  driver.tick();
+  EXPECT_NEAR(view.paneEntrance(), 1, 1e-3);
+  EXPECT_EQ(view.pane()->contentsMargins().top(), 16);
+
+  qputenv("GRIDLOOM_REDUCE_MOTION", "1");
+  m.setInspectorTab(InspectorTab::history);
+  qunsetenv("GRIDLOOM_REDUCE_MOTION");
+  EXPECT_EQ(view.paneEntrance(), 1);
+  EXPECT_EQ(view.pane()->contentsMargins().top(), 16);
+}
+
 TEST_F(InspectorTest, OverviewLinksAndUsageMapButton) {
   AppModel& m = sample();
   m.applyEdits({edit::Move{m.draft()->pages[1].back().id, container::PageAt{0}, 0}});
