@@ -1,5 +1,8 @@
 #include "Gridloom/model/app_model.h"
 
+#include "Gridloom/model/page_packing.h"
+#include "Gridloom/model/thumb_reach.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -9,9 +12,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <unicode/coll.h>
 #include <unicode/stsearch.h>
+#include <unicode/tblcoll.h>
 #include <unicode/unistr.h>
 
 #include <qcoro/qcorofuture.h>
@@ -101,26 +106,34 @@ std::string trimHorizontal(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// Case- and diacritic-insensitive containment in the current locale's collation (the root collation when the
-// locale is unknown).
+// Case- and diacritic-insensitive containment in the current locale's collation. Under "C", "POSIX" or an unknown
+// locale ICU's root collation is used, so searching never depends on the C library's locale.
 bool localizedStandardContains(const std::string& haystack, const std::string& needle) {
   if (needle.empty()) return true;
-  UErrorCode status = U_ZERO_ERROR;
+  static std::mutex mutex;
+  static std::unique_ptr<icu::Collator> collator = [] {
+    const icu::Locale& current = icu::Locale::getDefault();
+    const std::string_view variant = current.getVariant();
+    const std::string_view language = current.getLanguage();
+    const bool posix = current.isBogus() || variant == "POSIX" || language.empty() || language == "c";
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> c(
+        icu::Collator::createInstance(posix ? icu::Locale::getRoot() : current, status));
+    if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
+    c->setStrength(icu::Collator::PRIMARY);
+    return c;
+  }();
   const icu::UnicodeString text = icu::UnicodeString::fromUTF8(haystack);
   const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(needle);
-  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-  if (U_FAILURE(status) || !collator) {
-    status = U_ZERO_ERROR;
-    collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-  }
-  auto fallback = [&] {
+  auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
+  if (!rules) {
     icu::UnicodeString t(text), p(pattern);
     return t.toLower().indexOf(p.toLower()) >= 0;
-  };
-  if (U_FAILURE(status) || !collator) return fallback();
-  collator->setStrength(icu::Collator::PRIMARY);
-  icu::StringSearch search(pattern, text, static_cast<icu::RuleBasedCollator*>(collator.get()), nullptr, status);
-  if (U_FAILURE(status)) return fallback();
+  }
+  std::lock_guard lock(mutex);  // a collator is not shared across threads unguarded
+  UErrorCode status = U_ZERO_ERROR;
+  icu::StringSearch search(pattern, text, rules, nullptr, status);
+  if (U_FAILURE(status)) return false;
   const int32_t at = search.first(status);
   return U_SUCCESS(status) && at != USEARCH_DONE;
 }
@@ -141,34 +154,8 @@ QImage decodeIcon(const Bytes& png) {
   return image;
 }
 
-// Rows a page needs on a grid of `columns`: first fit, row by row, widgets as blocks.
-int packedRows(const Page& items, int columns) {
-  columns = std::max(columns, 1);
-  std::set<int> occupied;
-  int rows = 0;
-  for (const auto& item : items) {
-    int w = 1, h = 1;
-    if (const auto* widget = std::get_if<kind::Widget>(&item.kind)) {
-      w = std::min(columns, widget->size == WidgetSize::small ? 2 : 4);
-      h = (widget->size == WidgetSize::large || widget->size == WidgetSize::extraLarge) ? 4 : 2;
-    }
-    for (int row = 0;; ++row) {
-      bool placed = false;
-      for (int col = 0; col + w <= columns && !placed; ++col) {
-        bool free = true;
-        for (int j = 0; j < h && free; ++j)
-          for (int i = 0; i < w && free; ++i) free = !occupied.count((row + j) * columns + col + i);
-        if (!free) continue;
-        for (int j = 0; j < h; ++j)
-          for (int i = 0; i < w; ++i) occupied.insert((row + j) * columns + col + i);
-        rows = std::max(rows, row + h);
-        placed = true;
-      }
-      if (placed) break;
-    }
-  }
-  return rows;
-}
+// Rows a page needs on a grid of `columns`.
+int packedRows(const Page& items, int columns) { return packPage(items, columns).rows; }
 
 std::vector<const HomeItem*> containerItems(const Layout& layout, const Container& c) {
   std::vector<const HomeItem*> out;
@@ -702,20 +689,7 @@ bool AppModel::pageOverflows(int pageIndex) const {
 }
 
 PageUsageShares AppModel::pageUsageShares(const std::vector<HomeItem>& dock, const std::vector<Page>& pages) const {
-  double total = 0;
-  for (const auto& [id, w] : usage_.weight) total += w;
-  PageUsageShares out;
-  auto share = [&](const std::vector<HomeItem>& items) {
-    if (total <= 0) return 0.0;
-    double sum = 0;
-    for (const auto& item : items)
-      for (const auto& id : item.bundleIDs())
-        if (auto it = usage_.weight.find(id); it != usage_.weight.end()) sum += it->second;
-    return sum / total;
-  };
-  for (const auto& page : pages) out.pages.push_back(share(page));
-  out.dock = share(dock);
-  return out;
+  return gridloom::pageUsageShares(dock, pages, usage_);
 }
 
 void AppModel::startCoachMarks() {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "Gridloom/model/app_model.h"
 #include "layout/brand.h"
 
 namespace gridloom {
@@ -168,7 +169,7 @@ const std::vector<Entry> kTable = {
     {"swipes.libraryLaunches", "%@ opens from Search or the App Library"},
     {"swipes.period", "Usage from %@ to %@"},
     {"usage.range", "%@ – %@"},
-    {"heat.insight.one", "1 of your %lld most-opened apps is hard to reach with your thumb."},
+    {"heat.insight.one", "1 of your %2$lld most-opened apps is hard to reach with your thumb."},
     {"heat.insight", "%lld of your %lld most-opened apps are hard to reach with your thumb."},
     {"diff.pages", "Pages: %lld → %lld"},
     {"changes.andMore", "and %lld more"},
@@ -241,6 +242,71 @@ const std::vector<Entry> kTable = {
     {"widget.weather.temp", "%lld°"},
     {"widget.weather.range", "H:%lld° L:%lld°"},
 
+    // Inspector panel and its panes
+    {"toolbar.inspector", "Inspector"},
+    {"common.dotSeparator", "·"},
+    {"common.cancel", "Cancel"},
+    {"swipes.noUsage", "Rank your most-used apps in the Usage tab to see an estimate."},
+    {"usage.relative", "Based on your ranking, so the estimate is shown as a percentage."},
+    {"sidebar.status.noChanges", "No changes"},
+    {"inspector.seeChanges", "See changes"},
+    {"heat.toggle", "Usage Map"},
+    {"heat.insight.none", "None of your most-opened apps are hard to reach with your thumb."},
+    {"cmd.heatOn", "Show usage map"},
+    {"cmd.heatOff", "Hide usage map"},
+    {"heat.note", "See which apps you open most, and which are hard to reach with your thumb."},
+    {"inspector.details", "Details"},
+    {"inspector.details.show", "Show what the estimate is based on"},
+    {"inspector.details.hide", "Hide details"},
+    {"swipes.folderOpens", "%@ folder opens"},
+    {"swipes.method", "An estimate: each page past the first is one swipe, and a folder adds a tap."},
+    {"swipes.howWeEstimate", "How we estimate"},
+    {"swipes.before", "On the iPhone now"},
+    {"swipes.after", "With your changes"},
+    {"inspector.before", "Before"},
+    {"inspector.after", "After"},
+    {"swipes.reach", "Where your app opens land"},
+    {"swipes.reachRanked", "Where your most-used apps sit"},
+    {"swipes.dockAndPage1", "Dock"},
+    {"usage.source", "Source"},
+    {"usage.screenTime", "Screen Time"},
+    {"usage.sample", "Sample activity"},
+    {"usage.manual", "My ranking"},
+    {"usage.none", "None yet"},
+    {"usage.absolute", "Launch counts"},
+    {"usage.screenTimeToggle", "Use Screen Time (needs Full Disk Access)"},
+    {"usage.screenTimeNote",
+     "Reads this Mac’s Screen Time data for your iPhone, if you share it across devices. Nothing leaves the Mac."},
+    {"usage.rankingTitle", "Most-used first"},
+    {"usage.rankingHint", "Drag apps into the order you use them. Only the order matters; numbers become relative."},
+    {"usage.useRanking", "Use This Order"},
+    {"diff.moveWithin", "%@ moves within %@"},
+    {"diff.move", "%@ moves from %@ to %@"},
+    {"diff.folderCreated", "New folder “%@”"},
+    {"diff.folderRemoved", "Folder “%@” goes away"},
+    {"diff.folderRenamed", "Folder “%@” is renamed “%@”"},
+    {"diff.toLibrary", "%@ leaves the Home Screen (stays in the App Library)"},
+    {"diff.fromLibrary", "%@ comes onto the Home Screen"},
+    {"diff.removedNonApp", "%@ is removed from the Home Screen"},
+    {"changes.problems", "Needs attention"},
+    {"inspector.ready", "Ready to apply"},
+    {"changes.noProblems", "No problems found."},
+    {"inspector.group.moved", "Moved"},
+    {"inspector.group.folders", "Folders"},
+    {"inspector.group.library", "App Library"},
+    {"inspector.group.pages", "Pages"},
+    {"changes.none", "Nothing has changed yet. Drag an app, or try Organise."},
+    {"history.session", "This session"},
+    {"history.now", "Your layout now"},
+    {"history.redoable", "Undone · Redo brings it back"},
+    {"history.undoTo", "Undo to Here"},
+    {"history.read", "Read from the iPhone"},
+    {"history.backups", "Backups on this Mac"},
+    {"history.empty", "No backups yet. One is saved automatically before every Apply."},
+    {"history.original", "Original"},
+    {"history.restore", "Restore"},
+    {"history.confirmBody", "Your current Home Screen is backed up first, then this layout is written back."},
+
     // Application shell: menus, settings window, updates
     {"menu.file", "File"},
     {"menu.edit", "Edit"},
@@ -255,7 +321,6 @@ const std::vector<Entry> kTable = {
     {"toolbar.zoomOut", "Zoom Out"},
     {"cmd.menu", "Command Palette…"},
     {"gallery.title", "Organise"},
-    {"heat.toggle", "Usage Map"},
     {"stage.layout", "View"},
     {"stage.row", "All Pages"},
     {"stage.focus", "One Page"},
@@ -273,9 +338,6 @@ const std::vector<Entry> kTable = {
      "Swipe estimates need to know which apps you open most. By default you rank them yourself; nothing is read "
      "from the iPhone or the Mac."},
     {"usage.settings.manual", "Manual ranking (default)"},
-    {"usage.screenTimeToggle", "Use Screen Time (needs Full Disk Access)"},
-    {"usage.screenTimeNote",
-     "Reads this Mac’s Screen Time data for your iPhone, if you share it across devices. Nothing leaves the Mac."},
     {"assistants.toggle", "Let AI assistants on this Mac suggest layouts"},
     {"assistants.privacy",
      "Assistants can read your layout, app names and usage, and send suggestions. What they read goes to the AI "
@@ -593,6 +655,10 @@ QString slotDescriptionUsing(const std::optional<Slot>& slot,
       slot->container);
 }
 
+QString slotDescription(const std::optional<Slot>& slot, const AppModel& model) {
+  return slotDescriptionUsing(slot, [&model](const ItemID& id) { return QString::fromStdString(model.itemName(id)); });
+}
+
 // ---- Canvas ----
 
 QString pageTitle(std::int64_t pageNumber) { return text("canvas.page", {pageNumber}); }
@@ -675,6 +741,12 @@ ProblemText problemText(const LayoutValidator::Problem& problem,
   const bool hasFix = !std::holds_alternative<problem::WidgetRemoved>(problem) &&
                       !std::holds_alternative<problem::EmptyPage>(problem);
   return {message, hasFix ? std::optional<QString>(text(stem + ".fix")) : std::nullopt};
+}
+
+ProblemText problemText(const LayoutValidator::Problem& problem, const AppModel& model) {
+  return problemText(
+      problem, [&model](const ItemID& id) { return QString::fromStdString(model.itemName(id)); },
+      model.deviceProfile().folderPageCapacity);
 }
 
 // ---- Coach marks, chrome, samples, widgets ----
