@@ -12,9 +12,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <unicode/coll.h>
 #include <unicode/stsearch.h>
+#include <unicode/tblcoll.h>
 #include <unicode/unistr.h>
 
 #include <qcoro/qcorofuture.h>
@@ -104,26 +106,34 @@ std::string trimHorizontal(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// Case- and diacritic-insensitive containment in the current locale's collation (the root collation when the
-// locale is unknown).
+// Case- and diacritic-insensitive containment in the current locale's collation. Under "C", "POSIX" or an unknown
+// locale ICU's root collation is used, so searching never depends on the C library's locale.
 bool localizedStandardContains(const std::string& haystack, const std::string& needle) {
   if (needle.empty()) return true;
-  UErrorCode status = U_ZERO_ERROR;
+  static std::mutex mutex;
+  static std::unique_ptr<icu::Collator> collator = [] {
+    const icu::Locale& current = icu::Locale::getDefault();
+    const std::string_view variant = current.getVariant();
+    const std::string_view language = current.getLanguage();
+    const bool posix = current.isBogus() || variant == "POSIX" || language.empty() || language == "c";
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> c(
+        icu::Collator::createInstance(posix ? icu::Locale::getRoot() : current, status));
+    if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
+    c->setStrength(icu::Collator::PRIMARY);
+    return c;
+  }();
   const icu::UnicodeString text = icu::UnicodeString::fromUTF8(haystack);
   const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(needle);
-  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-  if (U_FAILURE(status) || !collator) {
-    status = U_ZERO_ERROR;
-    collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-  }
-  auto fallback = [&] {
+  auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
+  if (!rules) {
     icu::UnicodeString t(text), p(pattern);
     return t.toLower().indexOf(p.toLower()) >= 0;
-  };
-  if (U_FAILURE(status) || !collator) return fallback();
-  collator->setStrength(icu::Collator::PRIMARY);
-  icu::StringSearch search(pattern, text, static_cast<icu::RuleBasedCollator*>(collator.get()), nullptr, status);
-  if (U_FAILURE(status)) return fallback();
+  }
+  std::lock_guard lock(mutex);  // a collator is not shared across threads unguarded
+  UErrorCode status = U_ZERO_ERROR;
+  icu::StringSearch search(pattern, text, rules, nullptr, status);
+  if (U_FAILURE(status)) return false;
   const int32_t at = search.first(status);
   return U_SUCCESS(status) && at != USEARCH_DONE;
 }

@@ -17,8 +17,11 @@
 
 namespace gridloom::testing {
 
+// Apps carry their icon-state entry, so layouts of them encode like a phone's.
 inline HomeItem app(const std::string& id, std::string name = {}) {
-  return {ItemID(id), kind::App{id}, name.empty() ? id : std::move(name), {}};
+  HomeItem item = IconStateCodec::appItem(InstalledApp{id, id});
+  item.name = name.empty() ? id : std::move(name);
+  return item;
 }
 inline HomeItem widget(const std::string& id, WidgetSize size = WidgetSize::small) {
   return {ItemID(id), kind::Widget{size}, id, {}};
@@ -26,7 +29,7 @@ inline HomeItem widget(const std::string& id, WidgetSize size = WidgetSize::smal
 inline HomeItem webClip(const std::string& id) { return {ItemID(id), kind::WebClip{}, id, {}}; }
 inline HomeItem unknownItem(const std::string& id) { return {ItemID(id), kind::Unknown{}, id, {}}; }
 inline HomeItem folder(const std::string& id, std::vector<Page> pages, std::string name = "Folder") {
-  return {ItemID(id), kind::Folder{std::move(name), std::move(pages)}, {}, {}};
+  return {ItemID(id), kind::Folder{name, std::move(pages)}, name, {}};
 }
 // n apps named <prefix>0 … <prefix>n-1.
 inline Page apps(const std::string& prefix, int n) {
