@@ -386,11 +386,8 @@ void drawAppIcon(QPainter& painter, const QRectF& rect, const std::string& id, b
   }
   const double margin = 3 * u + 2;
   drawCached(painter, rect.adjusted(-margin, -margin, margin, margin), key, [&](QPainter& p) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    drawShadow(p, iconShape(rect).path(), {black(0.18), u, QPointF(0, u)});
-    drawAppIconContent(p, rect, id, isWeb, source, ctx.iconAppearance);
-    p.restore();
+    drawWithLayerShadow(p, rect, {black(0.18), u, QPointF(0, u)},
+                        [&](QPainter& lp) { drawAppIconContent(lp, rect, id, isWeb, source, ctx.iconAppearance); });
   });
 }
 

@@ -91,6 +91,9 @@ void calendarPreview(QPainter& p, const QRectF& r, double s, bool wide, IconAppe
   };
   const Event events[] = {{texts.calendarEvent1, QTime(10, 0), QTime(11, 0), rgb(1, 0.58, 0)},
                           {texts.calendarEvent2, QTime(13, 0), QTime(14, 30), rgb(0.2, 0.6, 1)}};
+  // Hours and minutes in the locale's short time pattern (the "C" locale's carries seconds).
+  QString hourMinute = locale.timeFormat(QLocale::ShortFormat);
+  hourMinute.remove(QRegularExpression(QStringLiteral("[:.]ss")));
   y = inner.top();
   for (const Event& e : events) {
     const double rowHeight = lineHeight(p, titleFont) + s + lineHeight(p, timeFont);
@@ -99,8 +102,7 @@ void calendarPreview(QPainter& p, const QRectF& r, double s, bool wide, IconAppe
     p.drawPath(continuousRoundedRect(QRectF(left, y, 3.5 * s, rowHeight), 1.5 * s));
     const double textLeft = left + 3.5 * s + 7 * s;
     const double textWidth = std::max(0.0, width - 10.5 * s);
-    const QString range = locale.toString(e.start, QLocale::ShortFormat) + QStringLiteral(" – ") +
-                          locale.toString(e.end, QLocale::ShortFormat);
+    const QString range = locale.toString(e.start, hourMinute) + QStringLiteral(" – ") + locale.toString(e.end, hourMinute);
     const double h = textLine(p, textLeft, y, textWidth, e.title, titleFont, ink);
     QColor faint = ink;
     faint.setAlphaF(0.55f);
@@ -260,18 +262,17 @@ void drawWidgetTile(QPainter& painter, const QRectF& rect, const HomeItem& item,
          QByteArray::number(static_cast<int>(appearance)) + (ctx.onWallpaper ? "w" : "-") +
          (ctx.scheme == ColorScheme::dark ? "d" : "l") + QLocale().name().toUtf8();
   const double margin = 4 * s + 2;
-  drawCached(painter, rect.adjusted(-margin, -margin, margin, margin), key, [&](QPainter& p) {
+  const auto tileBody = [&](QPainter& p) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    drawShadow(p, tile, {black(0.16), 2 * s, QPointF(0, s)});
     p.setClipPath(tile, Qt::IntersectClip);
     if (appearance == IconAppearance::clear || appearance == IconAppearance::tinted) {
       DrawContext glassCtx = ctx;
       glassCtx.onWallpaper = true;
       const bool clear = appearance == IconAppearance::clear;
       drawLiquidGlass(p, RoundedShape{rect, 22 * s},
-                      LiquidGlass{s, clear ? 0.14 : 0.28, clear ? QColor(Qt::white) : scaledLightness(tintAmber(), 0.45),
-                                  false, false},
+                      LiquidGlass{s, clear ? 0.14 : 0.28,
+                                  clear ? QColor(Qt::white) : scaledLightness(tintAmber(), 0.45), false, false},
                       glassCtx);
     }
     switch (kind) {
@@ -292,6 +293,9 @@ void drawWidgetTile(QPainter& painter, const QRectF& rect, const HomeItem& item,
     p.setBrush(Qt::NoBrush);
     p.drawPath(RoundedShape{rect, 22 * s}.inset(width / 2).path());
     p.restore();
+  };
+  drawCached(painter, rect.adjusted(-margin, -margin, margin, margin), key, [&](QPainter& outer) {
+    drawWithLayerShadow(outer, rect, {black(0.16), 2 * s, QPointF(0, s)}, tileBody);
   });
 }
 
