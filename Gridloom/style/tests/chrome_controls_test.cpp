@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -273,4 +274,48 @@ TEST(ChromeControls, GalleryRender) {
   }
   p.end();
   EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/chrome-controls-gallery.png")));
+}
+
+TEST(ChromeControls, WidgetsPaintTheirLookAndTabsSelectOnClick) {
+  ChromeButton button(AppButtonKind::primary, QStringLiteral("Apply"));
+  button.setColorScheme(ColorScheme::light);
+  button.setControlSize(ControlSize::large);
+  button.resize(button.sizeHint());
+  EXPECT_GE(button.height(), 34);
+  QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QColor middle = image.pixelColor(8, button.height() / 2 - 2);
+  EXPECT_GT(middle.blue(), middle.red() + 80) << "the accent gradient";
+
+  TabStrip strip;
+  strip.setColorScheme(ColorScheme::dark);
+  strip.setItems({"One", "Two", "Three"});
+  strip.resize(310, 30);
+  int picked = -1;
+  QObject::connect(&strip, &TabStrip::selectedIndexChanged, [&](int i) { picked = i; });
+  const QPointF at(260, 15);
+  QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&strip, &press);
+  QApplication::sendEvent(&strip, &release);
+  EXPECT_EQ(picked, 2);
+  EXPECT_EQ(strip.selectedIndex(), std::optional<int>(2));
+  QImage tabs(strip.size(), QImage::Format_ARGB32_Premultiplied);
+  tabs.fill(Qt::black);
+  strip.render(&tabs, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(tabs.pixelColor(155, 3), Theme::surfaceMuted.resolve(ColorScheme::dark)) << "the track";
+
+  SectionLabel label(QStringLiteral("<i>Folders</i>"));
+  EXPECT_NEAR(label.sizeHint().width(), sectionLabelSize(QStringLiteral("<i>Folders</i>")).width(), 1);
+
+  PanelSurfaceWidget panel(16);
+  panel.setColorScheme(ColorScheme::light);
+  panel.resize(200, 120);
+  auto* child = new SectionLabel(QStringLiteral("INSIDE"), &panel);
+  child->move(panel.contentsRect().topLeft() + QPoint(12, 10));
+  QImage surface(panel.size(), QImage::Format_ARGB32_Premultiplied);
+  surface.fill(stage(ColorScheme::light));
+  panel.render(&surface, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(surface.pixelColor(panel.contentsRect().center()), Theme::surface.resolve(ColorScheme::light));
 }
