@@ -16,24 +16,8 @@ namespace gridloom {
 
 namespace {
 
-QColor withAlpha(QColor c, double a) {
-  c.setAlphaF(static_cast<float>(a));
-  return c;
-}
 
-QColor white(double a) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(a)); }
-QColor black(double a) { return QColor::fromRgbF(0, 0, 0, static_cast<float>(a)); }
 
-// Qt strokes are centred on the path: a border inside the edge is the inset shape stroked.
-void strokeInside(QPainter& p, const RoundedShape& shape, double width, const QBrush& brush) {
-  if (width <= 0) return;
-  QPen pen(brush, width);
-  pen.setJoinStyle(Qt::MiterJoin);
-  pen.setCapStyle(Qt::FlatCap);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(shape.inset(width / 2).path());
-}
 
 }  // namespace
 
@@ -44,24 +28,24 @@ void drawLiquidGlass(QPainter& painter, const RoundedShape& shape, const LiquidG
   painter.setRenderHint(QPainter::Antialiasing);
   if (ctx.onWallpaper) {
     if (glass.shadow)
-      drawShadow(painter, path, {black(0.16), 6 * glass.scale, QPointF(0, 3 * glass.scale)},
+      drawShadow(painter, path, {blackAt(0.16), 6 * glass.scale, QPointF(0, 3 * glass.scale)},
                  std::clamp(glass.density, 0.0, 1.0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(glass.tint, glass.tint.alphaF() * glass.density));
     painter.drawPath(path);
     QLinearGradient sheen(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.top() + r.height() * 0.45));
-    sheen.setColorAt(0, white(0.16));
-    sheen.setColorAt(1, white(0));
+    sheen.setColorAt(0, whiteAt(0.16));
+    sheen.setColorAt(1, whiteAt(0));
     painter.setBrush(sheen);
     painter.drawPath(path);
     if (glass.highlighted) {
       strokeInside(painter, shape, std::max(2 * glass.scale, 0.5), QBrush(Qt::white));
     } else {
       QLinearGradient rim(r.topLeft(), r.bottomRight());
-      rim.setColorAt(0, white(0.65));
-      rim.setColorAt(0.4, white(0.12));
-      rim.setColorAt(0.6, white(0.08));
-      rim.setColorAt(1, white(0.35));
+      rim.setColorAt(0, whiteAt(0.65));
+      rim.setColorAt(0.4, whiteAt(0.12));
+      rim.setColorAt(0.6, whiteAt(0.08));
+      rim.setColorAt(1, whiteAt(0.35));
       strokeInside(painter, shape, std::max(1 * glass.scale, 0.5), rim);
     }
   } else {
@@ -83,7 +67,7 @@ void drawGlassSurface(QPainter& painter, const RoundedShape& shape, const GlassS
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   drawShadow(painter, path, {QColor::fromRgbF(0.08f, 0.1f, 0.2f, dk ? 0.5f : 0.12f), 20, QPointF(0, 8)});
-  drawShadow(painter, path, {black(dk ? 0.35 : 0.05), 1.5, QPointF(0, 1)});
+  drawShadow(painter, path, {blackAt(dk ? 0.35 : 0.05), 1.5, QPointF(0, 1)});
   painter.setPen(Qt::NoPen);
   painter.setBrush(Theme::surface.resolve(ctx.scheme));
   painter.drawPath(path);
@@ -93,11 +77,11 @@ void drawGlassSurface(QPainter& painter, const RoundedShape& shape, const GlassS
   }
   painter.setBrush(Qt::NoBrush);
   QLinearGradient highlight(QPointF(r.center().x(), r.top()), r.center());
-  highlight.setColorAt(0, white(dk ? 0.10 : 0.90));
-  highlight.setColorAt(1, white(0));
+  highlight.setColorAt(0, whiteAt(dk ? 0.10 : 0.90));
+  highlight.setColorAt(1, whiteAt(0));
   painter.setPen(QPen(QBrush(highlight), 1));
   painter.drawPath(path);
-  painter.setPen(QPen(dk ? black(0.55) : Theme::hairline.resolve(ctx.scheme), 0.5));
+  painter.setPen(QPen(dk ? blackAt(0.55) : Theme::hairline.resolve(ctx.scheme), 0.5));
   painter.drawPath(path);
   painter.restore();
 }

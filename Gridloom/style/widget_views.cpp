@@ -24,8 +24,6 @@ namespace {
 QColor rgb(double r, double g, double b, double a = 1) {
   return QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), static_cast<float>(a));
 }
-QColor white(double a) { return rgb(1, 1, 1, a); }
-QColor black(double a) { return rgb(0, 0, 0, a); }
 
 QFont sysFont(const QPainter& p, double size, FontWeight weight, bool light = false) {
   QFont f = systemFont(size, weight, p.device());
@@ -183,8 +181,8 @@ void photosPreview(QPainter& p, const QRectF& r, double s, const WidgetTexts& te
     p.drawPath(path);
   }
   QLinearGradient scrim(at(0, h / 2), at(0, h));
-  scrim.setColorAt(0, black(0));
-  scrim.setColorAt(1, black(0.35));
+  scrim.setColorAt(0, blackAt(0));
+  scrim.setColorAt(1, blackAt(0.35));
   p.fillRect(r, scrim);
 
   const QRectF inner = r.adjusted(16 * s, 16 * s, -16 * s, -16 * s);
@@ -192,7 +190,7 @@ void photosPreview(QPainter& p, const QRectF& r, double s, const WidgetTexts& te
   const QFont dateFont = sysFont(p, 12 * s, FontWeight::medium);
   const QDate date = sampleDateTime(2023, 11, 22, 0, 0).date();
   double y = inner.bottom() - lineHeight(p, dateFont);
-  textLine(p, inner.left(), y, inner.width(), abbreviatedDate(QLocale(), date), dateFont, white(0.85));
+  textLine(p, inner.left(), y, inner.width(), abbreviatedDate(QLocale(), date), dateFont, whiteAt(0.85));
   y -= s + lineHeight(p, titleFont);
   textLine(p, inner.left(), y, inner.width(), texts.photosTitle, titleFont, Qt::white);
 }
@@ -201,8 +199,8 @@ void genericPreview(QPainter& p, const QRectF& r, double s, const HomeItem& item
                     const DrawContext& ctx) {
   const bool dk = ctx.scheme == ColorScheme::dark;
   // The platform's primary label colour off the wallpaper.
-  const QColor fg = ctx.onWallpaper ? QColor(Qt::white) : dk ? white(0.85) : black(0.85);
-  p.fillRect(r, ctx.onWallpaper ? white(0.2) : dk ? white(0.08) : black(0.08));
+  const QColor fg = ctx.onWallpaper ? QColor(Qt::white) : dk ? whiteAt(0.85) : blackAt(0.85);
+  p.fillRect(r, ctx.onWallpaper ? whiteAt(0.2) : dk ? whiteAt(0.08) : blackAt(0.08));
   const QRectF inner = r.adjusted(16 * s, 16 * s, -16 * s, -16 * s);
   const std::string name = symbol ? *symbol : std::string("square.text.square.fill");
   const QSizeF box = symbolSize(name, 22 * s);
@@ -295,7 +293,7 @@ void drawWidgetTile(QPainter& painter, const QRectF& rect, const HomeItem& item,
     p.restore();
   };
   drawCached(painter, rect.adjusted(-margin, -margin, margin, margin), key, [&](QPainter& outer) {
-    drawWithLayerShadow(outer, rect, {black(0.16), 2 * s, QPointF(0, s)}, tileBody);
+    drawWithLayerShadow(outer, rect, {blackAt(0.16), 2 * s, QPointF(0, s)}, tileBody);
   });
 }
 
