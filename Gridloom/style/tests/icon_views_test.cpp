@@ -359,5 +359,24 @@ TEST(IconViews, GalleryRender) {
   drawItemArtwork(p, items[9], QRectF(x, y, 120, 120), source, context(IconAppearance::standard, false));
   p.end();
   EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/icon-gallery.png")));
+
+  // Large, at 2x: a drawn web icon, a sample icon, a folder and the lock in every appearance.
+  QImage large(2 * 1150, 2 * 160, QImage::Format_ARGB32_Premultiplied);
+  large.setDevicePixelRatio(2);
+  large.fill(QColor("#F3F5F8"));
+  QPainter lp(&large);
+  lp.setRenderHint(QPainter::Antialiasing);
+  drawWallpaper(lp, QRectF(0, 75, large.width() / 2.0, 90));
+  double lx = 10;
+  for (IconAppearance a : allIconAppearances) {
+    for (std::size_t i : {std::size_t{7}, std::size_t{4}, std::size_t{9}, std::size_t{11}}) {
+      drawItemArtwork(lp, items[i], QRectF(lx, 10, 60, 60), source, context(a, false));
+      drawItemArtwork(lp, items[i], QRectF(lx, 90, 60, 60), source, context(a, true));
+      lx += 68;
+    }
+    lx += 8;
+  }
+  lp.end();
+  EXPECT_TRUE(large.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/icon-gallery-2x.png")));
   setSampleImageFolder(":/sample-icons");
 }
