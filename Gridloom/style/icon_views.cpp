@@ -454,6 +454,7 @@ std::optional<QImage> sampleImage(const std::string& id, bool foreground) {
 }
 
 void setSampleImageFolder(const QString& folder) {
+  clearDrawingCache();  // finished icons drawn from the old folder's images
   SampleImages& s = samples();
   std::lock_guard lock(s.mutex);
   s.folder = folder;
