@@ -29,8 +29,6 @@ namespace gridloom {
 
 namespace {
 
-using catalogue::text;
-
 QColor color(const AdaptiveColor& c) { return c.resolve(systemColorScheme()); }
 
 QString rgba(const QColor& c) {
@@ -215,7 +213,7 @@ void CommandBlock::setCopied(bool copied) {
 SettingsWindow::SettingsWindow(SettingsActions actions, QWidget* parent)
     : QDialog(parent), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("settings"));
-  setWindowTitle(text("settings.title"));
+  setWindowTitle(catalogue::text("settings.title"));
   setFont(gridloom::font(Theme::body));
   tabs_ = new QTabWidget(this);
   tabs_->setDocumentMode(true);
@@ -236,7 +234,7 @@ SettingsWindow::SettingsWindow(SettingsActions actions, QWidget* parent)
   for (const auto& t : table) {
     QWidget* page = (this->*t.make)();
     page->setObjectName(toString(t.tab));
-    tabs_->addTab(page, symbolIcon(t.symbol, tint), withoutMnemonics(text(t.key)));
+    tabs_->addTab(page, symbolIcon(t.symbol, tint), withoutMnemonics(catalogue::text(t.key)));
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -251,17 +249,17 @@ void SettingsWindow::setTab(SettingsTab tab) { tabs_->setCurrentIndex(static_cas
 
 QWidget* SettingsWindow::usagePane() {
   return pane([this](Section& s) {
-    s.add(label(text("usage.settings.body"), Theme::body));
+    s.add(label(catalogue::text("usage.settings.body"), Theme::body));
     auto* manual = new QHBoxLayout;
     auto* mark = new QLabel;
     mark->setPixmap(symbolIcon("checkmark", color(Theme::accent), 13).pixmap(13, 13));
     mark->setVisible(!mark->pixmap().isNull());
     manual->addWidget(mark);
-    manual->addWidget(label(text("usage.settings.manual"), Theme::body, &Theme::accent, false));
+    manual->addWidget(label(catalogue::text("usage.settings.manual"), Theme::body, &Theme::accent, false));
     manual->addStretch();
     s.add(manual);
     // Always off: Screen Time is not offered in any configuration of this build.
-    auto* screenTime = new QCheckBox(withoutMnemonics(text("usage.screenTimeToggle")));
+    auto* screenTime = new QCheckBox(withoutMnemonics(catalogue::text("usage.screenTimeToggle")));
     screenTime->setObjectName(QStringLiteral("screenTime"));
     screenTime->setChecked(false);
     screenTime->setEnabled(actions_.screenTimeAvailable);
@@ -270,7 +268,7 @@ QWidget* SettingsWindow::usagePane() {
       screenTime->setChecked(false);
     });
     s.add(screenTime);
-    s.add(label(text("usage.screenTimeNote"), Theme::caption, &Theme::inkSecondary));
+    s.add(label(catalogue::text("usage.screenTimeNote"), Theme::caption, &Theme::inkSecondary));
   });
 }
 
@@ -281,7 +279,7 @@ QWidget* SettingsWindow::assistantsPane() {
   outer->setSpacing(12);
 
   auto* first = new Section;
-  auto* toggle = new QCheckBox(withoutMnemonics(text("assistants.toggle")));
+  auto* toggle = new QCheckBox(withoutMnemonics(catalogue::text("assistants.toggle")));
   toggle->setObjectName(QStringLiteral("assistantsToggle"));
   toggle->setChecked(QSettings().value(QStringLiteral("aiAssistantsEnabled"), false).toBool());
   // Only changes made here are reported; the value found when the pane opens is not.
@@ -291,14 +289,14 @@ QWidget* SettingsWindow::assistantsPane() {
   });
   first->add(toggle);
   outer->addWidget(first);
-  outer->addWidget(label(text("assistants.privacy"), Theme::caption, &Theme::inkSecondary));
+  outer->addWidget(label(catalogue::text("assistants.privacy"), Theme::caption, &Theme::inkSecondary));
 
   auto* second = new Section;
-  second->add(new CommandBlock(text("assistants.claudeCode"), text("assistants.claudeCode.hint"),
+  second->add(new CommandBlock(catalogue::text("assistants.claudeCode"), catalogue::text("assistants.claudeCode.hint"),
                                catalogue::assistantAddCommand(actions_.helperPath)));
   outer->addWidget(second);
   auto* third = new Section;
-  third->add(new CommandBlock(text("assistants.claudeDesktop"), text("assistants.claudeDesktop.hint"),
+  third->add(new CommandBlock(catalogue::text("assistants.claudeDesktop"), catalogue::text("assistants.claudeDesktop.hint"),
                               catalogue::assistantConfigSnippet(actions_.helperPath)));
   outer->addWidget(third);
   outer->addStretch();
@@ -307,10 +305,10 @@ QWidget* SettingsWindow::assistantsPane() {
 
 QWidget* SettingsWindow::updatesPane() {
   return pane([this](Section& s) {
-    s.add(label(text("updates.version", {actions_.version}), Theme::headline));
-    s.add(label(text("updates.body"), Theme::body, &Theme::inkSecondary));
+    s.add(label(catalogue::text("updates.version", {actions_.version}), Theme::headline));
+    s.add(label(catalogue::text("updates.body"), Theme::body, &Theme::inkSecondary));
     auto* row = new QHBoxLayout;
-    auto* check = new QPushButton(withoutMnemonics(text("updates.check")));
+    auto* check = new QPushButton(withoutMnemonics(catalogue::text("updates.check")));
     check->setObjectName(QStringLiteral("checkForUpdates"));
     styleButton(check, false);
     connect(check, &QPushButton::clicked, this, [this] {
@@ -339,13 +337,13 @@ QWidget* SettingsWindow::updatesPane() {
 QWidget* SettingsWindow::languagePane() {
   return pane([this](Section& s) {
     auto* row = new QHBoxLayout;
-    row->addWidget(label(text("settings.language"), Theme::body, nullptr, false));
+    row->addWidget(label(catalogue::text("settings.language"), Theme::body, nullptr, false));
     row->addStretch();
-    row->addWidget(label(text("language.system"), Theme::body, &Theme::inkSecondary, false));
+    row->addWidget(label(catalogue::text("language.system"), Theme::body, &Theme::inkSecondary, false));
     s.add(row);
-    s.add(label(text("language.body"), Theme::body, &Theme::inkSecondary));
+    s.add(label(catalogue::text("language.body"), Theme::body, &Theme::inkSecondary));
     auto* buttons = new QHBoxLayout;
-    auto* open = new QPushButton(withoutMnemonics(text("language.open")));
+    auto* open = new QPushButton(withoutMnemonics(catalogue::text("language.open")));
     open->setObjectName(QStringLiteral("openLanguage"));
     styleButton(open, false);
     open->setEnabled(static_cast<bool>(actions_.openRegionSettings));
@@ -360,10 +358,10 @@ QWidget* SettingsWindow::languagePane() {
 
 QWidget* SettingsWindow::licencesPane() {
   return pane([this](Section& s) {
-    s.add(label(text("licences.body"), Theme::body));
+    s.add(label(catalogue::text("licences.body"), Theme::body));
     if (!actions_.noticesFile.isEmpty()) {
       auto* row = new QHBoxLayout;
-      auto* open = new QPushButton(withoutMnemonics(text("licences.open")));
+      auto* open = new QPushButton(withoutMnemonics(catalogue::text("licences.open")));
       open->setObjectName(QStringLiteral("showLicences"));
       styleButton(open, false);
       const QString file = actions_.noticesFile;
@@ -372,7 +370,7 @@ QWidget* SettingsWindow::licencesPane() {
       row->addStretch();
       s.add(row);
     } else {
-      s.add(label(text("licences.missing"), Theme::body, &Theme::inkSecondary));
+      s.add(label(catalogue::text("licences.missing"), Theme::body, &Theme::inkSecondary));
     }
   });
 }
