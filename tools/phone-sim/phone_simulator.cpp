@@ -268,6 +268,10 @@ Bytes PhoneSimulator::iconState() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->scenario.iconState;
 }
+Bytes PhoneSimulator::iconStateAnswer() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->iconStateAnswer();
+}
 int PhoneSimulator::iconStateReads() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->reads;

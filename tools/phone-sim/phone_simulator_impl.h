@@ -115,8 +115,12 @@ struct PhoneSimulator::Impl {
   Plist startService(plist_t request, bool session);
 
   // ---- springboard_service.cpp --------------------------------------------------------------------------------
+  // What getIconState answers now, in the scenario's form; caller holds `mutex`.
+  Bytes iconStateAnswer() const;
   void serveSpringBoard(Stream& stream);
-  void storeWrite(plist_t state);
+  // Keeps a written state, minus what the fault knobs take away; false when the phone ignored it. Caller holds
+  // `mutex`.
+  bool storeWrite(plist_t state);
   void changeLayout();
 
   // ---- installation_proxy_service.cpp -------------------------------------------------------------------------
