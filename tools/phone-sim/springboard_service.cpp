@@ -102,6 +102,7 @@ void PhoneSimulator::Impl::serveSpringBoard(Stream& stream) {
     if (ignored) say("springboard: the write was ignored");
     Delivery delivery = deliveryFor(command);
     if (canned) {
+      say("springboard answers " + command + ": a canned answer of " + std::to_string(canned->size()) + " bytes");
       if (!answer(stream, delivery, *canned)) return;
       continue;
     }
@@ -110,6 +111,10 @@ void PhoneSimulator::Impl::serveSpringBoard(Stream& stream) {
       return;
     }
     Bytes body = reply.kind == SpringBoardAnswer::Kind::plist ? toBinary(reply.body.get()) : Bytes{};
+    say("springboard answers " + command + ": " +
+        (body.empty() ? std::string("an empty frame")
+                      : std::string(isArray(reply.body.get()) ? "a list" : "a dictionary") + " of " +
+                            std::to_string(body.size()) + " bytes"));
     if (!answer(stream, delivery, body)) return;
   }
 }

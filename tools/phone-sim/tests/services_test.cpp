@@ -248,6 +248,12 @@ TEST_F(SpringBoardTest, AcknowledgementsAndMissingIconsAreEmptyFramesAndUnknownC
     scenario.emptyFrameReplies = c.emptyFrames;
     scenario.apps[1].png.clear();
     startPhone(scenario);
+    auto lines = std::make_shared<std::vector<std::string>>();
+    auto linesLock = std::make_shared<std::mutex>();
+    phone->setLogger([=](const std::string& line) {
+      std::lock_guard guard(*linesLock);
+      lines->push_back(line);
+    });
     {
       RawSpringBoard sb(udid());
       ASSERT_NE(sb.connection, nullptr);
@@ -259,6 +265,14 @@ TEST_F(SpringBoardTest, AcknowledgementsAndMissingIconsAreEmptyFramesAndUnknownC
 
       ASSERT_TRUE(sb.send(setIconState(phone->iconState()).get()));
       EXPECT_EQ(sb.frame(), expected) << "the write's acknowledgement";
+      {
+        // The verbose log tells what went over the wire.
+        std::lock_guard guard(*linesLock);
+        const std::string said = c.emptyFrames ? "springboard answers setIconState: an empty frame"
+                                               : "springboard answers setIconState: a dictionary of";
+        EXPECT_TRUE(std::any_of(lines->begin(), lines->end(),
+                                [&](const std::string& line) { return line.starts_with(said); }));
+      }
       ASSERT_TRUE(sb.send(command("getIconPNGData", {{"bundleId", scenario.apps[1].bundleID}}).get()));
       EXPECT_EQ(sb.frame(), expected) << "an installed app without an icon";
       ASSERT_TRUE(sb.send(command("getIconPNGData", {{"bundleId", "com.example.absent"}}).get()));
