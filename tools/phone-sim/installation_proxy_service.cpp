@@ -8,20 +8,10 @@
 namespace gridloom::sim {
 
 void PhoneSimulator::Impl::serveInstallationProxy(Stream& stream) {
-  Bytes payload;
   while (true) {
-    ReadResult read = readLengthFrame(stream, kMaxServiceFrame, payload);
-    if (read == ReadResult::oversized) {
-      say("installation proxy: oversized frame; closing");
-      return;
-    }
-    if (read != ReadResult::ok) return;
-    bool binary = payload.size() >= 8 && std::memcmp(payload.data(), "bplist00", 8) == 0;
-    Plist request = parsePlist(payload);
-    if (!isDict(request.get())) {
-      say("installation proxy: not a property-list dictionary; closing");
-      return;
-    }
+    bool binary = false;
+    Plist request = readRequest(stream, kMaxServiceFrame, "installation proxy", &binary);
+    if (!request) return;
     std::string command = commandOf(request.get(), "Command");
     remember(kInstallationProxy, command, request.get(), stream.tls());
     Delivery delivery = deliveryFor(command);

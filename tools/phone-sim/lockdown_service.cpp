@@ -87,19 +87,9 @@ std::optional<std::string> PhoneSimulator::Impl::pairingError(bool pairing) {
 void PhoneSimulator::Impl::serveLockdown(Stream& stream) {
   bool session = false;
   std::string sessionID;
-  Bytes payload;
   while (true) {
-    ReadResult read = readLengthFrame(stream, kMaxLockdownFrame, payload);
-    if (read == ReadResult::oversized) {
-      say("lockdown: oversized frame; closing");
-      return;
-    }
-    if (read != ReadResult::ok) return;
-    Plist request = parsePlist(payload);
-    if (!isDict(request.get())) {
-      say("lockdown: not a property-list dictionary; closing");
-      return;
-    }
+    Plist request = readRequest(stream, kMaxLockdownFrame, "lockdown");
+    if (!request) return;
     std::string name = commandOf(request.get(), "Request");
     remember("lockdown", name, request.get(), stream.tls());
     Delivery delivery = deliveryFor(name);

@@ -74,6 +74,20 @@ void PhoneSimulator::Impl::pause(std::chrono::milliseconds duration) {
   stopSignal.wait_for(lock, duration, [&] { return stopping; });
 }
 
+Plist PhoneSimulator::Impl::readRequest(Stream& stream, std::size_t limit, const std::string& channel, bool* binary) {
+  Bytes payload;
+  ReadResult read = readLengthFrame(stream, limit, payload);
+  if (read == ReadResult::oversized) say(channel + ": oversized frame; closing");
+  if (read != ReadResult::ok) return nullptr;
+  if (binary) *binary = payload.size() >= 8 && std::memcmp(payload.data(), "bplist00", 8) == 0;
+  Plist request = parsePlist(payload);
+  if (!isDict(request.get())) {
+    say(channel + ": not a property-list dictionary; closing");
+    return nullptr;
+  }
+  return request;
+}
+
 bool PhoneSimulator::Impl::answer(Stream& stream, Delivery delivery, const Bytes& body) {
   if (delivery == Delivery::silent) return true;
   if (delivery == Delivery::cut) {

@@ -88,6 +88,10 @@ struct PhoneSimulator::Impl {
   Delivery deliveryFor(const std::string& command);
   // Waits, but not past stop().
   void pause(std::chrono::milliseconds duration);
+  // The next request of a lockdown or service connection (4-byte big-endian length, then a property-list
+  // dictionary); null when the connection is over: closed, an oversized frame, or anything but a dictionary.
+  // `binary` tells whether it came as a binary property list.
+  Plist readRequest(Stream& stream, std::size_t limit, const std::string& channel, bool* binary = nullptr);
   // Sends one service answer, honouring the fault knobs. False when the connection is over.
   bool answer(Stream& stream, Delivery delivery, const Bytes& body);
   void start(const std::filesystem::path& socketPath);

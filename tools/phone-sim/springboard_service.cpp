@@ -31,19 +31,9 @@ Bytes PhoneSimulator::Impl::iconStateAnswer() const {
 }
 
 void PhoneSimulator::Impl::serveSpringBoard(Stream& stream) {
-  Bytes payload;
   while (true) {
-    ReadResult read = readLengthFrame(stream, kMaxServiceFrame, payload);
-    if (read == ReadResult::oversized) {
-      say("springboard: oversized frame; closing");
-      return;
-    }
-    if (read != ReadResult::ok) return;
-    Plist request = parsePlist(payload);
-    if (!isDict(request.get())) {
-      say("springboard: not a property-list dictionary; closing");
-      return;
-    }
+    Plist request = readRequest(stream, kMaxServiceFrame, "springboard");
+    if (!request) return;
     std::string command = commandOf(request.get(), "command");
     SpringBoardAnswer reply;
     std::optional<Bytes> canned;
