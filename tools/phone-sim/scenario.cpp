@@ -40,7 +40,8 @@ constexpr const char* kDefaultScenario = R"json({
   "metrics": {
     "homeScreenIconColumns": 4, "homeScreenIconRows": 6, "homeScreenIconDockMaxCount": 4,
     "homeScreenIconFolderColumns": 3, "homeScreenIconFolderRows": 3, "homeScreenIconFolderMaxPages": 15,
-    "homeScreenIconMaxPages": 15, "homeScreenWidth": 402.0, "homeScreenHeight": 874.0, "homeScreenIconWidth": 64.0, "homeScreenIconHeight": 64.0
+    "homeScreenIconMaxPages": 15, "homeScreenWidth": 402.0, "homeScreenHeight": 874.0, "homeScreenIconWidth": 64.0,
+    "homeScreenIconHeight": 64.0
   },
   "apps": [
     {"bundleID": "com.apple.mobilephone", "name": "Phone", "type": "System", "version": "18.2", "icon": {"color": "#34C759"}},
@@ -365,7 +366,8 @@ Faults parseFaults(const json& value, const std::vector<SimApp>& apps, const std
     faults.errorInsteadOfState = boolean(value["errorInsteadOfState"], "faults.errorInsteadOfState");
   }
   if (value.contains("ignoreFractionalDateWrites")) {
-    faults.ignoreFractionalDateWrites = boolean(value["ignoreFractionalDateWrites"], "faults.ignoreFractionalDateWrites");
+    faults.ignoreFractionalDateWrites =
+        boolean(value["ignoreFractionalDateWrites"], "faults.ignoreFractionalDateWrites");
   }
   if (value.contains("changeLayoutAfterReads")) {
     if (!value["changeLayoutAfterReads"].is_number_integer() || value["changeLayoutAfterReads"].get<int>() < 0) {
