@@ -1,7 +1,5 @@
 #include "tools/phone-sim/icon_state_edits.h"
 
-#include <cstdlib>
-
 #include "tools/phone-sim/plist_util.h"
 
 namespace gridloom::sim {
@@ -49,20 +47,7 @@ void forEachDate(plist_t node, Visit&& visit) {
     case PLIST_ARRAY:
       for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i) forEachDate(plist_array_get_item(node, i), visit);
       break;
-    case PLIST_DICT: {
-      plist_dict_iter it = nullptr;
-      plist_dict_new_iter(node, &it);
-      while (true) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(node, it, &key, &value);
-        if (!key) break;
-        std::free(key);
-        forEachDate(value, visit);
-      }
-      std::free(it);
-      break;
-    }
+    case PLIST_DICT: forEachEntry(node, [&](const std::string&, plist_t value) { forEachDate(value, visit); }); break;
     default: break;
   }
 }

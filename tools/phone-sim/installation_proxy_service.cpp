@@ -96,18 +96,9 @@ std::vector<Plist> PhoneSimulator::Impl::browse(plist_t request) {
 }
 
 void PhoneSimulator::Impl::mergeInto(plist_t target, plist_t extra) {
-  plist_dict_iter it = nullptr;
-  plist_dict_new_iter(extra, &it);
-  char* key = nullptr;
-  plist_t value = nullptr;
-  while (true) {
-    plist_dict_next_item(extra, it, &key, &value);
-    if (!key) break;
-    plist_dict_set_item(target, key, plist_copy(value));
-    std::free(key);
-    key = nullptr;
-  }
-  std::free(it);
+  forEachEntry(extra, [&](const std::string& key, plist_t value) {
+    plist_dict_set_item(target, key.c_str(), plist_copy(value));
+  });
 }
 
 }  // namespace gridloom::sim

@@ -206,7 +206,10 @@ void PhoneSimulator::Impl::acceptLoop() {
     connections.push_back(std::move(connection));
     raw->thread = std::thread([this, raw] {
       blockSigpipe();
-      {
+      if (!relayUpstream.empty()) {
+        relay(raw->fd);
+        ::shutdown(raw->fd, SHUT_RDWR);
+      } else {
         Stream stream(raw->fd);
         serveMux(stream, *raw);
         stream.hangUp();
@@ -318,6 +321,10 @@ bool PhoneSimulator::waitForRequests(const std::function<bool(const std::vector<
 void PhoneSimulator::clearRequests() {
   std::lock_guard lock(impl_->mutex);
   impl_->log.clear();
+}
+void PhoneSimulator::relayTo(std::filesystem::path upstream) {
+  if (impl_->listenFd >= 0) throw std::logic_error("relay mode is set before start");
+  impl_->relayUpstream = std::move(upstream);
 }
 void PhoneSimulator::setLogger(std::function<void(const std::string&)> logger) {
   std::lock_guard lock(impl_->mutex);

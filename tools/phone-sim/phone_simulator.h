@@ -90,6 +90,11 @@ class PhoneSimulator {
   // Receives one line per request and per notable event; for the command-line program and debugging.
   void setLogger(std::function<void(const std::string&)> logger);
 
+  // Relay mode, set before start: no phone is simulated; every connection goes through to the usbmuxd at
+  // `upstream` (the system's, "/var/run/usbmuxd", with a real phone behind it) and the logger receives each message
+  // that passes, as XML, until lockdown turns to TLS. A wire log of a real phone.
+  void relayTo(std::filesystem::path upstream);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -127,6 +127,11 @@ struct PhoneSimulator::Impl {
   bool storeWrite(plist_t state);
   void changeLayout();
 
+  // ---- wire_relay.cpp ------------------------------------------------------------------------------------------
+  std::filesystem::path relayUpstream;  // set: connections go through to this usbmuxd instead of the simulated phone
+  // Passes one client connection through to `relayUpstream`, logging each message, until either side closes.
+  void relay(int client);
+
   // ---- installation_proxy_service.cpp -------------------------------------------------------------------------
   void serveInstallationProxy(Stream& stream);
   std::vector<Plist> browse(plist_t request);

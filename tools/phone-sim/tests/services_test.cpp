@@ -320,13 +320,7 @@ TEST_F(SpringBoardTest, TheLibrarysOwnClientReadsTheState) {
   startPhone();
   Session session(udid());
   ASSERT_EQ(session.code, 0);
-  sbservices_client_t client = nullptr;
-  ASSERT_EQ(sbservices_client_start_service(session.device, &client, kLabel), SBSERVICES_E_SUCCESS);
-  plist_t state = nullptr;
-  ASSERT_EQ(sbservices_get_icon_state(client, &state, "2"), SBSERVICES_E_SUCCESS);
-  Plist owned(state);
-  EXPECT_EQ(toBinary(state), phone->iconStateAnswer());
-  sbservices_client_free(client);
+  EXPECT_EQ(libraryIconState(session), phone->iconStateAnswer());
 }
 
 TEST_F(SpringBoardTest, StoresWrittenStatesAndCountsThem) {
