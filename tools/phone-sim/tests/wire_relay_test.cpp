@@ -34,9 +34,9 @@ class WireRelayTest : public SimTest {
     return it == lines.end() ? std::string() : *it;
   }
 
-  std::unique_ptr<PhoneSimulator> relay;
   std::mutex linesMutex;
   std::vector<std::string> lines;
+  std::unique_ptr<PhoneSimulator> relay;  // stopped first: its threads log into `lines`
 };
 
 TEST_F(WireRelayTest, PassesAPhoneThroughAndLogsTheWire) {
