@@ -134,8 +134,11 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
   estimate->addContent(top);
   estimate->addContent(new SeparatorLine(s, estimate));
   if (o.showBars) {
-    auto* bars = new BeforeAfterBars(model().baselineEstimate()->swipes, model().draftEstimate()->swipes, s, estimate);
+    const std::pair<double, double> figures{model().baselineEstimate()->swipes, model().draftEstimate()->swipes};
+    auto* bars = new BeforeAfterBars(figures.first, figures.second, s, estimate);
     bars->setObjectName("bars");
+    if (shownBars_ && *shownBars_ != figures) bars->animateFrom(shownBars_->first, shownBars_->second);
+    shownBars_ = figures;
     bars->setContentsMargins(0, 2, 0, 0);
     estimate->addContent(bars);
   } else if (o.showRankingNote) {

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Gridloom/inspector/bar_chart_view.h"
 #include "Gridloom/inspector/changes_pane.h"
 #include "Gridloom/inspector/history_pane.h"
 #include "Gridloom/inspector/swipes_pane.h"
@@ -298,6 +299,36 @@ TEST(UsageRules, MovesAndSourceNames) {
   const Usage u = Usage::fromRanking({"A", "B", "C"});
   EXPECT_NEAR(u.weight.at("A"), 54.5, 0.1);
   EXPECT_NEAR(u.weight.at("C"), 18.2, 0.1);
+}
+
+}  // namespace
+}  // namespace gridloom
+
+namespace gridloom {
+namespace {
+
+TEST(BeforeAfterBarsView, ValuesSpringFromWhatTheyShowedUnlessMotionIsReduced) {
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
+  BeforeAfterBars bars(12, 6, ColorScheme::light, nullptr, driver);
+  EXPECT_EQ(bars.shownBefore(), 12);
+  bars.animateFrom(10, 20);
+  EXPECT_EQ(bars.shownBefore(), 10);
+  EXPECT_EQ(bars.shownAfter(), 20);
+  now = 0.1;
+  driver.tick();
+  EXPECT_GT(bars.shownBefore(), 10);
+  EXPECT_LT(bars.shownAfter(), 20);
+  now = 3;
+  driver.tick();
+  EXPECT_NEAR(bars.shownBefore(), 12, 1e-2);
+  EXPECT_NEAR(bars.shownAfter(), 6, 1e-2);
+
+  qputenv("GRIDLOOM_REDUCE_MOTION", "1");
+  bars.animateFrom(0, 0);
+  qunsetenv("GRIDLOOM_REDUCE_MOTION");
+  EXPECT_EQ(bars.shownBefore(), 12);
+  EXPECT_EQ(bars.shownAfter(), 6);
 }
 
 }  // namespace
