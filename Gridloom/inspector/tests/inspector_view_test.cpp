@@ -196,7 +196,7 @@ TEST_F(InspectorTest, ChangesPaneWithNothingChanged) {
 TEST_F(InspectorTest, UndoToHereAndTheReadRow) {
   AppModel& m = holding(Layout{{}, {apps("a", 6)}, {}});
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(rotate(m));
-  HistoryPane pane(m, ColorScheme::light);
+  HistoryPane pane(m, ColorScheme::dark);
   auto rows = pane.findChildren<TimelineRow*>();
   ASSERT_EQ(rows.size(), 6);  // now, four undo rows, the phone
   // Only hovered rows with an action offer the button.
@@ -215,6 +215,8 @@ TEST_F(InspectorTest, UndoToHereAndTheReadRow) {
   int hollow = 0;
   for (auto* r : rows) hollow += r->entry().dot == TimelineEntry::Dot::hollow;
   EXPECT_EQ(hollow, 3);
+  rows[4]->setHovered(true);  // an undo row under the pointer
+  render(pane, "inspector-history-timeline-dark", 520);
   // The phone row undoes everything.
   pane.runAction(rows.back()->entry());
   EXPECT_TRUE(m.undoLabels().empty());
