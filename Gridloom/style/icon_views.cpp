@@ -11,7 +11,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "Gridloom/model/app_model.h"
 #include "Gridloom/style/drawing_cache.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/shadow.h"
@@ -280,29 +279,20 @@ void drawAppIconContent(QPainter& p, const QRectF& square, const std::string& id
 
 }  // namespace
 
-namespace {
-
-template <typename Map>
-const typename Map::mapped_type* lookup(const Map& map, const std::string& id) {
-  auto it = map.find(id);
-  return it == map.end() ? nullptr : &it->second;
+const QImage* IconSourceMaps::phoneIcon(const std::string& id) const {
+  auto it = icons.find(id);
+  return it == icons.end() ? nullptr : &it->second;
 }
 
-}  // namespace
-
-const QImage* ModelIconSource::phoneIcon(const std::string& id) const { return lookup(model_.icons(), id); }
-const std::string* ModelIconSource::sampleColor(const std::string& id) const {
-  return lookup(model_.sampleColors(), id);
+const std::string* IconSourceMaps::sampleColor(const std::string& id) const {
+  auto it = colors.find(id);
+  return it == colors.end() ? nullptr : &it->second;
 }
-const std::string* ModelIconSource::sampleSymbol(const std::string& id) const {
-  return lookup(model_.sampleSymbols(), id);
-}
-bool ModelIconSource::isSample() const { return model_.isSample(); }
-void ModelIconSource::requestIcon(const std::string& id) const { model_.requestIcon(id); }
 
-const QImage* IconSourceMaps::phoneIcon(const std::string& id) const { return lookup(icons, id); }
-const std::string* IconSourceMaps::sampleColor(const std::string& id) const { return lookup(colors, id); }
-const std::string* IconSourceMaps::sampleSymbol(const std::string& id) const { return lookup(symbols, id); }
+const std::string* IconSourceMaps::sampleSymbol(const std::string& id) const {
+  auto it = symbols.find(id);
+  return it == symbols.end() ? nullptr : &it->second;
+}
 
 void IconSourceMaps::requestIcon(const std::string& id) const {
   if (onRequest) onRequest(id);

@@ -42,23 +42,6 @@ class IconSource {
   virtual void requestIcon(const std::string& id) const { (void)id; }
 };
 
-class AppModel;
-
-// The application model as an icon source. Drawing through it reads the model and may ask it for
-// a phone's icon: GUI thread only (draw elsewhere from an IconSourceMaps copy).
-class ModelIconSource final : public IconSource {
- public:
-  explicit ModelIconSource(AppModel& model) : model_(model) {}
-  const QImage* phoneIcon(const std::string& id) const override;
-  const std::string* sampleColor(const std::string& id) const override;
-  const std::string* sampleSymbol(const std::string& id) const override;
-  bool isSample() const override;
-  void requestIcon(const std::string& id) const override;
-
- private:
-  AppModel& model_;
-};
-
 struct IconSourceMaps final : IconSource {
   std::unordered_map<std::string, QImage> icons;
   std::unordered_map<std::string, std::string> colors;

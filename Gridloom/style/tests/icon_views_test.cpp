@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "Gridloom/model/app_model.h"
 #include "Gridloom/style/iphone_view.h"
 #include "sample_icon_source.h"
 
@@ -380,19 +379,4 @@ TEST(IconViews, GalleryRender) {
   lp.end();
   EXPECT_TRUE(large.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/icon-gallery-2x.png")));
   setSampleImageFolder(":/sample-icons");
-}
-
-TEST(IconViews, DrawsFromTheApplicationModel) {
-  const auto model = AppModel::makeHeadless(std::make_shared<AppHooks>());
-  const ModelIconSource source(*model);
-  EXPECT_FALSE(source.isSample());
-  EXPECT_EQ(source.phoneIcon("com.example.app"), nullptr);
-  EXPECT_EQ(source.sampleSymbol("com.example.app"), nullptr);
-  QImage image = canvas(64, 64);
-  QPainter p(&image);
-  drawItemArtwork(p, appItem("com.example.app"), QRectF(2, 2, 60, 60), source, DrawContext{});
-  p.end();
-  // Without a phone or a sample: the drawn placeholder in the identifier's own colour.
-  const QColor plate = image.pixelColor(10, 50);
-  EXPECT_LT(std::abs(plate.hsvHueF() - placeholderColor("com.example.app").hsvHueF()), 0.05);
 }
