@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace gridloom {
@@ -70,6 +71,42 @@ void blurAlpha(QImage& image, double sigma) {
   }
 }
 
+void drawWithLayerShadow(QPainter& painter, const QRectF& bounds, const ShadowSpec& spec,
+                         const std::function<void(QPainter&)>& draw) {
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
+  const double unit = std::sqrt(std::abs(toPixels.determinant()));
+  const double reach = spec.radius * 1.5 + std::max(std::abs(spec.offset.x()), std::abs(spec.offset.y()));
+  const QRectF area = bounds.adjusted(-reach, -reach, reach, reach);
+  const QSize pixels(static_cast<int>(std::ceil(area.width() * unit)) + 1,
+                     static_cast<int>(std::ceil(area.height() * unit)) + 1);
+  if (toPixels.type() > QTransform::TxScale || pixels.isEmpty() || pixels.width() > 4096 || pixels.height() > 4096) {
+    draw(painter);
+    return;
+  }
+  QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::Antialiasing);
+    lp.scale(unit, unit);
+    lp.translate(-area.topLeft());
+    draw(lp);
+  }
+  QImage shadow = layer;
+  blurAlpha(shadow, spec.radius * unit / 2);
+  {
+    QPainter sp(&shadow);
+    sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    sp.fillRect(shadow.rect(), spec.color);
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(area.translated(spec.offset), shadow);
+  painter.drawImage(area, layer);
+  painter.restore();
+}
+
 void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& spec, double coverage) {
   if (spec.color.alpha() == 0 || coverage <= 0 || shape.isEmpty()) return;
   const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -106,8 +143,14 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& 
   const QRgb rgba = spec.color.rgba();
   key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
 
-  static QHash<QByteArray, QImage> cache;
-  QImage shadow = cache.value(key);
+  // Guarded: drawing may run on several threads.
+  static std::mutex mutex;
+  static auto* cache = new QHash<QByteArray, QImage>();
+  QImage shadow;
+  {
+    std::lock_guard lock(mutex);
+    shadow = cache->value(key);
+  }
   if (shadow.isNull()) {
     QImage mask(size, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
@@ -127,8 +170,9 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& 
       p.setCompositionMode(QPainter::CompositionMode_SourceIn);
       p.fillRect(shadow.rect(), spec.color);
     }
-    if (cache.size() > 128) cache.clear();
-    cache.insert(key, shadow);
+    std::lock_guard lock(mutex);
+    if (cache->size() > 256) cache->clear();
+    cache->insert(key, shadow);
   }
   shadow.setDevicePixelRatio(dpr);
   const QPointF pixelOffset = toPixels.map(spec.offset) - toPixels.map(QPointF(0, 0));
