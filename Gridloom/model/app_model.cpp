@@ -1,5 +1,8 @@
 #include "Gridloom/model/app_model.h"
 
+#include "Gridloom/model/page_packing.h"
+#include "Gridloom/model/thumb_reach.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -151,34 +154,8 @@ QImage decodeIcon(const Bytes& png) {
   return image;
 }
 
-// Rows a page needs on a grid of `columns`: first fit, row by row, widgets as blocks.
-int packedRows(const Page& items, int columns) {
-  columns = std::max(columns, 1);
-  std::set<int> occupied;
-  int rows = 0;
-  for (const auto& item : items) {
-    int w = 1, h = 1;
-    if (const auto* widget = std::get_if<kind::Widget>(&item.kind)) {
-      w = std::min(columns, widget->size == WidgetSize::small ? 2 : 4);
-      h = (widget->size == WidgetSize::large || widget->size == WidgetSize::extraLarge) ? 4 : 2;
-    }
-    for (int row = 0;; ++row) {
-      bool placed = false;
-      for (int col = 0; col + w <= columns && !placed; ++col) {
-        bool free = true;
-        for (int j = 0; j < h && free; ++j)
-          for (int i = 0; i < w && free; ++i) free = !occupied.count((row + j) * columns + col + i);
-        if (!free) continue;
-        for (int j = 0; j < h; ++j)
-          for (int i = 0; i < w; ++i) occupied.insert((row + j) * columns + col + i);
-        rows = std::max(rows, row + h);
-        placed = true;
-      }
-      if (placed) break;
-    }
-  }
-  return rows;
-}
+// Rows a page needs on a grid of `columns`.
+int packedRows(const Page& items, int columns) { return packPage(items, columns).rows; }
 
 std::vector<const HomeItem*> containerItems(const Layout& layout, const Container& c) {
   std::vector<const HomeItem*> out;
@@ -712,20 +689,7 @@ bool AppModel::pageOverflows(int pageIndex) const {
 }
 
 PageUsageShares AppModel::pageUsageShares(const std::vector<HomeItem>& dock, const std::vector<Page>& pages) const {
-  double total = 0;
-  for (const auto& [id, w] : usage_.weight) total += w;
-  PageUsageShares out;
-  auto share = [&](const std::vector<HomeItem>& items) {
-    if (total <= 0) return 0.0;
-    double sum = 0;
-    for (const auto& item : items)
-      for (const auto& id : item.bundleIDs())
-        if (auto it = usage_.weight.find(id); it != usage_.weight.end()) sum += it->second;
-    return sum / total;
-  };
-  for (const auto& page : pages) out.pages.push_back(share(page));
-  out.dock = share(dock);
-  return out;
+  return gridloom::pageUsageShares(dock, pages, usage_);
 }
 
 void AppModel::startCoachMarks() {

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "Gridloom/model/thumb_reach.h"  // PageUsageShares
 #include "device/device_model.h"
 #include "layout/model.h"
 
@@ -100,11 +101,5 @@ struct SampleActivity {
   std::chrono::system_clock::time_point to;
 };
 
-// One share per page (page order) and the dock's share of all usage.
-struct PageUsageShares {
-  std::vector<double> pages;
-  double dock = 0;
-  bool operator==(const PageUsageShares&) const = default;
-};
 
 }  // namespace gridloom

@@ -2,8 +2,8 @@
 // Every text the application shows comes from here: a dotted key with its English default, filled with its
 // arguments. The table of keys lives in text_catalogue.cpp; translations come from the installed Qt translators
 // (context "catalogue"), and without one the English default is shown. Views that need a text of their own look it
-// up inline with `catalogue::text("area.key", …)` after adding the key to the table; a test scans the source tree
-// for such lookups, and a debug build asserts on a key the table lacks.
+// up inline with `catalogue::text` and a literal key after adding the key to the table; a test scans the source
+// tree for such lookups, and a debug build asserts on a key the table lacks.
 #include <QString>
 #include <concepts>
 #include <cstdint>
@@ -78,7 +78,7 @@ const std::vector<Entry>& entries();
 // the arguments. A key the table lacks asserts in debug builds and shows the key itself.
 QString text(std::string_view key, const Args& args = {});
 // A counted text: the key with ".one" for a count of exactly 1 and with ".zero" for 0 when the table has them,
-// else the plain key. The count is the first argument; `rest` follow it.
+// else the plain key. The count is the first argument; `rest` follow it (a variant reaches them as "%2$lld").
 QString counted(std::string_view key, std::int64_t count, const Args& rest = {});
 
 // ---- Reading, connecting, applying ----
