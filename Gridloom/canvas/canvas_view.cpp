@@ -163,8 +163,8 @@ QRectF CanvasView::stageToWindow(const QRectF& r) const {
 
 void CanvasView::scrollTo(const QPointF& offset, bool animated) {
   const QPointF max = maxScroll(layout_);
-  const double x = std::clamp(offset.x(), 0.0, max.x());
-  const double y = std::clamp(offset.y(), 0.0, max.y());
+  const double x = std::clamp(std::round(offset.x()), 0.0, max.x());
+  const double y = std::clamp(std::round(offset.y()), 0.0, max.y());
   const auto animation = animated ? motion(glide(reduceMotion_), reduceMotion_) : std::nullopt;
   scrollX_.animateTo(x, animation);
   scrollY_.animateTo(y, animation);
@@ -219,6 +219,7 @@ void CanvasView::relayout() {
       if (const auto* page = std::get_if<container::PageAt>(&in_->container)) in.markerPage = page->index;
   }
 
+  invalidateColumns();
   const StageLayout previous = std::move(layout_);
   layout_ = layoutStage(in);
   // Tiles move with the reflow spring only when the stage itself stayed put (same scale, size and arrangement).
@@ -270,6 +271,7 @@ void CanvasView::relayout() {
 }
 
 void CanvasView::refreshHeat() {
+  invalidateColumns();
   std::optional<HeatContext> heat;
   const Layout* shown = model_.displayedLayoutRef();
   if (model_.heatOverlay() && shown) heat = HeatContext::of(itemUsageShares(shown->dock, shown->pages, model_.usage()));
@@ -277,6 +279,7 @@ void CanvasView::refreshHeat() {
 }
 
 void CanvasView::refreshStates() {
+  invalidateColumns();
   const auto animation = motion(snap(reduceMotion_), reduceMotion_);
   for (TileNode* node : order_) {
     const TileState state = tileState(model_, node->layout.item, carried_, dragShown_);
@@ -387,6 +390,7 @@ void CanvasView::setDrawsHeatKey(bool draws) {
 
 void CanvasView::setReduceMotion(bool reduceMotion) {
   reduceMotion_ = reduceMotion;
+  invalidateColumns();
   refreshStates();
   update();
 }
@@ -654,6 +658,10 @@ void CanvasView::resizeEvent(QResizeEvent* event) {
 // ---- Drawing ----------------------------------------------------------------------------------------------------
 
 void CanvasView::paintEvent(QPaintEvent* event) {
+  ++paintSerial_;
+  // Keep the pictures of what was painted lately; a long row does not hold every phone.
+  if (columnImages_.size() > 10)
+    std::erase_if(columnImages_, [this](const auto& e) { return e.second.lastUse + 2 < paintSerial_; });
   QPainter painter(this);
   painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
   painter.setOpacity(stageOpacity_.value());
@@ -726,6 +734,8 @@ void CanvasView::drawStage(QPainter& painter, const QRectF& stageRect) const {
       painter.setOpacity(painter.opacity() * v);
       drawColumn(painter, column, ctx);
       painter.restore();
+    } else if (columnAtRest(column)) {
+      drawColumnCached(painter, column, ctx);
     } else {
       drawColumn(painter, column, ctx);
     }
@@ -735,6 +745,47 @@ void CanvasView::drawStage(QPainter& painter, const QRectF& stageRect) const {
                  withAlpha(Theme::inkSecondary.resolve(ctx.scheme), 0.5), {6, 5});
   }
   if (layout_.mode == StageMode::focus) drawFocusChrome(painter, ctx);
+}
+
+bool CanvasView::columnAtRest(const ColumnLayout& column) const {
+  if (flashProgress_.isAnimating() && model_.flash()) return false;
+  for (const TileNode* node : order_) {
+    if (node->layout.column != column.spreadIndex) continue;
+    if (node->x.isAnimating() || node->y.isAnimating() || node->ring.isAnimating() || node->scale.isAnimating() ||
+        node->target.isAnimating() || node->style.jiggles)
+      return false;
+  }
+  return true;
+}
+
+void CanvasView::drawColumnCached(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const {
+  const double dpr = painter.device()->devicePixelRatioF();
+  const double s = layout_.scale;
+  // The phone's shadow (28 × scale, 22 × scale down) and the overfull ring reach past the column.
+  const QRect area = column.phone.adjusted(-30 * s - 8, -30 * s - 8, 30 * s + 8, 52 * s + 8).toAlignedRect();
+  ColumnImage& entry = columnImages_[column.spreadIndex];
+  const QSize pixels(static_cast<int>(std::ceil(area.width() * dpr)), static_cast<int>(std::ceil(area.height() * dpr)));
+  if (entry.generation != contentGeneration_ || entry.area != area || entry.image.size() != pixels ||
+      entry.image.devicePixelRatio() != dpr || !(entry.ctx == ctx)) {
+    entry.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    entry.image.setDevicePixelRatio(dpr);
+    entry.image.fill(Qt::transparent);
+    QPainter p(&entry.image);
+    p.setRenderHints(painter.renderHints());
+    p.translate(-area.topLeft());
+    drawColumn(p, column, ctx);
+    p.end();
+    entry.area = area;
+    entry.generation = contentGeneration_;
+    entry.ctx = ctx;
+  }
+  entry.lastUse = paintSerial_;
+  // Blitted on whole device pixels: a scroll spring in flight moves it by less than half a pixel.
+  const QPointF device = (painter.worldTransform() * QTransform::fromScale(dpr, dpr)).map(QPointF(area.topLeft()));
+  painter.save();
+  painter.setWorldTransform(QTransform());
+  painter.drawImage(QPointF(std::round(device.x()) / dpr, std::round(device.y()) / dpr), entry.image);
+  painter.restore();
 }
 
 void CanvasView::drawColumn(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const {

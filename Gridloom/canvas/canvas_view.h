@@ -158,6 +158,10 @@ class CanvasView : public QWidget {
   void updateJiggle();
 
   void drawStage(QPainter& painter, const QRectF& stageRect) const;
+  // A column at rest is drawn once into an image and blitted until something in it changes.
+  void drawColumnCached(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
+  bool columnAtRest(const ColumnLayout& column) const;
+  void invalidateColumns() { ++contentGeneration_; }
   void drawColumn(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
   void drawScreen(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
   void drawDock(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
@@ -196,6 +200,16 @@ class CanvasView : public QWidget {
   TimerHandle snapTimer_;
   QTimer jiggleTimer_;
   int lastSpread_ = -1;
+  struct ColumnImage {
+    QImage image;
+    QRect area;  // stage points
+    std::uint64_t generation = 0;
+    DrawContext ctx;
+    std::uint64_t lastUse = 0;
+  };
+  mutable std::unordered_map<int, ColumnImage> columnImages_;
+  mutable std::uint64_t paintSerial_ = 0;
+  std::uint64_t contentGeneration_ = 1;
 };
 
 }  // namespace gridloom

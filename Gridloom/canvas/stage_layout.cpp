@@ -219,12 +219,13 @@ StageLayout layoutStage(const StageInput& in) {
       column.spreadIndex = static_cast<int>(i);
       column.spreadCount = static_cast<int>(spreads.size());
       column.first = i == 0;
-      layoutColumn(column, out, in, QPointF(x, origin.y()));
+      // Whole points: a phone at rest then lies on whole device pixels, and its cached picture blits sharply.
+      layoutColumn(column, out, in, QPointF(std::round(x), std::round(origin.y())));
       out.columns.push_back(std::move(column));
       x += body.width() + spacing;
     }
     if (card) {
-      out.addPageCard = QRectF(QPointF(x, origin.y()), body);
+      out.addPageCard = QRectF(QPointF(std::round(x), std::round(origin.y())), body);
       out.addPageRadius = (g.cutout == PhoneGeometry::Cutout::homeButton ? 60.0 : phoneBodyRadius(g)) * out.scale;
     }
     return out;
@@ -282,7 +283,7 @@ StageLayout layoutStage(const StageInput& in) {
     column.spreadIndex = out.currentSpread;
     column.spreadCount = out.spreadCount;
     column.first = out.currentSpread == 0;
-    layoutColumn(column, out, in, QPointF(left + M::stepButton + M::stepSpacing, M::focusTop));
+    layoutColumn(column, out, in, QPointF(std::round(left + M::stepButton + M::stepSpacing), M::focusTop));
     // The one visible dock registers its frames in this arrangement, whichever spread is shown.
     column.dock.primary = true;
     for (auto& t : out.tiles) t.registersStageFrame = true;
@@ -306,8 +307,8 @@ std::optional<QPointF> scrollOffsetFor(const StageLayout& layout, const std::str
   if (!target) return std::nullopt;
   const QPointF max = maxScroll(layout);
   const QPointF c = target->center();
-  return QPointF(std::clamp(c.x() - layout.viewport.width() / 2, 0.0, max.x()),
-                 std::clamp(c.y() - layout.viewport.height() / 2, 0.0, max.y()));
+  return QPointF(std::clamp(std::round(c.x() - layout.viewport.width() / 2), 0.0, max.x()),
+                 std::clamp(std::round(c.y() - layout.viewport.height() / 2), 0.0, max.y()));
 }
 
 double snappedScroll(const StageLayout& layout, double x) {

@@ -83,7 +83,7 @@ TEST_F(StageLayoutTest, TilesSitOnTheGridAtTheStageScale) {
   ASSERT_TRUE(out.addPageCard);
   EXPECT_EQ(out.addPageCard->size(), g.bodySize() * s);
   // The second column starts 56 × zoom after the first.
-  EXPECT_DOUBLE_EQ(out.columns[1].phone.left() - out.columns[0].phone.right(), 56);
+  EXPECT_NEAR(out.columns[1].phone.left() - out.columns[0].phone.right(), 56, 1);  // on whole points
 
   // a5 is the second item of row 1 on a 4-column grid (packing is row-major).
   const TileLayout* t = out.tile("tile/page-0/a5");
@@ -183,7 +183,7 @@ TEST_F(StageLayoutTest, ScrollTargetsCentreAndSnapsAlignColumns) {
   const StageLayout out = layoutStage(in);
   const auto page5 = scrollOffsetFor(out, "page-5");
   ASSERT_TRUE(page5);
-  EXPECT_DOUBLE_EQ(page5->x() + in.viewport.width() / 2, out.columns[5].phone.center().x());
+  EXPECT_NEAR(page5->x() + in.viewport.width() / 2, out.columns[5].phone.center().x(), 0.5);
   EXPECT_DOUBLE_EQ(scrollOffsetFor(out, "page-0")->x(), 0);  // clamped at the start
   EXPECT_DOUBLE_EQ(scrollOffsetFor(out, "page-7")->x(), maxScroll(out).x());
   EXPECT_FALSE(scrollOffsetFor(out, "bank"));
