@@ -232,6 +232,7 @@ TEST_F(CanvasViewTest, ClicksSelectAndOpenFolders) {
   EXPECT_FALSE(m.selection().contains(ItemID("b")));
   click(widgetCentre("tile/page-0/a"), {}, true);  // a double-click on an app only selects
   EXPECT_FALSE(m.openFolder());
+  EXPECT_EQ(v.toolTipAt(widgetCentre("tile/page-0/a")), QStringLiteral("a"));
   click(widgetCentre("tile/page-0/f"), {}, true);
   EXPECT_EQ(m.openFolder(), ItemID("f"));
   EXPECT_EQ(m.selection(), std::set<ItemID>{ItemID("f")});
