@@ -174,6 +174,25 @@ TEST_F(CanvasViewTest, OpenFoldableInBothArrangements) {
   expectRegistryMatchesNodes();
 }
 
+TEST_F(CanvasViewTest, EveryPhoneFormDrawsItsColumns) {
+  // Notch, home button and tablet (the island and the foldable have their own renders above).
+  for (SampleDevice device : {SampleDevice::iPhone16e, SampleDevice::iPhoneSE, SampleDevice::iPadAir11}) {
+    AppModel& m = sample(device);
+    CanvasView& v = canvas();
+    const StageLayout& layout = v.stageLayout();
+    ASSERT_FALSE(layout.columns.empty()) << toString(device);
+    EXPECT_EQ(layout.columns[0].pages.size(), static_cast<std::size_t>(std::max<std::int64_t>(
+                                                  m.deviceProfile().pagesShownTogether, 1)));
+    const QImage image = render(QStringLiteral("canvas-row-%1").arg(QString::fromUtf8(toString(device))));
+    const QImage plain = backdrop(v.size());
+    EXPECT_NE(at(image, layout.columns[0].screen.center()), at(plain, layout.columns[0].screen.center()))
+        << toString(device);
+    expectRegistryMatchesNodes();
+    view.reset();
+    model_.reset();
+  }
+}
+
 TEST_F(CanvasViewTest, RegistryFollowsScrollZoomAndAnimations) {
   AppModel& m = sample();
   CanvasView& v = canvas();
