@@ -775,24 +775,27 @@ bool AppModel::insertBeforeItem(const std::vector<ItemID>& items, const std::vec
   });
 }
 
-bool AppModel::placeOnNewPages(const std::vector<ItemID>& ids) {
-  return transact(std::nullopt, [&](Layout& work) {
-    int target = static_cast<int>(work.pages.size());
-    gridloom::apply(work, edit::AddPage{});
-    int used = 0;
-    for (const auto& id : ids) {
-      const HomeItem* item = work.item(id);
-      const int itemCells = item ? widgetCells(*item) : 1;
-      const DeviceProfile profile = deviceProfile();
-      if (used + itemCells > profile.columns * profile.rows) {
-        target = static_cast<int>(work.pages.size());
-        gridloom::apply(work, edit::AddPage{});
-        used = 0;
-      }
-      gridloom::apply(work, edit::Move{id, container::PageAt{target}, std::nullopt});
-      used += itemCells;
+void AppModel::moveOntoNewPages(Layout& work, const std::vector<ItemID>& ids) const {
+  // A page is opened whenever the next item would not fit; filling one exactly opens none.
+  int target = static_cast<int>(work.pages.size());
+  gridloom::apply(work, edit::AddPage{});
+  std::int64_t used = 0;
+  for (const auto& id : ids) {
+    const HomeItem* item = work.item(id);
+    const int itemCells = item ? widgetCells(*item) : 1;
+    const DeviceProfile profile = deviceProfile();
+    if (used + itemCells > profile.columns * profile.rows) {
+      target = static_cast<int>(work.pages.size());
+      gridloom::apply(work, edit::AddPage{});
+      used = 0;
     }
-  });
+    gridloom::apply(work, edit::Move{id, container::PageAt{target}, std::nullopt});
+    used += itemCells;
+  }
+}
+
+bool AppModel::placeOnNewPages(const std::vector<ItemID>& ids) {
+  return transact(std::nullopt, [&](Layout& work) { moveOntoNewPages(work, ids); });
 }
 
 bool AppModel::appendToContainer(const std::vector<ItemID>& items, const std::vector<InstalledApp>& libraryApps,
@@ -804,37 +807,31 @@ bool AppModel::appendToContainer(const std::vector<ItemID>& items, const std::ve
   return applyEdits(edits, catalogue::editLabel(edits).toStdString());
 }
 
-void AppModel::undo() {
-  if (isRunning(applyPhase_) || undoStack_.empty() || !draft_) return;
-  StoredLayout previous = std::move(undoStack_.back());
-  undoStack_.pop_back();
-  redoStack_.push_back(StoredLayout::store(*draft_, {&previous, redoStack_.empty() ? nullptr : &redoStack_.back()}));
-  std::string label = undoLabels_.empty() ? catalogue::text("edit.generic").toStdString() : undoLabels_.back();
-  if (!undoLabels_.empty()) undoLabels_.pop_back();
-  redoLabels_.push_back(std::move(label));
+// Undo and redo move the draft between the two histories: the newest entry of `from` becomes the draft, the draft
+// joins `to`, and its label goes along.
+void AppModel::stepHistory(bool back) {
+  auto& from = back ? undoStack_ : redoStack_;
+  auto& to = back ? redoStack_ : undoStack_;
+  auto& fromLabels = back ? undoLabels_ : redoLabels_;
+  auto& toLabels = back ? redoLabels_ : undoLabels_;
+  if (isRunning(applyPhase_) || from.empty() || !draft_) return;
+  StoredLayout restored = std::move(from.back());
+  from.pop_back();
+  to.push_back(StoredLayout::store(*draft_, {&restored, to.empty() ? nullptr : &to.back()}));
+  std::string label = fromLabels.empty() ? catalogue::text("edit.generic").toStdString() : fromLabels.back();
+  if (!fromLabels.empty()) fromLabels.pop_back();
+  toLabels.push_back(std::move(label));
   emit undoStackChanged();
   emit redoStackChanged();
   emit undoLabelsChanged();
   emit redoLabelsChanged();
-  setDraft(previous.layout());
+  setDraft(restored.layout());
   pruneSelection();
 }
 
-void AppModel::redo() {
-  if (isRunning(applyPhase_) || redoStack_.empty() || !draft_) return;
-  StoredLayout next = std::move(redoStack_.back());
-  redoStack_.pop_back();
-  undoStack_.push_back(StoredLayout::store(*draft_, {&next, undoStack_.empty() ? nullptr : &undoStack_.back()}));
-  std::string label = redoLabels_.empty() ? catalogue::text("edit.generic").toStdString() : redoLabels_.back();
-  if (!redoLabels_.empty()) redoLabels_.pop_back();
-  undoLabels_.push_back(std::move(label));
-  emit undoStackChanged();
-  emit redoStackChanged();
-  emit undoLabelsChanged();
-  emit redoLabelsChanged();
-  setDraft(next.layout());
-  pruneSelection();
-}
+void AppModel::undo() { stepHistory(true); }
+
+void AppModel::redo() { stepHistory(false); }
 
 void AppModel::undoSteps(int count) {
   for (int i = 0; i < count; ++i) undo();
@@ -1272,23 +1269,8 @@ void AppModel::sendBankToLibrary() {
   for (const auto& item : draft_->bank) (item.isApp() ? apps : others).push_back(item.id);
   transact(std::nullopt, [&](Layout& work) {
     if (!apps.empty()) gridloom::apply(work, edit::SendToLibrary{apps});
-    if (others.empty()) return;
-    // The others go on new last pages, a page opened whenever the next item would not fit.
-    int target = static_cast<int>(work.pages.size());
-    gridloom::apply(work, edit::AddPage{});
-    int used = 0;
-    const DeviceProfile profile = deviceProfile();
-    for (const auto& id : others) {
-      const HomeItem* item = work.item(id);
-      const int itemCells = item ? widgetCells(*item) : 1;
-      if (used + itemCells > profile.columns * profile.rows) {
-        target = static_cast<int>(work.pages.size());
-        gridloom::apply(work, edit::AddPage{});
-        used = 0;
-      }
-      gridloom::apply(work, edit::Move{id, container::PageAt{target}, std::nullopt});
-      used += itemCells;
-    }
+    // Never more on a page than it holds: the others go on new last pages by the rule of placeOnNewPages.
+    if (!others.empty()) moveOntoNewPages(work, others);
   });
 }
 
