@@ -519,6 +519,9 @@ class AppModel final : public QObject {
   std::vector<std::string> redoLabels_{};
   TimerHandle pollTask_{};
   TimerHandle noticeTask_{};
+  // The file each entry of profiles_ was read from: a profile is deleted by that path.
+  std::vector<std::filesystem::path> profileFiles_;
+  void reloadProfiles();
   std::string paletteSeed_;
   std::map<ItemID, QRectF> tileFrames_;
 
