@@ -136,11 +136,21 @@ Bytes FakeDeviceService::iconPNG(const std::string& bundleID, const std::string&
   return it == icons_.end() ? Bytes{} : it->second;
 }
 
+void FakeDeviceService::reportLate(ApplyStep step) {
+  StepProgress progress;
+  {
+    std::lock_guard lock(mutex_);
+    progress = lastProgress_;
+  }
+  if (progress) progress(step);
+}
+
 ApplyResult FakeDeviceService::write(const StepProgress& progress) {
   std::vector<ApplyStep> steps;
   {
     std::lock_guard lock(mutex_);
     steps = writeSteps_;
+    lastProgress_ = progress;
   }
   for (ApplyStep step : steps)
     if (progress) progress(step);

@@ -57,6 +57,8 @@ class FakeDeviceService final : public DeviceServicing {
   int applyCount() const;
   int restoreCount() const;
   std::optional<Layout> lastAppliedLayout() const;
+  // Calls the progress handler of the last apply or restore again, as a service might after it returned.
+  void reportLate(ApplyStep step);
 
   std::vector<DeviceInfo> devices() override;
   PairingState pairingState(const std::string& udid) override;
@@ -86,6 +88,7 @@ class FakeDeviceService final : public DeviceServicing {
   int applies_ = 0;
   int restores_ = 0;
   std::optional<Layout> lastApplied_;
+  StepProgress lastProgress_;
 };
 
 }  // namespace gridloom

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "Gridloom/model/app_model.h"
 #include "layout/brand.h"
 
 namespace gridloom {
@@ -594,6 +595,10 @@ QString slotDescriptionUsing(const std::optional<Slot>& slot,
       slot->container);
 }
 
+QString slotDescription(const std::optional<Slot>& slot, const AppModel& model) {
+  return slotDescriptionUsing(slot, [&model](const ItemID& id) { return QString::fromStdString(model.itemName(id)); });
+}
+
 // ---- Canvas ----
 
 QString pageTitle(std::int64_t pageNumber) { return text("canvas.page", {pageNumber}); }
@@ -676,6 +681,12 @@ ProblemText problemText(const LayoutValidator::Problem& problem,
   const bool hasFix = !std::holds_alternative<problem::WidgetRemoved>(problem) &&
                       !std::holds_alternative<problem::EmptyPage>(problem);
   return {message, hasFix ? std::optional<QString>(text(stem + ".fix")) : std::nullopt};
+}
+
+ProblemText problemText(const LayoutValidator::Problem& problem, const AppModel& model) {
+  return problemText(
+      problem, [&model](const ItemID& id) { return QString::fromStdString(model.itemName(id)); },
+      model.deviceProfile().folderPageCapacity);
 }
 
 // ---- Coach marks, chrome, samples, widgets ----

@@ -27,6 +27,8 @@
 
 namespace gridloom {
 
+class AppModel;
+
 // The inspector's tabs, in their order.
 enum class InspectorTab { swipes, changes, history, usage };
 inline constexpr InspectorTab allInspectorTabs[] = {InspectorTab::swipes, InspectorTab::changes,
@@ -122,6 +124,8 @@ QString tileBankLabel(const QString& name);
 QString tileLibraryLabel(const QString& name);
 // "nowhere", "page 3", "folder “Games”", "the Dock", "the App Bank". `folderName` names a folder by its id.
 QString slotDescriptionUsing(const std::optional<Slot>& slot, const std::function<QString(const ItemID&)>& folderName);
+// The same with the model's item names.
+QString slotDescription(const std::optional<Slot>& slot, const AppModel& model);
 
 // ---- Canvas ----
 QString pageTitle(std::int64_t pageNumber);
@@ -162,6 +166,8 @@ struct ProblemText {
 // folder page holds on the device in use.
 ProblemText problemText(const LayoutValidator::Problem& problem, const std::function<QString(const ItemID&)>& itemName,
                         std::int64_t folderPageCapacity);
+// The same with the model's item names and its device's folder-page capacity.
+ProblemText problemText(const LayoutValidator::Problem& problem, const AppModel& model);
 
 // ---- Coach marks, chrome, samples, widgets ----
 QString coachProgressText(std::int64_t stepNumber, std::int64_t stepCount);
