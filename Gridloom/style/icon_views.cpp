@@ -61,58 +61,45 @@ void glassPlate(QPainter& p, const RoundedShape& shape, double u, double density
   drawLiquidGlass(p, shape, LiquidGlass{u, density, tint, false, false}, ctx);
 }
 
-// The scale from painter units to device pixels (uniform scales only; others take their mean).
-double pixelUnit(const QPainter& p) {
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  return std::sqrt(std::abs(p.worldTransform().determinant())) * dpr;
-}
-
 // The drawn icon's glyph: a blurred shadow copy, a white highlight copy and the gradient-filled
-// main copy, stacked in `frame`.
+// main copy, stacked in `frame`. The copies are composed on the device's pixel grid and blitted
+// once; offsets are whole pixels (the blur hides the rest).
 void glyphStack(QPainter& p, const QRectF& frame, std::string_view symbol, double fontSize, const QColor& shadowColour,
                 double blurRadius, double shadowDy, double highlightDy, const QColor& top, const QColor& bottom) {
-  const double unit = pixelUnit(p);
-  const double pad = blurRadius * 1.5 + std::abs(shadowDy) + std::abs(highlightDy) + 1;
-  const QRectF area = frame.adjusted(-pad, -pad, pad, pad);
-  const QSize px(std::max(1, static_cast<int>(std::ceil(area.width() * unit))),
-                 std::max(1, static_cast<int>(std::ceil(area.height() * unit))));
-  QImage mask(px, QImage::Format_ARGB32_Premultiplied);
-  mask.fill(Qt::transparent);
   const QSizeF box = symbolSize(symbol, fontSize);
   const QRectF glyph(frame.center().x() - box.width() / 2, frame.center().y() - box.height() / 2, box.width(),
                      box.height());
-  {
-    QPainter m(&mask);
-    m.setRenderHint(QPainter::Antialiasing);
-    m.scale(unit, unit);
-    m.translate(-area.topLeft());
-    drawSymbol(m, symbol, glyph, Qt::white, FontWeight::semibold);
+  const double pad = blurRadius * 1.5 + std::abs(shadowDy) + std::abs(highlightDy) + 1;
+  const std::optional<PixelLayer> grid = PixelLayer::under(p, frame.adjusted(-pad, -pad, pad, pad));
+  if (!grid) {
+    drawSymbol(p, symbol, glyph, top, FontWeight::semibold);  // rotated or sheared: the main copy alone
+    return;
   }
-  auto coloured = [&](const QBrush& brush) {
-    QImage out = mask;
-    QPainter c(&out);
+  const double unit = grid->unit();
+  const QImage mask = grid->paint([&](QPainter& m) { drawSymbol(m, symbol, glyph, Qt::white, FontWeight::semibold); });
+  auto coloured = [&](QImage image, const QBrush& brush) {
+    QPainter c(&image);
     c.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    c.fillRect(out.rect(), brush);
-    return out;
+    c.fillRect(image.rect(), brush);
+    return image;
   };
   QImage shadow = mask;
   blurAlpha(shadow, blurRadius * unit / 2);
-  {
-    QPainter c(&shadow);
-    c.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    c.fillRect(shadow.rect(), shadowColour);
-  }
-  const double glyphTop = (glyph.top() - area.top()) * unit;
-  const double glyphBottom = (glyph.bottom() - area.top()) * unit;
+  const double areaTop = frame.top() - pad;
+  const double glyphTop = grid->fraction().y() + (glyph.top() - areaTop) * unit;
+  const double glyphBottom = grid->fraction().y() + (glyph.bottom() - areaTop) * unit;
   QLinearGradient g(QPointF(0, glyphTop), QPointF(0, glyphBottom));
   g.setColorAt(0, top);
   g.setColorAt(1, bottom);
-  p.save();
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(area.translated(0, shadowDy), shadow);
-  p.drawImage(area.translated(0, highlightDy), coloured(QBrush(Qt::white)));
-  p.drawImage(area, coloured(QBrush(g)));
-  p.restore();
+  QImage stack(grid->size(), QImage::Format_ARGB32_Premultiplied);
+  stack.fill(Qt::transparent);
+  {
+    QPainter s(&stack);
+    s.drawImage(QPoint(0, static_cast<int>(std::lround(shadowDy * unit))), coloured(shadow, shadowColour));
+    s.drawImage(QPoint(0, static_cast<int>(std::lround(highlightDy * unit))), coloured(mask, QBrush(Qt::white)));
+    s.drawImage(QPoint(0, 0), coloured(mask, QBrush(g)));
+  }
+  grid->blit(p, stack);
 }
 
 // --- Sample images -------------------------------------------------------------------------
@@ -450,6 +437,7 @@ std::optional<QImage> sampleImage(const std::string& id, bool foreground) {
 }
 
 void setSampleImageFolder(const QString& folder) {
+  clearDrawingCache();  // finished icons drawn from the old folder's images
   SampleImages& s = samples();
   std::lock_guard lock(s.mutex);
   s.folder = folder;

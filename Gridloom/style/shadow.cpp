@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "Gridloom/style/drawing_cache.h"
+
 namespace gridloom {
 
 namespace {
@@ -73,38 +75,33 @@ void blurAlpha(QImage& image, double sigma) {
 
 void drawWithLayerShadow(QPainter& painter, const QRectF& bounds, const ShadowSpec& spec,
                          const std::function<void(QPainter&)>& draw) {
-  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
-  const double unit = std::sqrt(std::abs(toPixels.determinant()));
   const double reach = spec.radius * 1.5 + std::max(std::abs(spec.offset.x()), std::abs(spec.offset.y()));
-  const QRectF area = bounds.adjusted(-reach, -reach, reach, reach);
-  const QSize pixels(static_cast<int>(std::ceil(area.width() * unit)) + 1,
-                     static_cast<int>(std::ceil(area.height() * unit)) + 1);
-  if (toPixels.type() > QTransform::TxScale || pixels.isEmpty() || pixels.width() > 4096 || pixels.height() > 4096) {
+  const std::optional<PixelLayer> grid =
+      PixelLayer::under(painter, bounds.adjusted(-reach, -reach, reach, reach));
+  if (!grid) {
     draw(painter);
     return;
   }
-  QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
-  layer.fill(Qt::transparent);
-  {
-    QPainter lp(&layer);
-    lp.setRenderHint(QPainter::Antialiasing);
-    lp.scale(unit, unit);
-    lp.translate(-area.topLeft());
-    draw(lp);
-  }
+  const QImage layer = grid->paint(draw);
   QImage shadow = layer;
-  blurAlpha(shadow, spec.radius * unit / 2);
+  blurAlpha(shadow, spec.radius * grid->unit() / 2);
   {
     QPainter sp(&shadow);
     sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
     sp.fillRect(shadow.rect(), spec.color);
   }
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(area.translated(spec.offset), shadow);
-  painter.drawImage(area, layer);
-  painter.restore();
+  // The offset in whole pixels moves the blurred silhouette; the rest of a pixel is below what a
+  // blur of this size shows.
+  const QPoint shift(static_cast<int>(std::lround(spec.offset.x() * grid->unit())),
+                     static_cast<int>(std::lround(spec.offset.y() * grid->unit())));
+  QImage composed(grid->size(), QImage::Format_ARGB32_Premultiplied);
+  composed.fill(Qt::transparent);
+  {
+    QPainter cp(&composed);
+    cp.drawImage(shift, shadow);
+    cp.drawImage(0, 0, layer);
+  }
+  grid->blit(painter, composed);
 }
 
 void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& spec, double coverage) {

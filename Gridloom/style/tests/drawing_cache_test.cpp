@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -44,18 +45,21 @@ QImage drawPhonePage(const IconSource& source, const std::vector<HomeItem>& item
   return image;
 }
 
-// Equal up to the rounding that cache keys allow (a drawing reused within 1/64 point).
+// Equal up to the rounding that cache keys allow (a drawing reused within 1/64 point): a few
+// pixels off by a few levels. A race shows as garbage or a crash.
 bool nearlyEqual(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return false;
+  int off = 0;
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
       const QRgb p = a.pixel(x, y);
       const QRgb q = b.pixel(x, y);
-      if (std::abs(qRed(p) - qRed(q)) > 3 || std::abs(qGreen(p) - qGreen(q)) > 3 ||
-          std::abs(qBlue(p) - qBlue(q)) > 3 || std::abs(qAlpha(p) - qAlpha(q)) > 3)
-        return false;
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      if (d > 16) return false;
+      off += d > 3;
     }
-  return true;
+  return off <= 20;
 }
 
 }  // namespace
@@ -96,8 +100,8 @@ TEST(DrawingCache, PhonesDrawOnSeveralThreadsAtOnce) {
   IconSourceMaps source;
   source.sample = true;
   std::vector<HomeItem> items;
-  for (const auto& e : gridloom::testing::loadSampleIcons(source))
-    if (!e.widget && items.size() < 24) items.push_back(gridloom::testing::appItem(e.id));
+  for (const auto& e : gridloom::styletest::loadSampleIcons(source))
+    if (!e.widget && items.size() < 24) items.push_back(gridloom::styletest::appItem(e.id));
   ASSERT_EQ(items.size(), 24u);
 
   clearIconCaches();

@@ -123,6 +123,19 @@ TEST(SymbolRegistry, MulticolourBadgesAndTurnsAreDrawn) {
   };
   EXPECT_GT(yellow(render("cloud.sun.fill", SymbolRendering::multicolor)), 10) << "the sun";
   EXPECT_EQ(yellow(render("cloud.sun.fill", SymbolRendering::monochrome)), 0);
+  // Palette: the disc in the second colour, the check on it in the first.
+  QImage palette(48, 48, QImage::Format_ARGB32_Premultiplied);
+  palette.fill(Qt::transparent);
+  {
+    QPainter p(&palette);
+    drawSymbol(p, "checkmark.circle.fill", QRectF(0, 0, 48, 48), Qt::white, FontWeight::semibold,
+               SymbolRendering::palette, QColor(0, 0, 255));
+  }
+  EXPECT_EQ(palette.pixelColor(12, 24), QColor(0, 0, 255)) << "inside the disc, off the check";
+  int whiteInk = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) whiteInk += palette.pixelColor(x, y) == QColor(Qt::white);
+  EXPECT_GT(whiteInk, 20) << "the check";
   // The numbered circles carry their digit: "1" and "2" differ inside the same circle.
   EXPECT_NE(render("1.circle.fill", SymbolRendering::monochrome), render("2.circle.fill", SymbolRendering::monochrome));
   EXPECT_GT(inkPixels(render("1.circle.fill", SymbolRendering::monochrome)),
@@ -154,8 +167,12 @@ TEST(SymbolRegistry, GalleryRender) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     const double x = 10 + static_cast<double>(i % columns) * 260;
     const double y = 10 + static_cast<double>(i / columns) * 40;
-    drawSymbol(p, table[i].name, QRectF(x, y, 28 * table[i].aspect, 28), QColor("#11141C"), FontWeight::medium,
-               SymbolRendering::multicolor);
+    if (table[i].paletteBody >= 0)
+      drawSymbol(p, table[i].name, QRectF(x, y, 28, 28), Qt::white, FontWeight::medium, SymbolRendering::palette,
+                 QColor("#0B63CE"));
+    else
+      drawSymbol(p, table[i].name, QRectF(x, y, 28 * table[i].aspect, 28), QColor("#11141C"), FontWeight::medium,
+                 SymbolRendering::multicolor);
     p.setPen(QColor("#525968"));
     p.drawText(QPointF(x + 54, y + 18), QString::fromUtf8(table[i].name.data(), static_cast<qsizetype>(table[i].name.size())));
   }
