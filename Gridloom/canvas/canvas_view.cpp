@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGesture>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -635,6 +636,17 @@ bool CanvasView::event(QEvent* event) {
                          this);
     }
     return true;
+  }
+  if (event->type() == QEvent::Gesture) {
+    // Touch screens pinch through the gesture framework, trackpads through native gestures below.
+    if (auto* pinch = static_cast<QPinchGesture*>(static_cast<QGestureEvent*>(event)->gesture(Qt::PinchGesture))) {
+      if (pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled) {
+        pinchEnded();
+      } else if (std::abs(pinch->totalScaleFactor() - 1) >= 0.01 || zoomBase_) {
+        pinchChanged(pinch->totalScaleFactor());
+      }
+      return true;
+    }
   }
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
