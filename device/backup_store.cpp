@@ -34,17 +34,6 @@ namespace {
                              std::make_error_code(std::errc::illegal_byte_sequence));
 }
 
-void fsyncPath(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) throwErrno("cannot open for flushing", path, errno);
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throwErrno("cannot flush", path, error);
-  }
-  if (::close(fd) != 0) throwErrno("cannot close", path, errno);
-}
-
 Bytes readFile(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) throwErrno("cannot read", path, errno);
@@ -123,16 +112,16 @@ bool BackupStore::isPlainName(const std::string& id) noexcept {
 }
 
 void BackupStore::atomicWriteFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  // Flushes the file and its folder entry: a backup counts only once both are on disk.
   writeFileAtomically(path, bytes);
-  // A backup counts only once its folder entry is on disk too.
-  fsyncPath(path.parent_path(), O_RDONLY | O_DIRECTORY);
 }
 
 nlohmann::json BackupStore::metaToJson(const Meta& meta) {
   return {{"createdAt", iso8601(meta.createdAt)},
           {"isOriginal", meta.isOriginal},
           {"itemCount", meta.itemCount},
-          {"fingerprint", meta.fingerprint}};
+          {"fingerprint", meta.fingerprint},
+          {"sequence", meta.sequence}};
 }
 
 BackupStore::Meta BackupStore::metaFromJson(const nlohmann::json& json) {
@@ -146,6 +135,7 @@ BackupStore::Meta BackupStore::metaFromJson(const nlohmann::json& json) {
   meta.isOriginal = requireBool(requireKey(json, "isOriginal", ""), "isOriginal");
   meta.itemCount = requireInteger(requireKey(json, "itemCount", ""), "itemCount");
   meta.fingerprint = requireString(requireKey(json, "fingerprint", ""), "fingerprint");
+  if (const auto it = json.find("sequence"); it != json.end()) meta.sequence = requireInteger(*it, "sequence");
   return meta;
 }
 
@@ -153,13 +143,16 @@ BackupInfo BackupStore::save(const Snapshot& snapshot) const {
   const fs::path backups = backupsFolder(snapshot.device.udid);
   createPrivateDirectories(backups);
 
-  const std::vector<BackupInfo> existing = list(snapshot.device.udid);
+  removeLeftovers(backups);
+  const std::vector<Listed> existing = listWithSequence(snapshot.device.udid);
+  std::int64_t sequence = 1;
+  for (const Listed& b : existing) sequence = std::max(sequence, b.sequence + 1);
 
   // The id must name no listed backup, and no folder left behind by a save that was cut short either.
   std::string id = backupID(snapshot.takenAt);
   const auto taken = [&](const std::string& candidate) {
     std::error_code ec;
-    return std::any_of(existing.begin(), existing.end(), [&](const BackupInfo& b) { return b.id == candidate; }) ||
+    return std::any_of(existing.begin(), existing.end(), [&](const Listed& b) { return b.info.id == candidate; }) ||
            fs::exists(fs::symlink_status(backups / candidate, ec));
   };
   const std::string base = id;
@@ -172,25 +165,44 @@ BackupInfo BackupStore::save(const Snapshot& snapshot) const {
 
   nlohmann::json installed = nlohmann::json::array();
   for (const auto& app : snapshot.installed) installed.push_back(json_form::toJson(app));
-  const Meta meta{snapshot.takenAt, isOriginal, itemCount, snapshot.fingerprint};
+  const Meta meta{snapshot.takenAt, isOriginal, itemCount, snapshot.fingerprint, sequence};
   const Bytes contents[4] = {snapshot.rawIconState, jsonBytes(installed), jsonBytes(toJson(snapshot.device)),
                              jsonBytes(metaToJson(meta))};
 
   for (int i = 0; i < 4; ++i) {
     const fs::path path = folder / kFileNames[i];
     writer_(path, contents[i]);
-    fsyncPath(path, O_RDWR);
     if (readFile(path) != contents[i]) {
       throw DeviceError::backupFailed(std::string("read-back mismatch: ") + kFileNames[i]);
     }
   }
 
-  prune(snapshot.device.udid);
+  prune(snapshot.device.udid, id);
   return BackupInfo{id, snapshot.device.udid, snapshot.device.name, snapshot.takenAt, isOriginal, itemCount};
 }
 
 std::vector<BackupInfo> BackupStore::list(const std::string& udid) const {
   std::vector<BackupInfo> result;
+  for (Listed& b : listWithSequence(udid)) result.push_back(std::move(b.info));
+  return result;
+}
+
+void BackupStore::removeLeftovers(const fs::path& backups) const {
+  std::error_code ec;
+  fs::directory_iterator it(backups, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code statError;
+    if (!fs::is_directory(it->symlink_status(statError)) || statError) continue;
+    if (!isPlainName(it->path().filename().string())) continue;
+    // meta.json is written last: without it the folder is what a save cut short left, never a complete backup.
+    if (fs::symlink_status(it->path() / "meta.json", statError).type() != fs::file_type::not_found) continue;
+    std::error_code removeError;
+    fs::remove_all(it->path(), removeError);  // a leftover that stays is still never listed
+  }
+}
+
+std::vector<BackupStore::Listed> BackupStore::listWithSequence(const std::string& udid) const {
+  std::vector<Listed> result;
   const fs::path backups = backupsFolder(udid);
   std::error_code ec;
   fs::directory_iterator it(backups, ec), end;
@@ -204,14 +216,16 @@ std::vector<BackupInfo> BackupStore::list(const std::string& udid) const {
     try {
       const Meta meta = metaFromJson(readJSON(it->path() / "meta.json"));
       const DeviceInfo device = deviceInfoFromJson(readJSON(it->path() / "device.json"));
-      result.push_back(BackupInfo{name, device.udid, device.name, meta.createdAt, meta.isOriginal, meta.itemCount});
+      result.push_back({BackupInfo{name, device.udid, device.name, meta.createdAt, meta.isOriginal, meta.itemCount},
+                        meta.sequence});
     } catch (...) {
       // Incomplete or damaged: not listed, not restorable, not pruned.
     }
   }
-  std::sort(result.begin(), result.end(), [](const BackupInfo& a, const BackupInfo& b) {
-    if (a.createdAt != b.createdAt) return a.createdAt > b.createdAt;
-    return a.id > b.id;
+  std::sort(result.begin(), result.end(), [](const Listed& a, const Listed& b) {
+    if (a.sequence != b.sequence) return a.sequence > b.sequence;
+    if (a.info.createdAt != b.info.createdAt) return a.info.createdAt > b.info.createdAt;
+    return a.info.id > b.info.id;
   });
   return result;
 }
@@ -245,12 +259,12 @@ BackupStore::Loaded BackupStore::load(const BackupInfo& backup) const {
   return loaded;
 }
 
-void BackupStore::prune(const std::string& udid) const {
+void BackupStore::prune(const std::string& udid, const std::string& keep) const {
   const std::vector<BackupInfo> all = list(udid);
   if (static_cast<std::int64_t>(all.size()) <= keepNewest_) return;
   const fs::path backups = backupsFolder(udid);
   for (std::size_t i = static_cast<std::size_t>(keepNewest_); i < all.size(); ++i) {
-    if (all[i].isOriginal) continue;
+    if (all[i].isOriginal || all[i].id == keep) continue;
     std::error_code ec;
     fs::remove_all(backups / all[i].id, ec);  // a failed deletion keeps the backup
   }
