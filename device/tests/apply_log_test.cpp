@@ -57,10 +57,14 @@ TEST_F(ApplyLogTest, FailuresAreSwallowed) {
   fs::create_directories(dir_);
   std::ofstream(dir_ / "file") << "x";
   const ApplyLog blocked(dir_ / "file" / "apply-log.jsonl");  // parent is a file
-  EXPECT_NO_THROW(blocked.append({{"udid", "x"}}));
+  static_assert(noexcept(blocked.append(ApplyLog::Entry{})), "a log failure never reaches the pipeline");
+  blocked.append({{"udid", "x"}});
+  EXPECT_EQ(readAll(dir_ / "file"), "x");  // what stood in the way is left alone
   const ApplyLog log(dir_ / "apply-log.jsonl");
   log.append({{"name", std::string("\xff\xfe")}});  // not UTF-8: dropped, nothing written
   EXPECT_FALSE(fs::exists(log.url()));
+  log.append({{"udid", "y"}});  // a dropped entry does not block the next
+  EXPECT_EQ(nlohmann::json::parse(readAll(log.url()))["udid"], "y");
 }
 
 TEST(Iso8601Test, WritesAndReadsInternetDateTimes) {
