@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "device/iso8601.h"
+#include "support/iso8601.h"
 
 namespace gridloom {
 

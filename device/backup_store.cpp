@@ -1,10 +1,6 @@
 #include "device/backup_store.h"
 
-#include "device/atomic_file.h"
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,9 +11,12 @@
 
 #include "device/device_error.h"
 #include "device/fingerprint.h"
-#include "device/iso8601.h"
 #include "layout/icon_state_codec.h"
 #include "layout/json_form.h"
+#include "layout/plist.h"
+#include "support/atomic_file.h"
+#include "support/iso8601.h"
+#include "support/regular_file.h"
 
 namespace gridloom {
 
@@ -34,25 +33,8 @@ namespace {
                              std::make_error_code(std::errc::illegal_byte_sequence));
 }
 
-Bytes readFile(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) throwErrno("cannot read", path, errno);
-  Bytes bytes;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throwErrno("cannot read", path, error);
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  ::close(fd);
-  return bytes;
-}
+// Every file of a backup is at most as large as the property lists the system reads.
+Bytes readFile(const fs::path& path) { return readRegularFile(path, Plist::kMaxInputBytes); }
 
 nlohmann::json readJSON(const fs::path& path) {
   const Bytes bytes = readFile(path);
@@ -129,8 +111,8 @@ BackupStore::Meta BackupStore::metaFromJson(const nlohmann::json& json) {
   requireObject(json, "");
   Meta meta;
   const std::string created = requireString(requireKey(json, "createdAt", ""), "createdAt");
-  const auto createdAt = parseIso8601(created);
-  if (!createdAt) throw JsonFormError("createdAt", "not an ISO 8601 date-time");
+  const auto createdAt = parseISO8601(created, {.fraction = true});
+  if (!createdAt) throw JSONFormError("createdAt", "not an ISO 8601 date-time");
   meta.createdAt = *createdAt;
   meta.isOriginal = requireBool(requireKey(json, "isOriginal", ""), "isOriginal");
   meta.itemCount = requireInteger(requireKey(json, "itemCount", ""), "itemCount");

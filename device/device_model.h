@@ -36,7 +36,7 @@ struct DeviceInfo {
   bool isFoldable() const;
 };
 
-// JSON form: the five keys, all strings, all required when reading (throws JsonFormError).
+// JSON form: the five keys, all strings, all required when reading (throws JSONFormError).
 nlohmann::json toJson(const DeviceInfo& device);
 DeviceInfo deviceInfoFromJson(const nlohmann::json& json);
 

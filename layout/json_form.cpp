@@ -9,29 +9,6 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string typeName(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    default: return "an unexpected value";
-  }
-}
-
-[[noreturn]] void wrongType(const Json& j, std::string_view expected, const std::string& path) {
-  throw JsonFormError(path, "expected " + std::string(expected) + ", found " + typeName(j));
-}
-
-const Json& requireArray(const Json& j, const std::string& path) {
-  if (!j.is_array()) wrongType(j, "an array", path);
-  return j;
-}
-
 std::vector<HomeItem> itemsFromJson(const Json& j, const std::string& path) {
   requireArray(j, path);
   std::vector<HomeItem> out;
@@ -62,14 +39,6 @@ Json pagesToJson(const std::vector<Page>& pages) {
 
 }  // namespace
 
-std::string joinPath(const std::string& path, std::string_view key) {
-  return path.empty() ? std::string(key) : path + "." + std::string(key);
-}
-
-std::string indexPath(const std::string& path, std::size_t index) {
-  return path + "[" + std::to_string(index) + "]";
-}
-
 std::string base64Encode(const Bytes& bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
@@ -99,7 +68,7 @@ Bytes base64Decode(std::string_view text, const std::string& path) {
     for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = i;
     return t;
   }();
-  auto bad = [&] { throw JsonFormError(path, "invalid Base64 data"); };
+  auto bad = [&] { throw JSONFormError(path, "invalid Base64 data"); };
   if (text.size() % 4 != 0) bad();
   Bytes out;
   out.reserve(text.size() / 4 * 3);
@@ -127,48 +96,6 @@ Bytes base64Decode(std::string_view text, const std::string& path) {
   return out;
 }
 
-const Json& requireObject(const Json& j, const std::string& path) {
-  if (!j.is_object()) wrongType(j, "an object", path);
-  return j;
-}
-
-const Json& requireKey(const Json& object, std::string_view key, const std::string& path) {
-  requireObject(object, path);
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) throw JsonFormError(joinPath(path, key), "missing value");
-  return *it;
-}
-
-std::string requireString(const Json& j, const std::string& path) {
-  if (!j.is_string()) wrongType(j, "a string", path);
-  return j.get<std::string>();
-}
-
-bool requireBool(const Json& j, const std::string& path) {
-  if (!j.is_boolean()) wrongType(j, "a boolean", path);
-  return j.get<bool>();
-}
-
-std::int64_t requireInteger(const Json& j, const std::string& path) {
-  if (j.is_number_integer()) {
-    if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-      throw JsonFormError(path, "number does not fit in a 64-bit integer");
-    return j.get<std::int64_t>();
-  }
-  if (j.is_number_float()) {
-    const double d = j.get<double>();
-    if (std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-      return static_cast<std::int64_t>(d);
-    throw JsonFormError(path, "expected a whole number");
-  }
-  wrongType(j, "a whole number", path);
-}
-
-double requireReal(const Json& j, const std::string& path) {
-  if (!j.is_number()) wrongType(j, "a number", path);
-  return j.get<double>();
-}
-
 std::string_view requireCase(const Json& j, std::initializer_list<std::string_view> cases, const std::string& path) {
   requireObject(j, path);
   std::string_view found;
@@ -179,7 +106,7 @@ std::string_view requireCase(const Json& j, std::initializer_list<std::string_vi
       ++count;
     }
   }
-  if (count != 1) throw JsonFormError(path, std::string(kInvalidKeyCount));
+  if (count != 1) throw JSONFormError(path, std::string(kInvalidKeyCount));
   requireObject(j.at(found), joinPath(path, found));
   return found;
 }
@@ -263,7 +190,7 @@ ItemID itemIDFromJson(const Json& j, const std::string& path) {
 WidgetSize widgetSizeFromJson(const Json& j, const std::string& path) {
   const std::string text = requireString(j, path);
   if (auto size = widgetSizeFromString(text)) return *size;
-  throw JsonFormError(path, "unknown widget size \"" + text + "\"");
+  throw JSONFormError(path, "unknown widget size \"" + text + "\"");
 }
 
 ItemKind itemKindFromJson(const Json& j, const std::string& path) {
@@ -303,7 +230,7 @@ Container containerFromJson(const Json& j, const std::string& path) {
   const std::string p = joinPath(path, c);
   auto intAt = [&](std::string_view key) {
     const std::int64_t v = requireInteger(requireKey(payload, key, p), joinPath(p, key));
-    if (v < INT32_MIN || v > INT32_MAX) throw JsonFormError(joinPath(p, key), "number out of range");
+    if (v < INT32_MIN || v > INT32_MAX) throw JSONFormError(joinPath(p, key), "number out of range");
     return static_cast<int>(v);
   };
   if (c == "dock") return container::Dock{};
@@ -316,7 +243,7 @@ Slot slotFromJson(const Json& j, const std::string& path) {
   Slot slot;
   slot.container = containerFromJson(requireKey(j, "container", path), joinPath(path, "container"));
   const std::int64_t index = requireInteger(requireKey(j, "index", path), joinPath(path, "index"));
-  if (index < INT32_MIN || index > INT32_MAX) throw JsonFormError(joinPath(path, "index"), "number out of range");
+  if (index < INT32_MIN || index > INT32_MAX) throw JSONFormError(joinPath(path, "index"), "number out of range");
   slot.index = static_cast<int>(index);
   return slot;
 }
@@ -328,7 +255,7 @@ DeviceProfile deviceProfileFromJson(const Json& j, const std::string& path) {
   auto real = [&](std::string_view key) { return requireReal(requireKey(j, key, path), joinPath(path, key)); };
   const std::string cutout = text("cutout");
   auto c = cutoutFromString(cutout);
-  if (!c) throw JsonFormError(joinPath(path, "cutout"), "unknown cutout \"" + cutout + "\"");
+  if (!c) throw JSONFormError(joinPath(path, "cutout"), "unknown cutout \"" + cutout + "\"");
   p.cutout = *c;
   p.cornerRadius = real("cornerRadius");
   p.columns = integer("columns");
@@ -338,7 +265,7 @@ DeviceProfile deviceProfileFromJson(const Json& j, const std::string& path) {
   p.maxPages = integer("maxPages");
   const std::string form = text("form");
   auto f = formFromString(form);
-  if (!f) throw JsonFormError(joinPath(path, "form"), "unknown form \"" + form + "\"");
+  if (!f) throw JSONFormError(joinPath(path, "form"), "unknown form \"" + form + "\"");
   p.form = *f;
   p.screenWidth = real("screenWidth");
   p.screenHeight = real("screenHeight");
@@ -352,7 +279,7 @@ InstalledApp installedAppFromJson(const Json& j, const std::string& path) {
   app.name = requireString(requireKey(j, "name", path), joinPath(path, "name"));
   const std::string type = requireString(requireKey(j, "type", path), joinPath(path, "type"));
   auto t = appTypeFromString(type);
-  if (!t) throw JsonFormError(joinPath(path, "type"), "unknown app type \"" + type + "\"");
+  if (!t) throw JSONFormError(joinPath(path, "type"), "unknown app type \"" + type + "\"");
   app.type = *t;
   app.isHiddenService = requireBool(requireKey(j, "isHiddenService", path), joinPath(path, "isHiddenService"));
   auto optionalText = [&](std::string_view key) -> std::optional<std::string> {

@@ -29,7 +29,7 @@ struct Entry {
   std::vector<std::vector<Entry>> pages;
 };
 
-[[noreturn]] void fail(const std::string& path, const std::string& what) { throw JsonFormError(path, what); }
+[[noreturn]] void fail(const std::string& path, const std::string& what) { throw JSONFormError(path, what); }
 
 std::string at(const std::string& path, std::string_view key) {
   return path.empty() ? std::string(key) : path + "." + std::string(key);

@@ -190,7 +190,7 @@ Usage::Source usageSourceFromJson(const Json& j, const std::string& path) {
     const std::string where = joinPath(p, key);
     const std::string text = requireString(requireKey(payload, key, p), where);
     auto parsed = parseIsoDate(text);
-    if (!parsed) throw JsonFormError(where, "not an ISO 8601 date: \"" + text + "\"");
+    if (!parsed) throw JSONFormError(where, "not an ISO 8601 date: \"" + text + "\"");
     return *parsed;
   };
   Usage::ScreenTime st;

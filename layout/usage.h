@@ -65,7 +65,7 @@ struct SwipeEstimate {
 
 namespace json_form {
 // {"source": {"<case>": {…}}, "weight": {"<bundle id>": number}}; the screenTime dates in ISO 8601 (UTC, with
-// milliseconds when the date has them). Reading throws JsonFormError (layout/json_form.h).
+// milliseconds when the date has them). Reading throws JSONFormError (layout/json_form.h).
 nlohmann::json toJson(const Usage::Source& source);
 nlohmann::json toJson(const Usage& usage);
 Usage::Source usageSourceFromJson(const nlohmann::json& j, const std::string& path = {});

@@ -1,6 +1,5 @@
 #include "usage/manual_ranking_store.h"
 
-#include <QStandardPaths>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,9 @@
 #include <cerrno>
 
 #include "layout/brand.h"
-#include "device/atomic_file.h"
+#include "support/atomic_file.h"
+#include "support/data_folder.h"
+#include "support/regular_file.h"
 
 namespace gridloom {
 
@@ -27,32 +28,16 @@ bool fileExists(const std::filesystem::path& path) {
   throw ManualRankingStoreError(Kind::read, path, "cannot inspect the ranking file", systemError(errno));
 }
 
+// A ranking holds a few hundred identifiers; anything near this size is not one.
+constexpr std::size_t kMaxRankingBytes = 16u << 20;
+
 std::string readWholeFile(const std::filesystem::path& path) {
-  // Non-blocking so that a FIFO planted in the folder cannot hang the caller.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw ManualRankingStoreError(Kind::read, path, "cannot open the ranking file", systemError(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int error = errno;
-    ::close(fd);
-    throw ManualRankingStoreError(Kind::read, path, "the ranking file is not a regular file",
-                                  systemError(S_ISDIR(info.st_mode) ? EISDIR : error ? error : EINVAL));
+  try {
+    const auto bytes = readRegularFile(path, kMaxRankingBytes);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const std::filesystem::filesystem_error& e) {
+    throw ManualRankingStoreError(Kind::read, path, "cannot read the ranking file", e.code());
   }
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw ManualRankingStoreError(Kind::read, path, "cannot read the ranking file", systemError(error));
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
 }
 
 }  // namespace
@@ -65,8 +50,7 @@ ManualRankingStoreError::ManualRankingStoreError(Kind kind, std::filesystem::pat
       cause_(cause) {}
 
 std::filesystem::path ManualRankingStore::defaultDirectory() {
-  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return std::filesystem::path(data.toStdString()) / std::string(Brand::bundleIdentifier) / "usage";
+  return applicationDataFolder(Brand::bundleIdentifier) / "usage";
 }
 
 std::string ManualRankingStore::fileName(std::string_view deviceID) {

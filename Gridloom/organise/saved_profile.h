@@ -51,8 +51,5 @@ struct SavedProfile {
 // value, and names that differ only in case or width still in a fixed order. <0, 0, >0.
 int localizedStandardCompare(std::string_view a, std::string_view b);
 
-// ISO 8601 in UTC with whole seconds and "Z"; parsing accepts exactly that form.
-std::string iso8601Seconds(SavedProfile::Clock::time_point t);
-std::optional<SavedProfile::Clock::time_point> parseIso8601Seconds(std::string_view text);
 
 }  // namespace gridloom

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "device/iso8601.h"
 #include "device/testing/fake_clock.h"
 
 namespace gridloom {
@@ -65,18 +64,6 @@ TEST_F(ApplyLogTest, FailuresAreSwallowed) {
   EXPECT_FALSE(fs::exists(log.url()));
   log.append({{"udid", "y"}});  // a dropped entry does not block the next
   EXPECT_EQ(nlohmann::json::parse(readAll(log.url()))["udid"], "y");
-}
-
-TEST(Iso8601Test, WritesAndReadsInternetDateTimes) {
-  const TimePoint t = testing::FakeClock::start() + std::chrono::microseconds(456);
-  EXPECT_EQ(iso8601(t), "2026-12-12T18:35:35Z");
-  EXPECT_EQ(iso8601(t, true), "2026-12-12T18:35:35.123Z");
-  EXPECT_EQ(parseIso8601("2026-12-12T18:35:35.123456Z"), t);
-  EXPECT_EQ(parseIso8601("2026-12-12T18:35:35Z"), std::chrono::floor<std::chrono::seconds>(t));
-  for (const char* bad : {"", "2026-12-12", "2026-12-12T18:35:35", "2026-12-12T18:35:35+01:00", "2026-13-12T18:35:35Z",
-                          "2026-12-12T18:35:35.Z", "2026-12-12T18:35:35Zx"}) {
-    EXPECT_EQ(parseIso8601(bad), std::nullopt) << bad;
-  }
 }
 
 }  // namespace

@@ -61,12 +61,12 @@ TEST(DeviceInfoTest, JsonFormNeedsAllFiveKeys) {
   for (const char* key : {"udid", "name", "productType", "osVersion", "deviceClass"}) {
     nlohmann::json missing = j;
     missing.erase(key);
-    EXPECT_THROW(deviceInfoFromJson(missing), JsonFormError) << key;
+    EXPECT_THROW(deviceInfoFromJson(missing), JSONFormError) << key;
     nlohmann::json wrongType = j;
     wrongType[key] = 1;
-    EXPECT_THROW(deviceInfoFromJson(wrongType), JsonFormError) << key;
+    EXPECT_THROW(deviceInfoFromJson(wrongType), JSONFormError) << key;
   }
-  EXPECT_THROW(deviceInfoFromJson(nlohmann::json::array()), JsonFormError);
+  EXPECT_THROW(deviceInfoFromJson(nlohmann::json::array()), JSONFormError);
 }
 
 TEST(PairingStateTest, ErrorsAreEqualOnlyWithEqualCodes) {

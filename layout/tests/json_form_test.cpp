@@ -25,7 +25,7 @@ Layout sampleLayout() {
 std::string errorOf(auto&& f) {
   try {
     f();
-  } catch (const JsonFormError& e) {
+  } catch (const JSONFormError& e) {
     return e.what();
   }
   return "no error";
@@ -95,7 +95,7 @@ TEST(JsonFormTest, Base64IsStrict) {
   EXPECT_EQ(base64Decode("AQI="), (Bytes{1, 2}));
   for (const char* bad : {"AQ", "A===", "AQ=A", "AQ==AQ==", "AQ\nI=", "AQ-_"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(base64Decode(bad), JsonFormError);
+    EXPECT_THROW(base64Decode(bad), JSONFormError);
   }
   for (std::size_t n = 0; n < 10; ++n) {
     Bytes b;
@@ -109,13 +109,13 @@ TEST(JsonFormTest, ProfileAndInstalledApp) {
   EXPECT_EQ(deviceProfileFromJson(Json::parse(toJson(p).dump())), p);
   Json missing = toJson(p);
   missing.erase("pagesShownTogether");
-  EXPECT_THROW(deviceProfileFromJson(missing), JsonFormError);
+  EXPECT_THROW(deviceProfileFromJson(missing), JSONFormError);
   Json fraction = toJson(p);
   fraction["columns"] = 4.5;
-  EXPECT_THROW(deviceProfileFromJson(fraction), JsonFormError);
+  EXPECT_THROW(deviceProfileFromJson(fraction), JSONFormError);
   Json badCutout = toJson(p);
   badCutout["cutout"] = "Notch";
-  EXPECT_THROW(deviceProfileFromJson(badCutout), JsonFormError);
+  EXPECT_THROW(deviceProfileFromJson(badCutout), JSONFormError);
 
   const InstalledApp bare{"com.a", "A", InstalledApp::AppType::user, true, std::nullopt, std::nullopt};
   const Json j = toJson(bare);
@@ -129,5 +129,5 @@ TEST(JsonFormTest, ProfileAndInstalledApp) {
   EXPECT_EQ(installedAppFromJson(nullCategory).category, std::nullopt);
   Json badType = toJson(full);
   badType["type"] = "user";
-  EXPECT_THROW(installedAppFromJson(badType), JsonFormError);
+  EXPECT_THROW(installedAppFromJson(badType), JSONFormError);
 }

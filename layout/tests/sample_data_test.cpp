@@ -140,7 +140,7 @@ TEST_P(SampleDataErrorTest, FailsWithTheRightError) {
       EXPECT_EQ(e, *GetParam().layoutError);
     }
   } else {
-    EXPECT_THROW(SampleData::fromJSON(text), JsonFormError);
+    EXPECT_THROW(SampleData::fromJSON(text), JSONFormError);
   }
 }
 
@@ -173,9 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SampleDataErrorTest, NotJsonAndNotAnObject) {
-  EXPECT_THROW(SampleData::fromJSON(std::string_view("{\"name\": ")), JsonFormError);
-  EXPECT_THROW(SampleData::fromJSON(std::string_view("[]")), JsonFormError);
-  EXPECT_THROW(SampleData::fromJSON(std::string_view("")), JsonFormError);
+  EXPECT_THROW(SampleData::fromJSON(std::string_view("{\"name\": ")), JSONFormError);
+  EXPECT_THROW(SampleData::fromJSON(std::string_view("[]")), JSONFormError);
+  EXPECT_THROW(SampleData::fromJSON(std::string_view("")), JSONFormError);
 }
 
 TEST(SampleDataTest, UnplacedBadWidgetIsNeverChecked) {

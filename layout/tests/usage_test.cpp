@@ -129,7 +129,7 @@ TEST(UsageJsonTest, SourceNeedsExactlyOneCaseKey) {
     try {
       source(bad);
       ADD_FAILURE() << bad;
-    } catch (const JsonFormError& e) {
+    } catch (const JSONFormError& e) {
       EXPECT_EQ(e.description(), "Invalid number of keys found, expected one.") << bad;
     }
   }
@@ -145,7 +145,7 @@ TEST(UsageJsonTest, MalformedUsageIsRefused) {
            R"({"source":{"screenTime":{"from":"0001-01-01T00:00:00Z","to":"2026-03-01T00:00:00Z"}},"weight":{}})",
            R"({"source":{"sample":[]},"weight":{}})",
        })
-    EXPECT_THROW(json_form::usageFromJson(Json::parse(bad)), JsonFormError) << bad;
+    EXPECT_THROW(json_form::usageFromJson(Json::parse(bad)), JSONFormError) << bad;
 }
 
 TEST(UsageJsonTest, DatesAcceptOffsetsAndFractions) {

@@ -27,15 +27,19 @@ TEST(ManualRankingTest, RepeatedIdentifiersKeepTheirFirstPlace) {
 }
 
 TEST(ManualRankingTest, DatesReadAndWriteInUTCWithoutFractions) {
-  EXPECT_EQ(iso8601(kMarch), "2025-03-01T09:30:00Z");
-  EXPECT_EQ(iso8601(kMarch + milliseconds(999)), "2025-03-01T09:30:00Z");
-  EXPECT_EQ(parseISO8601("2025-03-01T09:30:00Z"), kMarch);
-  EXPECT_EQ(parseISO8601("2025-03-01T10:30:00+01:00"), kMarch);
-  EXPECT_EQ(parseISO8601("2025-03-01T04:00:00-05:30"), kMarch);
+  const auto dateOf = [](const std::string& text) {
+    return manualRankingFromJson({{"deviceID", "p"}, {"ranked", nlohmann::json::array()}, {"updatedAt", text}})
+        .updatedAt;
+  };
+  EXPECT_EQ(toJson(ManualRanking("p", {}, kMarch))["updatedAt"], "2025-03-01T09:30:00Z");
+  EXPECT_EQ(toJson(ManualRanking("p", {}, kMarch + milliseconds(999)))["updatedAt"], "2025-03-01T09:30:00Z");
+  EXPECT_EQ(dateOf("2025-03-01T09:30:00Z"), kMarch);
+  EXPECT_EQ(dateOf("2025-03-01T10:30:00+01:00"), kMarch);
+  EXPECT_EQ(dateOf("2025-03-01T04:00:00-05:30"), kMarch);
   for (const char* bad : {"2025-03-01T09:30:00.000Z", "2025-03-01T09:30:00", "2025-03-01", "2025-02-30T09:30:00Z",
                           "2025-03-01 09:30:00Z", "2025-03-01T24:00:00Z", "2025-13-01T09:30:00Z", "",
                           "2025-03-01T09:30:00+0100", "0001-01-01T00:00:00Z", "+025-03-01T09:30:00Z"}) {
-    EXPECT_THROW(parseISO8601(bad), ManualRankingFormatError) << bad;
+    EXPECT_THROW(dateOf(bad), ManualRankingFormatError) << bad;
   }
 }
 
