@@ -98,7 +98,7 @@ void BackupStore::atomicWriteFile(const fs::path& path, std::span<const std::uin
   writeFileAtomically(path, bytes);
 }
 
-nlohmann::json BackupStore::metaToJson(const Meta& meta) {
+nlohmann::json BackupStore::metaToJSON(const Meta& meta) {
   return {{"createdAt", iso8601(meta.createdAt)},
           {"isOriginal", meta.isOriginal},
           {"itemCount", meta.itemCount},
@@ -106,7 +106,7 @@ nlohmann::json BackupStore::metaToJson(const Meta& meta) {
           {"sequence", meta.sequence}};
 }
 
-BackupStore::Meta BackupStore::metaFromJson(const nlohmann::json& json) {
+BackupStore::Meta BackupStore::metaFromJSON(const nlohmann::json& json) {
   using namespace json_form;
   requireObject(json, "");
   Meta meta;
@@ -146,10 +146,10 @@ BackupInfo BackupStore::save(const Snapshot& snapshot) const {
   const std::int64_t itemCount = homeScreenItemCount(snapshot);
 
   nlohmann::json installed = nlohmann::json::array();
-  for (const auto& app : snapshot.installed) installed.push_back(json_form::toJson(app));
+  for (const auto& app : snapshot.installed) installed.push_back(json_form::toJSON(app));
   const Meta meta{snapshot.takenAt, isOriginal, itemCount, snapshot.fingerprint, sequence};
-  const Bytes contents[4] = {snapshot.rawIconState, jsonBytes(installed), jsonBytes(toJson(snapshot.device)),
-                             jsonBytes(metaToJson(meta))};
+  const Bytes contents[4] = {snapshot.rawIconState, jsonBytes(installed), jsonBytes(toJSON(snapshot.device)),
+                             jsonBytes(metaToJSON(meta))};
 
   for (int i = 0; i < 4; ++i) {
     const fs::path path = folder / kFileNames[i];
@@ -196,8 +196,8 @@ std::vector<BackupStore::Listed> BackupStore::listWithSequence(const std::string
     std::error_code statError;
     if (!fs::is_directory(it->symlink_status(statError)) || statError || !isPlainName(name)) continue;
     try {
-      const Meta meta = metaFromJson(readJSON(it->path() / "meta.json"));
-      const DeviceInfo device = deviceInfoFromJson(readJSON(it->path() / "device.json"));
+      const Meta meta = metaFromJSON(readJSON(it->path() / "meta.json"));
+      const DeviceInfo device = deviceInfoFromJSON(readJSON(it->path() / "device.json"));
       result.push_back({BackupInfo{name, device.udid, device.name, meta.createdAt, meta.isOriginal, meta.itemCount},
                         meta.sequence});
     } catch (...) {
@@ -227,14 +227,14 @@ BackupStore::Loaded BackupStore::load(const BackupInfo& backup) const {
   const nlohmann::json installed = readJSON(installedPath);
   try {
     if (!installed.is_array()) throw std::invalid_argument("not an array");
-    for (const auto& app : installed) loaded.installed.push_back(json_form::installedAppFromJson(app));
+    for (const auto& app : installed) loaded.installed.push_back(json_form::installedAppFromJSON(app));
   } catch (const std::exception& e) {
     throwUndecodable(installedPath, e.what());
   }
   const fs::path devicePath = folder / "device.json";
   const nlohmann::json device = readJSON(devicePath);
   try {
-    loaded.device = deviceInfoFromJson(device);
+    loaded.device = deviceInfoFromJSON(device);
   } catch (const std::exception& e) {
     throwUndecodable(devicePath, e.what());
   }

@@ -82,8 +82,8 @@ class BackupStore {
   // The default writer: temporary file in the same folder, fsync, rename, fsync of the folder (one of each).
   static void atomicWriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-  static nlohmann::json metaToJson(const Meta& meta);
-  static Meta metaFromJson(const nlohmann::json& json);
+  static nlohmann::json metaToJSON(const Meta& meta);
+  static Meta metaFromJSON(const nlohmann::json& json);
 
  private:
   struct Listed {

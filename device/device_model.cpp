@@ -31,7 +31,7 @@ bool DeviceInfo::isFoldable() const {
   return containsFolded(name, "Duo") || productType.starts_with("iPhone19,");
 }
 
-nlohmann::json toJson(const DeviceInfo& device) {
+nlohmann::json toJSON(const DeviceInfo& device) {
   return {{"udid", device.udid},
           {"name", device.name},
           {"productType", device.productType},
@@ -39,7 +39,7 @@ nlohmann::json toJson(const DeviceInfo& device) {
           {"deviceClass", device.deviceClass}};
 }
 
-DeviceInfo deviceInfoFromJson(const nlohmann::json& json) {
+DeviceInfo deviceInfoFromJSON(const nlohmann::json& json) {
   using namespace json_form;
   requireObject(json, "");
   const auto field = [&](std::string_view key) { return requireString(requireKey(json, key, ""), std::string(key)); };

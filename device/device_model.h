@@ -37,8 +37,8 @@ struct DeviceInfo {
 };
 
 // JSON form: the five keys, all strings, all required when reading (throws JSONFormError).
-nlohmann::json toJson(const DeviceInfo& device);
-DeviceInfo deviceInfoFromJson(const nlohmann::json& json);
+nlohmann::json toJSON(const DeviceInfo& device);
+DeviceInfo deviceInfoFromJSON(const nlohmann::json& json);
 
 std::string_view toString(DeviceInfo::SupportLevel level) noexcept;
 std::optional<DeviceInfo::SupportLevel> supportLevelFromString(std::string_view text) noexcept;

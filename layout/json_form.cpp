@@ -9,31 +9,31 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::vector<HomeItem> itemsFromJson(const Json& j, const std::string& path) {
+std::vector<HomeItem> itemsFromJSON(const JSON& j, const std::string& path) {
   requireArray(j, path);
   std::vector<HomeItem> out;
   out.reserve(j.size());
-  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(homeItemFromJson(j[i], indexPath(path, i)));
+  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(homeItemFromJSON(j[i], indexPath(path, i)));
   return out;
 }
 
-std::vector<Page> pagesFromJson(const Json& j, const std::string& path) {
+std::vector<Page> pagesFromJSON(const JSON& j, const std::string& path) {
   requireArray(j, path);
   std::vector<Page> out;
   out.reserve(j.size());
-  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(itemsFromJson(j[i], indexPath(path, i)));
+  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(itemsFromJSON(j[i], indexPath(path, i)));
   return out;
 }
 
-Json itemsToJson(const std::vector<HomeItem>& items) {
-  Json out = Json::array();
-  for (const auto& item : items) out.push_back(toJson(item));
+JSON itemsToJSON(const std::vector<HomeItem>& items) {
+  JSON out = JSON::array();
+  for (const auto& item : items) out.push_back(toJSON(item));
   return out;
 }
 
-Json pagesToJson(const std::vector<Page>& pages) {
-  Json out = Json::array();
-  for (const auto& page : pages) out.push_back(itemsToJson(page));
+JSON pagesToJSON(const std::vector<Page>& pages) {
+  JSON out = JSON::array();
+  for (const auto& page : pages) out.push_back(itemsToJSON(page));
   return out;
 }
 
@@ -96,7 +96,7 @@ Bytes base64Decode(std::string_view text, const std::string& path) {
   return out;
 }
 
-std::string_view requireCase(const Json& j, std::initializer_list<std::string_view> cases, const std::string& path) {
+std::string_view requireCase(const JSON& j, std::initializer_list<std::string_view> cases, const std::string& path) {
   requireObject(j, path);
   std::string_view found;
   int count = 0;
@@ -113,52 +113,52 @@ std::string_view requireCase(const Json& j, std::initializer_list<std::string_vi
 
 // ---- writers ----
 
-Json toJson(const ItemID& id) { return Json{{"raw", id.raw()}}; }
+JSON toJSON(const ItemID& id) { return JSON{{"raw", id.raw()}}; }
 
-Json toJson(WidgetSize size) { return std::string(toString(size)); }
+JSON toJSON(WidgetSize size) { return std::string(toString(size)); }
 
-Json toJson(const ItemKind& kind) {
+JSON toJSON(const ItemKind& kind) {
   return std::visit(
-      [](const auto& k) -> Json {
+      [](const auto& k) -> JSON {
         using K = std::decay_t<decltype(k)>;
-        if constexpr (std::is_same_v<K, kind::App>) return Json{{"app", {{"bundleID", k.bundleID}}}};
+        if constexpr (std::is_same_v<K, kind::App>) return JSON{{"app", {{"bundleID", k.bundleID}}}};
         if constexpr (std::is_same_v<K, kind::Folder>)
-          return Json{{"folder", {{"name", k.name}, {"pages", pagesToJson(k.pages)}}}};
-        if constexpr (std::is_same_v<K, kind::Widget>) return Json{{"widget", {{"size", toJson(k.size)}}}};
-        if constexpr (std::is_same_v<K, kind::WebClip>) return Json{{"webClip", Json::object()}};
-        if constexpr (std::is_same_v<K, kind::WebApp>) return Json{{"webApp", {{"bundleID", k.bundleID}}}};
-        if constexpr (std::is_same_v<K, kind::Unknown>) return Json{{"unknown", Json::object()}};
+          return JSON{{"folder", {{"name", k.name}, {"pages", pagesToJSON(k.pages)}}}};
+        if constexpr (std::is_same_v<K, kind::Widget>) return JSON{{"widget", {{"size", toJSON(k.size)}}}};
+        if constexpr (std::is_same_v<K, kind::WebClip>) return JSON{{"webClip", JSON::object()}};
+        if constexpr (std::is_same_v<K, kind::WebApp>) return JSON{{"webApp", {{"bundleID", k.bundleID}}}};
+        if constexpr (std::is_same_v<K, kind::Unknown>) return JSON{{"unknown", JSON::object()}};
       },
       kind);
 }
 
-Json toJson(const HomeItem& item) {
-  return Json{{"id", toJson(item.id)}, {"kind", toJson(item.kind)}, {"name", item.name},
+JSON toJSON(const HomeItem& item) {
+  return JSON{{"id", toJSON(item.id)}, {"kind", toJSON(item.kind)}, {"name", item.name},
               {"raw", base64Encode(item.raw)}};
 }
 
-Json toJson(const Layout& layout) {
-  return Json{{"dock", itemsToJson(layout.dock)}, {"pages", pagesToJson(layout.pages)},
-              {"bank", itemsToJson(layout.bank)}};
+JSON toJSON(const Layout& layout) {
+  return JSON{{"dock", itemsToJSON(layout.dock)}, {"pages", pagesToJSON(layout.pages)},
+              {"bank", itemsToJSON(layout.bank)}};
 }
 
-Json toJson(const Container& container) {
+JSON toJSON(const Container& container) {
   return std::visit(
-      [](const auto& c) -> Json {
+      [](const auto& c) -> JSON {
         using K = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<K, container::Dock>) return Json{{"dock", Json::object()}};
-        if constexpr (std::is_same_v<K, container::PageAt>) return Json{{"page", {{"_0", c.index}}}};
+        if constexpr (std::is_same_v<K, container::Dock>) return JSON{{"dock", JSON::object()}};
+        if constexpr (std::is_same_v<K, container::PageAt>) return JSON{{"page", {{"_0", c.index}}}};
         if constexpr (std::is_same_v<K, container::Folder>)
-          return Json{{"folder", {{"_0", toJson(c.id)}, {"page", c.page}}}};
-        if constexpr (std::is_same_v<K, container::Bank>) return Json{{"bank", Json::object()}};
+          return JSON{{"folder", {{"_0", toJSON(c.id)}, {"page", c.page}}}};
+        if constexpr (std::is_same_v<K, container::Bank>) return JSON{{"bank", JSON::object()}};
       },
       container);
 }
 
-Json toJson(const Slot& slot) { return Json{{"container", toJson(slot.container)}, {"index", slot.index}}; }
+JSON toJSON(const Slot& slot) { return JSON{{"container", toJSON(slot.container)}, {"index", slot.index}}; }
 
-Json toJson(const DeviceProfile& p) {
-  return Json{{"cutout", std::string(toString(p.cutout))},
+JSON toJSON(const DeviceProfile& p) {
+  return JSON{{"cutout", std::string(toString(p.cutout))},
               {"cornerRadius", p.cornerRadius},
               {"columns", p.columns},
               {"rows", p.rows},
@@ -171,8 +171,8 @@ Json toJson(const DeviceProfile& p) {
               {"pagesShownTogether", p.pagesShownTogether}};
 }
 
-Json toJson(const InstalledApp& app) {
-  Json j{{"bundleID", app.bundleID},
+JSON toJSON(const InstalledApp& app) {
+  JSON j{{"bundleID", app.bundleID},
          {"name", app.name},
          {"type", std::string(toString(app.type))},
          {"isHiddenService", app.isHiddenService}};
@@ -183,50 +183,50 @@ Json toJson(const InstalledApp& app) {
 
 // ---- readers ----
 
-ItemID itemIDFromJson(const Json& j, const std::string& path) {
+ItemID itemIDFromJSON(const JSON& j, const std::string& path) {
   return ItemID(requireString(requireKey(j, "raw", path), joinPath(path, "raw")));
 }
 
-WidgetSize widgetSizeFromJson(const Json& j, const std::string& path) {
+WidgetSize widgetSizeFromJSON(const JSON& j, const std::string& path) {
   const std::string text = requireString(j, path);
   if (auto size = widgetSizeFromString(text)) return *size;
   throw JSONFormError(path, "unknown widget size \"" + text + "\"");
 }
 
-ItemKind itemKindFromJson(const Json& j, const std::string& path) {
+ItemKind itemKindFromJSON(const JSON& j, const std::string& path) {
   const auto c = requireCase(j, {"app", "folder", "widget", "webClip", "webApp", "unknown"}, path);
-  const Json& payload = j.at(c);
+  const JSON& payload = j.at(c);
   const std::string p = joinPath(path, c);
   if (c == "app") return kind::App{requireString(requireKey(payload, "bundleID", p), joinPath(p, "bundleID"))};
   if (c == "folder")
     return kind::Folder{requireString(requireKey(payload, "name", p), joinPath(p, "name")),
-                        pagesFromJson(requireKey(payload, "pages", p), joinPath(p, "pages"))};
-  if (c == "widget") return kind::Widget{widgetSizeFromJson(requireKey(payload, "size", p), joinPath(p, "size"))};
+                        pagesFromJSON(requireKey(payload, "pages", p), joinPath(p, "pages"))};
+  if (c == "widget") return kind::Widget{widgetSizeFromJSON(requireKey(payload, "size", p), joinPath(p, "size"))};
   if (c == "webClip") return kind::WebClip{};
   if (c == "webApp") return kind::WebApp{requireString(requireKey(payload, "bundleID", p), joinPath(p, "bundleID"))};
   return kind::Unknown{};
 }
 
-HomeItem homeItemFromJson(const Json& j, const std::string& path) {
+HomeItem homeItemFromJSON(const JSON& j, const std::string& path) {
   HomeItem item;
-  item.id = itemIDFromJson(requireKey(j, "id", path), joinPath(path, "id"));
-  item.kind = itemKindFromJson(requireKey(j, "kind", path), joinPath(path, "kind"));
+  item.id = itemIDFromJSON(requireKey(j, "id", path), joinPath(path, "id"));
+  item.kind = itemKindFromJSON(requireKey(j, "kind", path), joinPath(path, "kind"));
   item.name = requireString(requireKey(j, "name", path), joinPath(path, "name"));
   item.raw = base64Decode(requireString(requireKey(j, "raw", path), joinPath(path, "raw")), joinPath(path, "raw"));
   return item;
 }
 
-Layout layoutFromJson(const Json& j, const std::string& path) {
+Layout layoutFromJSON(const JSON& j, const std::string& path) {
   Layout layout;
-  layout.dock = itemsFromJson(requireKey(j, "dock", path), joinPath(path, "dock"));
-  layout.pages = pagesFromJson(requireKey(j, "pages", path), joinPath(path, "pages"));
-  layout.bank = itemsFromJson(requireKey(j, "bank", path), joinPath(path, "bank"));
+  layout.dock = itemsFromJSON(requireKey(j, "dock", path), joinPath(path, "dock"));
+  layout.pages = pagesFromJSON(requireKey(j, "pages", path), joinPath(path, "pages"));
+  layout.bank = itemsFromJSON(requireKey(j, "bank", path), joinPath(path, "bank"));
   return layout;
 }
 
-Container containerFromJson(const Json& j, const std::string& path) {
+Container containerFromJSON(const JSON& j, const std::string& path) {
   const auto c = requireCase(j, {"dock", "page", "folder", "bank"}, path);
-  const Json& payload = j.at(c);
+  const JSON& payload = j.at(c);
   const std::string p = joinPath(path, c);
   auto intAt = [&](std::string_view key) {
     const std::int64_t v = requireInteger(requireKey(payload, key, p), joinPath(p, key));
@@ -235,20 +235,20 @@ Container containerFromJson(const Json& j, const std::string& path) {
   };
   if (c == "dock") return container::Dock{};
   if (c == "page") return container::PageAt{intAt("_0")};
-  if (c == "folder") return container::Folder{itemIDFromJson(requireKey(payload, "_0", p), joinPath(p, "_0")), intAt("page")};
+  if (c == "folder") return container::Folder{itemIDFromJSON(requireKey(payload, "_0", p), joinPath(p, "_0")), intAt("page")};
   return container::Bank{};
 }
 
-Slot slotFromJson(const Json& j, const std::string& path) {
+Slot slotFromJSON(const JSON& j, const std::string& path) {
   Slot slot;
-  slot.container = containerFromJson(requireKey(j, "container", path), joinPath(path, "container"));
+  slot.container = containerFromJSON(requireKey(j, "container", path), joinPath(path, "container"));
   const std::int64_t index = requireInteger(requireKey(j, "index", path), joinPath(path, "index"));
   if (index < INT32_MIN || index > INT32_MAX) throw JSONFormError(joinPath(path, "index"), "number out of range");
   slot.index = static_cast<int>(index);
   return slot;
 }
 
-DeviceProfile deviceProfileFromJson(const Json& j, const std::string& path) {
+DeviceProfile deviceProfileFromJSON(const JSON& j, const std::string& path) {
   DeviceProfile p;
   auto text = [&](std::string_view key) { return requireString(requireKey(j, key, path), joinPath(path, key)); };
   auto integer = [&](std::string_view key) { return requireInteger(requireKey(j, key, path), joinPath(path, key)); };
@@ -273,7 +273,7 @@ DeviceProfile deviceProfileFromJson(const Json& j, const std::string& path) {
   return p;
 }
 
-InstalledApp installedAppFromJson(const Json& j, const std::string& path) {
+InstalledApp installedAppFromJSON(const JSON& j, const std::string& path) {
   InstalledApp app;
   app.bundleID = requireString(requireKey(j, "bundleID", path), joinPath(path, "bundleID"));
   app.name = requireString(requireKey(j, "name", path), joinPath(path, "name"));

@@ -16,7 +16,7 @@ namespace gridloom {
 
 namespace json_form {
 
-using Json = nlohmann::json;
+using JSON = nlohmann::json;
 
 inline constexpr std::string_view kInvalidKeyCount = "Invalid number of keys found, expected one.";
 
@@ -24,26 +24,26 @@ std::string base64Encode(const Bytes& bytes);
 // Strict RFC 4648: standard alphabet, padding required, no line breaks; throws JSONFormError.
 Bytes base64Decode(std::string_view text, const std::string& path = {});
 
-Json toJson(const ItemID& id);
-Json toJson(WidgetSize size);
-Json toJson(const ItemKind& kind);
-Json toJson(const HomeItem& item);
-Json toJson(const Layout& layout);
-Json toJson(const Container& container);
-Json toJson(const Slot& slot);
-Json toJson(const DeviceProfile& profile);
-Json toJson(const InstalledApp& app);
+JSON toJSON(const ItemID& id);
+JSON toJSON(WidgetSize size);
+JSON toJSON(const ItemKind& kind);
+JSON toJSON(const HomeItem& item);
+JSON toJSON(const Layout& layout);
+JSON toJSON(const Container& container);
+JSON toJSON(const Slot& slot);
+JSON toJSON(const DeviceProfile& profile);
+JSON toJSON(const InstalledApp& app);
 
 // Readers; `path` prefixes error messages.
-ItemID itemIDFromJson(const Json& j, const std::string& path = {});
-WidgetSize widgetSizeFromJson(const Json& j, const std::string& path = {});
-ItemKind itemKindFromJson(const Json& j, const std::string& path = {});
-HomeItem homeItemFromJson(const Json& j, const std::string& path = {});
-Layout layoutFromJson(const Json& j, const std::string& path = {});
-Container containerFromJson(const Json& j, const std::string& path = {});
-Slot slotFromJson(const Json& j, const std::string& path = {});
-DeviceProfile deviceProfileFromJson(const Json& j, const std::string& path = {});
-InstalledApp installedAppFromJson(const Json& j, const std::string& path = {});
+ItemID itemIDFromJSON(const JSON& j, const std::string& path = {});
+WidgetSize widgetSizeFromJSON(const JSON& j, const std::string& path = {});
+ItemKind itemKindFromJSON(const JSON& j, const std::string& path = {});
+HomeItem homeItemFromJSON(const JSON& j, const std::string& path = {});
+Layout layoutFromJSON(const JSON& j, const std::string& path = {});
+Container containerFromJSON(const JSON& j, const std::string& path = {});
+Slot slotFromJSON(const JSON& j, const std::string& path = {});
+DeviceProfile deviceProfileFromJSON(const JSON& j, const std::string& path = {});
+InstalledApp installedAppFromJSON(const JSON& j, const std::string& path = {});
 
 // Field readers shared by the other JSON forms of the system (usage, snapshots, profiles).
 using json_fields::indexPath;
@@ -56,7 +56,7 @@ using json_fields::requireObject;
 using json_fields::requireReal;
 using json_fields::requireString;
 // The single case key of an enumeration with payloads, among `cases`; the payload must be an object.
-std::string_view requireCase(const Json& j, std::initializer_list<std::string_view> cases, const std::string& path);
+std::string_view requireCase(const JSON& j, std::initializer_list<std::string_view> cases, const std::string& path);
 
 }  // namespace json_form
 }  // namespace gridloom

@@ -34,7 +34,7 @@ bool operator==(const ManualRanking& a, const ManualRanking& b) {
   return canonicallyEqual(a.deviceID, b.deviceID) && sameTexts(a.ranked, b.ranked) && a.updatedAt == b.updatedAt;
 }
 
-nlohmann::json toJson(const ManualRanking& ranking) {
+nlohmann::json toJSON(const ManualRanking& ranking) {
   std::string updatedAt;
   try {
     updatedAt = iso8601(ranking.updatedAt);
@@ -44,7 +44,7 @@ nlohmann::json toJson(const ManualRanking& ranking) {
   return {{"deviceID", ranking.deviceID}, {"ranked", ranking.ranked}, {"updatedAt", updatedAt}};
 }
 
-ManualRanking manualRankingFromJson(const nlohmann::json& json) {
+ManualRanking manualRankingFromJSON(const nlohmann::json& json) {
   if (!json.is_object()) formatError("a ranking must be a JSON object");
   auto field = [&](const char* key) -> const nlohmann::json& {
     const auto it = json.find(key);

@@ -69,11 +69,11 @@ std::string ManualRankingStore::fileName(std::string_view deviceID) {
 }
 
 std::optional<ManualRanking> ManualRankingStore::load(std::string_view deviceID) const {
-  const auto path = fileURL(deviceID);
+  const auto path = filePath(deviceID);
   if (!fileExists(path)) return std::nullopt;
   const std::string bytes = readWholeFile(path);
   try {
-    return manualRankingFromJson(nlohmann::json::parse(bytes));
+    return manualRankingFromJSON(nlohmann::json::parse(bytes));
   } catch (const nlohmann::json::exception& e) {
     throw ManualRankingStoreError(Kind::decode, path, std::string("the ranking file is not valid JSON: ") + e.what());
   } catch (const ManualRankingFormatError& e) {
@@ -82,7 +82,7 @@ std::optional<ManualRanking> ManualRankingStore::load(std::string_view deviceID)
 }
 
 void ManualRankingStore::save(const ManualRanking& ranking) const {
-  const auto path = fileURL(ranking.deviceID);
+  const auto path = filePath(ranking.deviceID);
   try {
     createPrivateDirectories(directory_);
   } catch (const std::filesystem::filesystem_error& e) {
@@ -90,7 +90,7 @@ void ManualRankingStore::save(const ManualRanking& ranking) const {
   }
   std::string bytes;
   try {
-    bytes = toJson(ranking).dump(2);
+    bytes = toJSON(ranking).dump(2);
   } catch (const nlohmann::json::exception& e) {  // text that is not UTF-8
     throw ManualRankingStoreError(Kind::encode, path, std::string("cannot encode the ranking: ") + e.what());
   } catch (const ManualRankingFormatError& e) {
@@ -104,7 +104,7 @@ void ManualRankingStore::save(const ManualRanking& ranking) const {
 }
 
 void ManualRankingStore::remove(std::string_view deviceID) const {
-  const auto path = fileURL(deviceID);
+  const auto path = filePath(deviceID);
   if (!fileExists(path)) return;
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     throw ManualRankingStoreError(Kind::remove, path, "cannot remove the ranking file", systemError(errno));

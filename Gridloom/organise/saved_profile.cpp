@@ -25,7 +25,7 @@
 namespace gridloom {
 
 namespace fs = std::filesystem;
-using json_form::Json;
+using json_form::JSON;
 
 namespace {
 
@@ -72,14 +72,14 @@ std::string SavedProfile::fileStem(std::string_view text) {
 }
 
 std::string SavedProfile::encode(const SavedProfile& profile) {
-  Json installed = Json::array();
-  for (const auto& app : profile.installed) installed.push_back(json_form::toJson(app));
-  const Json doc{{"installed", std::move(installed)},
-                 {"layout", json_form::toJson(profile.layout)},
+  JSON installed = JSON::array();
+  for (const auto& app : profile.installed) installed.push_back(json_form::toJSON(app));
+  const JSON doc{{"installed", std::move(installed)},
+                 {"layout", json_form::toJSON(profile.layout)},
                  {"name", profile.name},
                  {"savedAt", iso8601(profile.savedAt)}};
   // "/" only ever stands inside strings in JSON text, so escaping every one is exact.
-  const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::strict);
+  const std::string text = doc.dump(2, ' ', false, JSON::error_handler_t::strict);
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (char c : text) {
@@ -92,7 +92,7 @@ std::string SavedProfile::encode(const SavedProfile& profile) {
 
 SavedProfile SavedProfile::decode(std::string_view bytes) {
   try {
-    const Json doc = Json::parse(bytes);
+    const JSON doc = JSON::parse(bytes);
     json_form::requireObject(doc, "");
     SavedProfile p;
     p.name = json_form::requireString(json_form::requireKey(doc, "name", ""), "name");
@@ -100,11 +100,11 @@ SavedProfile SavedProfile::decode(std::string_view bytes) {
     auto at = parseISO8601(date);
     if (!at) throw SavedProfileError("savedAt: not an ISO 8601 date in whole seconds: " + date);
     p.savedAt = *at;
-    p.layout = json_form::layoutFromJson(json_form::requireKey(doc, "layout", ""), "layout");
-    const Json& installed = json_form::requireKey(doc, "installed", "");
+    p.layout = json_form::layoutFromJSON(json_form::requireKey(doc, "layout", ""), "layout");
+    const JSON& installed = json_form::requireKey(doc, "installed", "");
     if (!installed.is_array()) throw SavedProfileError("installed: expected an array");
     for (std::size_t i = 0; i < installed.size(); ++i)
-      p.installed.push_back(json_form::installedAppFromJson(installed[i], json_form::indexPath("installed", i)));
+      p.installed.push_back(json_form::installedAppFromJSON(installed[i], json_form::indexPath("installed", i)));
     return p;
   } catch (const SavedProfileError&) {
     throw;

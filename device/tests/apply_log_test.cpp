@@ -38,14 +38,14 @@ TEST_F(ApplyLogTest, FirstAppendCreatesFolderAndOneSortedCompactLine) {
   const ApplyLog log(dir_ / "nested" / "apply-log.jsonl");
   const TimePoint at = testing::FakeClock::start();
   log.append({{"udid", "af63bd4c8601b7df"}, {"ios", "27.2"}, {"result", "applied"}, {"at", "caller's"}}, at);
-  EXPECT_EQ(readAll(log.url()),
+  EXPECT_EQ(readAll(log.path()),
             "{\"at\":\"2026-12-12T18:35:35Z\",\"ios\":\"27.2\",\"result\":\"applied\",\"udid\":\"af63bd4c8601b7df\"}\n");
   struct stat st{};
   ASSERT_EQ(::stat((dir_ / "nested").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   log.append({{"udid", "x"}, {"ios", "18.0"}, {"backup", "a/b"}}, at + std::chrono::seconds(1));
-  const std::string text = readAll(log.url());
+  const std::string text = readAll(log.path());
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
   const auto second = nlohmann::json::parse(text.substr(text.find('\n') + 1));
   EXPECT_EQ(second["at"], "2026-12-12T18:35:36Z");
@@ -61,9 +61,9 @@ TEST_F(ApplyLogTest, FailuresAreSwallowed) {
   EXPECT_EQ(readAll(dir_ / "file"), "x");  // what stood in the way is left alone
   const ApplyLog log(dir_ / "apply-log.jsonl");
   log.append({{"name", std::string("\xff\xfe")}});  // not UTF-8: dropped, nothing written
-  EXPECT_FALSE(fs::exists(log.url()));
+  EXPECT_FALSE(fs::exists(log.path()));
   log.append({{"udid", "y"}});  // a dropped entry does not block the next
-  EXPECT_EQ(nlohmann::json::parse(readAll(log.url()))["udid"], "y");
+  EXPECT_EQ(nlohmann::json::parse(readAll(log.path()))["udid"], "y");
 }
 
 }  // namespace
