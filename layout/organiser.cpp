@@ -325,9 +325,7 @@ Bytes categoryFolderRaw(std::string_view name) {
 
 }  // namespace OrganiseModes
 
-namespace Organiser {
-
-Layout arrange(OrganiseMode mode, const Layout& layout, const OrganiseModes::Ctx& ctx) {
+Layout Organiser::arrange(OrganiseMode mode, const Layout& layout, const OrganiseModes::Ctx& ctx) {
   using namespace OrganiseModes;
   switch (mode) {
     case OrganiseMode::fewestSwipes: return byWeight(layout, false, ctx);
@@ -340,7 +338,7 @@ Layout arrange(OrganiseMode mode, const Layout& layout, const OrganiseModes::Ctx
   return layout;
 }
 
-Proposal propose(OrganiseMode mode, const Layout& layout, const Usage& usage,
+Proposal Organiser::propose(OrganiseMode mode, const Layout& layout, const Usage& usage,
                  const std::vector<InstalledApp>& installed, const DeviceProfile& profile,
                  const OrganiseOptions& options) {
   const OrganiseModes::Ctx ctx(usage, installed, profile, options);
@@ -352,5 +350,4 @@ Proposal propose(OrganiseMode mode, const Layout& layout, const Usage& usage,
   return p;
 }
 
-}  // namespace Organiser
 }  // namespace gridloom

@@ -55,17 +55,17 @@ struct Proposal {
 };
 
 
-namespace Organiser {
+struct Organiser {
+  Organiser() = delete;
 
-// Runs one mode. Never fails: hostile input (empty layouts, broken profiles, unknown items) still gives a layout.
-Proposal propose(OrganiseMode mode, const Layout& layout, const Usage& usage,
-                 const std::vector<InstalledApp>& installed, const DeviceProfile& profile,
-                 const OrganiseOptions& options);
+  // Runs one mode. Never fails: hostile input (empty layouts, broken profiles, unknown items) still gives a layout.
+  static Proposal propose(OrganiseMode mode, const Layout& layout, const Usage& usage,
+                          const std::vector<InstalledApp>& installed, const DeviceProfile& profile,
+                          const OrganiseOptions& options);
 
-// The arranged layout alone, for callers that need no proposal around it.
-Layout arrange(OrganiseMode mode, const Layout& layout, const OrganiseModes::Ctx& ctx);
-
-}  // namespace Organiser
+  // The arranged layout alone, for callers that need no proposal around it.
+  static Layout arrange(OrganiseMode mode, const Layout& layout, const OrganiseModes::Ctx& ctx);
+};
 
 namespace OrganiseModes {
 

@@ -526,9 +526,7 @@ std::string toDebugString(const PlistValue& value) {
 
 std::ostream& operator<<(std::ostream& os, const PlistValue& value) { return os << toDebugString(value); }
 
-namespace Plist {
-
-PlistValue object(std::span<const std::uint8_t> bytes) {
+PlistValue Plist::object(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) fail("empty input");
   if (bytes.size() > kMaxInputBytes) fail("input larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -545,15 +543,13 @@ PlistValue object(std::span<const std::uint8_t> bytes) {
   return readOpenStepPlist(text);
 }
 
-PlistDictionary dictionary(std::span<const std::uint8_t> bytes) {
+PlistDictionary Plist::dictionary(std::span<const std::uint8_t> bytes) {
   PlistValue v = object(bytes);
   auto* d = v.dictionary();
   if (!d) throw LayoutError::malformed("item is not a dictionary");
   return std::move(*d);
 }
 
-Bytes data(const PlistValue& value) { return BinaryWriter().write(value); }
-
-}  // namespace Plist
+Bytes Plist::data(const PlistValue& value) { return BinaryWriter().write(value); }
 
 }  // namespace gridloom
