@@ -43,6 +43,9 @@ TEST(ISO8601Test, ReadsOnlyTheFormsAsked) {
       {"2026-13-12T18:35:35Z", {}, std::nullopt},
       {"2025-02-29T00:00:00Z", {}, std::nullopt},
       {"2026-12-12T24:00:00Z", {}, std::nullopt},
+      // A leap second reads as the first second of the next minute; no minute has a 62nd second.
+      {"2016-12-31T23:59:60Z", {}, sys_days{2017y / 1 / 1}},
+      {"2016-12-31T23:59:61Z", {}, std::nullopt},
       {"+026-12-12T18:35:35Z", {}, std::nullopt},
       // The clock holds about the years 1678 to 2261.
       {"0001-01-01T00:00:00Z", {}, std::nullopt},
