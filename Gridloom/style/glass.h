@@ -21,7 +21,7 @@ struct LiquidGlass {
   bool shadow = false;       // a soft drop shadow, on a wallpaper only
 };
 
-// Drawing runs on the GUI thread: shadows and symbols are cached without locks.
+// Drawing may run on any thread: the shadow and symbol caches are guarded.
 
 // Draws the glass in `shape` (painter units = drawn points). On the wallpaper (ctx.onWallpaper):
 // tint, sheen, rim and shadow; elsewhere a faint fill and a hairline that ignore the scale.
@@ -37,7 +37,8 @@ struct GlassSurface {
 void drawGlassSurface(QPainter& painter, const RoundedShape& shape, const GlassSurface& surface,
                       const DrawContext& ctx);
 
-// Fills `rect` with the stage background: gradient, glow, bottom shade and vignette.
+// Fills `rect` with the stage background: gradient, glow, bottom shade and vignette, computed in
+// floating point and dithered to 8 bits (no banding), kept per size and scheme.
 void drawStageBackdrop(QPainter& painter, const QRectF& rect, ColorScheme scheme);
 
 // The vignette's clear inner radius (0.45 x the shorter side) and full outer radius (0.8 x the

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <vector>
+
+#include "Gridloom/style/drawing_cache.h"
 
 namespace gridloom {
 
@@ -70,6 +73,37 @@ void blurAlpha(QImage& image, double sigma) {
   }
 }
 
+void drawWithLayerShadow(QPainter& painter, const QRectF& bounds, const ShadowSpec& spec,
+                         const std::function<void(QPainter&)>& draw) {
+  const double reach = spec.radius * 1.5 + std::max(std::abs(spec.offset.x()), std::abs(spec.offset.y()));
+  const std::optional<PixelLayer> grid =
+      PixelLayer::under(painter, bounds.adjusted(-reach, -reach, reach, reach));
+  if (!grid) {
+    draw(painter);
+    return;
+  }
+  const QImage layer = grid->paint(draw);
+  QImage shadow = layer;
+  blurAlpha(shadow, spec.radius * grid->unit() / 2);
+  {
+    QPainter sp(&shadow);
+    sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    sp.fillRect(shadow.rect(), spec.color);
+  }
+  // The offset in whole pixels moves the blurred silhouette; the rest of a pixel is below what a
+  // blur of this size shows.
+  const QPoint shift(static_cast<int>(std::lround(spec.offset.x() * grid->unit())),
+                     static_cast<int>(std::lround(spec.offset.y() * grid->unit())));
+  QImage composed(grid->size(), QImage::Format_ARGB32_Premultiplied);
+  composed.fill(Qt::transparent);
+  {
+    QPainter cp(&composed);
+    cp.drawImage(shift, shadow);
+    cp.drawImage(0, 0, layer);
+  }
+  grid->blit(painter, composed);
+}
+
 void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& spec, double coverage) {
   if (spec.color.alpha() == 0 || coverage <= 0 || shape.isEmpty()) return;
   const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -106,8 +140,14 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& 
   const QRgb rgba = spec.color.rgba();
   key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
 
-  static QHash<QByteArray, QImage> cache;
-  QImage shadow = cache.value(key);
+  // Guarded: drawing may run on several threads.
+  static std::mutex mutex;
+  static auto* cache = new QHash<QByteArray, QImage>();
+  QImage shadow;
+  {
+    std::lock_guard lock(mutex);
+    shadow = cache->value(key);
+  }
   if (shadow.isNull()) {
     QImage mask(size, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
@@ -127,8 +167,9 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& 
       p.setCompositionMode(QPainter::CompositionMode_SourceIn);
       p.fillRect(shadow.rect(), spec.color);
     }
-    if (cache.size() > 128) cache.clear();
-    cache.insert(key, shadow);
+    std::lock_guard lock(mutex);
+    if (cache->size() > 256) cache->clear();
+    cache->insert(key, shadow);
   }
   shadow.setDevicePixelRatio(dpr);
   const QPointF pixelOffset = toPixels.map(spec.offset) - toPixels.map(QPointF(0, 0));

@@ -1,0 +1,130 @@
+#include "Gridloom/style/drawing_cache.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <cmath>
+#include <mutex>
+
+namespace gridloom {
+
+namespace {
+
+// About 300 phone pages of icons at 2x; past it the cache starts over rather than tracking use.
+constexpr std::size_t budgetBytes = 96u << 20;
+
+struct Cache {
+  std::mutex mutex;
+  QHash<QByteArray, QImage> images;
+  std::size_t bytes = 0;
+};
+
+Cache& cache() {
+  static Cache* c = new Cache();  // never destroyed: drawing may still run while statics go away
+  return *c;
+}
+
+}  // namespace
+
+void appendKey(QByteArray& key, double value) {
+  const qint64 q = std::llround(value * 64);
+  key.append(reinterpret_cast<const char*>(&q), sizeof q);
+}
+
+std::optional<PixelLayer> PixelLayer::under(const QPainter& painter, const QRectF& area, double fractionStep) {
+  PixelLayer layer;
+  layer.area_ = area;
+  layer.dpr_ = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(layer.dpr_, layer.dpr_);
+  layer.unit_ = toPixels.m11();
+  if (toPixels.type() > QTransform::TxScale || layer.unit_ <= 0 || std::abs(toPixels.m22() - layer.unit_) > 1e-9 ||
+      area.isEmpty())
+    return std::nullopt;
+  const QPointF corner = toPixels.map(area.topLeft());
+  layer.whole_ = QPoint(static_cast<int>(std::floor(corner.x())), static_cast<int>(std::floor(corner.y())));
+  layer.fraction_ = corner - QPointF(layer.whole_);
+  if (fractionStep > 0)
+    layer.fraction_ = QPointF(std::round(layer.fraction_.x() / fractionStep) * fractionStep,
+                              std::round(layer.fraction_.y() / fractionStep) * fractionStep);
+  layer.size_ = QSize(static_cast<int>(std::ceil(area.width() * layer.unit_ + layer.fraction_.x())) + 1,
+                      static_cast<int>(std::ceil(area.height() * layer.unit_ + layer.fraction_.y())) + 1);
+  if (layer.size_.width() > 4096 || layer.size_.height() > 4096) return std::nullopt;
+  return layer;
+}
+
+QImage PixelLayer::paint(const std::function<void(QPainter&)>& draw) const {
+  QImage image(size_, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter lp(&image);
+  lp.setRenderHint(QPainter::Antialiasing);
+  lp.setRenderHint(QPainter::SmoothPixmapTransform);
+  lp.translate(fraction_);
+  lp.scale(unit_, unit_);
+  lp.translate(-area_.topLeft());
+  draw(lp);
+  return image;
+}
+
+void PixelLayer::blit(QPainter& painter, QImage image) const {
+  image.setDevicePixelRatio(dpr_);
+  painter.save();
+  painter.setWorldTransform(QTransform());
+  painter.drawImage(QPointF(whole_.x() / dpr_, whole_.y() / dpr_), image);
+  painter.restore();
+}
+
+void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
+                const std::function<void(QPainter&)>& draw) {
+  // Placement within the pixel to a quarter pixel: drawings moving by fractions stay sharp.
+  const std::optional<PixelLayer> layer = PixelLayer::under(painter, bounds, 0.25);
+  if (!layer) {
+    draw(painter);
+    return;
+  }
+  QByteArray full = key;
+  appendKey(full, layer->unit());
+  appendKey(full, layer->fraction().x());
+  appendKey(full, layer->fraction().y());
+  appendKey(full, bounds.width());
+  appendKey(full, bounds.height());
+
+  Cache& c = cache();
+  QImage image;
+  {
+    std::lock_guard lock(c.mutex);
+    image = c.images.value(full);
+  }
+  if (image.isNull()) {
+    image = layer->paint(draw);
+    const auto size = static_cast<std::size_t>(image.sizeInBytes());
+    std::lock_guard lock(c.mutex);
+    if (c.bytes + size > budgetBytes) {
+      c.images.clear();
+      c.bytes = 0;
+    }
+    if (!c.images.contains(full)) {
+      c.images.insert(full, image);
+      c.bytes += size;
+    }
+  }
+  layer->blit(painter, image);
+}
+
+std::size_t drawingCacheBytes() {
+  std::lock_guard lock(cache().mutex);
+  return cache().bytes;
+}
+
+std::size_t drawingCacheEntries() {
+  std::lock_guard lock(cache().mutex);
+  return static_cast<std::size_t>(cache().images.size());
+}
+
+void clearDrawingCache() {
+  std::lock_guard lock(cache().mutex);
+  cache().images.clear();
+  cache().bytes = 0;
+}
+
+}  // namespace gridloom
