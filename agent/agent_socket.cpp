@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "layout/brand.h"
+#include "support/data_folder.h"
 
 namespace gridloom {
 
@@ -46,16 +47,6 @@ int rawConnect(const std::string& path) {
     return -1;
   }
   return fd;
-}
-
-std::string homeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  passwd entry{};
-  passwd* found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-    return found->pw_dir;
-  return "/";
 }
 
 [[noreturn]] void folderError(const std::filesystem::path& folder, const std::string& what, int code) {
@@ -98,13 +89,7 @@ AgentSocket::SocketError::SocketError(Case c, std::size_t byteCount, std::string
 }
 
 std::filesystem::path AgentSocket::defaultPath() {
-  std::filesystem::path data;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-    data = xdg;
-  } else {
-    data = std::filesystem::path(homeFolder()) / ".local" / "share";
-  }
-  return data / std::string(Brand::bundleIdentifier) / "agent.sock";
+  return applicationDataFolder(Brand::bundleIdentifier) / "agent.sock";
 }
 
 const std::string& AgentSocket::appNotRunningMessage() {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "device/iso8601.h"
+#include "support/iso8601.h"
 
 namespace gridloom {
 
@@ -23,12 +23,12 @@ void ApplyLog::append(Entry entry, TimePoint now) const noexcept {
     }
     // Create missing folders (0700) on the way; failures show up when opening.
     std::filesystem::path partial;
-    for (const auto& part : url_.parent_path()) {
+    for (const auto& part : path_.parent_path()) {
       partial /= part;
       if (partial.empty() || partial == partial.root_path()) continue;
       ::mkdir(partial.c_str(), 0700);
     }
-    const int fd = ::open(url_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
     std::size_t written = 0;
     while (written < line.size()) {

@@ -12,9 +12,9 @@ class ApplyLog {
  public:
   using Entry = std::map<std::string, std::string>;
 
-  explicit ApplyLog(std::filesystem::path url) : url_(std::move(url)) {}
+  explicit ApplyLog(std::filesystem::path path) : path_(std::move(path)) {}
 
-  const std::filesystem::path& url() const noexcept { return url_; }
+  const std::filesystem::path& path() const noexcept { return path_; }
 
   // Sets "at" to `now` (whole seconds, UTC) and appends the entry as one line. Never fails: an entry that cannot
   // be written is lost. One write call per line, so lines of concurrent appends do not interleave.
@@ -22,7 +22,7 @@ class ApplyLog {
   void append(Entry entry) const noexcept;
 
  private:
-  std::filesystem::path url_;
+  std::filesystem::path path_;
 };
 
 }  // namespace gridloom

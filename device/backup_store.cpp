@@ -1,10 +1,6 @@
 #include "device/backup_store.h"
 
-#include "device/atomic_file.h"
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,9 +11,12 @@
 
 #include "device/device_error.h"
 #include "device/fingerprint.h"
-#include "device/iso8601.h"
 #include "layout/icon_state_codec.h"
 #include "layout/json_form.h"
+#include "layout/plist.h"
+#include "support/atomic_file.h"
+#include "support/iso8601.h"
+#include "support/regular_file.h"
 
 namespace gridloom {
 
@@ -34,36 +33,8 @@ namespace {
                              std::make_error_code(std::errc::illegal_byte_sequence));
 }
 
-void fsyncPath(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) throwErrno("cannot open for flushing", path, errno);
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throwErrno("cannot flush", path, error);
-  }
-  if (::close(fd) != 0) throwErrno("cannot close", path, errno);
-}
-
-Bytes readFile(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) throwErrno("cannot read", path, errno);
-  Bytes bytes;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throwErrno("cannot read", path, error);
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  ::close(fd);
-  return bytes;
-}
+// Every file of a backup is at most as large as the property lists the system reads.
+Bytes readFile(const fs::path& path) { return readRegularFile(path, Plist::kMaxInputBytes); }
 
 nlohmann::json readJSON(const fs::path& path) {
   const Bytes bytes = readFile(path);
@@ -123,29 +94,30 @@ bool BackupStore::isPlainName(const std::string& id) noexcept {
 }
 
 void BackupStore::atomicWriteFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  // Flushes the file and its folder entry: a backup counts only once both are on disk.
   writeFileAtomically(path, bytes);
-  // A backup counts only once its folder entry is on disk too.
-  fsyncPath(path.parent_path(), O_RDONLY | O_DIRECTORY);
 }
 
-nlohmann::json BackupStore::metaToJson(const Meta& meta) {
+nlohmann::json BackupStore::metaToJSON(const Meta& meta) {
   return {{"createdAt", iso8601(meta.createdAt)},
           {"isOriginal", meta.isOriginal},
           {"itemCount", meta.itemCount},
-          {"fingerprint", meta.fingerprint}};
+          {"fingerprint", meta.fingerprint},
+          {"sequence", meta.sequence}};
 }
 
-BackupStore::Meta BackupStore::metaFromJson(const nlohmann::json& json) {
+BackupStore::Meta BackupStore::metaFromJSON(const nlohmann::json& json) {
   using namespace json_form;
   requireObject(json, "");
   Meta meta;
   const std::string created = requireString(requireKey(json, "createdAt", ""), "createdAt");
-  const auto createdAt = parseIso8601(created);
-  if (!createdAt) throw JsonFormError("createdAt", "not an ISO 8601 date-time");
+  const auto createdAt = parseISO8601(created, {.fraction = true});
+  if (!createdAt) throw JSONFormError("createdAt", "not an ISO 8601 date-time");
   meta.createdAt = *createdAt;
   meta.isOriginal = requireBool(requireKey(json, "isOriginal", ""), "isOriginal");
   meta.itemCount = requireInteger(requireKey(json, "itemCount", ""), "itemCount");
   meta.fingerprint = requireString(requireKey(json, "fingerprint", ""), "fingerprint");
+  if (const auto it = json.find("sequence"); it != json.end()) meta.sequence = requireInteger(*it, "sequence");
   return meta;
 }
 
@@ -153,13 +125,16 @@ BackupInfo BackupStore::save(const Snapshot& snapshot) const {
   const fs::path backups = backupsFolder(snapshot.device.udid);
   createPrivateDirectories(backups);
 
-  const std::vector<BackupInfo> existing = list(snapshot.device.udid);
+  removeLeftovers(backups);
+  const std::vector<Listed> existing = listWithSequence(snapshot.device.udid);
+  std::int64_t sequence = 1;
+  for (const Listed& b : existing) sequence = std::max(sequence, b.sequence + 1);
 
   // The id must name no listed backup, and no folder left behind by a save that was cut short either.
   std::string id = backupID(snapshot.takenAt);
   const auto taken = [&](const std::string& candidate) {
     std::error_code ec;
-    return std::any_of(existing.begin(), existing.end(), [&](const BackupInfo& b) { return b.id == candidate; }) ||
+    return std::any_of(existing.begin(), existing.end(), [&](const Listed& b) { return b.info.id == candidate; }) ||
            fs::exists(fs::symlink_status(backups / candidate, ec));
   };
   const std::string base = id;
@@ -171,26 +146,45 @@ BackupInfo BackupStore::save(const Snapshot& snapshot) const {
   const std::int64_t itemCount = homeScreenItemCount(snapshot);
 
   nlohmann::json installed = nlohmann::json::array();
-  for (const auto& app : snapshot.installed) installed.push_back(json_form::toJson(app));
-  const Meta meta{snapshot.takenAt, isOriginal, itemCount, snapshot.fingerprint};
-  const Bytes contents[4] = {snapshot.rawIconState, jsonBytes(installed), jsonBytes(toJson(snapshot.device)),
-                             jsonBytes(metaToJson(meta))};
+  for (const auto& app : snapshot.installed) installed.push_back(json_form::toJSON(app));
+  const Meta meta{snapshot.takenAt, isOriginal, itemCount, snapshot.fingerprint, sequence};
+  const Bytes contents[4] = {snapshot.rawIconState, jsonBytes(installed), jsonBytes(toJSON(snapshot.device)),
+                             jsonBytes(metaToJSON(meta))};
 
   for (int i = 0; i < 4; ++i) {
     const fs::path path = folder / kFileNames[i];
     writer_(path, contents[i]);
-    fsyncPath(path, O_RDWR);
     if (readFile(path) != contents[i]) {
       throw DeviceError::backupFailed(std::string("read-back mismatch: ") + kFileNames[i]);
     }
   }
 
-  prune(snapshot.device.udid);
+  prune(snapshot.device.udid, id);
   return BackupInfo{id, snapshot.device.udid, snapshot.device.name, snapshot.takenAt, isOriginal, itemCount};
 }
 
 std::vector<BackupInfo> BackupStore::list(const std::string& udid) const {
   std::vector<BackupInfo> result;
+  for (Listed& b : listWithSequence(udid)) result.push_back(std::move(b.info));
+  return result;
+}
+
+void BackupStore::removeLeftovers(const fs::path& backups) const {
+  std::error_code ec;
+  fs::directory_iterator it(backups, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code statError;
+    if (!fs::is_directory(it->symlink_status(statError)) || statError) continue;
+    if (!isPlainName(it->path().filename().string())) continue;
+    // meta.json is written last: without it the folder is what a save cut short left, never a complete backup.
+    if (fs::symlink_status(it->path() / "meta.json", statError).type() != fs::file_type::not_found) continue;
+    std::error_code removeError;
+    fs::remove_all(it->path(), removeError);  // a leftover that stays is still never listed
+  }
+}
+
+std::vector<BackupStore::Listed> BackupStore::listWithSequence(const std::string& udid) const {
+  std::vector<Listed> result;
   const fs::path backups = backupsFolder(udid);
   std::error_code ec;
   fs::directory_iterator it(backups, ec), end;
@@ -202,16 +196,18 @@ std::vector<BackupInfo> BackupStore::list(const std::string& udid) const {
     std::error_code statError;
     if (!fs::is_directory(it->symlink_status(statError)) || statError || !isPlainName(name)) continue;
     try {
-      const Meta meta = metaFromJson(readJSON(it->path() / "meta.json"));
-      const DeviceInfo device = deviceInfoFromJson(readJSON(it->path() / "device.json"));
-      result.push_back(BackupInfo{name, device.udid, device.name, meta.createdAt, meta.isOriginal, meta.itemCount});
+      const Meta meta = metaFromJSON(readJSON(it->path() / "meta.json"));
+      const DeviceInfo device = deviceInfoFromJSON(readJSON(it->path() / "device.json"));
+      result.push_back({BackupInfo{name, device.udid, device.name, meta.createdAt, meta.isOriginal, meta.itemCount},
+                        meta.sequence});
     } catch (...) {
       // Incomplete or damaged: not listed, not restorable, not pruned.
     }
   }
-  std::sort(result.begin(), result.end(), [](const BackupInfo& a, const BackupInfo& b) {
-    if (a.createdAt != b.createdAt) return a.createdAt > b.createdAt;
-    return a.id > b.id;
+  std::sort(result.begin(), result.end(), [](const Listed& a, const Listed& b) {
+    if (a.sequence != b.sequence) return a.sequence > b.sequence;
+    if (a.info.createdAt != b.info.createdAt) return a.info.createdAt > b.info.createdAt;
+    return a.info.id > b.info.id;
   });
   return result;
 }
@@ -231,26 +227,26 @@ BackupStore::Loaded BackupStore::load(const BackupInfo& backup) const {
   const nlohmann::json installed = readJSON(installedPath);
   try {
     if (!installed.is_array()) throw std::invalid_argument("not an array");
-    for (const auto& app : installed) loaded.installed.push_back(json_form::installedAppFromJson(app));
+    for (const auto& app : installed) loaded.installed.push_back(json_form::installedAppFromJSON(app));
   } catch (const std::exception& e) {
     throwUndecodable(installedPath, e.what());
   }
   const fs::path devicePath = folder / "device.json";
   const nlohmann::json device = readJSON(devicePath);
   try {
-    loaded.device = deviceInfoFromJson(device);
+    loaded.device = deviceInfoFromJSON(device);
   } catch (const std::exception& e) {
     throwUndecodable(devicePath, e.what());
   }
   return loaded;
 }
 
-void BackupStore::prune(const std::string& udid) const {
+void BackupStore::prune(const std::string& udid, const std::string& keep) const {
   const std::vector<BackupInfo> all = list(udid);
   if (static_cast<std::int64_t>(all.size()) <= keepNewest_) return;
   const fs::path backups = backupsFolder(udid);
   for (std::size_t i = static_cast<std::size_t>(keepNewest_); i < all.size(); ++i) {
-    if (all[i].isOriginal) continue;
+    if (all[i].isOriginal || all[i].id == keep) continue;
     std::error_code ec;
     fs::remove_all(backups / all[i].id, ec);  // a failed deletion keeps the backup
   }

@@ -1,8 +1,13 @@
 #pragma once
 // Backups of a phone's Home Screen on this computer, one folder per backup:
 //   <root>/devices/<Fingerprint::hex(udid)>/backups/<id>/{iconstate.bplist, installed.json, device.json, meta.json}
-// Each file is written atomically, flushed to stable storage and read back before the next; meta.json comes last,
-// so a folder with a readable meta.json is complete and a save cut short is never listed.
+// Each file is written atomically (flushed to stable storage once) and read back before the next; meta.json comes
+// last, so a folder with a readable meta.json is complete and a save cut short is never listed. The next save
+// removes such a leftover folder (one without meta.json).
+//
+// Backups are ordered by a sequence number that each save sets one above the highest listed, so a clock set back
+// never makes a new backup look older than the ones before it. Backups from before the sequence existed count as 0
+// and keep their order by creation time among themselves.
 //
 // Store failures are std::filesystem::filesystem_error values naming the file (decoding failures carry
 // std::errc::illegal_byte_sequence), except a read-back mismatch, which is DeviceError::backupFailed.
@@ -28,6 +33,7 @@ class BackupStore {
     bool isOriginal = false;
     std::int64_t itemCount = 0;
     std::string fingerprint;
+    std::int64_t sequence = 0;  // "sequence" in the file; absent (0) in backups written before it existed
     bool operator==(const Meta&) const = default;
   };
 
@@ -52,15 +58,16 @@ class BackupStore {
   void setKeepNewest(std::int64_t keep) noexcept { keepNewest_ = keep < 0 ? 0 : keep; }
   void setFileWriter(FileWriter writer);
 
-  // Stores a backup of the snapshot, then prunes. Throws (see above).
+  // Stores a backup of the snapshot, then prunes, never removing the backup it has just written. Throws (see above).
   BackupInfo save(const Snapshot& snapshot) const;
-  // Newest first (ties by id, later first). Never fails: what cannot be read is left out.
+  // Newest first: by sequence, then creation time, then id, later first. Never fails: what cannot be read is left
+  // out.
   std::vector<BackupInfo> list(const std::string& udid) const;
   // Reads a backup's icon state, installed apps and device. Throws the first failure; an id that is not a plain
   // folder name is refused.
   Loaded load(const BackupInfo& backup) const;
-  // Deletes all but the newest keepNewest backups, originals excepted. Never fails.
-  void prune(const std::string& udid) const;
+  // Deletes all but the newest keepNewest backups, originals and the backup `keep` excepted. Never fails.
+  void prune(const std::string& udid, const std::string& keep = {}) const;
 
   std::filesystem::path phoneFolder(const std::string& udid) const;
   std::filesystem::path backupsFolder(const std::string& udid) const;
@@ -72,13 +79,20 @@ class BackupStore {
   // True for a single, ordinary folder name: not empty, not "." or "..", no "/" and no NUL.
   static bool isPlainName(const std::string& id) noexcept;
 
-  // The default writer: temporary file in the same folder, fsync, rename, fsync of the folder.
+  // The default writer: temporary file in the same folder, fsync, rename, fsync of the folder (one of each).
   static void atomicWriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-  static nlohmann::json metaToJson(const Meta& meta);
-  static Meta metaFromJson(const nlohmann::json& json);
+  static nlohmann::json metaToJSON(const Meta& meta);
+  static Meta metaFromJSON(const nlohmann::json& json);
 
  private:
+  struct Listed {
+    BackupInfo info;
+    std::int64_t sequence = 0;
+  };
+  std::vector<Listed> listWithSequence(const std::string& udid) const;
+  void removeLeftovers(const std::filesystem::path& backups) const;
+
   std::filesystem::path root_;
   std::int64_t keepNewest_;
   FileWriter writer_;

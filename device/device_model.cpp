@@ -31,7 +31,7 @@ bool DeviceInfo::isFoldable() const {
   return containsFolded(name, "Duo") || productType.starts_with("iPhone19,");
 }
 
-nlohmann::json toJson(const DeviceInfo& device) {
+nlohmann::json toJSON(const DeviceInfo& device) {
   return {{"udid", device.udid},
           {"name", device.name},
           {"productType", device.productType},
@@ -39,7 +39,7 @@ nlohmann::json toJson(const DeviceInfo& device) {
           {"deviceClass", device.deviceClass}};
 }
 
-DeviceInfo deviceInfoFromJson(const nlohmann::json& json) {
+DeviceInfo deviceInfoFromJSON(const nlohmann::json& json) {
   using namespace json_form;
   requireObject(json, "");
   const auto field = [&](std::string_view key) { return requireString(requireKey(json, key, ""), std::string(key)); };
@@ -63,16 +63,17 @@ std::optional<DeviceInfo::SupportLevel> supportLevelFromString(std::string_view 
   return std::nullopt;
 }
 
-namespace SupportMatrix {
-
-const std::vector<std::string>& testedVersions() {
+const std::vector<std::string>& SupportMatrix::testedVersions() {
   static const std::vector<std::string> versions;
   return versions;
 }
 
-DeviceInfo::SupportLevel level(const DeviceInfo& device) { return level(device, testedVersions()); }
+DeviceInfo::SupportLevel SupportMatrix::level(const DeviceInfo& device) {
+  return level(device, testedVersions());
+}
 
-DeviceInfo::SupportLevel level(const DeviceInfo& device, const std::vector<std::string>& tested) {
+DeviceInfo::SupportLevel SupportMatrix::level(const DeviceInfo& device,
+                                              const std::vector<std::string>& tested) {
   using L = DeviceInfo::SupportLevel;
   if (device.deviceClass != "iPhone" && device.deviceClass != "iPad") return L::unsupported;
   // The first non-empty piece between dots is the major version.
@@ -96,8 +97,6 @@ DeviceInfo::SupportLevel level(const DeviceInfo& device, const std::vector<std::
   }
   return L::untested;
 }
-
-}  // namespace SupportMatrix
 
 std::string_view toString(PairingState::Case c) noexcept {
   switch (c) {

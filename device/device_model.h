@@ -36,21 +36,23 @@ struct DeviceInfo {
   bool isFoldable() const;
 };
 
-// JSON form: the five keys, all strings, all required when reading (throws JsonFormError).
-nlohmann::json toJson(const DeviceInfo& device);
-DeviceInfo deviceInfoFromJson(const nlohmann::json& json);
+// JSON form: the five keys, all strings, all required when reading (throws JSONFormError).
+nlohmann::json toJSON(const DeviceInfo& device);
+DeviceInfo deviceInfoFromJSON(const nlohmann::json& json);
 
 std::string_view toString(DeviceInfo::SupportLevel level) noexcept;
 std::optional<DeviceInfo::SupportLevel> supportLevelFromString(std::string_view text) noexcept;
 
 // How far writing to a phone is trusted.
-namespace SupportMatrix {
-// A system version that begins with one of these counts as tested. Empty in this product.
-const std::vector<std::string>& testedVersions();
-DeviceInfo::SupportLevel level(const DeviceInfo& device);
-// The rule itself, with the tested-version list given.
-DeviceInfo::SupportLevel level(const DeviceInfo& device, const std::vector<std::string>& testedVersions);
-}  // namespace SupportMatrix
+struct SupportMatrix {
+  SupportMatrix() = delete;
+
+  // A system version that begins with one of these counts as tested. Empty in this product.
+  static const std::vector<std::string>& testedVersions();
+  static DeviceInfo::SupportLevel level(const DeviceInfo& device);
+  // The rule itself, with the tested-version list given.
+  static DeviceInfo::SupportLevel level(const DeviceInfo& device, const std::vector<std::string>& testedVersions);
+};
 
 // The trust relationship between this computer and one phone. `code` is meaningful for `error` only.
 class PairingState {

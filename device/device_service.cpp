@@ -33,9 +33,10 @@ class DeviceService::PhoneLock {
  public:
   PhoneLock(DeviceService& service, std::string udid, std::stop_token stop) : service_(service), udid_(std::move(udid)) {
     std::unique_lock lock(service_.busyMutex_);
-    if (!service_.busyChanged_.wait(lock, stop, [&] { return !service_.busy_.contains(udid_); })) {
-      throw OperationCancelled();
-    }
+    ++service_.waiting_;
+    const bool free = service_.busyChanged_.wait(lock, stop, [&] { return !service_.busy_.contains(udid_); });
+    --service_.waiting_;
+    if (!free) throw OperationCancelled();
     service_.busy_.insert(udid_);
   }
   ~PhoneLock() {
@@ -65,6 +66,11 @@ DeviceService::DeviceService(std::shared_ptr<DeviceTransport> transport, BackupS
       clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()) {}
 
 DeviceProfile DeviceService::fallbackProfile() { return DeviceProfile{}; }
+
+std::size_t DeviceService::waitingPipelines() {
+  std::lock_guard lock(busyMutex_);
+  return waiting_;
+}
 
 std::vector<DeviceInfo> DeviceService::devices() {
   try {
@@ -148,6 +154,9 @@ ApplyResult DeviceService::runPipeline(const TargetFunction& target, const Snaps
   try {
     result = pipelineSteps(target, baseline, driftCheck, progress, stop, fields);
   } catch (...) {
+    // Failures escape only before the phone answered a write, so it kept its previous layout; only the caller's
+    // own progress callback could throw later, when what the phone shows is unknown.
+    fields.try_emplace("result", fields.contains("replied") ? "failedNeedsAttention" : "notApplied");
     log_.append(fields, clock_->wallNow());
     throw;
   }
@@ -226,11 +235,28 @@ ApplyResult DeviceService::pipelineSteps(const TargetFunction& target, const Sna
   const Bytes bytes = Plist::data(payload);
   const bool replied = transport_->writeIconState(udid, bytes, timing_.replyTimeout);
   fields["replied"] = replied ? "yes" : "no";
+  return afterWrite(wanted, current, fresh.installed, backup, progress, fields);
+}
 
-  begin(ApplyStep::settle);
-  const Layout settled = settle(udid, fresh.installed, stop);
+ApplyResult DeviceService::afterWrite(const Layout& wanted, const Layout& current,
+                                      const std::vector<InstalledApp>& installed, const BackupInfo& backup,
+                                      const StepProgress& progress, ApplyLog::Entry& fields) {
+  // The phone may already show the new layout: from here on a stop request is not heeded (each wait is bounded
+  // by settleTimeout) and no error escapes, so the attempt always ends in what the phone really shows.
+  const std::string& udid = backup.udid;
+  const auto unverified = [&](const std::string& reason) -> ApplyResult {
+    fields["result"] = "failedNeedsAttention";
+    return apply_result::FailedNeedsAttention{backup, reason};
+  };
+  if (progress) progress(ApplyStep::settle);
+  Layout settled;
+  try {
+    settled = settle(udid, installed);
+  } catch (const std::exception& e) {
+    return unverified(std::string("notVerified: ") + e.what());
+  }
 
-  begin(ApplyStep::verify);
+  if (progress) progress(ApplyStep::verify);
   const LayoutComparison comparison = compareLayouts(wanted, settled);
   if (std::holds_alternative<layout_comparison::Same>(comparison)) {
     fields["result"] = "applied";
@@ -243,15 +269,18 @@ ApplyResult DeviceService::pipelineSteps(const TargetFunction& target, const Sna
   if (const auto* changed = std::get_if<layout_comparison::AppsChanged>(&comparison)) {
     // Apps went missing or appeared: put back what the phone showed before the write.
     fields["result"] = "rollback";
-    const Bytes previous = Plist::data(IconStateCodec::encode(current, fresh.installed));
-    transport_->writeIconState(udid, previous, timing_.replyTimeout);
-    const Layout again = settle(udid, fresh.installed, stop);
-    if (std::holds_alternative<layout_comparison::Same>(compareLayouts(current, again))) {
-      fields["result"] = "failedAndRestored";
-      return apply_result::FailedAndRestored{backup, changed->reason};
+    try {
+      const Bytes previous = Plist::data(IconStateCodec::encode(current, installed));
+      transport_->writeIconState(udid, previous, timing_.replyTimeout);
+      const Layout again = settle(udid, installed);
+      if (std::holds_alternative<layout_comparison::Same>(compareLayouts(current, again))) {
+        fields["result"] = "failedAndRestored";
+        return apply_result::FailedAndRestored{backup, changed->reason};
+      }
+    } catch (const std::exception&) {
+      // Whether the rollback reached the phone is unknown: it needs the user's attention all the same.
     }
-    fields["result"] = "failedNeedsAttention";
-    return apply_result::FailedNeedsAttention{backup, changed->reason};
+    return unverified(changed->reason);
   }
   fields["result"] = "appliedWithDifferences";
   return apply_result::AppliedWithDifferences{backup, std::get<layout_comparison::Differences>(comparison).lines};

@@ -74,6 +74,9 @@ class DeviceService final : public DeviceServicing {
                     std::stop_token stop = {}) override;
   ApplyResult restore(const BackupInfo& backup, const StepProgress& progress, std::stop_token stop = {}) override;
 
+  // How many applies and restores wait for another one on the same phone to end.
+  std::size_t waitingPipelines();
+
   // The read without progress reports.
   Snapshot freshRead(const std::string& udid, std::stop_token stop = {});
   ApplyResult runPipeline(const TargetFunction& target, const Snapshot& baseline, bool driftCheck,
@@ -97,6 +100,9 @@ class DeviceService final : public DeviceServicing {
   Snapshot read(const std::string& udid, const ReadProgress* progress, std::stop_token stop);
   ApplyResult pipelineSteps(const TargetFunction& target, const Snapshot& baseline, bool driftCheck,
                             const StepProgress& progress, std::stop_token stop, ApplyLog::Entry& fields);
+  // Settle, verify and, where apps changed, roll back; never throws and never stops early.
+  ApplyResult afterWrite(const Layout& wanted, const Layout& current, const std::vector<InstalledApp>& installed,
+                         const BackupInfo& backup, const StepProgress& progress, ApplyLog::Entry& fields);
 
   std::shared_ptr<DeviceTransport> transport_;
   BackupStore store_;
@@ -109,6 +115,7 @@ class DeviceService final : public DeviceServicing {
   std::mutex busyMutex_;
   std::condition_variable_any busyChanged_;
   std::set<std::string> busy_;
+  std::size_t waiting_ = 0;
 };
 
 }  // namespace gridloom

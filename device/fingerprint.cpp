@@ -2,7 +2,7 @@
 
 #include "layout/icon_state_codec.h"
 
-namespace gridloom::Fingerprint {
+namespace gridloom {
 
 namespace {
 
@@ -73,7 +73,7 @@ bool appendString(std::string& out, std::string_view s) {
 
 }  // namespace
 
-std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) noexcept {
+std::uint64_t Fingerprint::fnv1a64(std::span<const std::uint8_t> bytes) noexcept {
   std::uint64_t digest = 0xcbf29ce484222325ull;
   for (std::uint8_t b : bytes) {
     digest ^= b;
@@ -82,7 +82,7 @@ std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) noexcept {
   return digest;
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
+std::string Fingerprint::hex(std::span<const std::uint8_t> bytes) {
   std::uint64_t digest = fnv1a64(bytes);
   if (digest == 0) return "0";
   static constexpr char kHex[] = "0123456789abcdef";
@@ -94,11 +94,12 @@ std::string hex(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string hex(std::string_view text) {
+std::string Fingerprint::hex(std::string_view text) {
   return hex(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-std::optional<std::string> outlineJSON(const std::vector<std::vector<std::string>>& outline) {
+std::optional<std::string> Fingerprint::outlineJSON(
+    const std::vector<std::vector<std::string>>& outline) {
   std::string out = "[";
   for (std::size_t i = 0; i < outline.size(); ++i) {
     if (i) out.push_back(',');
@@ -113,7 +114,8 @@ std::optional<std::string> outlineJSON(const std::vector<std::vector<std::string
   return out;
 }
 
-std::string layout(std::span<const std::uint8_t> rawIconState, const std::vector<InstalledApp>& installed) {
+std::string Fingerprint::layout(std::span<const std::uint8_t> rawIconState,
+                                const std::vector<InstalledApp>& installed) {
   std::optional<std::string> json;
   try {
     json = outlineJSON(IconStateCodec::outline(IconStateCodec::decode(rawIconState, installed)));
@@ -123,4 +125,4 @@ std::string layout(std::span<const std::uint8_t> rawIconState, const std::vector
   return json ? hex(*json) : hex(rawIconState);
 }
 
-}  // namespace gridloom::Fingerprint
+}  // namespace gridloom

@@ -12,19 +12,23 @@
 #include "layout/device_profile.h"
 #include "layout/model.h"
 
-namespace gridloom::Fingerprint {
+namespace gridloom {
 
-std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) noexcept;
+struct Fingerprint {
+  Fingerprint() = delete;
 
-std::string hex(std::span<const std::uint8_t> bytes);
-std::string hex(std::string_view text);
+  static std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) noexcept;
 
-// The arrangement of a raw icon state: the hash of the compact JSON of its decoded outline; the hash of the raw
-// bytes when they do not decode. Never fails.
-std::string layout(std::span<const std::uint8_t> rawIconState, const std::vector<InstalledApp>& installed);
+  static std::string hex(std::span<const std::uint8_t> bytes);
+  static std::string hex(std::string_view text);
 
-// The compact JSON the layout fingerprint hashes: an array of arrays of strings, "/" written as "\/", other
-// non-ASCII characters as they are. Nothing when a token is not valid UTF-8.
-std::optional<std::string> outlineJSON(const std::vector<std::vector<std::string>>& outline);
+  // The arrangement of a raw icon state: the hash of the compact JSON of its decoded outline; the hash of the raw
+  // bytes when they do not decode. Never fails.
+  static std::string layout(std::span<const std::uint8_t> rawIconState, const std::vector<InstalledApp>& installed);
 
-}  // namespace gridloom::Fingerprint
+  // The compact JSON the layout fingerprint hashes: an array of arrays of strings, "/" written as "\/", other
+  // non-ASCII characters as they are. Nothing when a token is not valid UTF-8.
+  static std::optional<std::string> outlineJSON(const std::vector<std::vector<std::string>>& outline);
+};
+
+}  // namespace gridloom

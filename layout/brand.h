@@ -3,23 +3,28 @@
 #include <string>
 #include <string_view>
 
-namespace gridloom::Brand {
+namespace gridloom {
 
-inline constexpr std::string_view displayName = "Gridloom";
-inline constexpr std::string_view bundleIdentifier = "com.vantiro.gridloom";
-inline constexpr std::string_view lockdownLabel = "gridloom";
-inline constexpr std::string_view helperExecutableName = "gridloom-mcp";
+// Holds no state: every member is static.
+struct Brand {
+  Brand() = delete;
 
-// The product's web site: scheme and host only.
-const std::string& homepage();
+  static constexpr std::string_view displayName = "Gridloom";
+  static constexpr std::string_view bundleIdentifier = "com.vantiro.gridloom";
+  static constexpr std::string_view lockdownLabel = "gridloom";
+  static constexpr std::string_view helperExecutableName = "gridloom-mcp";
 
-// A path below the web site, joined with exactly one slash whether or not the address ends in one.
-std::string homepageLink(std::string_view path);
+  // The product's web site: scheme and host only.
+  static const std::string& homepage();
 
-// The inspector's help link on how swipes are estimated.
-std::string swipeMethodLink();
+  // A path below the web site, joined with exactly one slash whether or not the address ends in one.
+  static std::string homepageLink(std::string_view path);
 
-// Where the helper lives inside the installed application bundle on macOS.
-std::string helperPathInBundle();
+  // The inspector's help link on how swipes are estimated.
+  static std::string swipeMethodLink();
 
-}  // namespace gridloom::Brand
+  // Where the helper lives inside the installed application bundle on macOS.
+  static std::string helperPathInBundle();
+};
+
+}  // namespace gridloom

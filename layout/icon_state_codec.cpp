@@ -7,7 +7,7 @@
 
 #include "layout/unicode.h"
 
-namespace gridloom::IconStateCodec {
+namespace gridloom {
 
 namespace {
 
@@ -139,7 +139,7 @@ class Decoder {
 
 void encodeInto(const Page& items, PlistArray& out) {
   out.reserve(items.size());
-  for (const HomeItem& item : items) out.push_back(encodeItem(item));
+  for (const HomeItem& item : items) out.push_back(IconStateCodec::encodeItem(item));
 }
 
 // Appends the encoded items of each non-empty page as one array.
@@ -184,7 +184,7 @@ Bytes serialisedOrEmpty(const PlistDictionary& d) {
 
 }  // namespace
 
-Layout decode(std::span<const std::uint8_t> bytes, const std::vector<InstalledApp>& installed) {
+Layout IconStateCodec::decode(std::span<const std::uint8_t> bytes, const std::vector<InstalledApp>& installed) {
   PlistValue top = Plist::object(bytes);
   PlistArray* dock = nullptr;
   std::vector<PlistArray*> pages;
@@ -224,7 +224,7 @@ Layout decode(std::span<const std::uint8_t> bytes, const std::vector<InstalledAp
   return layout;
 }
 
-PlistDictionary encode(const Layout& layout, const std::vector<InstalledApp>& installed) {
+PlistDictionary IconStateCodec::encode(const Layout& layout, const std::vector<InstalledApp>& installed) {
   PlistArray dock;
   encodeInto(layout.dock, dock);
   PlistArray pages;
@@ -243,11 +243,11 @@ PlistDictionary encode(const Layout& layout, const std::vector<InstalledApp>& in
   return out;
 }
 
-Bytes encodedData(const Layout& layout, const std::vector<InstalledApp>& installed) {
+Bytes IconStateCodec::encodedData(const Layout& layout, const std::vector<InstalledApp>& installed) {
   return Plist::data(encode(layout, installed));
 }
 
-PlistValue encodeItem(const HomeItem& item) {
+PlistValue IconStateCodec::encodeItem(const HomeItem& item) {
   if (const kind::Folder* f = item.folder()) {
     PlistDictionary d = Plist::dictionary(item.raw);
     d.erase("iconType");
@@ -267,7 +267,7 @@ PlistValue encodeItem(const HomeItem& item) {
   return value;
 }
 
-std::vector<std::vector<std::string>> outline(const Layout& layout) {
+std::vector<std::vector<std::string>> IconStateCodec::outline(const Layout& layout) {
   std::vector<std::vector<std::string>> out;
   out.push_back(outlineList(layout.dock));
   for (const Page& page : layout.pages)
@@ -275,7 +275,7 @@ std::vector<std::vector<std::string>> outline(const Layout& layout) {
   return out;
 }
 
-HomeItem folderItem(const std::string& name, std::vector<HomeItem> items) {
+HomeItem IconStateCodec::folderItem(const std::string& name, std::vector<HomeItem> items) {
   PlistDictionary d;
   d.emplace("listType", "folder");
   d.emplace("displayName", name);
@@ -284,16 +284,16 @@ HomeItem folderItem(const std::string& name, std::vector<HomeItem> items) {
   return {ItemID("folder:new-" + makeUUID()), kind::Folder{name, std::move(pages)}, name, serialisedOrEmpty(d)};
 }
 
-HomeItem appItem(const InstalledApp& app) {
+HomeItem IconStateCodec::appItem(const InstalledApp& app) {
   PlistDictionary d;
   d.emplace("bundleIdentifier", app.bundleID);
   d.emplace("displayIdentifier", app.bundleID);
   return {ItemID(app.bundleID), kind::App{app.bundleID}, app.name, serialisedOrEmpty(d)};
 }
 
-const std::set<std::string>& topLevelKeys() {
+const std::set<std::string>& IconStateCodec::topLevelKeys() {
   static const std::set<std::string> kKeys{"buttonBar", "iconLists", "ignored"};  // thread-safe first use
   return kKeys;
 }
 
-}  // namespace gridloom::IconStateCodec
+}  // namespace gridloom

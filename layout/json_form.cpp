@@ -9,66 +9,35 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string typeName(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    default: return "an unexpected value";
-  }
-}
-
-[[noreturn]] void wrongType(const Json& j, std::string_view expected, const std::string& path) {
-  throw JsonFormError(path, "expected " + std::string(expected) + ", found " + typeName(j));
-}
-
-const Json& requireArray(const Json& j, const std::string& path) {
-  if (!j.is_array()) wrongType(j, "an array", path);
-  return j;
-}
-
-std::vector<HomeItem> itemsFromJson(const Json& j, const std::string& path) {
+std::vector<HomeItem> itemsFromJSON(const JSON& j, const std::string& path) {
   requireArray(j, path);
   std::vector<HomeItem> out;
   out.reserve(j.size());
-  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(homeItemFromJson(j[i], indexPath(path, i)));
+  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(homeItemFromJSON(j[i], indexPath(path, i)));
   return out;
 }
 
-std::vector<Page> pagesFromJson(const Json& j, const std::string& path) {
+std::vector<Page> pagesFromJSON(const JSON& j, const std::string& path) {
   requireArray(j, path);
   std::vector<Page> out;
   out.reserve(j.size());
-  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(itemsFromJson(j[i], indexPath(path, i)));
+  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(itemsFromJSON(j[i], indexPath(path, i)));
   return out;
 }
 
-Json itemsToJson(const std::vector<HomeItem>& items) {
-  Json out = Json::array();
-  for (const auto& item : items) out.push_back(toJson(item));
+JSON itemsToJSON(const std::vector<HomeItem>& items) {
+  JSON out = JSON::array();
+  for (const auto& item : items) out.push_back(toJSON(item));
   return out;
 }
 
-Json pagesToJson(const std::vector<Page>& pages) {
-  Json out = Json::array();
-  for (const auto& page : pages) out.push_back(itemsToJson(page));
+JSON pagesToJSON(const std::vector<Page>& pages) {
+  JSON out = JSON::array();
+  for (const auto& page : pages) out.push_back(itemsToJSON(page));
   return out;
 }
 
 }  // namespace
-
-std::string joinPath(const std::string& path, std::string_view key) {
-  return path.empty() ? std::string(key) : path + "." + std::string(key);
-}
-
-std::string indexPath(const std::string& path, std::size_t index) {
-  return path + "[" + std::to_string(index) + "]";
-}
 
 std::string base64Encode(const Bytes& bytes) {
   std::string out;
@@ -99,7 +68,7 @@ Bytes base64Decode(std::string_view text, const std::string& path) {
     for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = i;
     return t;
   }();
-  auto bad = [&] { throw JsonFormError(path, "invalid Base64 data"); };
+  auto bad = [&] { throw JSONFormError(path, "invalid Base64 data"); };
   if (text.size() % 4 != 0) bad();
   Bytes out;
   out.reserve(text.size() / 4 * 3);
@@ -127,49 +96,7 @@ Bytes base64Decode(std::string_view text, const std::string& path) {
   return out;
 }
 
-const Json& requireObject(const Json& j, const std::string& path) {
-  if (!j.is_object()) wrongType(j, "an object", path);
-  return j;
-}
-
-const Json& requireKey(const Json& object, std::string_view key, const std::string& path) {
-  requireObject(object, path);
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) throw JsonFormError(joinPath(path, key), "missing value");
-  return *it;
-}
-
-std::string requireString(const Json& j, const std::string& path) {
-  if (!j.is_string()) wrongType(j, "a string", path);
-  return j.get<std::string>();
-}
-
-bool requireBool(const Json& j, const std::string& path) {
-  if (!j.is_boolean()) wrongType(j, "a boolean", path);
-  return j.get<bool>();
-}
-
-std::int64_t requireInteger(const Json& j, const std::string& path) {
-  if (j.is_number_integer()) {
-    if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-      throw JsonFormError(path, "number does not fit in a 64-bit integer");
-    return j.get<std::int64_t>();
-  }
-  if (j.is_number_float()) {
-    const double d = j.get<double>();
-    if (std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-      return static_cast<std::int64_t>(d);
-    throw JsonFormError(path, "expected a whole number");
-  }
-  wrongType(j, "a whole number", path);
-}
-
-double requireReal(const Json& j, const std::string& path) {
-  if (!j.is_number()) wrongType(j, "a number", path);
-  return j.get<double>();
-}
-
-std::string_view requireCase(const Json& j, std::initializer_list<std::string_view> cases, const std::string& path) {
+std::string_view requireCase(const JSON& j, std::initializer_list<std::string_view> cases, const std::string& path) {
   requireObject(j, path);
   std::string_view found;
   int count = 0;
@@ -179,59 +106,59 @@ std::string_view requireCase(const Json& j, std::initializer_list<std::string_vi
       ++count;
     }
   }
-  if (count != 1) throw JsonFormError(path, std::string(kInvalidKeyCount));
+  if (count != 1) throw JSONFormError(path, std::string(kInvalidKeyCount));
   requireObject(j.at(found), joinPath(path, found));
   return found;
 }
 
 // ---- writers ----
 
-Json toJson(const ItemID& id) { return Json{{"raw", id.raw()}}; }
+JSON toJSON(const ItemID& id) { return JSON{{"raw", id.raw()}}; }
 
-Json toJson(WidgetSize size) { return std::string(toString(size)); }
+JSON toJSON(WidgetSize size) { return std::string(toString(size)); }
 
-Json toJson(const ItemKind& kind) {
+JSON toJSON(const ItemKind& kind) {
   return std::visit(
-      [](const auto& k) -> Json {
+      [](const auto& k) -> JSON {
         using K = std::decay_t<decltype(k)>;
-        if constexpr (std::is_same_v<K, kind::App>) return Json{{"app", {{"bundleID", k.bundleID}}}};
+        if constexpr (std::is_same_v<K, kind::App>) return JSON{{"app", {{"bundleID", k.bundleID}}}};
         if constexpr (std::is_same_v<K, kind::Folder>)
-          return Json{{"folder", {{"name", k.name}, {"pages", pagesToJson(k.pages)}}}};
-        if constexpr (std::is_same_v<K, kind::Widget>) return Json{{"widget", {{"size", toJson(k.size)}}}};
-        if constexpr (std::is_same_v<K, kind::WebClip>) return Json{{"webClip", Json::object()}};
-        if constexpr (std::is_same_v<K, kind::WebApp>) return Json{{"webApp", {{"bundleID", k.bundleID}}}};
-        if constexpr (std::is_same_v<K, kind::Unknown>) return Json{{"unknown", Json::object()}};
+          return JSON{{"folder", {{"name", k.name}, {"pages", pagesToJSON(k.pages)}}}};
+        if constexpr (std::is_same_v<K, kind::Widget>) return JSON{{"widget", {{"size", toJSON(k.size)}}}};
+        if constexpr (std::is_same_v<K, kind::WebClip>) return JSON{{"webClip", JSON::object()}};
+        if constexpr (std::is_same_v<K, kind::WebApp>) return JSON{{"webApp", {{"bundleID", k.bundleID}}}};
+        if constexpr (std::is_same_v<K, kind::Unknown>) return JSON{{"unknown", JSON::object()}};
       },
       kind);
 }
 
-Json toJson(const HomeItem& item) {
-  return Json{{"id", toJson(item.id)}, {"kind", toJson(item.kind)}, {"name", item.name},
+JSON toJSON(const HomeItem& item) {
+  return JSON{{"id", toJSON(item.id)}, {"kind", toJSON(item.kind)}, {"name", item.name},
               {"raw", base64Encode(item.raw)}};
 }
 
-Json toJson(const Layout& layout) {
-  return Json{{"dock", itemsToJson(layout.dock)}, {"pages", pagesToJson(layout.pages)},
-              {"bank", itemsToJson(layout.bank)}};
+JSON toJSON(const Layout& layout) {
+  return JSON{{"dock", itemsToJSON(layout.dock)}, {"pages", pagesToJSON(layout.pages)},
+              {"bank", itemsToJSON(layout.bank)}};
 }
 
-Json toJson(const Container& container) {
+JSON toJSON(const Container& container) {
   return std::visit(
-      [](const auto& c) -> Json {
+      [](const auto& c) -> JSON {
         using K = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<K, container::Dock>) return Json{{"dock", Json::object()}};
-        if constexpr (std::is_same_v<K, container::PageAt>) return Json{{"page", {{"_0", c.index}}}};
+        if constexpr (std::is_same_v<K, container::Dock>) return JSON{{"dock", JSON::object()}};
+        if constexpr (std::is_same_v<K, container::PageAt>) return JSON{{"page", {{"_0", c.index}}}};
         if constexpr (std::is_same_v<K, container::Folder>)
-          return Json{{"folder", {{"_0", toJson(c.id)}, {"page", c.page}}}};
-        if constexpr (std::is_same_v<K, container::Bank>) return Json{{"bank", Json::object()}};
+          return JSON{{"folder", {{"_0", toJSON(c.id)}, {"page", c.page}}}};
+        if constexpr (std::is_same_v<K, container::Bank>) return JSON{{"bank", JSON::object()}};
       },
       container);
 }
 
-Json toJson(const Slot& slot) { return Json{{"container", toJson(slot.container)}, {"index", slot.index}}; }
+JSON toJSON(const Slot& slot) { return JSON{{"container", toJSON(slot.container)}, {"index", slot.index}}; }
 
-Json toJson(const DeviceProfile& p) {
-  return Json{{"cutout", std::string(toString(p.cutout))},
+JSON toJSON(const DeviceProfile& p) {
+  return JSON{{"cutout", std::string(toString(p.cutout))},
               {"cornerRadius", p.cornerRadius},
               {"columns", p.columns},
               {"rows", p.rows},
@@ -244,8 +171,8 @@ Json toJson(const DeviceProfile& p) {
               {"pagesShownTogether", p.pagesShownTogether}};
 }
 
-Json toJson(const InstalledApp& app) {
-  Json j{{"bundleID", app.bundleID},
+JSON toJSON(const InstalledApp& app) {
+  JSON j{{"bundleID", app.bundleID},
          {"name", app.name},
          {"type", std::string(toString(app.type))},
          {"isHiddenService", app.isHiddenService}};
@@ -256,79 +183,79 @@ Json toJson(const InstalledApp& app) {
 
 // ---- readers ----
 
-ItemID itemIDFromJson(const Json& j, const std::string& path) {
+ItemID itemIDFromJSON(const JSON& j, const std::string& path) {
   return ItemID(requireString(requireKey(j, "raw", path), joinPath(path, "raw")));
 }
 
-WidgetSize widgetSizeFromJson(const Json& j, const std::string& path) {
+WidgetSize widgetSizeFromJSON(const JSON& j, const std::string& path) {
   const std::string text = requireString(j, path);
   if (auto size = widgetSizeFromString(text)) return *size;
-  throw JsonFormError(path, "unknown widget size \"" + text + "\"");
+  throw JSONFormError(path, "unknown widget size \"" + text + "\"");
 }
 
-ItemKind itemKindFromJson(const Json& j, const std::string& path) {
+ItemKind itemKindFromJSON(const JSON& j, const std::string& path) {
   const auto c = requireCase(j, {"app", "folder", "widget", "webClip", "webApp", "unknown"}, path);
-  const Json& payload = j.at(c);
+  const JSON& payload = j.at(c);
   const std::string p = joinPath(path, c);
   if (c == "app") return kind::App{requireString(requireKey(payload, "bundleID", p), joinPath(p, "bundleID"))};
   if (c == "folder")
     return kind::Folder{requireString(requireKey(payload, "name", p), joinPath(p, "name")),
-                        pagesFromJson(requireKey(payload, "pages", p), joinPath(p, "pages"))};
-  if (c == "widget") return kind::Widget{widgetSizeFromJson(requireKey(payload, "size", p), joinPath(p, "size"))};
+                        pagesFromJSON(requireKey(payload, "pages", p), joinPath(p, "pages"))};
+  if (c == "widget") return kind::Widget{widgetSizeFromJSON(requireKey(payload, "size", p), joinPath(p, "size"))};
   if (c == "webClip") return kind::WebClip{};
   if (c == "webApp") return kind::WebApp{requireString(requireKey(payload, "bundleID", p), joinPath(p, "bundleID"))};
   return kind::Unknown{};
 }
 
-HomeItem homeItemFromJson(const Json& j, const std::string& path) {
+HomeItem homeItemFromJSON(const JSON& j, const std::string& path) {
   HomeItem item;
-  item.id = itemIDFromJson(requireKey(j, "id", path), joinPath(path, "id"));
-  item.kind = itemKindFromJson(requireKey(j, "kind", path), joinPath(path, "kind"));
+  item.id = itemIDFromJSON(requireKey(j, "id", path), joinPath(path, "id"));
+  item.kind = itemKindFromJSON(requireKey(j, "kind", path), joinPath(path, "kind"));
   item.name = requireString(requireKey(j, "name", path), joinPath(path, "name"));
   item.raw = base64Decode(requireString(requireKey(j, "raw", path), joinPath(path, "raw")), joinPath(path, "raw"));
   return item;
 }
 
-Layout layoutFromJson(const Json& j, const std::string& path) {
+Layout layoutFromJSON(const JSON& j, const std::string& path) {
   Layout layout;
-  layout.dock = itemsFromJson(requireKey(j, "dock", path), joinPath(path, "dock"));
-  layout.pages = pagesFromJson(requireKey(j, "pages", path), joinPath(path, "pages"));
-  layout.bank = itemsFromJson(requireKey(j, "bank", path), joinPath(path, "bank"));
+  layout.dock = itemsFromJSON(requireKey(j, "dock", path), joinPath(path, "dock"));
+  layout.pages = pagesFromJSON(requireKey(j, "pages", path), joinPath(path, "pages"));
+  layout.bank = itemsFromJSON(requireKey(j, "bank", path), joinPath(path, "bank"));
   return layout;
 }
 
-Container containerFromJson(const Json& j, const std::string& path) {
+Container containerFromJSON(const JSON& j, const std::string& path) {
   const auto c = requireCase(j, {"dock", "page", "folder", "bank"}, path);
-  const Json& payload = j.at(c);
+  const JSON& payload = j.at(c);
   const std::string p = joinPath(path, c);
   auto intAt = [&](std::string_view key) {
     const std::int64_t v = requireInteger(requireKey(payload, key, p), joinPath(p, key));
-    if (v < INT32_MIN || v > INT32_MAX) throw JsonFormError(joinPath(p, key), "number out of range");
+    if (v < INT32_MIN || v > INT32_MAX) throw JSONFormError(joinPath(p, key), "number out of range");
     return static_cast<int>(v);
   };
   if (c == "dock") return container::Dock{};
   if (c == "page") return container::PageAt{intAt("_0")};
-  if (c == "folder") return container::Folder{itemIDFromJson(requireKey(payload, "_0", p), joinPath(p, "_0")), intAt("page")};
+  if (c == "folder") return container::Folder{itemIDFromJSON(requireKey(payload, "_0", p), joinPath(p, "_0")), intAt("page")};
   return container::Bank{};
 }
 
-Slot slotFromJson(const Json& j, const std::string& path) {
+Slot slotFromJSON(const JSON& j, const std::string& path) {
   Slot slot;
-  slot.container = containerFromJson(requireKey(j, "container", path), joinPath(path, "container"));
+  slot.container = containerFromJSON(requireKey(j, "container", path), joinPath(path, "container"));
   const std::int64_t index = requireInteger(requireKey(j, "index", path), joinPath(path, "index"));
-  if (index < INT32_MIN || index > INT32_MAX) throw JsonFormError(joinPath(path, "index"), "number out of range");
+  if (index < INT32_MIN || index > INT32_MAX) throw JSONFormError(joinPath(path, "index"), "number out of range");
   slot.index = static_cast<int>(index);
   return slot;
 }
 
-DeviceProfile deviceProfileFromJson(const Json& j, const std::string& path) {
+DeviceProfile deviceProfileFromJSON(const JSON& j, const std::string& path) {
   DeviceProfile p;
   auto text = [&](std::string_view key) { return requireString(requireKey(j, key, path), joinPath(path, key)); };
   auto integer = [&](std::string_view key) { return requireInteger(requireKey(j, key, path), joinPath(path, key)); };
   auto real = [&](std::string_view key) { return requireReal(requireKey(j, key, path), joinPath(path, key)); };
   const std::string cutout = text("cutout");
   auto c = cutoutFromString(cutout);
-  if (!c) throw JsonFormError(joinPath(path, "cutout"), "unknown cutout \"" + cutout + "\"");
+  if (!c) throw JSONFormError(joinPath(path, "cutout"), "unknown cutout \"" + cutout + "\"");
   p.cutout = *c;
   p.cornerRadius = real("cornerRadius");
   p.columns = integer("columns");
@@ -338,7 +265,7 @@ DeviceProfile deviceProfileFromJson(const Json& j, const std::string& path) {
   p.maxPages = integer("maxPages");
   const std::string form = text("form");
   auto f = formFromString(form);
-  if (!f) throw JsonFormError(joinPath(path, "form"), "unknown form \"" + form + "\"");
+  if (!f) throw JSONFormError(joinPath(path, "form"), "unknown form \"" + form + "\"");
   p.form = *f;
   p.screenWidth = real("screenWidth");
   p.screenHeight = real("screenHeight");
@@ -346,13 +273,13 @@ DeviceProfile deviceProfileFromJson(const Json& j, const std::string& path) {
   return p;
 }
 
-InstalledApp installedAppFromJson(const Json& j, const std::string& path) {
+InstalledApp installedAppFromJSON(const JSON& j, const std::string& path) {
   InstalledApp app;
   app.bundleID = requireString(requireKey(j, "bundleID", path), joinPath(path, "bundleID"));
   app.name = requireString(requireKey(j, "name", path), joinPath(path, "name"));
   const std::string type = requireString(requireKey(j, "type", path), joinPath(path, "type"));
   auto t = appTypeFromString(type);
-  if (!t) throw JsonFormError(joinPath(path, "type"), "unknown app type \"" + type + "\"");
+  if (!t) throw JSONFormError(joinPath(path, "type"), "unknown app type \"" + type + "\"");
   app.type = *t;
   app.isHiddenService = requireBool(requireKey(j, "isHiddenService", path), joinPath(path, "isHiddenService"));
   auto optionalText = [&](std::string_view key) -> std::optional<std::string> {

@@ -1,7 +1,7 @@
 #pragma once
 // The JSON form of the layout types, the device profile and installed apps: keys are the field names,
 // enumerations with payloads are single-key objects, binary data is Base64. Writers produce nlohmann::json
-// (keys sorted when dumped); readers accept keys in any order and fail as a whole with JsonFormError.
+// (keys sorted when dumped); readers accept keys in any order and fail as a whole with JSONFormError.
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -10,67 +10,53 @@
 
 #include "layout/device_profile.h"
 #include "layout/model.h"
+#include "support/json_fields.h"
 
 namespace gridloom {
 
-// A reading failure; the message names where it failed ("pages[1][0].kind: …").
-class JsonFormError : public std::runtime_error {
- public:
-  JsonFormError(std::string path, std::string description)
-      : std::runtime_error(path.empty() ? description : path + ": " + description),
-        path_(std::move(path)),
-        description_(std::move(description)) {}
-  const std::string& path() const noexcept { return path_; }
-  const std::string& description() const noexcept { return description_; }
-
- private:
-  std::string path_;
-  std::string description_;
-};
-
 namespace json_form {
 
-using Json = nlohmann::json;
+using JSON = nlohmann::json;
 
 inline constexpr std::string_view kInvalidKeyCount = "Invalid number of keys found, expected one.";
 
 std::string base64Encode(const Bytes& bytes);
-// Strict RFC 4648: standard alphabet, padding required, no line breaks; throws JsonFormError.
+// Strict RFC 4648: standard alphabet, padding required, no line breaks; throws JSONFormError.
 Bytes base64Decode(std::string_view text, const std::string& path = {});
 
-Json toJson(const ItemID& id);
-Json toJson(WidgetSize size);
-Json toJson(const ItemKind& kind);
-Json toJson(const HomeItem& item);
-Json toJson(const Layout& layout);
-Json toJson(const Container& container);
-Json toJson(const Slot& slot);
-Json toJson(const DeviceProfile& profile);
-Json toJson(const InstalledApp& app);
+JSON toJSON(const ItemID& id);
+JSON toJSON(WidgetSize size);
+JSON toJSON(const ItemKind& kind);
+JSON toJSON(const HomeItem& item);
+JSON toJSON(const Layout& layout);
+JSON toJSON(const Container& container);
+JSON toJSON(const Slot& slot);
+JSON toJSON(const DeviceProfile& profile);
+JSON toJSON(const InstalledApp& app);
 
 // Readers; `path` prefixes error messages.
-ItemID itemIDFromJson(const Json& j, const std::string& path = {});
-WidgetSize widgetSizeFromJson(const Json& j, const std::string& path = {});
-ItemKind itemKindFromJson(const Json& j, const std::string& path = {});
-HomeItem homeItemFromJson(const Json& j, const std::string& path = {});
-Layout layoutFromJson(const Json& j, const std::string& path = {});
-Container containerFromJson(const Json& j, const std::string& path = {});
-Slot slotFromJson(const Json& j, const std::string& path = {});
-DeviceProfile deviceProfileFromJson(const Json& j, const std::string& path = {});
-InstalledApp installedAppFromJson(const Json& j, const std::string& path = {});
+ItemID itemIDFromJSON(const JSON& j, const std::string& path = {});
+WidgetSize widgetSizeFromJSON(const JSON& j, const std::string& path = {});
+ItemKind itemKindFromJSON(const JSON& j, const std::string& path = {});
+HomeItem homeItemFromJSON(const JSON& j, const std::string& path = {});
+Layout layoutFromJSON(const JSON& j, const std::string& path = {});
+Container containerFromJSON(const JSON& j, const std::string& path = {});
+Slot slotFromJSON(const JSON& j, const std::string& path = {});
+DeviceProfile deviceProfileFromJSON(const JSON& j, const std::string& path = {});
+InstalledApp installedAppFromJSON(const JSON& j, const std::string& path = {});
 
 // Field readers shared by the other JSON forms of the system (usage, snapshots, profiles).
-const Json& requireKey(const Json& object, std::string_view key, const std::string& path);
-const Json& requireObject(const Json& j, const std::string& path);
-std::string requireString(const Json& j, const std::string& path);
-bool requireBool(const Json& j, const std::string& path);
-// A JSON number without a fraction that fits in 64 bits (3.0 is accepted, 3.5 is not).
-std::int64_t requireInteger(const Json& j, const std::string& path);
-double requireReal(const Json& j, const std::string& path);
+using json_fields::indexPath;
+using json_fields::joinPath;
+using json_fields::requireArray;
+using json_fields::requireBool;
+using json_fields::requireInteger;
+using json_fields::requireKey;
+using json_fields::requireObject;
+using json_fields::requireReal;
+using json_fields::requireString;
 // The single case key of an enumeration with payloads, among `cases`; the payload must be an object.
-std::string_view requireCase(const Json& j, std::initializer_list<std::string_view> cases, const std::string& path);
-std::string joinPath(const std::string& path, std::string_view key);
-std::string indexPath(const std::string& path, std::size_t index);
+std::string_view requireCase(const JSON& j, std::initializer_list<std::string_view> cases, const std::string& path);
 
 }  // namespace json_form
 }  // namespace gridloom

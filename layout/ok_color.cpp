@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
-namespace gridloom::OKColor {
+namespace gridloom {
 
 namespace {
 
@@ -29,7 +29,7 @@ int hexDigit(char ch) noexcept {
 
 }  // namespace
 
-Lab lab(double r, double g, double b) noexcept {
+OKColor::Lab OKColor::lab(double r, double g, double b) noexcept {
   const double lr = linearise(r), lg = linearise(g), lb = linearise(b);
   const double l = std::cbrt(0.4122214708 * lr + 0.5363325363 * lg + 0.0514459929 * lb);
   const double m = std::cbrt(0.2119034982 * lr + 0.6806995451 * lg + 0.1073969566 * lb);
@@ -39,7 +39,7 @@ Lab lab(double r, double g, double b) noexcept {
           0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
 }
 
-std::string hex(double L, double a, double b) {
+std::string OKColor::hex(double L, double a, double b) {
   if (!std::isfinite(L)) L = 0;
   if (!std::isfinite(a)) a = 0;
   if (!std::isfinite(b)) b = 0;
@@ -55,7 +55,7 @@ std::string hex(double L, double a, double b) {
   return out;
 }
 
-std::optional<RGB> rgb(std::string_view text) noexcept {
+std::optional<OKColor::RGB> OKColor::rgb(std::string_view text) noexcept {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
@@ -72,16 +72,16 @@ std::optional<RGB> rgb(std::string_view text) noexcept {
   return RGB{((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0};
 }
 
-std::optional<Lab> lab(std::string_view text) noexcept {
+std::optional<OKColor::Lab> OKColor::lab(std::string_view text) noexcept {
   const auto c = rgb(text);
   if (!c) return std::nullopt;
   return lab(c->r, c->g, c->b);
 }
 
-LCh lch(const Lab& c) noexcept {
+OKColor::LCh OKColor::lch(const Lab& c) noexcept {
   double h = std::atan2(c.b, c.a) * 180.0 / std::numbers::pi;
   if (h < 0) h += 360.0;
   return {c.l, std::sqrt(c.a * c.a + c.b * c.b), h};
 }
 
-}  // namespace gridloom::OKColor
+}  // namespace gridloom

@@ -5,16 +5,25 @@
 
 namespace gridloom {
 
-namespace OrganiseModes {
+namespace {
 
-Ctx::Ctx(Usage usage_, std::vector<InstalledApp> installed_, DeviceProfile profile_, OrganiseOptions options_)
+using Ctx = OrganiseModes::Ctx;
+using Collection = OrganiseModes::Collection;
+using Fixed = OrganiseModes::Fixed;
+using Order = OrganiseModes::Order;
+using Transform = OrganiseModes::Transform;
+
+}  // namespace
+
+OrganiseModes::Ctx::Ctx(Usage usage_, std::vector<InstalledApp> installed_, DeviceProfile profile_,
+                        OrganiseOptions options_)
     : usage(std::move(usage_)),
       installed(std::move(installed_)),
       profile(profile_),
       options(std::move(options_)),
       locale(options.localeIdentifier) {}
 
-std::int64_t Ctx::pageCapacity() const noexcept {
+std::int64_t OrganiseModes::Ctx::pageCapacity() const noexcept {
   const std::int64_t c = profile.columns;
   const std::int64_t r = profile.rows;
   if (c < 1 || r < 1) return 1;
@@ -23,12 +32,12 @@ std::int64_t Ctx::pageCapacity() const noexcept {
   return std::max<std::int64_t>(1, c * r);
 }
 
-double Ctx::weightOf(const std::string& bundleID) const {
+double OrganiseModes::Ctx::weightOf(const std::string& bundleID) const {
   const auto it = usage.weight.find(bundleID);
   return it == usage.weight.end() ? 0.0 : it->second;
 }
 
-bool isFixed(const HomeItem& item, const Ctx& ctx) {
+bool OrganiseModes::isFixed(const HomeItem& item, const Ctx& ctx) {
   if (item.isWidget() || item.isUnknown()) return true;
   const auto& pinned = ctx.options.pinned;
   if (pinned.empty()) return false;
@@ -57,7 +66,8 @@ std::int64_t cellsOf(const std::vector<HomeItem>& items) {
 
 }  // namespace
 
-Collection collect(const Layout& layout, const Ctx& ctx, bool dissolveFolders, bool dockJoinsPool) {
+Collection OrganiseModes::collect(const Layout& layout, const Ctx& ctx, bool dissolveFolders,
+                                  bool dockJoinsPool) {
   Collection out;
   out.fixedPages.reserve(layout.pages.size());
   for (const auto& page : layout.pages) {
@@ -88,7 +98,8 @@ Collection collect(const Layout& layout, const Ctx& ctx, bool dissolveFolders, b
   return out;
 }
 
-std::vector<HomeItem> merge(const std::vector<Fixed>& fixed, const std::vector<HomeItem>& movable) {
+std::vector<HomeItem> OrganiseModes::merge(const std::vector<Fixed>& fixed,
+                                           const std::vector<HomeItem>& movable) {
   std::vector<HomeItem> out;
   out.reserve(fixed.size() + movable.size());
   std::size_t m = 0;
@@ -100,7 +111,8 @@ std::vector<HomeItem> merge(const std::vector<Fixed>& fixed, const std::vector<H
   return out;
 }
 
-std::vector<Page> appendFlowing(const std::vector<HomeItem>& items, std::vector<Page> pages, const Ctx& ctx) {
+std::vector<Page> OrganiseModes::appendFlowing(const std::vector<HomeItem>& items, std::vector<Page> pages,
+                                               const Ctx& ctx) {
   const std::int64_t cap = ctx.pageCapacity();
   std::int64_t lastCells = pages.empty() ? 0 : cellsOf(pages.back());
   for (const auto& item : items) {
@@ -115,9 +127,9 @@ std::vector<Page> appendFlowing(const std::vector<HomeItem>& items, std::vector<
   return pages;
 }
 
-Layout pack(const Collection& collection, std::vector<HomeItem> pool, const Ctx& ctx, int dockFill,
-            bool dockFromPool, const Transform& pageTransform, const Transform& dockTransform,
-            const std::vector<HomeItem>& inputDock) {
+Layout OrganiseModes::pack(const Collection& collection, std::vector<HomeItem> pool, const Ctx& ctx, int dockFill,
+                           bool dockFromPool, const Transform& pageTransform, const Transform& dockTransform,
+                           const std::vector<HomeItem>& inputDock) {
   Layout out;
 
   // 1. The dock.
@@ -193,5 +205,4 @@ Layout pack(const Collection& collection, std::vector<HomeItem> pool, const Ctx&
   return out;
 }
 
-}  // namespace OrganiseModes
 }  // namespace gridloom

@@ -13,6 +13,7 @@
 
 #include "layout/device_profile.h"
 #include "layout/model.h"
+#include "layout/ok_color.h"
 #include "layout/name_collation.h"
 #include "layout/usage.h"
 
@@ -29,60 +30,93 @@ struct OrganiseOptions {
   bool operator==(const OrganiseOptions&) const = default;
 };
 
-namespace OrganiseModes {
+// The building blocks every organise mode shares; no state, every member static.
+struct OrganiseModes {
+  OrganiseModes() = delete;
 
-// The organise context, built once per proposal.
-struct Ctx {
-  Usage usage;
-  std::vector<InstalledApp> installed;
-  DeviceProfile profile;
-  OrganiseOptions options;
-  NameCollation locale;
+  // The organise context, built once per proposal.
+  struct Ctx {
+    Usage usage;
+    std::vector<InstalledApp> installed;
+    DeviceProfile profile;
+    OrganiseOptions options;
+    NameCollation locale;
 
-  Ctx(Usage usage, std::vector<InstalledApp> installed, DeviceProfile profile, OrganiseOptions options);
+    Ctx(Usage usage, std::vector<InstalledApp> installed, DeviceProfile profile, OrganiseOptions options);
 
-  // Cells of one page: columns × rows, at least 1 so that packing always advances, even for a broken profile.
-  std::int64_t pageCapacity() const noexcept;
-  // The usage weight of one bundle identifier; 0 when it has none.
-  double weightOf(const std::string& bundleID) const;
+    // Cells of one page: columns × rows, at least 1 so that packing always advances, even for a broken profile.
+    std::int64_t pageCapacity() const noexcept;
+    // The usage weight of one bundle identifier; 0 when it has none.
+    double weightOf(const std::string& bundleID) const;
+  };
+
+  // An item that keeps its place: its 0-based position in its page or in the dock of the input layout.
+  struct Fixed {
+    int index = 0;
+    HomeItem item;
+    bool operator==(const Fixed&) const = default;
+  };
+
+  struct Collection {
+    std::vector<std::vector<Fixed>> fixedPages;  // one list per input page, empty ones included
+    std::vector<HomeItem> pool;                  // movable items: page items, then dock, then App Bank
+    std::vector<Fixed> fixedDock;
+    std::vector<HomeItem> movableDock;
+    std::vector<HomeItem> fixedBank;
+    bool operator==(const Collection&) const = default;
+  };
+
+  using Transform = std::function<std::vector<HomeItem>(std::vector<HomeItem>)>;
+
+  // Widgets, unknown items, pinned items and folders holding a pinned item directly keep their place.
+  static bool isFixed(const HomeItem& item, const Ctx& ctx);
+
+  // Splits a layout into the items that keep their place and the pool of movable items.
+  static Collection collect(const Layout& layout, const Ctx& ctx, bool dissolveFolders, bool dockJoinsPool);
+
+  // Packs the ordered pool around the fixed items: the dock first (when dockFromPool, the first `dockFill` apps of
+  // the pool), then the input pages up to their free cells leaving room for the holes before later fixed items,
+  // then new pages; the fixed App Bank items flow onto the end. Trailing empty pages go; the App Bank is empty.
+  static Layout pack(const Collection& collection, std::vector<HomeItem> pool, const Ctx& ctx, int dockFill,
+                     bool dockFromPool, const Transform& pageTransform, const Transform& dockTransform,
+                     const std::vector<HomeItem>& inputDock);
+
+  // Places each fixed item at its old index when enough movable items precede it, else as early as it can.
+  static std::vector<HomeItem> merge(const std::vector<Fixed>& fixed, const std::vector<HomeItem>& movable);
+
+  // Appends each item to the last page when its cells still fit, else on a new page of its own.
+  static std::vector<Page> appendFlowing(const std::vector<HomeItem>& items, std::vector<Page> pages, const Ctx& ctx);
+
+  // Sum of the usage weights of the apps an item stands for; a page's is the sum over its items.
+  static double itemWeight(const HomeItem& item, const Ctx& ctx);
+  static double pageWeight(const Page& page, const Ctx& ctx);
+
+  // True when x goes before y.
+  static bool alphabeticalOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx);
+  static bool usageOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx);
+  static bool colourOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx);
+  static bool folderOrder(const std::pair<double, HomeItem>& x, const std::pair<double, HomeItem>& y, const Ctx& ctx);
+
+  // An app's colour from iconColors by bundle identifier; a folder's the mean of its items' colours; any other
+  // kind by item id. No colour when nothing parses.
+  static std::optional<OKColor::Lab> itemColour(const HomeItem& item, const Ctx& ctx);
+  // (0, hue) for colourful items, (1, lightness) for greys, (2, 0) for items without a colour.
+  static std::pair<int, double> colourKey(const HomeItem& item, const Ctx& ctx);
+  // The key of one colour; chroma at or above OKColor::neutralChroma counts as colourful.
+  static std::pair<int, double> colourKey(const OKColor::Lab& colour);
+
+  enum class Order { alphabetical, usage, colour };
+
+  // Stable sort by one of the orders; each item's key is computed once.
+  static void sortItems(std::vector<HomeItem>& items, Order order, const Ctx& ctx);
+
+  static Layout keepPages(const Layout& layout, const Ctx& ctx);
+  static Layout sortAndPack(const Layout& layout, Order order, const Ctx& ctx);
+  static Layout byCategory(const Layout& layout, const Ctx& ctx);
+  // fewestSwipes (reverse = false) and byUsage (reverse = true).
+  static Layout byWeight(const Layout& layout, bool reversePages, const Ctx& ctx);
+
+  // The XML property list {displayName: name, listType: "folder"} of a category folder, built by hand.
+  static Bytes categoryFolderRaw(std::string_view name);
 };
-
-// An item that keeps its place: its 0-based position in its page or in the dock of the input layout.
-struct Fixed {
-  int index = 0;
-  HomeItem item;
-  bool operator==(const Fixed&) const = default;
-};
-
-struct Collection {
-  std::vector<std::vector<Fixed>> fixedPages;  // one list per input page, empty ones included
-  std::vector<HomeItem> pool;                  // movable items: page items, then dock, then App Bank
-  std::vector<Fixed> fixedDock;
-  std::vector<HomeItem> movableDock;
-  std::vector<HomeItem> fixedBank;
-  bool operator==(const Collection&) const = default;
-};
-
-using Transform = std::function<std::vector<HomeItem>(std::vector<HomeItem>)>;
-
-// Widgets, unknown items, pinned items and folders holding a pinned item directly keep their place.
-bool isFixed(const HomeItem& item, const Ctx& ctx);
-
-// Splits a layout into the items that keep their place and the pool of movable items.
-Collection collect(const Layout& layout, const Ctx& ctx, bool dissolveFolders, bool dockJoinsPool);
-
-// Packs the ordered pool around the fixed items: the dock first (when dockFromPool, the first `dockFill` apps of
-// the pool), then the input pages up to their free cells leaving room for the holes before later fixed items,
-// then new pages; the fixed App Bank items flow onto the end. Trailing empty pages go; the App Bank is empty.
-Layout pack(const Collection& collection, std::vector<HomeItem> pool, const Ctx& ctx, int dockFill,
-            bool dockFromPool, const Transform& pageTransform, const Transform& dockTransform,
-            const std::vector<HomeItem>& inputDock);
-
-// Places each fixed item at its old index when enough movable items precede it, else as early as it can.
-std::vector<HomeItem> merge(const std::vector<Fixed>& fixed, const std::vector<HomeItem>& movable);
-
-// Appends each item to the last page when its cells still fit, else on a new page of its own.
-std::vector<Page> appendFlowing(const std::vector<HomeItem>& items, std::vector<Page> pages, const Ctx& ctx);
-
-}  // namespace OrganiseModes
 }  // namespace gridloom

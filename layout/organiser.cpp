@@ -27,9 +27,17 @@ std::optional<OrganiseMode> organiseModeFromString(std::string_view text) noexce
   return std::nullopt;
 }
 
-namespace OrganiseModes {
+namespace {
 
-double itemWeight(const HomeItem& item, const Ctx& ctx) {
+using Ctx = OrganiseModes::Ctx;
+using Collection = OrganiseModes::Collection;
+using Fixed = OrganiseModes::Fixed;
+using Order = OrganiseModes::Order;
+using Transform = OrganiseModes::Transform;
+
+}  // namespace
+
+double OrganiseModes::itemWeight(const HomeItem& item, const Ctx& ctx) {
   if (const auto* app = std::get_if<kind::App>(&item.kind)) return ctx.weightOf(app->bundleID);
   if (!item.isFolder()) return 0;
   double sum = 0;
@@ -37,7 +45,7 @@ double itemWeight(const HomeItem& item, const Ctx& ctx) {
   return sum;
 }
 
-double pageWeight(const Page& page, const Ctx& ctx) {
+double OrganiseModes::pageWeight(const Page& page, const Ctx& ctx) {
   double sum = 0;
   for (const auto& item : page) sum += itemWeight(item, ctx);
   return sum;
@@ -94,16 +102,18 @@ bool entryOrder(const SortEntry& x, const SortEntry& y, Order order, const Ctx& 
 
 }  // namespace
 
-bool alphabeticalOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx) { return nameCompare(x, y, ctx) < 0; }
+bool OrganiseModes::alphabeticalOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx) {
+  return nameCompare(x, y, ctx) < 0;
+}
 
-bool usageOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx) {
+bool OrganiseModes::usageOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx) {
   const double wx = itemWeight(x, ctx);
   const double wy = itemWeight(y, ctx);
   if (wx != wy) return wx > wy;
   return nameCompare(x, y, ctx) < 0;
 }
 
-bool colourOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx) {
+bool OrganiseModes::colourOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx) {
   const auto kx = colourKey(x, ctx);
   const auto ky = colourKey(y, ctx);
   if (kx.first != ky.first) return kx.first < ky.first;
@@ -111,12 +121,13 @@ bool colourOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx) {
   return nameCompare(x, y, ctx) < 0;
 }
 
-bool folderOrder(const std::pair<double, HomeItem>& x, const std::pair<double, HomeItem>& y, const Ctx& ctx) {
+bool OrganiseModes::folderOrder(const std::pair<double, HomeItem>& x, const std::pair<double, HomeItem>& y,
+                                const Ctx& ctx) {
   if (x.first != y.first) return x.first > y.first;
   return nameCompare(x.second, y.second, ctx) < 0;
 }
 
-std::optional<OKColor::Lab> itemColour(const HomeItem& item, const Ctx& ctx) {
+std::optional<OKColor::Lab> OrganiseModes::itemColour(const HomeItem& item, const Ctx& ctx) {
   if (const auto* app = std::get_if<kind::App>(&item.kind)) return colourEntry(app->bundleID, ctx);
   if (const auto* folder = item.folder()) {
     double l = 0, a = 0, b = 0;
@@ -136,13 +147,13 @@ std::optional<OKColor::Lab> itemColour(const HomeItem& item, const Ctx& ctx) {
   return colourEntry(item.id.raw(), ctx);
 }
 
-std::pair<int, double> colourKey(const HomeItem& item, const Ctx& ctx) {
+std::pair<int, double> OrganiseModes::colourKey(const HomeItem& item, const Ctx& ctx) {
   const auto c = itemColour(item, ctx);
   if (!c) return {2, 0.0};
   return colourKey(*c);
 }
 
-std::pair<int, double> colourKey(const OKColor::Lab& c) {
+std::pair<int, double> OrganiseModes::colourKey(const OKColor::Lab& c) {
   const double chroma = std::sqrt(c.a * c.a + c.b * c.b);
   if (chroma < OKColor::neutralChroma) return {1, roundTo(c.l, 6)};
   double hue = std::atan2(c.b, c.a) * 180.0 / M_PI;
@@ -150,7 +161,7 @@ std::pair<int, double> colourKey(const OKColor::Lab& c) {
   return {0, roundTo(hue, 4)};
 }
 
-void sortItems(std::vector<HomeItem>& items, Order order, const Ctx& ctx) {
+void OrganiseModes::sortItems(std::vector<HomeItem>& items, Order order, const Ctx& ctx) {
   if (items.size() < 2) return;
   std::vector<SortEntry> entries(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -171,7 +182,7 @@ namespace {
 
 Transform sortTransform(Order order, const Ctx& ctx) {
   return [order, &ctx](std::vector<HomeItem> items) {
-    sortItems(items, order, ctx);
+    OrganiseModes::sortItems(items, order, ctx);
     return items;
   };
 }
@@ -194,7 +205,7 @@ std::string trimSpacesAndTabs(std::string_view text) {
 
 }  // namespace
 
-Layout byWeight(const Layout& layout, bool reversePages, const Ctx& ctx) {
+Layout OrganiseModes::byWeight(const Layout& layout, bool reversePages, const Ctx& ctx) {
   const bool includeDock = ctx.options.includeDock;
   const Transform reverse = [](std::vector<HomeItem> chunk) {
     std::reverse(chunk.begin(), chunk.end());
@@ -215,7 +226,7 @@ Layout byWeight(const Layout& layout, bool reversePages, const Ctx& ctx) {
   return result;
 }
 
-Layout keepPages(const Layout& layout, const Ctx& ctx) {
+Layout OrganiseModes::keepPages(const Layout& layout, const Ctx& ctx) {
   std::vector<std::size_t> movable;
   for (std::size_t k = 0; k < layout.pages.size(); ++k) {
     const Page& page = layout.pages[k];
@@ -238,7 +249,7 @@ Layout keepPages(const Layout& layout, const Ctx& ctx) {
   return out;
 }
 
-Layout sortAndPack(const Layout& layout, Order order, const Ctx& ctx) {
+Layout OrganiseModes::sortAndPack(const Layout& layout, Order order, const Ctx& ctx) {
   Collection c = collect(layout, ctx, /*dissolveFolders=*/false, /*dockJoinsPool=*/false);
   std::vector<HomeItem> pool = std::move(c.pool);
   sortItems(pool, order, ctx);
@@ -246,7 +257,7 @@ Layout sortAndPack(const Layout& layout, Order order, const Ctx& ctx) {
               layout.dock);
 }
 
-Layout byCategory(const Layout& layout, const Ctx& ctx) {
+Layout OrganiseModes::byCategory(const Layout& layout, const Ctx& ctx) {
   Collection c = collect(layout, ctx, /*dissolveFolders=*/true, /*dockJoinsPool=*/false);
 
   std::unordered_map<std::string, const InstalledApp*> firstInstalled;
@@ -304,7 +315,7 @@ Layout byCategory(const Layout& layout, const Ctx& ctx) {
               layout.dock);
 }
 
-Bytes categoryFolderRaw(std::string_view name) {
+Bytes OrganiseModes::categoryFolderRaw(std::string_view name) {
   std::string escaped;
   escaped.reserve(name.size());
   for (const char ch : name) {
@@ -323,24 +334,21 @@ Bytes categoryFolderRaw(std::string_view name) {
   return Bytes(text.begin(), text.end());
 }
 
-}  // namespace OrganiseModes
 
-namespace Organiser {
-
-Layout arrange(OrganiseMode mode, const Layout& layout, const OrganiseModes::Ctx& ctx) {
-  using namespace OrganiseModes;
+Layout Organiser::arrange(OrganiseMode mode, const Layout& layout, const OrganiseModes::Ctx& ctx) {
+  using M = OrganiseModes;
   switch (mode) {
-    case OrganiseMode::fewestSwipes: return byWeight(layout, false, ctx);
-    case OrganiseMode::keepPages: return keepPages(layout, ctx);
-    case OrganiseMode::byUsage: return byWeight(layout, true, ctx);
-    case OrganiseMode::alphabetical: return sortAndPack(layout, Order::alphabetical, ctx);
-    case OrganiseMode::byCategory: return byCategory(layout, ctx);
-    case OrganiseMode::byColor: return sortAndPack(layout, Order::colour, ctx);
+    case OrganiseMode::fewestSwipes: return M::byWeight(layout, false, ctx);
+    case OrganiseMode::keepPages: return M::keepPages(layout, ctx);
+    case OrganiseMode::byUsage: return M::byWeight(layout, true, ctx);
+    case OrganiseMode::alphabetical: return M::sortAndPack(layout, Order::alphabetical, ctx);
+    case OrganiseMode::byCategory: return M::byCategory(layout, ctx);
+    case OrganiseMode::byColor: return M::sortAndPack(layout, Order::colour, ctx);
   }
   return layout;
 }
 
-Proposal propose(OrganiseMode mode, const Layout& layout, const Usage& usage,
+Proposal Organiser::propose(OrganiseMode mode, const Layout& layout, const Usage& usage,
                  const std::vector<InstalledApp>& installed, const DeviceProfile& profile,
                  const OrganiseOptions& options) {
   const OrganiseModes::Ctx ctx(usage, installed, profile, options);
@@ -352,5 +360,4 @@ Proposal propose(OrganiseMode mode, const Layout& layout, const Usage& usage,
   return p;
 }
 
-}  // namespace Organiser
 }  // namespace gridloom

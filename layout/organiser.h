@@ -55,51 +55,16 @@ struct Proposal {
 };
 
 
-namespace Organiser {
+struct Organiser {
+  Organiser() = delete;
 
-// Runs one mode. Never fails: hostile input (empty layouts, broken profiles, unknown items) still gives a layout.
-Proposal propose(OrganiseMode mode, const Layout& layout, const Usage& usage,
-                 const std::vector<InstalledApp>& installed, const DeviceProfile& profile,
-                 const OrganiseOptions& options);
+  // Runs one mode. Never fails: hostile input (empty layouts, broken profiles, unknown items) still gives a layout.
+  static Proposal propose(OrganiseMode mode, const Layout& layout, const Usage& usage,
+                          const std::vector<InstalledApp>& installed, const DeviceProfile& profile,
+                          const OrganiseOptions& options);
 
-// The arranged layout alone, for callers that need no proposal around it.
-Layout arrange(OrganiseMode mode, const Layout& layout, const OrganiseModes::Ctx& ctx);
+  // The arranged layout alone, for callers that need no proposal around it.
+  static Layout arrange(OrganiseMode mode, const Layout& layout, const OrganiseModes::Ctx& ctx);
+};
 
-}  // namespace Organiser
-
-namespace OrganiseModes {
-
-// Sum of the usage weights of the apps an item stands for; a page's is the sum over its items.
-double itemWeight(const HomeItem& item, const Ctx& ctx);
-double pageWeight(const Page& page, const Ctx& ctx);
-
-// True when x goes before y.
-bool alphabeticalOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx);
-bool usageOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx);
-bool colourOrder(const HomeItem& x, const HomeItem& y, const Ctx& ctx);
-bool folderOrder(const std::pair<double, HomeItem>& x, const std::pair<double, HomeItem>& y, const Ctx& ctx);
-
-// An app's colour from iconColors by bundle identifier; a folder's the mean of its items' colours; any other
-// kind by item id. No colour when nothing parses.
-std::optional<OKColor::Lab> itemColour(const HomeItem& item, const Ctx& ctx);
-// (0, hue) for colourful items, (1, lightness) for greys, (2, 0) for items without a colour.
-std::pair<int, double> colourKey(const HomeItem& item, const Ctx& ctx);
-// The key of one colour; chroma at or above OKColor::neutralChroma counts as colourful.
-std::pair<int, double> colourKey(const OKColor::Lab& colour);
-
-enum class Order { alphabetical, usage, colour };
-
-// Stable sort by one of the orders; each item's key is computed once.
-void sortItems(std::vector<HomeItem>& items, Order order, const Ctx& ctx);
-
-Layout keepPages(const Layout& layout, const Ctx& ctx);
-Layout sortAndPack(const Layout& layout, Order order, const Ctx& ctx);
-Layout byCategory(const Layout& layout, const Ctx& ctx);
-// fewestSwipes (reverse = false) and byUsage (reverse = true).
-Layout byWeight(const Layout& layout, bool reversePages, const Ctx& ctx);
-
-// The XML property list {displayName: name, listType: "folder"} of a category folder, built by hand.
-Bytes categoryFolderRaw(std::string_view name);
-
-}  // namespace OrganiseModes
 }  // namespace gridloom

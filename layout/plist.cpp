@@ -3,6 +3,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -83,7 +84,9 @@ void describe(std::string& out, const PlistValue& v) {
 
 class BinaryReader {
  public:
-  explicit BinaryReader(std::span<const std::uint8_t> bytes) : b_(bytes) {}
+  // `sourceBytes` is the size of the input as it reached us (the XML text for XML), which sets the budget.
+  explicit BinaryReader(std::span<const std::uint8_t> bytes, std::size_t sourceBytes = 0)
+      : b_(bytes), sourceBytes_(std::max(sourceBytes, bytes.size())) {}
 
   PlistValue read() {
     constexpr std::size_t kHeader = 8, kTrailer = 32;
@@ -99,14 +102,22 @@ class BinaryReader {
         tableOffset_ < kHeader + 1 || tableOffset_ >= tableRoom ||
         count_ > (tableRoom - tableOffset_) / offsetSize_)
       fail("bad binary trailer");
-    // Each reference costs at least one byte, so a sound file expands to at most about as many values as it has
-    // bytes; more means containers shared over and over (an expansion bomb).
-    budget_ = 2 * b_.size() + 64;
+    // Shared objects let a small file reference one long string or container over and over (an expansion bomb).
+    // Decoding is charged by the bytes it produces; a sound file stays well inside a few times its own size.
+    budget_ = kExpansion * sourceBytes_ + kSlack;
     onPath_.assign(count_, false);
     return object(top, 0);
   }
 
  private:
+  // Every value is charged a fixed cost besides its text or data, so shared small values add up too.
+  static constexpr std::uint64_t kExpansion = 8, kSlack = 1u << 20, kValueCost = 16;
+
+  void charge(std::uint64_t bytes) {
+    if (bytes > budget_) fail("decodes to too much data");
+    budget_ -= bytes;
+  }
+
   static std::uint64_t be(const std::uint8_t* p, unsigned n) {
     std::uint64_t v = 0;
     for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
@@ -137,7 +148,7 @@ class BinaryReader {
   }
 
   PlistValue object(std::uint64_t index, int depth) {
-    if (budget_-- == 0) fail("too many values");
+    charge(kValueCost);
     const std::uint64_t offset = be(b_.data() + tableOffset_ + index * offsetSize_, offsetSize_);
     if (offset < 8 || offset >= tableOffset_) fail("bad object offset");
     const std::uint8_t marker = *span(offset, 1);
@@ -170,11 +181,13 @@ class BinaryReader {
       case 0x4: {
         const std::uint64_t n = length(info, pos);
         const std::uint8_t* p = span(pos, n);
+        charge(n);
         return Bytes(p, p + n);
       }
       case 0x5: {
         const std::uint64_t n = length(info, pos);
         const std::uint8_t* p = span(pos, n);
+        charge(n);
         for (std::uint64_t i = 0; i < n; ++i)
           if (p[i] >= 0x80) fail("ASCII string holds a non-ASCII byte");
         return std::string(reinterpret_cast<const char*>(p), n);
@@ -182,7 +195,9 @@ class BinaryReader {
       case 0x6: {
         const std::uint64_t n = length(info, pos);
         if (n > std::numeric_limits<std::uint64_t>::max() / 2) fail("binary data truncated");
-        return utf16(span(pos, 2 * n), n);
+        const std::uint8_t* p = span(pos, 2 * n);
+        charge(3 * n);  // at most three UTF-8 bytes per UTF-16 unit
+        return utf16(p, n);
       }
       case 0x8: {
         // A keyed-archiver UID; kept in the form the XML encoding gives it.
@@ -251,6 +266,7 @@ class BinaryReader {
   }
 
   std::span<const std::uint8_t> b_;
+  std::uint64_t sourceBytes_;
   unsigned offsetSize_ = 0, refSize_ = 0;
   std::uint64_t count_ = 0, tableOffset_ = 0, budget_ = 0;
   std::vector<bool> onPath_;
@@ -497,7 +513,7 @@ PlistValue readXML(std::span<const std::uint8_t> bytes) {
   plist_to_bin(node.get(), &bin, &length);
   if (!bin) fail("malformed XML");
   std::unique_ptr<char, decltype(&std::free)> owned(bin, &std::free);
-  return BinaryReader(std::span(reinterpret_cast<const std::uint8_t*>(bin), length)).read();
+  return BinaryReader(std::span(reinterpret_cast<const std::uint8_t*>(bin), length), bytes.size()).read();
 }
 
 }  // namespace
@@ -510,9 +526,7 @@ std::string toDebugString(const PlistValue& value) {
 
 std::ostream& operator<<(std::ostream& os, const PlistValue& value) { return os << toDebugString(value); }
 
-namespace Plist {
-
-PlistValue object(std::span<const std::uint8_t> bytes) {
+PlistValue Plist::object(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) fail("empty input");
   if (bytes.size() > kMaxInputBytes) fail("input larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -529,15 +543,13 @@ PlistValue object(std::span<const std::uint8_t> bytes) {
   return readOpenStepPlist(text);
 }
 
-PlistDictionary dictionary(std::span<const std::uint8_t> bytes) {
+PlistDictionary Plist::dictionary(std::span<const std::uint8_t> bytes) {
   PlistValue v = object(bytes);
   auto* d = v.dictionary();
   if (!d) throw LayoutError::malformed("item is not a dictionary");
   return std::move(*d);
 }
 
-Bytes data(const PlistValue& value) { return BinaryWriter().write(value); }
-
-}  // namespace Plist
+Bytes Plist::data(const PlistValue& value) { return BinaryWriter().write(value); }
 
 }  // namespace gridloom

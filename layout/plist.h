@@ -140,22 +140,22 @@ std::string toDebugString(const PlistValue& value);
 std::ostream& operator<<(std::ostream& os, const PlistValue& value);
 
 // Property-list bytes to values and back. Stateless; safe on any thread.
-namespace Plist {
+struct Plist {
+  Plist() = delete;
 
-inline constexpr std::size_t kMaxInputBytes = 64u << 20;  // 64 MiB; an icon state is about 100 KB
-inline constexpr int kMaxDepth = 128;                     // nested arrays and dictionaries
+  static constexpr std::size_t kMaxInputBytes = 64u << 20;  // 64 MiB; an icon state is about 100 KB
+  static constexpr int kMaxDepth = 128;                     // nested arrays and dictionaries
 
-// Reads any encoding (binary, XML, old text). Throws LayoutError::malformed.
-PlistValue object(std::span<const std::uint8_t> bytes);
-inline PlistValue object(std::string_view bytes) {
-  return object(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-// Reads a value that must be a dictionary; another top value throws malformed "item is not a dictionary".
-PlistDictionary dictionary(std::span<const std::uint8_t> bytes);
-// Writes a binary property list, format version 1.0. Throws LayoutError::malformed for a string that is not
-// valid UTF-8 (it has no binary form).
-Bytes data(const PlistValue& value);
-
-}  // namespace Plist
+  // Reads any encoding (binary, XML, old text). Throws LayoutError::malformed.
+  static PlistValue object(std::span<const std::uint8_t> bytes);
+  static PlistValue object(std::string_view bytes) {
+    return object(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  }
+  // Reads a value that must be a dictionary; another top value throws malformed "item is not a dictionary".
+  static PlistDictionary dictionary(std::span<const std::uint8_t> bytes);
+  // Writes a binary property list, format version 1.0. Throws LayoutError::malformed for a string that is not
+  // valid UTF-8 (it has no binary form).
+  static Bytes data(const PlistValue& value);
+};
 
 }  // namespace gridloom

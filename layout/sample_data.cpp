@@ -12,7 +12,7 @@ namespace gridloom {
 
 namespace {
 
-using Json = nlohmann::json;
+using JSON = nlohmann::json;
 
 // The file's records, decoded completely before anything is built, so that a shape error always wins over an
 // error in the entries' meaning.
@@ -29,41 +29,41 @@ struct Entry {
   std::vector<std::vector<Entry>> pages;
 };
 
-[[noreturn]] void fail(const std::string& path, const std::string& what) { throw JsonFormError(path, what); }
+[[noreturn]] void fail(const std::string& path, const std::string& what) { throw JSONFormError(path, what); }
 
 std::string at(const std::string& path, std::string_view key) {
   return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
 std::string at(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
 
-const Json& field(const Json& object, std::string_view key, const std::string& path) {
+const JSON& field(const JSON& object, std::string_view key, const std::string& path) {
   const auto it = object.find(key);
   if (it == object.end() || it->is_null()) fail(at(path, key), "required key is missing");
   return *it;
 }
 
-const Json& object(const Json& j, const std::string& path) {
+const JSON& object(const JSON& j, const std::string& path) {
   if (!j.is_object()) fail(path, "expected an object");
   return j;
 }
 
-const Json& array(const Json& j, const std::string& path) {
+const JSON& array(const JSON& j, const std::string& path) {
   if (!j.is_array()) fail(path, "expected an array");
   return j;
 }
 
-std::string string(const Json& j, const std::string& path) {
+std::string string(const JSON& j, const std::string& path) {
   if (!j.is_string()) fail(path, "expected a string");
   return j.get<std::string>();
 }
 
-std::string stringField(const Json& o, std::string_view key, const std::string& path) {
+std::string stringField(const JSON& o, std::string_view key, const std::string& path) {
   return string(field(o, key, path), at(path, key));
 }
 
-std::vector<std::vector<Entry>> entryPages(const Json& j, const std::string& path);
+std::vector<std::vector<Entry>> entryPages(const JSON& j, const std::string& path);
 
-Entry entry(const Json& j, const std::string& path) {
+Entry entry(const JSON& j, const std::string& path) {
   if (j.is_string()) return {Entry::Kind::app, j.get<std::string>(), {}};
   object(j, path);
   if (const auto w = j.find("widget"); w != j.end() && !w->is_null())
@@ -73,7 +73,7 @@ Entry entry(const Json& j, const std::string& path) {
   return folder;
 }
 
-std::vector<Entry> entryList(const Json& j, const std::string& path) {
+std::vector<Entry> entryList(const JSON& j, const std::string& path) {
   array(j, path);
   std::vector<Entry> out;
   out.reserve(j.size());
@@ -81,7 +81,7 @@ std::vector<Entry> entryList(const Json& j, const std::string& path) {
   return out;
 }
 
-std::vector<std::vector<Entry>> entryPages(const Json& j, const std::string& path) {
+std::vector<std::vector<Entry>> entryPages(const JSON& j, const std::string& path) {
   array(j, path);
   std::vector<std::vector<Entry>> out;
   out.reserve(j.size());
@@ -98,36 +98,36 @@ struct File {
 };
 
 File decode(std::span<const std::uint8_t> bytes) {
-  Json root;
+  JSON root;
   try {
-    root = Json::parse(bytes.begin(), bytes.end());
-  } catch (const Json::exception& e) {
+    root = JSON::parse(bytes.begin(), bytes.end());
+  } catch (const JSON::exception& e) {
     fail("", std::string("not valid JSON: ") + e.what());
   }
   object(root, "");
   File file;
   file.name = stringField(root, "name", "");
 
-  const Json& activity = object(field(root, "activity", ""), "activity");
+  const JSON& activity = object(field(root, "activity", ""), "activity");
   stringField(activity, "from", "activity");
   stringField(activity, "to", "activity");
 
-  const Json& apps = array(field(root, "apps", ""), "apps");
+  const JSON& apps = array(field(root, "apps", ""), "apps");
   for (std::size_t i = 0; i < apps.size(); ++i) {
     const std::string path = at("apps", i);
-    const Json& row = object(apps[i], path);
+    const JSON& row = object(apps[i], path);
     AppRow app{stringField(row, "id", path), stringField(row, "name", path), stringField(row, "category", path),
                stringField(row, "color", path), 0};
-    const Json& launches = field(row, "launches", path);
+    const JSON& launches = field(row, "launches", path);
     if (!launches.is_number()) fail(at(path, "launches"), "expected a number");
     app.launches = launches.get<double>();
     file.apps.push_back(std::move(app));
   }
 
-  const Json& widgets = array(field(root, "widgets", ""), "widgets");
+  const JSON& widgets = array(field(root, "widgets", ""), "widgets");
   for (std::size_t i = 0; i < widgets.size(); ++i) {
     const std::string path = at("widgets", i);
-    const Json& row = object(widgets[i], path);
+    const JSON& row = object(widgets[i], path);
     file.widgets.push_back({stringField(row, "id", path), stringField(row, "name", path),
                             stringField(row, "size", path), stringField(row, "color", path)});
   }
@@ -135,7 +135,7 @@ File decode(std::span<const std::uint8_t> bytes) {
   file.dock = entryList(field(root, "dock", ""), "dock");
   file.pages = entryPages(field(root, "pages", ""), "pages");
 
-  const Json& libraryOnly = array(field(root, "libraryOnly", ""), "libraryOnly");
+  const JSON& libraryOnly = array(field(root, "libraryOnly", ""), "libraryOnly");
   for (std::size_t i = 0; i < libraryOnly.size(); ++i) string(libraryOnly[i], at("libraryOnly", i));
   return file;
 }

@@ -31,7 +31,7 @@ struct SampleData {
 
   bool operator==(const SampleData&) const = default;
 
-  // Throws JsonFormError (layout/json_form.h) when the bytes are no JSON or do not have the file's shape, and
+  // Throws JSONFormError (layout/json_form.h) when the bytes are no JSON or do not have the file's shape, and
   // LayoutError::malformed for an entry that names an unknown app ("sample: unknown app <id>") or a widget that is
   // unknown or has a bad size ("sample: bad widget <id>").
   static SampleData fromJSON(std::span<const std::uint8_t> json);

@@ -160,37 +160,37 @@ std::optional<Usage::Date> parseIsoDate(std::string_view text) {
   return time_point_cast<Usage::Date::duration>(whole) + duration_cast<Usage::Date::duration>(fraction);
 }
 
-Json toJson(const Usage::Source& source) {
+JSON toJSON(const Usage::Source& source) {
   return std::visit(
-      [](const auto& s) -> Json {
+      [](const auto& s) -> JSON {
         using S = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<S, Usage::ScreenTime>)
-          return Json{{"screenTime", {{"from", isoDate(s.from)}, {"to", isoDate(s.to)}}}};
-        if constexpr (std::is_same_v<S, Usage::ManualRanking>) return Json{{"manualRanking", Json::object()}};
-        if constexpr (std::is_same_v<S, Usage::Sample>) return Json{{"sample", Json::object()}};
-        return Json{{"none", Json::object()}};
+          return JSON{{"screenTime", {{"from", isoDate(s.from)}, {"to", isoDate(s.to)}}}};
+        if constexpr (std::is_same_v<S, Usage::ManualRanking>) return JSON{{"manualRanking", JSON::object()}};
+        if constexpr (std::is_same_v<S, Usage::Sample>) return JSON{{"sample", JSON::object()}};
+        return JSON{{"none", JSON::object()}};
       },
       source);
 }
 
-Json toJson(const Usage& usage) {
-  Json weight = Json::object();
+JSON toJSON(const Usage& usage) {
+  JSON weight = JSON::object();
   for (const auto& [bundleID, w] : usage.weight) weight[bundleID] = w;
-  return Json{{"source", toJson(usage.source)}, {"weight", std::move(weight)}};
+  return JSON{{"source", toJSON(usage.source)}, {"weight", std::move(weight)}};
 }
 
-Usage::Source usageSourceFromJson(const Json& j, const std::string& path) {
+Usage::Source usageSourceFromJSON(const JSON& j, const std::string& path) {
   const auto c = requireCase(j, {kSourceCases[0], kSourceCases[1], kSourceCases[2], kSourceCases[3]}, path);
   if (c == "manualRanking") return Usage::ManualRanking{};
   if (c == "sample") return Usage::Sample{};
   if (c == "none") return Usage::None{};
   const std::string p = joinPath(path, c);
-  const Json& payload = j.at(c);
+  const JSON& payload = j.at(c);
   auto date = [&](std::string_view key) {
     const std::string where = joinPath(p, key);
     const std::string text = requireString(requireKey(payload, key, p), where);
     auto parsed = parseIsoDate(text);
-    if (!parsed) throw JsonFormError(where, "not an ISO 8601 date: \"" + text + "\"");
+    if (!parsed) throw JSONFormError(where, "not an ISO 8601 date: \"" + text + "\"");
     return *parsed;
   };
   Usage::ScreenTime st;
@@ -199,12 +199,12 @@ Usage::Source usageSourceFromJson(const Json& j, const std::string& path) {
   return st;
 }
 
-Usage usageFromJson(const Json& j, const std::string& path) {
+Usage usageFromJSON(const JSON& j, const std::string& path) {
   requireObject(j, path);
   Usage usage;
-  usage.source = usageSourceFromJson(requireKey(j, "source", path), joinPath(path, "source"));
+  usage.source = usageSourceFromJSON(requireKey(j, "source", path), joinPath(path, "source"));
   const std::string wp = joinPath(path, "weight");
-  const Json& weight = requireObject(requireKey(j, "weight", path), wp);
+  const JSON& weight = requireObject(requireKey(j, "weight", path), wp);
   for (const auto& [bundleID, value] : weight.items())
     usage.weight[bundleID] = requireReal(value, joinPath(wp, bundleID));
   return usage;

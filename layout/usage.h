@@ -65,11 +65,11 @@ struct SwipeEstimate {
 
 namespace json_form {
 // {"source": {"<case>": {…}}, "weight": {"<bundle id>": number}}; the screenTime dates in ISO 8601 (UTC, with
-// milliseconds when the date has them). Reading throws JsonFormError (layout/json_form.h).
-nlohmann::json toJson(const Usage::Source& source);
-nlohmann::json toJson(const Usage& usage);
-Usage::Source usageSourceFromJson(const nlohmann::json& j, const std::string& path = {});
-Usage usageFromJson(const nlohmann::json& j, const std::string& path = {});
+// milliseconds when the date has them). Reading throws JSONFormError (layout/json_form.h).
+nlohmann::json toJSON(const Usage::Source& source);
+nlohmann::json toJSON(const Usage& usage);
+Usage::Source usageSourceFromJSON(const nlohmann::json& j, const std::string& path = {});
+Usage usageFromJSON(const nlohmann::json& j, const std::string& path = {});
 
 // ISO 8601 date text: "2026-03-01T08:30:00Z", "…T08:30:00.250Z"; reading also takes offsets ("+01:00", "+0100").
 std::string isoDate(Usage::Date date);

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-namespace gridloom::BiomeSyncDB {
+namespace gridloom {
 
 namespace {
 
@@ -117,7 +117,7 @@ std::optional<std::string> firstMatching(const std::vector<std::string>& columns
 
 }  // namespace
 
-std::vector<BiomeDevice> devices(const std::filesystem::path& database) {
+std::vector<BiomeDevice> BiomeSyncDB::devices(const std::filesystem::path& database) {
   if (!fileExists(database)) return {};
   std::string uri = fileURI(database);
   if (needsImmutableOpen(database)) uri += "?immutable=1";
@@ -151,4 +151,4 @@ std::vector<BiomeDevice> devices(const std::filesystem::path& database) {
   return {};
 }
 
-}  // namespace gridloom::BiomeSyncDB
+}  // namespace gridloom

@@ -13,10 +13,12 @@ struct BiomeDevice {
   bool operator==(const BiomeDevice&) const = default;
 };
 
-namespace BiomeSyncDB {
-// The devices of the database at `database`, possibly none. Never fails, never writes: a missing file, a
-// database that does not open and an unsuitable schema all give fewer or no devices, and no file is created.
-std::vector<BiomeDevice> devices(const std::filesystem::path& database);
-}  // namespace BiomeSyncDB
+struct BiomeSyncDB {
+  BiomeSyncDB() = delete;
+
+  // The devices of the database at `database`, possibly none. Never fails, never writes: a missing file, a
+  // database that does not open and an unsuitable schema all give fewer or no devices, and no file is created.
+  static std::vector<BiomeDevice> devices(const std::filesystem::path& database);
+};
 
 }  // namespace gridloom

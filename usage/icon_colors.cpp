@@ -11,7 +11,7 @@
 
 #include "layout/ok_color.h"
 
-namespace gridloom::IconColors {
+namespace gridloom {
 
 namespace {
 
@@ -56,7 +56,7 @@ QImage sampleBitmap(const QImage& image) {
 
 }  // namespace
 
-std::optional<std::string> hex(std::span<const std::uint8_t> imageData) {
+std::optional<std::string> IconColors::hex(std::span<const std::uint8_t> imageData) {
   if (imageData.empty()) return std::nullopt;
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(imageData.data()),
                                              static_cast<qsizetype>(imageData.size()));
@@ -73,7 +73,7 @@ std::optional<std::string> hex(std::span<const std::uint8_t> imageData) {
   return hex(image);
 }
 
-std::optional<std::string> hex(const QImage& image) {
+std::optional<std::string> IconColors::hex(const QImage& image) {
   if (image.isNull()) return std::nullopt;
   const QImage bitmap = sampleBitmap(image);
   if (bitmap.isNull() || bitmap.width() != kSampleSize || bitmap.height() != kSampleSize) return std::nullopt;
@@ -102,4 +102,4 @@ std::optional<std::string> hex(const QImage& image) {
   return OKColor::hex(second.l, second.a, second.b);
 }
 
-}  // namespace gridloom::IconColors
+}  // namespace gridloom

@@ -9,17 +9,21 @@
 
 class QImage;
 
-namespace gridloom::IconColors {
+namespace gridloom {
 
-// Icons larger than this (width × height) are refused before decoding: phone-supplied bytes
-// must not make us allocate gigabytes. Real icons are at most 1024 × 1024.
-inline constexpr std::int64_t maxDecodedPixels = 4096LL * 4096LL;
+struct IconColors {
+  IconColors() = delete;
 
-// Decodes the first image of the bytes (PNG or any format QImageReader reads).
-// None when the bytes are not an image, the image is too large, or no pixel qualifies.
-std::optional<std::string> hex(std::span<const std::uint8_t> imageData);
+  // Icons larger than this (width × height) are refused before decoding: phone-supplied bytes
+  // must not make us allocate gigabytes. Real icons are at most 1024 × 1024.
+  static constexpr std::int64_t maxDecodedPixels = 4096LL * 4096LL;
 
-// None when the image is null or no pixel qualifies.
-std::optional<std::string> hex(const QImage& image);
+  // Decodes the first image of the bytes (PNG or any format QImageReader reads).
+  // None when the bytes are not an image, the image is too large, or no pixel qualifies.
+  static std::optional<std::string> hex(std::span<const std::uint8_t> imageData);
 
-}  // namespace gridloom::IconColors
+  // None when the image is null or no pixel qualifies.
+  static std::optional<std::string> hex(const QImage& image);
+};
+
+}  // namespace gridloom

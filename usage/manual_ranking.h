@@ -33,16 +33,12 @@ class ManualRankingFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// {"deviceID": …, "ranked": […], "updatedAt": "2025-03-01T09:30:00Z"}; the date in UTC, whole seconds.
+// {"deviceID": …, "ranked": […], "updatedAt": "2025-03-01T09:30:00Z"}; the date in UTC, whole seconds; reading
+// also accepts an offset ("2025-03-01T10:30:00+01:00") and nothing else.
 // Throws ManualRankingFormatError for a date that four year digits cannot hold.
-nlohmann::json toJson(const ManualRanking& ranking);
+nlohmann::json toJSON(const ManualRanking& ranking);
 // All three keys are required, others are ignored; the value is taken as stored (repeats kept).
 // Throws ManualRankingFormatError.
-ManualRanking manualRankingFromJson(const nlohmann::json& json);
-
-// ISO 8601 internet date and time: "YYYY-MM-DDTHH:MM:SS" then "Z" or "±HH:MM", no fractional seconds.
-std::string iso8601(std::chrono::system_clock::time_point time);
-// Throws ManualRankingFormatError for any other form.
-std::chrono::system_clock::time_point parseISO8601(std::string_view text);
+ManualRanking manualRankingFromJSON(const nlohmann::json& json);
 
 }  // namespace gridloom

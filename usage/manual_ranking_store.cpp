@@ -1,6 +1,5 @@
 #include "usage/manual_ranking_store.h"
 
-#include <QStandardPaths>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,9 @@
 #include <cerrno>
 
 #include "layout/brand.h"
-#include "device/atomic_file.h"
+#include "support/atomic_file.h"
+#include "support/data_folder.h"
+#include "support/regular_file.h"
 
 namespace gridloom {
 
@@ -27,32 +28,16 @@ bool fileExists(const std::filesystem::path& path) {
   throw ManualRankingStoreError(Kind::read, path, "cannot inspect the ranking file", systemError(errno));
 }
 
+// A ranking holds a few hundred identifiers; anything near this size is not one.
+constexpr std::size_t kMaxRankingBytes = 16u << 20;
+
 std::string readWholeFile(const std::filesystem::path& path) {
-  // Non-blocking so that a FIFO planted in the folder cannot hang the caller.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw ManualRankingStoreError(Kind::read, path, "cannot open the ranking file", systemError(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int error = errno;
-    ::close(fd);
-    throw ManualRankingStoreError(Kind::read, path, "the ranking file is not a regular file",
-                                  systemError(S_ISDIR(info.st_mode) ? EISDIR : error ? error : EINVAL));
+  try {
+    const auto bytes = readRegularFile(path, kMaxRankingBytes);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const std::filesystem::filesystem_error& e) {
+    throw ManualRankingStoreError(Kind::read, path, "cannot read the ranking file", e.code());
   }
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw ManualRankingStoreError(Kind::read, path, "cannot read the ranking file", systemError(error));
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
 }
 
 }  // namespace
@@ -65,8 +50,7 @@ ManualRankingStoreError::ManualRankingStoreError(Kind kind, std::filesystem::pat
       cause_(cause) {}
 
 std::filesystem::path ManualRankingStore::defaultDirectory() {
-  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return std::filesystem::path(data.toStdString()) / std::string(Brand::bundleIdentifier) / "usage";
+  return applicationDataFolder(Brand::bundleIdentifier) / "usage";
 }
 
 std::string ManualRankingStore::fileName(std::string_view deviceID) {
@@ -85,11 +69,11 @@ std::string ManualRankingStore::fileName(std::string_view deviceID) {
 }
 
 std::optional<ManualRanking> ManualRankingStore::load(std::string_view deviceID) const {
-  const auto path = fileURL(deviceID);
+  const auto path = filePath(deviceID);
   if (!fileExists(path)) return std::nullopt;
   const std::string bytes = readWholeFile(path);
   try {
-    return manualRankingFromJson(nlohmann::json::parse(bytes));
+    return manualRankingFromJSON(nlohmann::json::parse(bytes));
   } catch (const nlohmann::json::exception& e) {
     throw ManualRankingStoreError(Kind::decode, path, std::string("the ranking file is not valid JSON: ") + e.what());
   } catch (const ManualRankingFormatError& e) {
@@ -98,7 +82,7 @@ std::optional<ManualRanking> ManualRankingStore::load(std::string_view deviceID)
 }
 
 void ManualRankingStore::save(const ManualRanking& ranking) const {
-  const auto path = fileURL(ranking.deviceID);
+  const auto path = filePath(ranking.deviceID);
   try {
     createPrivateDirectories(directory_);
   } catch (const std::filesystem::filesystem_error& e) {
@@ -106,7 +90,7 @@ void ManualRankingStore::save(const ManualRanking& ranking) const {
   }
   std::string bytes;
   try {
-    bytes = toJson(ranking).dump(2);
+    bytes = toJSON(ranking).dump(2);
   } catch (const nlohmann::json::exception& e) {  // text that is not UTF-8
     throw ManualRankingStoreError(Kind::encode, path, std::string("cannot encode the ranking: ") + e.what());
   } catch (const ManualRankingFormatError& e) {
@@ -120,7 +104,7 @@ void ManualRankingStore::save(const ManualRanking& ranking) const {
 }
 
 void ManualRankingStore::remove(std::string_view deviceID) const {
-  const auto path = fileURL(deviceID);
+  const auto path = filePath(deviceID);
   if (!fileExists(path)) return;
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     throw ManualRankingStoreError(Kind::remove, path, "cannot remove the ranking file", systemError(errno));

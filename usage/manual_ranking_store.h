@@ -40,7 +40,7 @@ class ManualRankingStore {
   // Every character but ASCII letters, digits, "-" and "_" becomes one "_" (per Unicode scalar), so the name
   // always stays inside the folder; an empty identifier becomes "device".
   static std::string fileName(std::string_view deviceID);
-  std::filesystem::path fileURL(std::string_view deviceID) const { return directory_ / fileName(deviceID); }
+  std::filesystem::path filePath(std::string_view deviceID) const { return directory_ / fileName(deviceID); }
 
   // None when the device has no file; throws ManualRankingStoreError when the file cannot be read or decoded.
   std::optional<ManualRanking> load(std::string_view deviceID) const;

@@ -15,24 +15,30 @@
 #include <optional>
 #include <sstream>
 
-#include "device/atomic_file.h"
+#include "support/atomic_file.h"
+#include "support/iso8601.h"
+#include "support/regular_file.h"
 #include "layout/json_form.h"
 #include "layout/name_collation.h"
 
 namespace gridloom {
 
 namespace fs = std::filesystem;
-using json_form::Json;
+using json_form::JSON;
 
 namespace {
 
+// A profile holds one layout; anything near this size is not one.
+constexpr std::size_t kMaxProfileBytes = 64u << 20;
+
+// The file's text, or nothing when it cannot be read (a FIFO or a link in the folder is never opened).
 std::optional<std::string> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
+  try {
+    const auto bytes = readRegularFile(path, kMaxProfileBytes);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const fs::filesystem_error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -64,47 +70,15 @@ std::string SavedProfile::fileStem(std::string_view text) {
   return out.empty() ? "profile" : out;
 }
 
-std::string iso8601Seconds(SavedProfile::Clock::time_point t) {
-  const auto secs = std::chrono::floor<std::chrono::seconds>(t);
-  const std::time_t tt = SavedProfile::Clock::to_time_t(secs);
-  std::tm tm{};
-  gmtime_r(&tt, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
-
-std::optional<SavedProfile::Clock::time_point> parseIso8601Seconds(std::string_view text) {
-  // Exactly YYYY-MM-DDTHH:MM:SSZ.
-  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':' || text[19] != 'Z')
-    return std::nullopt;
-  auto number = [&](std::size_t at, std::size_t n) -> std::optional<int> {
-    int v = 0;
-    for (std::size_t k = at; k < at + n; ++k) {
-      if (text[k] < '0' || text[k] > '9') return std::nullopt;
-      v = v * 10 + (text[k] - '0');
-    }
-    return v;
-  };
-  auto y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2), mi = number(14, 2),
-       s = number(17, 2);
-  if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
-  using namespace std::chrono;
-  const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*mo)}, day{static_cast<unsigned>(*d)}};
-  if (!ymd.ok() || *h > 23 || *mi > 59 || *s > 60) return std::nullopt;
-  return sys_days{ymd} + hours{*h} + minutes{*mi} + seconds{*s};
-}
-
 std::string SavedProfile::encode(const SavedProfile& profile) {
-  Json installed = Json::array();
-  for (const auto& app : profile.installed) installed.push_back(json_form::toJson(app));
-  const Json doc{{"installed", std::move(installed)},
-                 {"layout", json_form::toJson(profile.layout)},
+  JSON installed = JSON::array();
+  for (const auto& app : profile.installed) installed.push_back(json_form::toJSON(app));
+  const JSON doc{{"installed", std::move(installed)},
+                 {"layout", json_form::toJSON(profile.layout)},
                  {"name", profile.name},
-                 {"savedAt", iso8601Seconds(profile.savedAt)}};
+                 {"savedAt", iso8601(profile.savedAt)}};
   // "/" only ever stands inside strings in JSON text, so escaping every one is exact.
-  const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::strict);
+  const std::string text = doc.dump(2, ' ', false, JSON::error_handler_t::strict);
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (char c : text) {
@@ -117,19 +91,19 @@ std::string SavedProfile::encode(const SavedProfile& profile) {
 
 SavedProfile SavedProfile::decode(std::string_view bytes) {
   try {
-    const Json doc = Json::parse(bytes);
+    const JSON doc = JSON::parse(bytes);
     json_form::requireObject(doc, "");
     SavedProfile p;
     p.name = json_form::requireString(json_form::requireKey(doc, "name", ""), "name");
     const std::string date = json_form::requireString(json_form::requireKey(doc, "savedAt", ""), "savedAt");
-    auto at = parseIso8601Seconds(date);
+    auto at = parseISO8601(date);
     if (!at) throw SavedProfileError("savedAt: not an ISO 8601 date in whole seconds: " + date);
     p.savedAt = *at;
-    p.layout = json_form::layoutFromJson(json_form::requireKey(doc, "layout", ""), "layout");
-    const Json& installed = json_form::requireKey(doc, "installed", "");
+    p.layout = json_form::layoutFromJSON(json_form::requireKey(doc, "layout", ""), "layout");
+    const JSON& installed = json_form::requireKey(doc, "installed", "");
     if (!installed.is_array()) throw SavedProfileError("installed: expected an array");
     for (std::size_t i = 0; i < installed.size(); ++i)
-      p.installed.push_back(json_form::installedAppFromJson(installed[i], json_form::indexPath("installed", i)));
+      p.installed.push_back(json_form::installedAppFromJSON(installed[i], json_form::indexPath("installed", i)));
     return p;
   } catch (const SavedProfileError&) {
     throw;
@@ -147,13 +121,14 @@ void SavedProfile::save(const SavedProfile& profile, const fs::path& appFolder, 
   }
   const fs::path target = folder / (fileStem(profile.name) + ".json");
   if (auto existing = readFile(target)) {
+    std::optional<std::string> holder;
     try {
-      if (decode(*existing).name != profile.name)
-        throw SavedProfileError("the file " + target.filename().string() + " already holds another profile");
-    } catch (const SavedProfileError& e) {
-      if (std::string_view(e.what()).starts_with("the file")) throw;
+      holder = decode(*existing).name;
+    } catch (const SavedProfileError&) {
       // An unreadable file there is no profile of the user's: replace it.
     }
+    if (holder && *holder != profile.name)
+      throw SavedProfileError("the file " + target.filename().string() + " already holds another profile");
   }
   std::string bytes;
   try {

@@ -56,8 +56,4 @@ struct SavedProfile::Stored {
   std::filesystem::path file;
 };
 
-// ISO 8601 in UTC with whole seconds and "Z"; parsing accepts exactly that form.
-std::string iso8601Seconds(SavedProfile::Clock::time_point t);
-std::optional<SavedProfile::Clock::time_point> parseIso8601Seconds(std::string_view text);
-
 }  // namespace gridloom

@@ -1,18 +1,17 @@
 #include "Gridloom/shell/app_folders.h"
 
 #include <QDir>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include "Gridloom/model/text_catalogue.h"
-#include "device/atomic_file.h"
 #include "layout/brand.h"
+#include "support/atomic_file.h"
+#include "support/data_folder.h"
 
 namespace gridloom {
 
 QString applicationDataFolder() {
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return QDir(base).filePath(QString::fromUtf8(Brand::bundleIdentifier.data(), Brand::bundleIdentifier.size()));
+  return QString::fromStdString(applicationDataFolder(Brand::bundleIdentifier).string());
 }
 
 QString checkDataFolder(const QString& folder) {

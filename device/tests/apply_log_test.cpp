@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "device/iso8601.h"
 #include "device/testing/fake_clock.h"
 
 namespace gridloom {
@@ -39,14 +38,14 @@ TEST_F(ApplyLogTest, FirstAppendCreatesFolderAndOneSortedCompactLine) {
   const ApplyLog log(dir_ / "nested" / "apply-log.jsonl");
   const TimePoint at = testing::FakeClock::start();
   log.append({{"udid", "af63bd4c8601b7df"}, {"ios", "27.2"}, {"result", "applied"}, {"at", "caller's"}}, at);
-  EXPECT_EQ(readAll(log.url()),
+  EXPECT_EQ(readAll(log.path()),
             "{\"at\":\"2026-12-12T18:35:35Z\",\"ios\":\"27.2\",\"result\":\"applied\",\"udid\":\"af63bd4c8601b7df\"}\n");
   struct stat st{};
   ASSERT_EQ(::stat((dir_ / "nested").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   log.append({{"udid", "x"}, {"ios", "18.0"}, {"backup", "a/b"}}, at + std::chrono::seconds(1));
-  const std::string text = readAll(log.url());
+  const std::string text = readAll(log.path());
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
   const auto second = nlohmann::json::parse(text.substr(text.find('\n') + 1));
   EXPECT_EQ(second["at"], "2026-12-12T18:35:36Z");
@@ -57,24 +56,14 @@ TEST_F(ApplyLogTest, FailuresAreSwallowed) {
   fs::create_directories(dir_);
   std::ofstream(dir_ / "file") << "x";
   const ApplyLog blocked(dir_ / "file" / "apply-log.jsonl");  // parent is a file
-  EXPECT_NO_THROW(blocked.append({{"udid", "x"}}));
+  static_assert(noexcept(blocked.append(ApplyLog::Entry{})), "a log failure never reaches the pipeline");
+  blocked.append({{"udid", "x"}});
+  EXPECT_EQ(readAll(dir_ / "file"), "x");  // what stood in the way is left alone
   const ApplyLog log(dir_ / "apply-log.jsonl");
   log.append({{"name", std::string("\xff\xfe")}});  // not UTF-8: dropped, nothing written
-  EXPECT_FALSE(fs::exists(log.url()));
-}
-
-TEST(Iso8601Test, WritesAndReadsInternetDateTimes) {
-  const TimePoint t = testing::FakeClock::start() + std::chrono::microseconds(456);
-  EXPECT_EQ(iso8601(t), "2026-12-12T18:35:35Z");
-  EXPECT_EQ(iso8601(t, true), "2026-12-12T18:35:35.123Z");
-  EXPECT_EQ(parseIso8601("2026-12-12T18:35:35.123456Z"), t);
-  EXPECT_EQ(parseIso8601("2026-12-12T18:35:35Z"), std::chrono::floor<std::chrono::seconds>(t));
-  // A leap second reads as the first second of the next minute.
-  EXPECT_EQ(parseIso8601("2016-12-31T23:59:60Z"), parseIso8601("2017-01-01T00:00:00Z"));
-  for (const char* bad : {"", "2026-12-12", "2026-12-12T18:35:35", "2026-12-12T18:35:35+01:00", "2026-13-12T18:35:35Z",
-                          "2026-12-12T18:35:35.Z", "2026-12-12T18:35:35Zx", "2016-12-31T23:59:61Z"}) {
-    EXPECT_EQ(parseIso8601(bad), std::nullopt) << bad;
-  }
+  EXPECT_FALSE(fs::exists(log.path()));
+  log.append({{"udid", "y"}});  // a dropped entry does not block the next
+  EXPECT_EQ(nlohmann::json::parse(readAll(log.path()))["udid"], "y");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include <condition_variable>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -85,7 +85,7 @@ TEST_F(ApplyPipelineTest, OutcomeTable) {
   const std::vector<Row> rows = {
       {"device list throws",
        [](auto&, auto& t, auto&, auto&) { t.setListError(DeviceError::transport("usbmuxd.-2")); },
-       "DeviceError transport(\"usbmuxd.-2\")", nullptr, {}, 0, 1},
+       "DeviceError transport(\"usbmuxd.-2\")", "notApplied", {}, 0, 1},
       {"not listed", [](auto&, auto& t, auto&, auto&) { t.removePhone(kUDID); }, "DeviceError noDevice", "noDevice", {}, 0, 1},
       {"not paired", [](auto&, auto& t, auto&, auto&) { t.setPairing(kUDID, PairingState::error("lockdown.-5")); },
        "DeviceError pairing(error(\"lockdown.-5\"))", "pairing", {}, 0, 1},
@@ -98,7 +98,7 @@ TEST_F(ApplyPipelineTest, OutcomeTable) {
        },
        "DeviceError unsupportedDevice", "unsupported", {}, 0, 1},
       {"fresh read throws", [](auto&, auto& t, auto&, auto&) { t.setIconStateError(DeviceError::timeout(ApplyStep::freshRead)); },
-       "DeviceError timeout(freshRead)", nullptr, {}, 0, 2},
+       "DeviceError timeout(freshRead)", "notApplied", {}, 0, 2},
       {"drift", [](auto&, auto& t, auto&, auto&) { t.setIconState(kUDID, testing::appsIconState({"com.a"}, {{"com.c", "com.b"}, {"com.d"}})); },
        "DeviceError phoneChanged", "drift", {}, 0, 3},
       {"encode throws",
@@ -107,7 +107,7 @@ TEST_F(ApplyPipelineTest, OutcomeTable) {
                                             Plist::data(PlistValue("not a dictionary"))});
          target.pages[1].clear();
        },
-       "LayoutError item is not a dictionary", nullptr, {}, 0, 4},
+       "LayoutError item is not a dictionary", "notApplied", {}, 0, 4},
       {"blocking problem",
        [](auto&, auto&, Layout& target, auto&) {
          target.pages[0].push_back(IconStateCodec::folderItem(" ", {target.pages[1][0]}));
@@ -121,10 +121,12 @@ TEST_F(ApplyPipelineTest, OutcomeTable) {
        },
        "", "backupFailed", {}, 0, 6},
       {"write throws", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({Write::error("sb.send.-4")}); },
-       "DeviceError transport(\"sb.send.-4\")", nullptr, {"backup"}, 1, 7},
-      {"settle throws",
+       "DeviceError transport(\"sb.send.-4\")", "notApplied", {"backup"}, 1, 7},
+      // Once the phone has the write, a failed read ends the attempt in a result, never in an error.
+      {"settle read fails",
        [](auto& f, auto& t, auto&, auto&) { t.scriptReads({f.initial_, DeviceError::transport("sb.recv.-4")}); },
-       "DeviceError transport(\"sb.recv.-4\")", nullptr, {"backup", "replied"}, 1, 8},
+       "failedNeedsAttention(<backup>, \"notVerified: transport(\"sb.recv.-4\")\")", "failedNeedsAttention",
+       {"backup", "replied"}, 1, 8},
       {"applied", noop, "applied(<backup>)", "applied", {"backup", "replied"}, 1, 9},
       {"no reply but applied", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({Write::noReply()}); }, "applied(<backup>)",
        "applied", {"backup", "replied"}, 1, 9},
@@ -136,7 +138,14 @@ TEST_F(ApplyPipelineTest, OutcomeTable) {
        "failedNeedsAttention(<backup>, \"missing apps: 1\")", "failedNeedsAttention", {"backup", "replied"}, 2, 9},
       {"app missing, rollback throws",
        [](auto&, auto& t, auto&, auto&) { t.scriptWrites({Write::dropApp("com.b"), Write::error("sb.send.-1")}); },
-       "DeviceError transport(\"sb.send.-1\")", "rollback", {"backup", "replied"}, 2, 9},
+       "failedNeedsAttention(<backup>, \"missing apps: 1\")", "failedNeedsAttention", {"backup", "replied"}, 2, 9},
+      {"app missing, rollback settle read fails",
+       [](auto& f, auto& t, auto&, auto&) {
+         t.scriptWrites({Write::dropApp("com.b"), Write::applied()});
+         const Bytes dropped = testing::appsIconState({"com.a"}, {{"com.c"}, {"com.d"}});
+         t.scriptReads({f.initial_, dropped, dropped, DeviceError::transport("sb.recv.-4")});
+       },
+       "failedNeedsAttention(<backup>, \"missing apps: 1\")", "failedNeedsAttention", {"backup", "replied"}, 2, 9},
       {"pages reordered", [](auto&, auto& t, auto&, auto&) { t.scriptWrites({Write::reorderPages()}); },
        "appliedWithDifferences(<backup>, [orderChanged:1, orderChanged:2])", "appliedWithDifferences",
        {"backup", "replied"}, 1, 9},
@@ -227,7 +236,7 @@ TEST_F(ApplyPipelineTest, BankNotEmptyFailsBeforeAnyBackup) {
   EXPECT_TRUE(service_->backups(kUDID).empty());
 }
 
-TEST_F(ApplyPipelineTest, StopEndsTheAttemptAtTheNextStepBoundary) {
+TEST_F(ApplyPipelineTest, StopEndsTheAttemptAtAStepBoundaryOnlyBeforeTheWrite) {
   const Layout target = layoutOf({"com.a"}, {{"com.c", "com.b"}, {"com.d"}});
   {
     std::stop_source stop;
@@ -241,52 +250,63 @@ TEST_F(ApplyPipelineTest, StopEndsTheAttemptAtTheNextStepBoundary) {
     EXPECT_TRUE(service_->backups(kUDID).empty());
   }
   {
-    // Asked to stop while the write runs: the write completes, nothing after it.
+    // Asked to stop while the write runs: the phone has the write, so settle and verify still run and the result
+    // says what the phone shows.
     std::stop_source stop;
     onStep_ = [&](ApplyStep s) {
       if (s == ApplyStep::write) stop.request_stop();
     };
-    EXPECT_EQ(attempt(target, baseline(), stop.get_token()), "cancelled");
-    EXPECT_EQ(steps_.back(), ApplyStep::write);
+    EXPECT_EQ(attempt(target, baseline(), stop.get_token()), "applied(<backup>)");
+    EXPECT_EQ(steps_, kExecutionOrder);
     EXPECT_EQ(transport_->writes().size(), 1u);
   }
+  {
+    // The same during the rollback: it is finished and reported.
+    std::stop_source stop;
+    transport_->scriptWrites({Write::dropApp("com.b"), Write::applied()});
+    onStep_ = [&](ApplyStep s) {
+      if (s == ApplyStep::settle) stop.request_stop();
+    };
+    EXPECT_EQ(attempt(layoutOf({"com.a"}, {{"com.b", "com.c"}, {"com.d"}}), baseline(), stop.get_token()),
+              "failedAndRestored(<backup>, \"missing apps: 1\")");
+    EXPECT_EQ(transport_->writes().size(), 3u);
+  }
   const auto lines = logLines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_FALSE(nlohmann::json::parse(lines[0]).contains("result"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(nlohmann::json::parse(lines[0])["result"], "notApplied");
   EXPECT_FALSE(nlohmann::json::parse(lines[0]).contains("backup"));
+  EXPECT_EQ(nlohmann::json::parse(lines[1])["result"], "applied");
   EXPECT_EQ(nlohmann::json::parse(lines[1])["replied"], "yes");
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["result"], "failedAndRestored");
 }
 
 TEST_F(ApplyPipelineTest, OnePipelinePerPhoneAtATime) {
   const Snapshot base = baseline();
   const Layout target = layoutOf({"com.a"}, {{"com.c", "com.b"}, {"com.d"}});
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool secondStarted = false;
+  std::atomic<bool> secondStarted = false;
   std::string second;
   std::jthread other;
   transport_->setOnWrite([&](const Bytes&) {
     if (other.joinable()) return;
     other = std::jthread([&] {
       try {
-        service_->apply(target, base, [&](ApplyStep) {
-          std::lock_guard lock(mutex);
-          secondStarted = true;
-          changed.notify_all();
-        });
+        service_->apply(target, base, [&](ApplyStep) { secondStarted = true; });
         second = "applied";
       } catch (const DeviceError& e) {
         second = e.what();
       }
     });
-    // While this write runs, the second apply for the same phone must not begin.
-    std::unique_lock lock(mutex);
-    EXPECT_FALSE(changed.wait_for(lock, 50ms, [&] { return secondStarted; }));
+    // While this write runs, the second apply for the same phone waits for it; were it not held back, it would
+    // report its first step instead.
+    while (service_->waitingPipelines() == 0 && !secondStarted) std::this_thread::yield();
+    EXPECT_FALSE(secondStarted);
+    EXPECT_EQ(service_->waitingPipelines(), 1u);
   });
   EXPECT_EQ(attempt(target, base), "applied(<backup>)");
   other.join();
   // It ran afterwards, against the phone the first apply changed.
   EXPECT_EQ(second, "phoneChanged");
+  EXPECT_EQ(service_->waitingPipelines(), 0u);
   EXPECT_EQ(logLines().size(), 2u);
 }
 

@@ -79,7 +79,7 @@ TEST_F(BackupStoreTest, SaveWritesFourFilesThatLoadBackUnchanged) {
   const std::string meta = readText(folder / "meta.json");
   EXPECT_NE(meta.find('\n'), std::string::npos);  // pretty-printed
   EXPECT_EQ(nlohmann::json::parse(meta), nlohmann::json::parse(R"({"createdAt":"2026-12-12T18:35:35Z",
-      "fingerprint":")" + s.fingerprint + R"(","isOriginal":true,"itemCount":3})"));
+      "fingerprint":")" + s.fingerprint + R"(","isOriginal":true,"itemCount":3,"sequence":1})"));
   const auto device = nlohmann::json::parse(readText(folder / "device.json"));
   EXPECT_EQ(device["udid"], "00008140-001A");
   EXPECT_EQ(nlohmann::json::parse(readText(folder / "installed.json"))[0]["category"], "Games");
@@ -139,6 +139,64 @@ TEST_F(BackupStoreTest, PruneKeepsTheNewestAndTheOriginal) {
 
   store.setKeepNewest(-5);  // never negative
   EXPECT_EQ(store.keepNewest(), 0);
+}
+
+// The backup just written is the newest whatever the clock says, and pruning never takes it.
+TEST_F(BackupStoreTest, ClockSetBackNeverPrunesTheNewBackup) {
+  for (std::int64_t keep : {0, 1, 2}) {
+    SCOPED_TRACE(keep);
+    fs::remove_all(root_);
+    BackupStore store(root_, keep);
+    const BackupInfo original = store.save(snapshot(t0_ + 1h));
+    const BackupInfo later = store.save(snapshot(t0_ + 2h));
+    const BackupInfo setBack = store.save(snapshot(t0_));  // the clock went back an hour and more
+    std::vector<std::string> ids;
+    for (const auto& b : store.list(setBack.udid)) ids.push_back(b.id);
+    std::vector<std::string> expected{setBack.id};
+    if (keep >= 2) expected.push_back(later.id);
+    expected.push_back(original.id);
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(store.load(setBack).iconState, snapshot(t0_).rawIconState);
+  }
+}
+
+// Backups written before the sequence existed sort by time among themselves and before every new one.
+TEST_F(BackupStoreTest, BackupsWithoutASequenceAreOlderThanNewOnes) {
+  const BackupStore store(root_);
+  const BackupInfo a = store.save(snapshot(t0_ + 5s));
+  const BackupInfo b = store.save(snapshot(t0_ + 9s));
+  for (const BackupInfo& old : {a, b}) {
+    const fs::path meta = store.backupsFolder(old.udid) / old.id / "meta.json";
+    auto json = nlohmann::json::parse(readText(meta));
+    json.erase("sequence");
+    writeText(meta, json.dump());
+  }
+  const BackupInfo c = store.save(snapshot(t0_));
+  const auto listed = store.list(c.udid);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].id, c.id);
+  EXPECT_EQ(listed[1].id, b.id);
+  EXPECT_EQ(listed[2].id, a.id);
+}
+
+TEST_F(BackupStoreTest, NextSaveRemovesTheFolderOfAnInterruptedOne) {
+  const BackupStore store(root_);
+  const BackupInfo first = store.save(snapshot(t0_));
+  const fs::path backups = store.backupsFolder(first.udid);
+  fs::create_directory(backups / "cut-short");
+  writeText(backups / "cut-short" / "iconstate.bplist", "x");
+  writeText(backups / "cut-short" / ".installed.json.Ab12Cd", "[");
+  fs::create_directory(backups / "damaged");  // complete (meta.json present) but unreadable: kept
+  writeText(backups / "damaged" / "meta.json", "{");
+  fs::create_directory(root_ / "outside");
+  fs::create_directory_symlink(root_ / "outside", backups / "a-link");  // links are never followed
+
+  store.save(snapshot(t0_ + 1s));
+  EXPECT_FALSE(fs::exists(backups / "cut-short"));
+  EXPECT_TRUE(fs::exists(backups / "damaged" / "meta.json"));
+  EXPECT_TRUE(fs::is_symlink(backups / "a-link"));
+  EXPECT_TRUE(fs::exists(root_ / "outside"));
+  EXPECT_EQ(store.list(first.udid).size(), 2u);
 }
 
 TEST_F(BackupStoreTest, ListLeavesOutWhatCannotBeRead) {

@@ -53,20 +53,20 @@ TEST(DeviceInfoTest, FoldableByNameOrProductType) {
   EXPECT_FALSE(d.isFoldable());
 }
 
-TEST(DeviceInfoTest, JsonFormNeedsAllFiveKeys) {
+TEST(DeviceInfoTest, JSONFormNeedsAllFiveKeys) {
   const DeviceInfo d{"00008140-001A", "Anna", "iPhone17,1", "27.2", "iPhone"};
-  const nlohmann::json j = toJson(d);
+  const nlohmann::json j = toJSON(d);
   EXPECT_EQ(j.size(), 5u);
-  EXPECT_EQ(deviceInfoFromJson(j), d);
+  EXPECT_EQ(deviceInfoFromJSON(j), d);
   for (const char* key : {"udid", "name", "productType", "osVersion", "deviceClass"}) {
     nlohmann::json missing = j;
     missing.erase(key);
-    EXPECT_THROW(deviceInfoFromJson(missing), JsonFormError) << key;
+    EXPECT_THROW(deviceInfoFromJSON(missing), JSONFormError) << key;
     nlohmann::json wrongType = j;
     wrongType[key] = 1;
-    EXPECT_THROW(deviceInfoFromJson(wrongType), JsonFormError) << key;
+    EXPECT_THROW(deviceInfoFromJSON(wrongType), JSONFormError) << key;
   }
-  EXPECT_THROW(deviceInfoFromJson(nlohmann::json::array()), JsonFormError);
+  EXPECT_THROW(deviceInfoFromJSON(nlohmann::json::array()), JSONFormError);
 }
 
 TEST(PairingStateTest, ErrorsAreEqualOnlyWithEqualCodes) {

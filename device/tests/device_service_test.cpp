@@ -51,7 +51,7 @@ TEST_F(DeviceServiceReadTest, ReadReportsTwoKeysAndFingerprintsTheArrangement) {
   const Snapshot second = service_->freshRead(kUDID);
   EXPECT_EQ(second.fingerprint, first.fingerprint);
   EXPECT_NE(second.takenAt, first.takenAt);
-  EXPECT_EQ(service_->log().url(), root_ / "apply-log.jsonl");
+  EXPECT_EQ(service_->log().path(), root_ / "apply-log.jsonl");
 }
 
 TEST_F(DeviceServiceReadTest, ReadFailures) {

@@ -18,7 +18,7 @@ TEST(FingerprintTest, HexIsFnv1a64WithoutLeadingZeros) {
   EXPECT_EQ(Fingerprint::hex("aa"), "89c4307b54596b7");  // digest below 2^60: 15 digits
 }
 
-TEST(FingerprintTest, OutlineJsonIsCompactWithEscapedSolidus) {
+TEST(FingerprintTest, OutlineJSONIsCompactWithEscapedSolidus) {
   EXPECT_EQ(Fingerprint::outlineJSON({{}}), "[[]]");
   EXPECT_EQ(Fingerprint::outlineJSON({}), "[]");
   EXPECT_EQ(Fingerprint::outlineJSON({{"a/b", "q\"\\", "é🙂"}, {"\x01\n\t", "x"}}),

@@ -197,14 +197,6 @@ PlistValue request(std::initializer_list<std::pair<const char*, PlistValue>> fie
   return d;
 }
 
-bool containsCaseInsensitive(const std::string& text, std::string_view word) {
-  auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-  };
-  return lower(text).find(lower(std::string(word))) != std::string::npos;
-}
-
 }  // namespace
 
 USBTransport::USBTransport(std::filesystem::path usbDevicesRoot, AnswerTimeouts timeouts)
@@ -260,8 +252,7 @@ std::optional<InstalledApp> USBTransport::installedApp(const PlistDictionary& en
 DeviceProfile USBTransport::builtInProfile(const std::optional<DeviceInfo>& info) {
   if (!info) return DeviceProfile::phone("");
   if (info->deviceClass == "iPad") return DeviceProfile::tablet();
-  if (containsCaseInsensitive(info->name, "Duo") || info->productType.starts_with("iPhone19,"))
-    return DeviceProfile::foldable();
+  if (info->isFoldable()) return DeviceProfile::foldable();
   return DeviceProfile::phone(info->productType);
 }
 
@@ -270,12 +261,14 @@ std::vector<DeviceInfo> USBTransport::devices() {
 }
 
 bool USBTransport::usbPhonePresent() {
-  const bool present = appleUSBPhoneAttached(usbDevicesRoot_);
+  // A phone on a charge-only cable is present beside any number of listed ones: compare by UDID.
+  std::vector<std::string> listed;
   try {
-    return queue_.run([] { return listDevices(); }).empty() ? present : false;
+    for (const DeviceInfo& device : queue_.run([] { return listDevices(); })) listed.push_back(device.udid);
   } catch (...) {
-    return present;
+    // Unlisted: every phone on the bus counts.
   }
+  return unlistedUSBPhoneAttached(listed, usbDevicesRoot_);
 }
 
 bool USBTransport::multiplexerReachable() {

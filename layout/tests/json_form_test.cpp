@@ -25,7 +25,7 @@ Layout sampleLayout() {
 std::string errorOf(auto&& f) {
   try {
     f();
-  } catch (const JsonFormError& e) {
+  } catch (const JSONFormError& e) {
     return e.what();
   }
   return "no error";
@@ -33,28 +33,28 @@ std::string errorOf(auto&& f) {
 
 }  // namespace
 
-TEST(JsonFormTest, LayoutRoundTripsEverything) {
+TEST(JSONFormTest, LayoutRoundTripsEverything) {
   const Layout l = sampleLayout();
-  const Json j = toJson(l);
-  EXPECT_EQ(layoutFromJson(Json::parse(j.dump())), l);
+  const JSON j = toJSON(l);
+  EXPECT_EQ(layoutFromJSON(JSON::parse(j.dump())), l);
   // Empty pages stay empty arrays, inside folders too.
-  EXPECT_EQ(j["pages"][1], Json::array());
-  EXPECT_EQ(j["pages"][0][0]["kind"]["folder"]["pages"][1], Json::array());
+  EXPECT_EQ(j["pages"][1], JSON::array());
+  EXPECT_EQ(j["pages"][0][0]["kind"]["folder"]["pages"][1], JSON::array());
 }
 
-TEST(JsonFormTest, WrittenShapes) {
-  EXPECT_EQ(toJson(app("com.a")), Json::parse(R"({"id":{"raw":"com.a"},"kind":{"app":{"bundleID":"com.a"}},
+TEST(JSONFormTest, WrittenShapes) {
+  EXPECT_EQ(toJSON(app("com.a")), JSON::parse(R"({"id":{"raw":"com.a"},"kind":{"app":{"bundleID":"com.a"}},
       "name":"com.a name","raw":"AQID"})"));
-  EXPECT_EQ(toJson(ItemKind{kind::WebClip{}}), Json::parse(R"({"webClip":{}})"));
-  EXPECT_EQ(toJson(ItemKind{kind::Unknown{}}), Json::parse(R"({"unknown":{}})"));
-  EXPECT_EQ(toJson(Container{container::PageAt{3}}), Json::parse(R"({"page":{"_0":3}})"));
-  EXPECT_EQ(toJson(Container{container::Folder{"f", 1}}), Json::parse(R"({"folder":{"_0":{"raw":"f"},"page":1}})"));
-  EXPECT_EQ(toJson(Container{container::Dock{}}), Json::parse(R"({"dock":{}})"));
+  EXPECT_EQ(toJSON(ItemKind{kind::WebClip{}}), JSON::parse(R"({"webClip":{}})"));
+  EXPECT_EQ(toJSON(ItemKind{kind::Unknown{}}), JSON::parse(R"({"unknown":{}})"));
+  EXPECT_EQ(toJSON(Container{container::PageAt{3}}), JSON::parse(R"({"page":{"_0":3}})"));
+  EXPECT_EQ(toJSON(Container{container::Folder{"f", 1}}), JSON::parse(R"({"folder":{"_0":{"raw":"f"},"page":1}})"));
+  EXPECT_EQ(toJSON(Container{container::Dock{}}), JSON::parse(R"({"dock":{}})"));
   const Slot s{container::Folder{"f", 2}, 5};
-  EXPECT_EQ(slotFromJson(toJson(s)), s);
+  EXPECT_EQ(slotFromJSON(toJSON(s)), s);
 }
 
-TEST(JsonFormTest, KindNeedsExactlyOneKnownKey) {
+TEST(JSONFormTest, KindNeedsExactlyOneKnownKey) {
   const char* bad[] = {
       R"({"app":{"bundleID":"a"},"folder":{"name":"x","pages":[]}})",
       R"({})",
@@ -62,40 +62,40 @@ TEST(JsonFormTest, KindNeedsExactlyOneKnownKey) {
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(errorOf([&] { itemKindFromJson(Json::parse(text), "kind"); }),
+    EXPECT_EQ(errorOf([&] { itemKindFromJSON(JSON::parse(text), "kind"); }),
               "kind: Invalid number of keys found, expected one.");
   }
   // Unknown keys inside a payload are ignored.
-  EXPECT_EQ(itemKindFromJson(Json::parse(R"({"webApp":{"bundleID":"w","extra":1}})")), ItemKind(kind::WebApp{"w"}));
+  EXPECT_EQ(itemKindFromJSON(JSON::parse(R"({"webApp":{"bundleID":"w","extra":1}})")), ItemKind(kind::WebApp{"w"}));
   // The case's value must be an object.
-  EXPECT_NE(errorOf([] { itemKindFromJson(Json::parse(R"({"webClip":1})")); }), "no error");
+  EXPECT_NE(errorOf([] { itemKindFromJSON(JSON::parse(R"({"webClip":1})")); }), "no error");
 }
 
-TEST(JsonFormTest, ReadingFailsAsAWhole) {
-  Json noBank = toJson(sampleLayout());
+TEST(JSONFormTest, ReadingFailsAsAWhole) {
+  JSON noBank = toJSON(sampleLayout());
   noBank.erase("bank");
-  Json badSize = toJson(sampleLayout());
+  JSON badSize = toJSON(sampleLayout());
   badSize["pages"][0][1]["kind"]["widget"]["size"] = "Large";
-  Json badBase64 = toJson(sampleLayout());
+  JSON badBase64 = toJSON(sampleLayout());
   badBase64["dock"][0]["raw"] = "AQ*D";
-  Json nullName = toJson(sampleLayout());
+  JSON nullName = toJSON(sampleLayout());
   nullName["dock"][0]["name"] = nullptr;
-  Json numberName = toJson(sampleLayout());
+  JSON numberName = toJSON(sampleLayout());
   numberName["dock"][0]["name"] = 5;
-  EXPECT_EQ(errorOf([&] { layoutFromJson(noBank); }), "bank: missing value");
-  EXPECT_EQ(errorOf([&] { layoutFromJson(badSize); }), "pages[0][1].kind.widget.size: unknown widget size \"Large\"");
-  EXPECT_EQ(errorOf([&] { layoutFromJson(badBase64); }), "dock[0].raw: invalid Base64 data");
-  EXPECT_EQ(errorOf([&] { layoutFromJson(nullName); }), "dock[0].name: missing value");
-  EXPECT_EQ(errorOf([&] { layoutFromJson(numberName); }), "dock[0].name: expected a string, found a number");
+  EXPECT_EQ(errorOf([&] { layoutFromJSON(noBank); }), "bank: missing value");
+  EXPECT_EQ(errorOf([&] { layoutFromJSON(badSize); }), "pages[0][1].kind.widget.size: unknown widget size \"Large\"");
+  EXPECT_EQ(errorOf([&] { layoutFromJSON(badBase64); }), "dock[0].raw: invalid Base64 data");
+  EXPECT_EQ(errorOf([&] { layoutFromJSON(nullName); }), "dock[0].name: missing value");
+  EXPECT_EQ(errorOf([&] { layoutFromJSON(numberName); }), "dock[0].name: expected a string, found a number");
 }
 
-TEST(JsonFormTest, Base64IsStrict) {
+TEST(JSONFormTest, Base64IsStrict) {
   EXPECT_EQ(base64Decode(""), Bytes{});
   EXPECT_EQ(base64Decode("AQ=="), Bytes{1});
   EXPECT_EQ(base64Decode("AQI="), (Bytes{1, 2}));
   for (const char* bad : {"AQ", "A===", "AQ=A", "AQ==AQ==", "AQ\nI=", "AQ-_"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(base64Decode(bad), JsonFormError);
+    EXPECT_THROW(base64Decode(bad), JSONFormError);
   }
   for (std::size_t n = 0; n < 10; ++n) {
     Bytes b;
@@ -104,30 +104,30 @@ TEST(JsonFormTest, Base64IsStrict) {
   }
 }
 
-TEST(JsonFormTest, ProfileAndInstalledApp) {
+TEST(JSONFormTest, ProfileAndInstalledApp) {
   const DeviceProfile p = DeviceProfile::phone("iPhone13,2");
-  EXPECT_EQ(deviceProfileFromJson(Json::parse(toJson(p).dump())), p);
-  Json missing = toJson(p);
+  EXPECT_EQ(deviceProfileFromJSON(JSON::parse(toJSON(p).dump())), p);
+  JSON missing = toJSON(p);
   missing.erase("pagesShownTogether");
-  EXPECT_THROW(deviceProfileFromJson(missing), JsonFormError);
-  Json fraction = toJson(p);
+  EXPECT_THROW(deviceProfileFromJSON(missing), JSONFormError);
+  JSON fraction = toJSON(p);
   fraction["columns"] = 4.5;
-  EXPECT_THROW(deviceProfileFromJson(fraction), JsonFormError);
-  Json badCutout = toJson(p);
+  EXPECT_THROW(deviceProfileFromJSON(fraction), JSONFormError);
+  JSON badCutout = toJSON(p);
   badCutout["cutout"] = "Notch";
-  EXPECT_THROW(deviceProfileFromJson(badCutout), JsonFormError);
+  EXPECT_THROW(deviceProfileFromJSON(badCutout), JSONFormError);
 
   const InstalledApp bare{"com.a", "A", InstalledApp::AppType::user, true, std::nullopt, std::nullopt};
-  const Json j = toJson(bare);
+  const JSON j = toJSON(bare);
   EXPECT_FALSE(j.contains("category"));
   EXPECT_FALSE(j.contains("version"));
-  EXPECT_EQ(installedAppFromJson(j), bare);
+  EXPECT_EQ(installedAppFromJSON(j), bare);
   const InstalledApp full{"com.b", "B", InstalledApp::AppType::other, false, "Games", "1.2"};
-  EXPECT_EQ(installedAppFromJson(toJson(full)), full);
-  Json nullCategory = toJson(full);
+  EXPECT_EQ(installedAppFromJSON(toJSON(full)), full);
+  JSON nullCategory = toJSON(full);
   nullCategory["category"] = nullptr;
-  EXPECT_EQ(installedAppFromJson(nullCategory).category, std::nullopt);
-  Json badType = toJson(full);
+  EXPECT_EQ(installedAppFromJSON(nullCategory).category, std::nullopt);
+  JSON badType = toJSON(full);
   badType["type"] = "user";
-  EXPECT_THROW(installedAppFromJson(badType), JsonFormError);
+  EXPECT_THROW(installedAppFromJSON(badType), JSONFormError);
 }

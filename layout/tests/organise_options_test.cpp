@@ -5,7 +5,14 @@
 #include "layout/tests/layout_builder.h"
 
 using namespace gridloom;
-using namespace gridloom::OrganiseModes;
+using Ctx = OrganiseModes::Ctx;
+using Collection = OrganiseModes::Collection;
+using Transform = OrganiseModes::Transform;
+constexpr auto collect = &OrganiseModes::collect;
+constexpr auto pack = &OrganiseModes::pack;
+constexpr auto merge = &OrganiseModes::merge;
+constexpr auto isFixed = &OrganiseModes::isFixed;
+constexpr auto appendFlowing = &OrganiseModes::appendFlowing;
 using fixture::describe;
 using fixture::L;
 

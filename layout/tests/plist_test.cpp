@@ -220,7 +220,7 @@ TEST(PlistTest, SharedContainersCannotExpandWithoutBound) {
   offsets.push_back(static_cast<std::uint8_t>(8 + objects.size()));
   objects += '\x09';
   const Bytes b = binaryFile(objects, offsets);
-  EXPECT_EQ((std::pair{false, std::string("property list: too many values")}), ([&] {
+  EXPECT_EQ((std::pair{false, std::string("property list: decodes to too much data")}), ([&] {
               try {
                 Plist::object(b);
                 return std::pair{true, std::string()};
@@ -228,6 +228,50 @@ TEST(PlistTest, SharedContainersCannotExpandWithoutBound) {
                 return std::pair{false, e.message()};
               }
             }()));
+}
+
+// An array of `copies` references to one ASCII string of `length` bytes, with the string's length in four bytes
+// and four-byte offsets.
+Bytes sharedString(std::size_t copies, std::uint32_t length) {
+  std::string objects;
+  objects += static_cast<char>(0xA0 | 0x0F);
+  objects += {'\x11', static_cast<char>(copies >> 8), static_cast<char>(copies & 0xFF)};
+  objects.append(copies, '\x01');
+  const std::uint64_t stringOffset = 8 + objects.size();
+  objects += {'\x5F', '\x12'};
+  for (int i = 3; i >= 0; --i) objects += static_cast<char>(length >> (8 * i));
+  objects.append(length, 'x');
+  Bytes b = bytes("bplist00" + objects);
+  const std::uint64_t table = b.size();
+  for (std::uint64_t offset : {std::uint64_t{8}, stringOffset})
+    for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(offset >> (8 * i)));
+  for (int i = 0; i < 6; ++i) b.push_back(0);
+  b.push_back(4);
+  b.push_back(1);
+  for (std::uint64_t v : {std::uint64_t{2}, std::uint64_t{0}, table})
+    for (int i = 7; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  return b;
+}
+
+TEST(PlistTest, DecodingIsChargedByTheBytesItProduces) {
+  // A 30 KB file that names one 20 KB string 5,000 times would decode to 100 MB.
+  const Bytes bomb = sharedString(5000, 20000);
+  ASSERT_LT(bomb.size(), 31000u);
+  try {
+    Plist::object(bomb);
+    ADD_FAILURE() << "no error";
+  } catch (const LayoutError& e) {
+    EXPECT_EQ(e, LayoutError::malformed("property list: decodes to too much data"));
+  }
+
+  // The budget is eight times the input plus 1 MiB; each value costs 16 bytes besides its text. Nine copies of a
+  // string of L bytes in a file of 67 + L bytes charge 16 + 9 (16 + L): equal to the budget at L = 1,048,952.
+  constexpr std::uint32_t kLimit = 1048952;
+  const PlistValue atLimit = Plist::object(sharedString(9, kLimit));
+  ASSERT_TRUE(atLimit.isArray());
+  EXPECT_EQ(atLimit.array()->size(), 9u);
+  EXPECT_EQ(atLimit.array()->back().string()->size(), kLimit);
+  EXPECT_THROW(Plist::object(sharedString(9, kLimit + 1)), LayoutError);
 }
 
 TEST(PlistTest, DictionaryRefusesAnotherTopValue) {

@@ -18,13 +18,13 @@
 
 using namespace gridloom;
 using fixture::describe;
-using Json = nlohmann::json;
+using JSON = nlohmann::json;
 
 namespace {
 
 // A small valid file; tests change one part of it.
-Json baseFile() {
-  return Json::parse(R"({
+JSON baseFile() {
+  return JSON::parse(R"({
     "name": "Test Phone",
     "activity": {"from": "2026-01-01", "to": "2026-01-07"},
     "apps": [
@@ -38,7 +38,7 @@ Json baseFile() {
   })");
 }
 
-SampleData load(const Json& j) { return SampleData::fromJSON(j.dump()); }
+SampleData load(const JSON& j) { return SampleData::fromJSON(j.dump()); }
 
 std::string shippedText();
 
@@ -87,10 +87,10 @@ TEST(SampleDataTest, LoadsRecordsIntoLayoutAppsUsageAndColours) {
 }
 
 TEST(SampleDataTest, FoldersAreNumberedAcrossTheFileOuterBeforeInner) {
-  Json j = baseFile();
-  const Json inner = {{"folder", "Inner"}, {"pages", {{"b"}}}};
-  j["dock"] = {{{"folder", "One"}, {"pages", {{"a", inner}, Json::array()}}}, {{"folder", "Two"}, {"pages", {{"b"}}}}};
-  j["pages"] = {Json::array(), {{{"folder", "Three"}, {"pages", {{"a"}}}}}};
+  JSON j = baseFile();
+  const JSON inner = {{"folder", "Inner"}, {"pages", {{"b"}}}};
+  j["dock"] = {{{"folder", "One"}, {"pages", {{"a", inner}, JSON::array()}}}, {{"folder", "Two"}, {"pages", {{"b"}}}}};
+  j["pages"] = {JSON::array(), {{{"folder", "Three"}, {"pages", {{"a"}}}}}};
   const SampleData s = load(j);
   EXPECT_EQ(describe(s.layout),
             "dock[folder:1\"One\"{a\"Alpha\" folder:2\"Inner\"{b\"Beta\"} /} folder:3\"Two\"{b\"Beta\"}] [] "
@@ -99,7 +99,7 @@ TEST(SampleDataTest, FoldersAreNumberedAcrossTheFileOuterBeforeInner) {
 }
 
 TEST(SampleDataTest, RepeatedRowsFirstWinsExceptWeightsWhichAddUp) {
-  Json j = baseFile();
+  JSON j = baseFile();
   j["apps"].push_back({{"id", "a"}, {"name", "Other"}, {"category", "X"}, {"color", "#111111"}, {"launches", 4}});
   j["apps"].push_back({{"id", "u"}, {"name", "Unplaced"}, {"category", "X"}, {"color", "#222222"}, {"launches", 2}});
   j["widgets"].push_back({{"id", "a"}, {"name", "W"}, {"size", "large"}, {"color", "#333333"}});
@@ -113,14 +113,14 @@ TEST(SampleDataTest, RepeatedRowsFirstWinsExceptWeightsWhichAddUp) {
 }
 
 TEST(SampleDataTest, WidgetKeyWinsOverFolderKeys) {
-  Json j = baseFile();
+  JSON j = baseFile();
   j["pages"] = {{{{"widget", "w"}, {"folder", "F"}, {"pages", {{"a"}}}}}};
   EXPECT_EQ(describe(load(j).layout), "dock[a\"Alpha\"] [w\"Clock\"@small]");
 }
 
 struct BadFile {
   const char* name;
-  std::function<void(Json&)> change;
+  std::function<void(JSON&)> change;
   std::optional<LayoutError> layoutError;  // none: the decoder's error
 };
 
@@ -129,7 +129,7 @@ void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 class SampleDataErrorTest : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(SampleDataErrorTest, FailsWithTheRightError) {
-  Json j = baseFile();
+  JSON j = baseFile();
   GetParam().change(j);
   const std::string text = j.dump();
   if (GetParam().layoutError) {
@@ -140,46 +140,46 @@ TEST_P(SampleDataErrorTest, FailsWithTheRightError) {
       EXPECT_EQ(e, *GetParam().layoutError);
     }
   } else {
-    EXPECT_THROW(SampleData::fromJSON(text), JsonFormError);
+    EXPECT_THROW(SampleData::fromJSON(text), JSONFormError);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SampleDataErrorTest,
     ::testing::Values(
-        BadFile{"UnknownApp", [](Json& j) { j["pages"][0].push_back("zz"); },
+        BadFile{"UnknownApp", [](JSON& j) { j["pages"][0].push_back("zz"); },
                 LayoutError::malformed("sample: unknown app zz")},
-        BadFile{"UnknownWidget", [](Json& j) { j["dock"].push_back({{"widget", "nope"}}); },
+        BadFile{"UnknownWidget", [](JSON& j) { j["dock"].push_back({{"widget", "nope"}}); },
                 LayoutError::malformed("sample: bad widget nope")},
-        BadFile{"CapitalisedSize", [](Json& j) { j["widgets"][0]["size"] = "Small"; },
+        BadFile{"CapitalisedSize", [](JSON& j) { j["widgets"][0]["size"] = "Small"; },
                 LayoutError::malformed("sample: bad widget w")},
-        BadFile{"FolderWithoutPages", [](Json& j) { j["pages"][0].push_back({{"folder", "F"}}); }, std::nullopt},
-        BadFile{"NumberEntry", [](Json& j) { j["pages"][0].push_back(5); }, std::nullopt},
-        BadFile{"NullWidgetIsAFolderWithoutKeys", [](Json& j) { j["pages"][0].push_back({{"widget", nullptr}}); },
+        BadFile{"FolderWithoutPages", [](JSON& j) { j["pages"][0].push_back({{"folder", "F"}}); }, std::nullopt},
+        BadFile{"NumberEntry", [](JSON& j) { j["pages"][0].push_back(5); }, std::nullopt},
+        BadFile{"NullWidgetIsAFolderWithoutKeys", [](JSON& j) { j["pages"][0].push_back({{"widget", nullptr}}); },
                 std::nullopt},
-        BadFile{"NoLibraryOnly", [](Json& j) { j.erase("libraryOnly"); }, std::nullopt},
-        BadFile{"NoActivity", [](Json& j) { j.erase("activity"); }, std::nullopt},
-        BadFile{"ActivityWithoutTo", [](Json& j) { j["activity"].erase("to"); }, std::nullopt},
-        BadFile{"LaunchesAsText", [](Json& j) { j["apps"][0]["launches"] = "3"; }, std::nullopt},
-        BadFile{"ColourMissing", [](Json& j) { j["apps"][1].erase("color"); }, std::nullopt},
-        BadFile{"NameIsNull", [](Json& j) { j["name"] = nullptr; }, std::nullopt},
-        BadFile{"PageNotAnArray", [](Json& j) { j["pages"][0] = "a"; }, std::nullopt},
-        BadFile{"LibraryOnlyOfNumbers", [](Json& j) { j["libraryOnly"] = {1}; }, std::nullopt},
+        BadFile{"NoLibraryOnly", [](JSON& j) { j.erase("libraryOnly"); }, std::nullopt},
+        BadFile{"NoActivity", [](JSON& j) { j.erase("activity"); }, std::nullopt},
+        BadFile{"ActivityWithoutTo", [](JSON& j) { j["activity"].erase("to"); }, std::nullopt},
+        BadFile{"LaunchesAsText", [](JSON& j) { j["apps"][0]["launches"] = "3"; }, std::nullopt},
+        BadFile{"ColourMissing", [](JSON& j) { j["apps"][1].erase("color"); }, std::nullopt},
+        BadFile{"NameIsNull", [](JSON& j) { j["name"] = nullptr; }, std::nullopt},
+        BadFile{"PageNotAnArray", [](JSON& j) { j["pages"][0] = "a"; }, std::nullopt},
+        BadFile{"LibraryOnlyOfNumbers", [](JSON& j) { j["libraryOnly"] = {1}; }, std::nullopt},
         // A shape error anywhere wins over an unknown app earlier in the file.
-        BadFile{"ShapeErrorWinsOverUnknownApp", [](Json& j) {
+        BadFile{"ShapeErrorWinsOverUnknownApp", [](JSON& j) {
                   j["dock"] = {"zz"};
                   j["libraryOnly"] = {1};
                 }, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SampleDataErrorTest, NotJsonAndNotAnObject) {
-  EXPECT_THROW(SampleData::fromJSON(std::string_view("{\"name\": ")), JsonFormError);
-  EXPECT_THROW(SampleData::fromJSON(std::string_view("[]")), JsonFormError);
-  EXPECT_THROW(SampleData::fromJSON(std::string_view("")), JsonFormError);
+TEST(SampleDataErrorTest, NotJSONAndNotAnObject) {
+  EXPECT_THROW(SampleData::fromJSON(std::string_view("{\"name\": ")), JSONFormError);
+  EXPECT_THROW(SampleData::fromJSON(std::string_view("[]")), JSONFormError);
+  EXPECT_THROW(SampleData::fromJSON(std::string_view("")), JSONFormError);
 }
 
 TEST(SampleDataTest, UnplacedBadWidgetIsNeverChecked) {
-  Json j = baseFile();
+  JSON j = baseFile();
   j["widgets"].push_back({{"id", "v"}, {"name", "V"}, {"size", "Huge"}, {"color", "#000000"}});
   EXPECT_NO_THROW(load(j));
 }
@@ -189,7 +189,7 @@ TEST(ShippedSampleTest, IsABelievablePhoneForEveryReader) {
   const std::string text = shippedText();
   ASSERT_FALSE(text.empty());
   const SampleData s = SampleData::fromJSON(text);
-  const Json file = Json::parse(text);
+  const JSON file = JSON::parse(text);
 
   EXPECT_FALSE(s.deviceName.empty());
   EXPECT_GE(s.installed.size(), 30u);

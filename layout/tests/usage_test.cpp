@@ -9,7 +9,7 @@
 
 using namespace gridloom;
 using namespace gridloom::fixture;
-using Json = nlohmann::json;
+using JSON = nlohmann::json;
 
 TEST(UsageRankingTest, WeightsFallWithRankAndSumToOneHundred) {
   struct Case {
@@ -104,38 +104,38 @@ TEST(SwipeEstimateChangeTest, RelativeToTheFirstEstimate) {
   EXPECT_DOUBLE_EQ(*SwipeEstimate::relativeChange({10, 0, 0}, {8, 0, 0}), -0.2);
 }
 
-TEST(UsageJsonTest, RoundTripsEverySource) {
+TEST(UsageJSONTest, RoundTripsEverySource) {
   using namespace std::chrono;
   const Usage::Date from = sys_days{2026y / 3 / 1} + 8h + 30min;
   const Usage::Date to = sys_days{2026y / 3 / 8} + 250ms;
   for (const Usage::Source& source : std::vector<Usage::Source>{Usage::ScreenTime{from, to}, Usage::ManualRanking{},
                                                                 Usage::Sample{}, Usage::None{}}) {
     const Usage u{source, {{"com.a", 12.5}, {"com.b", 3}}};
-    const Json j = json_form::toJson(u);
-    EXPECT_EQ(json_form::usageFromJson(Json::parse(j.dump())), u) << j.dump();
+    const JSON j = json_form::toJSON(u);
+    EXPECT_EQ(json_form::usageFromJSON(JSON::parse(j.dump())), u) << j.dump();
   }
-  EXPECT_EQ(json_form::toJson(Usage{Usage::ScreenTime{from, to}, {{"com.a", 2}}}).dump(),
+  EXPECT_EQ(json_form::toJSON(Usage{Usage::ScreenTime{from, to}, {{"com.a", 2}}}).dump(),
             R"({"source":{"screenTime":{"from":"2026-03-01T08:30:00Z","to":"2026-03-08T00:00:00.250Z"}},)"
             R"("weight":{"com.a":2.0}})");
-  EXPECT_EQ(json_form::toJson(Usage::none()).dump(), R"({"source":{"none":{}},"weight":{}})");
+  EXPECT_EQ(json_form::toJSON(Usage::none()).dump(), R"({"source":{"none":{}},"weight":{}})");
 }
 
-TEST(UsageJsonTest, SourceNeedsExactlyOneCaseKey) {
+TEST(UsageJSONTest, SourceNeedsExactlyOneCaseKey) {
   const auto source = [](const char* text) {
-    return json_form::usageFromJson(Json::parse(std::string(R"({"weight":{},"source":)") + text + "}")).source;
+    return json_form::usageFromJSON(JSON::parse(std::string(R"({"weight":{},"source":)") + text + "}")).source;
   };
   EXPECT_EQ(source(R"({"none":{},"later":{}})"), Usage::Source(Usage::None{}));
   for (const char* bad : {R"({"sample":{},"none":{}})", "{}", R"({"later":{}})"}) {
     try {
       source(bad);
       ADD_FAILURE() << bad;
-    } catch (const JsonFormError& e) {
+    } catch (const JSONFormError& e) {
       EXPECT_EQ(e.description(), "Invalid number of keys found, expected one.") << bad;
     }
   }
 }
 
-TEST(UsageJsonTest, MalformedUsageIsRefused) {
+TEST(UsageJSONTest, MalformedUsageIsRefused) {
   for (const char* bad : {
            R"({"source":{"none":{}}})",                                              // no weight
            R"({"weight":{}})",                                                       // no source
@@ -145,10 +145,10 @@ TEST(UsageJsonTest, MalformedUsageIsRefused) {
            R"({"source":{"screenTime":{"from":"0001-01-01T00:00:00Z","to":"2026-03-01T00:00:00Z"}},"weight":{}})",
            R"({"source":{"sample":[]},"weight":{}})",
        })
-    EXPECT_THROW(json_form::usageFromJson(Json::parse(bad)), JsonFormError) << bad;
+    EXPECT_THROW(json_form::usageFromJSON(JSON::parse(bad)), JSONFormError) << bad;
 }
 
-TEST(UsageJsonTest, DatesAcceptOffsetsAndFractions) {
+TEST(UsageJSONTest, DatesAcceptOffsetsAndFractions) {
   using namespace std::chrono;
   EXPECT_EQ(json_form::parseIsoDate("2026-03-01T09:30:00+01:00"), Usage::Date(sys_days{2026y / 3 / 1} + 8h + 30min));
   EXPECT_EQ(json_form::parseIsoDate("2026-03-01T08:30:00.5-0000"),

@@ -27,15 +27,19 @@ TEST(ManualRankingTest, RepeatedIdentifiersKeepTheirFirstPlace) {
 }
 
 TEST(ManualRankingTest, DatesReadAndWriteInUTCWithoutFractions) {
-  EXPECT_EQ(iso8601(kMarch), "2025-03-01T09:30:00Z");
-  EXPECT_EQ(iso8601(kMarch + milliseconds(999)), "2025-03-01T09:30:00Z");
-  EXPECT_EQ(parseISO8601("2025-03-01T09:30:00Z"), kMarch);
-  EXPECT_EQ(parseISO8601("2025-03-01T10:30:00+01:00"), kMarch);
-  EXPECT_EQ(parseISO8601("2025-03-01T04:00:00-05:30"), kMarch);
+  const auto dateOf = [](const std::string& text) {
+    return manualRankingFromJSON({{"deviceID", "p"}, {"ranked", nlohmann::json::array()}, {"updatedAt", text}})
+        .updatedAt;
+  };
+  EXPECT_EQ(toJSON(ManualRanking("p", {}, kMarch))["updatedAt"], "2025-03-01T09:30:00Z");
+  EXPECT_EQ(toJSON(ManualRanking("p", {}, kMarch + milliseconds(999)))["updatedAt"], "2025-03-01T09:30:00Z");
+  EXPECT_EQ(dateOf("2025-03-01T09:30:00Z"), kMarch);
+  EXPECT_EQ(dateOf("2025-03-01T10:30:00+01:00"), kMarch);
+  EXPECT_EQ(dateOf("2025-03-01T04:00:00-05:30"), kMarch);
   for (const char* bad : {"2025-03-01T09:30:00.000Z", "2025-03-01T09:30:00", "2025-03-01", "2025-02-30T09:30:00Z",
                           "2025-03-01 09:30:00Z", "2025-03-01T24:00:00Z", "2025-13-01T09:30:00Z", "",
                           "2025-03-01T09:30:00+0100", "0001-01-01T00:00:00Z", "+025-03-01T09:30:00Z"}) {
-    EXPECT_THROW(parseISO8601(bad), ManualRankingFormatError) << bad;
+    EXPECT_THROW(dateOf(bad), ManualRankingFormatError) << bad;
   }
 }
 
@@ -59,7 +63,7 @@ TEST(ManualRankingStoreTest, FileNamesNeverLeaveTheFolder) {
   EXPECT_EQ(ManualRankingStore::fileName(std::string("a\0b", 3)), "ranking-a_b.json");
 
   const ManualRankingStore store("/data/usage");
-  EXPECT_EQ(store.fileURL("../x"), std::filesystem::path("/data/usage/ranking-___x.json"));
+  EXPECT_EQ(store.filePath("../x"), std::filesystem::path("/data/usage/ranking-___x.json"));
 }
 
 TEST(ManualRankingStoreTest, SaveAndLoad) {
@@ -112,7 +116,7 @@ TEST(ManualRankingStoreTest, IdentifiersThatCleanAlikeShareOneFile) {
 TEST(ManualRankingStoreTest, StoredValuesLoadAsTheyAre) {
   TempFolder temp;
   const ManualRankingStore store(temp.path());
-  writeFile(store.fileURL("p"),
+  writeFile(store.filePath("p"),
             R"({"updatedAt":"2025-03-01T10:30:00+01:00","ranked":["A","B","A"],"deviceID":"other","note":1})");
   const auto loaded = store.load("p");
   ASSERT_TRUE(loaded);
@@ -140,23 +144,23 @@ TEST(ManualRankingStoreTest, BadFilesThrowAndStayUntouched) {
   TempFolder temp;
   const ManualRankingStore store(temp.path());
   for (const char* content : files) {
-    writeFile(store.fileURL("p"), content);
+    writeFile(store.filePath("p"), content);
     try {
       store.load("p");
       ADD_FAILURE() << "loaded: " << content;
     } catch (const ManualRankingStoreError& e) {
       EXPECT_EQ(e.kind(), ManualRankingStoreError::Kind::decode) << content;
-      EXPECT_EQ(e.path(), store.fileURL("p"));
+      EXPECT_EQ(e.path(), store.filePath("p"));
     }
-    EXPECT_EQ(readFile(store.fileURL("p")), content);
+    EXPECT_EQ(readFile(store.filePath("p")), content);
   }
 }
 
 TEST(ManualRankingStoreTest, FilesThatCannotBeReadThrowWithoutHanging) {
   TempFolder temp;
   const ManualRankingStore store(temp.path());
-  std::filesystem::create_directory(store.fileURL("dir"));
-  ASSERT_EQ(::mkfifo(store.fileURL("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(store.filePath("dir"));
+  ASSERT_EQ(::mkfifo(store.filePath("fifo").c_str(), 0600), 0);
   for (const char* id : {"dir", "fifo"}) {
     try {
       store.load(id);
@@ -172,12 +176,12 @@ TEST(ManualRankingStoreTest, FailedSavesKeepTheOldFile) {
   const ManualRankingStore store(temp.path());
   const ManualRanking good("p", {"A"}, kMarch);
   store.save(good);
-  const std::string before = readFile(store.fileURL("p"));
+  const std::string before = readFile(store.filePath("p"));
 
   ManualRanking notUTF8 = good;
   notUTF8.ranked.push_back("\xC3");
   EXPECT_THROW(store.save(notUTF8), ManualRankingStoreError);
-  EXPECT_EQ(readFile(store.fileURL("p")), before);
+  EXPECT_EQ(readFile(store.filePath("p")), before);
   EXPECT_EQ(temp.listing(), std::set<std::string>{"ranking-p.json"}) << "a temporary file was left behind";
 
   writeFile(temp / "blocker", "a file where the folder should be");
@@ -202,14 +206,14 @@ TEST(ManualRankingStoreTest, RemoveTwiceSucceeds) {
   EXPECT_NO_THROW(ManualRankingStore(temp / "never").remove("p"));
   EXPECT_FALSE(std::filesystem::exists(temp / "never"));
 
-  std::filesystem::create_directory(store.fileURL("dir"));
+  std::filesystem::create_directory(store.filePath("dir"));
   EXPECT_THROW(store.remove("dir"), ManualRankingStoreError);
 }
 
 TEST(ManualRankingTest, UsageWeighsByPositionAndAddsRepeats) {
   TempFolder temp;
   const ManualRankingStore store(temp.path());
-  writeFile(store.fileURL("p"), R"({"deviceID":"p","ranked":["A","B","A"],"updatedAt":"2025-03-01T09:30:00Z"})");
+  writeFile(store.filePath("p"), R"({"deviceID":"p","ranked":["A","B","A"],"updatedAt":"2025-03-01T09:30:00Z"})");
   const Usage usage = store.load("p")->usage();
   EXPECT_EQ(usage.source, Usage::Source(Usage::ManualRanking{}));
   const double total = 1 + 1.0 / 2 + 1.0 / 3;

@@ -115,6 +115,7 @@ TEST(SavedProfileTest, ListingSkipsWhatItCannotReadAndSortsLikeAFileBrowser) {
   }());
   put("missing.json", R"({"name":"x","savedAt":"2026-03-01T09:30:00Z","layout":{"dock":[],"pages":[],"bank":[]}})");
   fs::create_directory(folder / "dir.json");
+  ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);  // opening it for reading would wait forever
 
   std::vector<std::string> names;
   for (const auto& p : SavedProfile::loadAll(tmp.path(), "d")) names.push_back(p.name);

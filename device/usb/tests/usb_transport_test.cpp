@@ -6,6 +6,7 @@
 #include <usbmuxd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "device/device_error.h"
@@ -259,6 +260,21 @@ TEST_F(USBTransportTest, PresenceNeedsAnEmptyListAndAnIPhoneOnTheBus) {
   EXPECT_FALSE(transport->usbPhonePresent()) << "listed phones are not 'present only'";
   phone->setConnected(false);
   EXPECT_TRUE(transport->usbPhonePresent());
+  phone->setConnected(true);
+  // With serial numbers on the bus, phones are told apart by UDID: a second phone on a charge-only cable shows
+  // beside a listed one.
+  const auto writeSerial = [&](const std::string& entry, const std::string& serial) {
+    std::ofstream(sys.root() / entry / "serial") << serial << "\n";
+  };
+  std::string serial = udid();
+  serial.erase(std::remove(serial.begin(), serial.end(), '-'), serial.end());
+  writeSerial("1-1", serial);
+  EXPECT_FALSE(transport->usbPhonePresent());
+  sys.addDevice("1-4", "05ac", std::string("iPhone"));
+  writeSerial("1-4", "00008101000A1B2C3D4E5F60");
+  EXPECT_TRUE(transport->usbPhonePresent());
+  sys.remove("1-4");
+  phone->setConnected(false);
   sys.remove("1-1");  // only the iPad is left
   EXPECT_FALSE(transport->usbPhonePresent());
   EXPECT_TRUE(transport->multiplexerReachable());

@@ -1,0 +1,60 @@
+#include "support/regular_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace gridloom {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RegularFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("gridloom-support-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::errc failure(const fs::path& path, std::size_t maxBytes) const {
+    try {
+      readRegularFile(path, maxBytes);
+    } catch (const fs::filesystem_error& e) {
+      EXPECT_EQ(e.path1(), path);
+      return static_cast<std::errc>(e.code().value());
+    }
+    ADD_FAILURE() << path << " was read";
+    return {};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RegularFileTest, ReadsUpToTheLimitAndRefusesOneByteMore) {
+  std::ofstream(dir_ / "ten") << "0123456789";
+  const std::vector<std::uint8_t> ten{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(readRegularFile(dir_ / "ten", 10), ten);
+  EXPECT_EQ(failure(dir_ / "ten", 9), std::errc::file_too_large);
+  std::ofstream(dir_ / "empty");
+  EXPECT_TRUE(readRegularFile(dir_ / "empty", 0).empty());
+}
+
+TEST_F(RegularFileTest, RefusesWhatIsNoRegularFileWithoutBlocking) {
+  std::ofstream(dir_ / "real") << "x";
+  fs::create_symlink(dir_ / "real", dir_ / "link");
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // opening it for reading the ordinary way would block
+  EXPECT_EQ(failure(dir_ / "missing", 100), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(failure(dir_ / "link", 100), std::errc::too_many_symbolic_link_levels);
+  EXPECT_EQ(failure(dir_ / "folder", 100), std::errc::is_a_directory);
+  EXPECT_EQ(failure(dir_ / "fifo", 100), std::errc::invalid_argument);
+}
+
+}  // namespace
+}  // namespace gridloom
