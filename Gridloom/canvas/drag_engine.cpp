@@ -29,6 +29,8 @@ DragEngine::DragEngine(AppModel& model, DropRegistry& registry, QObject* parent)
 
 DragEngine::~DragEngine() { stopDragTracking(); }
 
+void DragEngine::setWindow(QWidget* window) { window_ = window; }
+
 void DragEngine::attach(CanvasView& canvas) {
   canvas_ = &canvas;
   if (!window_) window_ = canvas.window();

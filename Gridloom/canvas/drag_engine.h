@@ -55,7 +55,7 @@ class DragEngine : public QObject {
   DropRegistry& registry() const { return registry_; }
 
   // Window coordinates are those of `window`'s content (mouse events are mapped into it).
-  void setWindow(QWidget* window) { window_ = window; }
+  void setWindow(QWidget* window);
   // Follows the canvas's tile drags and keeps its carried tiles faded.
   void attach(CanvasView& canvas);
   // What "Option held" reads at a drop; the keyboard's state by default.
