@@ -45,7 +45,14 @@ TimerHandle DragEngine::after(Scheduler::Duration delay, std::function<void()> c
 }
 
 void DragEngine::changed() {
-  if (canvas_) canvas_->setCarried(visual_ && !flight_ ? carriedIDs() : std::vector<ItemID>{}, visual_.has_value());
+  if (canvas_) {
+    // Only a change of what is carried touches the canvas: a pointer move must not invalidate its cached phones.
+    auto carried = std::make_pair(visual_ && !flight_ ? carriedIDs() : std::vector<ItemID>{}, visual_.has_value());
+    if (carried != canvasCarried_) {
+      canvasCarried_ = carried;
+      canvas_->setCarried(std::move(carried.first), carried.second);
+    }
+  }
   if (onChange_) onChange_();
 }
 

@@ -135,6 +135,7 @@ class DragEngine : public QObject {
   DropRegistry& registry_;
   QPointer<QWidget> window_;
   QPointer<CanvasView> canvas_;
+  std::pair<std::vector<ItemID>, bool> canvasCarried_;  // what the canvas was last told
   std::function<Qt::KeyboardModifiers()> modifiers_;
   std::function<void()> onChange_;
 
