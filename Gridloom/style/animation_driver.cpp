@@ -77,19 +77,23 @@ void AnimationDriver::add(AnimatedValue* value) {
 void AnimationDriver::remove(AnimatedValue* value) {
   running_.erase(std::remove(running_.begin(), running_.end(), value), running_.end());
   if (running_.empty()) timer_.stop();
-  emit ticked();
+  // Inside a tick the one signal comes at its end: hundreds of springs resting together must not each resync.
+  if (!ticking_) emit ticked();
 }
 
 void AnimationDriver::tick() {
   const double t = now();
   // Callbacks may start or stop other values: work on a copy.
   const std::vector<AnimatedValue*> values = running_;
+  ticking_ = true;
   for (AnimatedValue* v : values) {
     if (std::find(running_.begin(), running_.end(), v) == running_.end()) continue;
     if (!v->advance(t)) remove(v);
     if (v->onChange_) v->onChange_();
   }
+  ticking_ = false;
   if (running_.empty()) timer_.stop();
+  emit ticked();
 }
 
 AnimatedValue::AnimatedValue(AnimationDriver& driver, double value)

@@ -57,6 +57,7 @@ class AnimationDriver : public QObject {
   QElapsedTimer elapsed_;
   QTimer timer_;
   bool manual_ = false;
+  bool ticking_ = false;
   std::vector<AnimatedValue*> running_;
 };
 
