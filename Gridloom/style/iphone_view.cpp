@@ -6,8 +6,10 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/drawing_cache.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/text_drawing.h"
@@ -174,16 +176,23 @@ void drawCachedWallpaper(QPainter& p, const QPainterPath& screenShape, const QSi
     p.restore();
     return;
   }
-  static QHash<quint64, QImage> cache;
+  // Guarded: phones may be drawn on several threads (exports, thumbnails).
+  static std::mutex mutex;
+  static auto* cache = new QHash<quint64, QImage>();
   const quint64 key = (quint64(pixels.width()) << 32) | quint64(pixels.height());
-  QImage image = cache.value(key);
+  QImage image;
+  {
+    std::lock_guard lock(mutex);
+    image = cache->value(key);
+  }
   if (image.isNull()) {
     image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     QPainter ip(&image);
     drawWallpaper(ip, QRectF(QPointF(0, 0), QSizeF(pixels)));
     ip.end();
-    if (cache.size() >= 16) cache.clear();
-    cache.insert(key, image);
+    std::lock_guard lock(mutex);
+    if (cache->size() >= 16) cache->clear();
+    cache->insert(key, image);
   }
   QBrush brush(image);
   brush.setTransform(QTransform::fromScale(size.width() / pixels.width(), size.height() / pixels.height()));
@@ -223,48 +232,13 @@ void drawBody(QPainter& painter, const PhoneGeometry& g, double s) {
 // The body never changes for a geometry and a pixel scale, and its large gradient fills cost
 // more than the screen's drawing: it is rendered once, aligned to the device's pixel grid.
 void drawCachedBody(QPainter& p, const PhoneGeometry& g, double s) {
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  const QTransform toPixels = p.worldTransform() * QTransform::fromScale(dpr, dpr);
   const double pad = 3 * s;  // edge buttons stick out 2.5 points
   const QSizeF logical = g.bodySize() * s + QSizeF(2 * pad, 2 * pad);
-  const double unit = std::sqrt(std::abs(toPixels.determinant()));
-  const QSize pixels(static_cast<int>(std::ceil(logical.width() * unit)) + 1,
-                     static_cast<int>(std::ceil(logical.height() * unit)) + 1);
-  if (toPixels.type() > QTransform::TxScale || pixels.width() > 8192 || pixels.height() > 8192) {
-    drawBody(p, g, s);
-    return;
-  }
-  const QPointF corner = toPixels.map(QPointF(-pad, -pad));
-  const QPoint whole(static_cast<int>(std::floor(corner.x())), static_cast<int>(std::floor(corner.y())));
-  const QPointF frac = corner - QPointF(whole);
-
-  QByteArray key;
+  QByteArray key("phone-body|");
   for (double v : {g.screen.width(), g.screen.height(), g.cornerRadius, g.bezelSide, g.bezelTop, g.bezelBottom,
-                   g.frameWidth, double(int(g.form)), double(int(g.cutout)), s * 4096, unit * 4096,
-                   std::round(frac.x() * 8), std::round(frac.y() * 8)}) {
-    const qint64 q = std::llround(v * 64);
-    key.append(reinterpret_cast<const char*>(&q), sizeof q);
-  }
-  static QHash<QByteArray, QImage> cache;
-  QImage image = cache.value(key);
-  if (image.isNull()) {
-    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter lp(&image);
-    lp.setRenderHint(QPainter::Antialiasing);
-    lp.translate(std::round(frac.x() * 8) / 8, std::round(frac.y() * 8) / 8);
-    lp.scale(unit, unit);
-    lp.translate(pad, pad);
-    drawBody(lp, g, s);
-    lp.end();
-    if (cache.size() >= 32) cache.clear();
-    cache.insert(key, image);
-  }
-  image.setDevicePixelRatio(dpr);
-  p.save();
-  p.setWorldTransform(QTransform());
-  p.drawImage(QPointF(whole.x() / dpr, whole.y() / dpr), image);
-  p.restore();
+                   g.frameWidth, double(int(g.form)), double(int(g.cutout)), s})
+    appendKey(key, v);
+  drawCached(p, QRectF(QPointF(-pad, -pad), logical), key, [&](QPainter& lp) { drawBody(lp, g, s); });
 }
 
 }  // namespace

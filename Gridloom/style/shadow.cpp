@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace gridloom {
@@ -106,8 +107,14 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& 
   const QRgb rgba = spec.color.rgba();
   key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
 
-  static QHash<QByteArray, QImage> cache;
-  QImage shadow = cache.value(key);
+  // Guarded: drawing may run on several threads.
+  static std::mutex mutex;
+  static auto* cache = new QHash<QByteArray, QImage>();
+  QImage shadow;
+  {
+    std::lock_guard lock(mutex);
+    shadow = cache->value(key);
+  }
   if (shadow.isNull()) {
     QImage mask(size, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
@@ -127,8 +134,9 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& 
       p.setCompositionMode(QPainter::CompositionMode_SourceIn);
       p.fillRect(shadow.rect(), spec.color);
     }
-    if (cache.size() > 128) cache.clear();
-    cache.insert(key, shadow);
+    std::lock_guard lock(mutex);
+    if (cache->size() > 256) cache->clear();
+    cache->insert(key, shadow);
   }
   shadow.setDevicePixelRatio(dpr);
   const QPointF pixelOffset = toPixels.map(spec.offset) - toPixels.map(QPointF(0, 0));
