@@ -1,6 +1,7 @@
 #include "Gridloom/inspector/swipes_overview.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Gridloom/inspector/bar_chart.h"
 #include "Gridloom/model/text_catalogue.h"
@@ -46,9 +47,14 @@ SwipesOverview swipesOverview(const SwipesOverviewInput& in) {
 
   o.showReachStrip = in.hasDraft;
   if (launches) {
-    o.detailLines.push_back(catalogue::text("swipes.folderOpens", {wholeNumberText(in.draft->extraTaps)}));
-    if (in.draft->unplacedWeight > 0)
-      o.detailLines.push_back(catalogue::libraryLaunchesText(wholeNumberText(in.draft->unplacedWeight)));
+    // The figure is a locale text; its singular follows the whole number it shows.
+    auto figure = [](const char* key, double value) {
+      const QString shown = wholeNumberText(value);
+      return std::nearbyint(value) == 1 ? catalogue::text(std::string(key) + ".one", {shown})
+                                        : catalogue::text(key, {shown});
+    };
+    o.detailLines.push_back(figure("swipes.folderOpens", in.draft->extraTaps));
+    if (in.draft->unplacedWeight > 0) o.detailLines.push_back(figure("swipes.libraryLaunches", in.draft->unplacedWeight));
   }
   if (std::holds_alternative<Usage::Sample>(in.source) && in.sampleActivity)
     o.detailLines.push_back(catalogue::usagePeriodText(in.sampleActivity->first, in.sampleActivity->second));

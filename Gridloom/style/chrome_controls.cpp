@@ -29,24 +29,8 @@ QColor mix(const QColor& a, const QColor& b, double t) {
                           static_cast<float>(lerp(a.alphaF(), b.alphaF(), t)));
 }
 
-QColor withAlpha(QColor c, double a) {
-  c.setAlphaF(static_cast<float>(std::clamp(a, 0.0, 1.0)));
-  return c;
-}
 
-QColor white(double a) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(a)); }
-QColor black(double a) { return QColor::fromRgbF(0, 0, 0, static_cast<float>(a)); }
 
-// A stroke drawn wholly inside the capsule: the capsule inset by half the width, stroked.
-void strokeInside(QPainter& p, const QRectF& rect, double width, const QBrush& brush) {
-  if (width <= 0) return;
-  QPen pen(brush, width);
-  pen.setJoinStyle(Qt::MiterJoin);
-  pen.setCapStyle(Qt::FlatCap);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(RoundedShape::capsule(rect).inset(width / 2).path());
-}
 
 QLinearGradient verticalGradient(const QRectF& r, const QColor& top, const QColor& bottom) {
   QLinearGradient g(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
@@ -118,14 +102,14 @@ void drawEnabledBackground(QPainter& p, const QRectF& r, AppButtonKind kind, con
       p.setBrush(verticalGradient(r, Theme::accentTop.resolve(scheme), Theme::accentBottom.resolve(scheme)));
       p.drawPath(capsule);
       if (s.hover > 0) {
-        p.setBrush(white(0.08 * s.hover));
+        p.setBrush(whiteAt(0.08 * s.hover));
         p.drawPath(capsule);
       }
       if (s.press > 0) {
-        p.setBrush(black(0.12 * s.press));
+        p.setBrush(blackAt(0.12 * s.press));
         p.drawPath(capsule);
       }
-      strokeInside(p, r, 0.75, verticalGradient(r, white(0.32), white(0.05)));
+      strokeInside(p, RoundedShape::capsule(r), 0.75, verticalGradient(r, whiteAt(0.32), whiteAt(0.05)));
       break;
     }
     case AppButtonKind::destructive:
@@ -142,10 +126,10 @@ void drawEnabledBackground(QPainter& p, const QRectF& r, AppButtonKind kind, con
       break;
     }
     case AppButtonKind::secondary:
-      drawShadow(p, capsule, {black(scheme == ColorScheme::dark ? 0.3 : 0.06), 1.5, QPointF(0, 1)});
+      drawShadow(p, capsule, {blackAt(scheme == ColorScheme::dark ? 0.3 : 0.06), 1.5, QPointF(0, 1)});
       p.setBrush(mix(Theme::surface.resolve(scheme), Theme::surfaceHover.resolve(scheme), std::max(s.hover, s.press)));
       p.drawPath(capsule);
-      strokeInside(p, r, 0.5, Theme::hairline.resolve(scheme));
+      strokeInside(p, RoundedShape::capsule(r), 0.5, Theme::hairline.resolve(scheme));
       break;
   }
 }
@@ -202,7 +186,7 @@ void drawChromeButton(QPainter& painter, const QRectF& rect, const ControlLabel&
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::surfaceMuted.resolve(scheme));
     painter.drawPath(continuousCapsule(rect));
-    strokeInside(painter, rect, 0.5, Theme::hairline.resolve(scheme));
+    strokeInside(painter, RoundedShape::capsule(rect), 0.5, Theme::hairline.resolve(scheme));
     painter.restore();
   }
   drawLabel(painter, rect, label, m.font, buttonLabelColour(kind, enabled, scheme));
@@ -234,7 +218,7 @@ void drawChip(QPainter& painter, const QRectF& rect, const ControlLabel& label, 
     painter.restore();
   }
   const QColor hair = Theme::hairline.resolve(scheme);
-  if (sel < 1) strokeInside(painter, rect, 0.5, withAlpha(hair, hair.alphaF() * (1 - sel)));
+  if (sel < 1) strokeInside(painter, RoundedShape::capsule(rect), 0.5, withAlpha(hair, hair.alphaF() * (1 - sel)));
   ControlLabel oneLine = label;
   const QFont f = font(Theme::captionMedium, painter.device());
   oneLine.title = elidedPlainText(label.title, f, std::max(0.0, rect.width() - 20), painter.device());
@@ -271,10 +255,10 @@ void drawPanelOverlay(QPainter& painter, const PanelSurface& panel, ColorScheme 
     painter.save();
     painter.setClipPath(panel.shape, Qt::IntersectClip);
     QLinearGradient rim(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
-    rim.setColorAt(0, white(dk ? 0.13 : 0.92));
-    rim.setColorAt(0.2, white(dk ? 0.03 : 0.18));
-    rim.setColorAt(0.5, white(0));
-    rim.setColorAt(1, white(0));
+    rim.setColorAt(0, whiteAt(dk ? 0.13 : 0.92));
+    rim.setColorAt(0.2, whiteAt(dk ? 0.03 : 0.18));
+    rim.setColorAt(0.5, whiteAt(0));
+    rim.setColorAt(1, whiteAt(0));
     painter.setPen(QPen(QBrush(rim), 1));
     painter.drawPath(panel.shape);
     painter.restore();
@@ -352,11 +336,11 @@ void drawTabStrip(QPainter& painter, const QRectF& rect, const QStringList& titl
     const QRectF b = layout.tabs[hi];
     const QRectF pill(lerp(a.left(), b.left(), t), a.top(), lerp(a.width(), b.width(), t), a.height());
     const QPainterPath capsule = continuousCapsule(pill);
-    drawShadow(painter, capsule, {black(0.1), 2, QPointF(0, 1)});
+    drawShadow(painter, capsule, {blackAt(0.1), 2, QPointF(0, 1)});
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::surface.resolve(scheme));
     painter.drawPath(capsule);
-    strokeInside(painter, pill, 0.5, Theme::hairline.resolve(scheme));
+    strokeInside(painter, RoundedShape::capsule(pill), 0.5, Theme::hairline.resolve(scheme));
   }
   for (std::size_t i = 0; i < layout.tabs.size(); ++i) {
     const bool isSelected = selected == static_cast<int>(i);
@@ -377,7 +361,7 @@ void drawTabStrip(QPainter& painter, const QRectF& rect, const QStringList& titl
                   title, f);
     painter.restore();
   }
-  strokeInside(painter, rect, 0.5, Theme::hairline.resolve(scheme));
+  strokeInside(painter, RoundedShape::capsule(rect), 0.5, Theme::hairline.resolve(scheme));
   painter.restore();
 }
 

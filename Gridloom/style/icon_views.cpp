@@ -21,12 +21,6 @@ namespace gridloom {
 
 namespace {
 
-QColor white(double a) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(a)); }
-QColor black(double a) { return QColor::fromRgbF(0, 0, 0, static_cast<float>(a)); }
-QColor grey(double level) {
-  const auto l = static_cast<float>(level);
-  return QColor::fromRgbF(l, l, l);
-}
 QColor withOpacity(QColor c, double opacity) {
   c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
   return c;
@@ -45,16 +39,6 @@ QLinearGradient vertical(const QRectF& r, const QColor& top, const QColor& botto
   return g;
 }
 
-// A border inside the shape's edge: butt caps, miter joins, miter limit 10.
-void border(QPainter& p, const RoundedShape& shape, double width, const QBrush& brush) {
-  QPen pen(brush, width);
-  pen.setCapStyle(Qt::FlatCap);
-  pen.setJoinStyle(Qt::MiterJoin);
-  pen.setMiterLimit(10);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(shape.inset(width / 2).path());
-}
 
 void fill(QPainter& p, const QPainterPath& path, const QBrush& brush) {
   p.setPen(Qt::NoPen);
@@ -65,8 +49,8 @@ void fill(QPainter& p, const QPainterPath& path, const QBrush& brush) {
 void sheen(QPainter& p, const RoundedShape& shape, QPointF unitCentre, double radius, double opacity) {
   const QRectF& r = shape.rect;
   QRadialGradient g(QPointF(r.left() + unitCentre.x() * r.width(), r.top() + unitCentre.y() * r.height()), radius);
-  g.setColorAt(0, white(opacity));
-  g.setColorAt(1, white(0));
+  g.setColorAt(0, whiteAt(opacity));
+  g.setColorAt(1, whiteAt(0));
   fill(p, shape.path(), g);
 }
 
@@ -77,57 +61,61 @@ void glassPlate(QPainter& p, const RoundedShape& shape, double u, double density
   drawLiquidGlass(p, shape, LiquidGlass{u, density, tint, false, false}, ctx);
 }
 
-// The scale from painter units to device pixels (uniform scales only; others take their mean).
-double pixelUnit(const QPainter& p) {
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  return std::sqrt(std::abs(p.worldTransform().determinant())) * dpr;
-}
-
 // The drawn icon's glyph: a blurred shadow copy, a white highlight copy and the gradient-filled
-// main copy, stacked in `frame`.
+// main copy, stacked in `frame`. The copies are composed on the device's pixel grid and blitted
+// once; offsets are whole pixels (the blur hides the rest).
 void glyphStack(QPainter& p, const QRectF& frame, std::string_view symbol, double fontSize, const QColor& shadowColour,
                 double blurRadius, double shadowDy, double highlightDy, const QColor& top, const QColor& bottom) {
-  const double unit = pixelUnit(p);
-  const double pad = blurRadius * 1.5 + std::abs(shadowDy) + std::abs(highlightDy) + 1;
-  const QRectF area = frame.adjusted(-pad, -pad, pad, pad);
-  const QSize px(std::max(1, static_cast<int>(std::ceil(area.width() * unit))),
-                 std::max(1, static_cast<int>(std::ceil(area.height() * unit))));
-  QImage mask(px, QImage::Format_ARGB32_Premultiplied);
-  mask.fill(Qt::transparent);
   const QSizeF box = symbolSize(symbol, fontSize);
   const QRectF glyph(frame.center().x() - box.width() / 2, frame.center().y() - box.height() / 2, box.width(),
                      box.height());
+  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QTransform toPixels = p.worldTransform() * QTransform::fromScale(dpr, dpr);
+  const double unit = toPixels.m11();
+  if (toPixels.type() > QTransform::TxScale || unit <= 0 || std::abs(toPixels.m22() - unit) > 1e-9) {
+    drawSymbol(p, symbol, glyph, top, FontWeight::semibold);  // rotated or sheared: the main copy alone
+    return;
+  }
+  const double pad = blurRadius * 1.5 + std::abs(shadowDy) + std::abs(highlightDy) + 1;
+  const QRectF area = frame.adjusted(-pad, -pad, pad, pad);
+  const QPointF corner = toPixels.map(area.topLeft());
+  const QPoint whole(static_cast<int>(std::floor(corner.x())), static_cast<int>(std::floor(corner.y())));
+  const QSize px(static_cast<int>(std::ceil(area.width() * unit)) + 2, static_cast<int>(std::ceil(area.height() * unit)) + 2);
+  QImage mask(px, QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
   {
     QPainter m(&mask);
     m.setRenderHint(QPainter::Antialiasing);
+    m.translate(corner - QPointF(whole));
     m.scale(unit, unit);
     m.translate(-area.topLeft());
     drawSymbol(m, symbol, glyph, Qt::white, FontWeight::semibold);
   }
-  auto coloured = [&](const QBrush& brush) {
-    QImage out = mask;
-    QPainter c(&out);
+  auto coloured = [&](QImage image, const QBrush& brush) {
+    QPainter c(&image);
     c.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    c.fillRect(out.rect(), brush);
-    return out;
+    c.fillRect(image.rect(), brush);
+    return image;
   };
   QImage shadow = mask;
   blurAlpha(shadow, blurRadius * unit / 2);
-  {
-    QPainter c(&shadow);
-    c.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    c.fillRect(shadow.rect(), shadowColour);
-  }
-  const double glyphTop = (glyph.top() - area.top()) * unit;
-  const double glyphBottom = (glyph.bottom() - area.top()) * unit;
+  const double glyphTop = toPixels.map(glyph.topLeft()).y() - whole.y();
+  const double glyphBottom = toPixels.map(glyph.bottomLeft()).y() - whole.y();
   QLinearGradient g(QPointF(0, glyphTop), QPointF(0, glyphBottom));
   g.setColorAt(0, top);
   g.setColorAt(1, bottom);
+  QImage stack(px, QImage::Format_ARGB32_Premultiplied);
+  stack.fill(Qt::transparent);
+  {
+    QPainter s(&stack);
+    s.drawImage(QPoint(0, static_cast<int>(std::lround(shadowDy * unit))), coloured(shadow, shadowColour));
+    s.drawImage(QPoint(0, static_cast<int>(std::lround(highlightDy * unit))), coloured(mask, QBrush(Qt::white)));
+    s.drawImage(QPoint(0, 0), coloured(mask, QBrush(g)));
+  }
+  stack.setDevicePixelRatio(dpr);
   p.save();
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(area.translated(0, shadowDy), shadow);
-  p.drawImage(area.translated(0, highlightDy), coloured(QBrush(Qt::white)));
-  p.drawImage(area, coloured(QBrush(g)));
+  p.setWorldTransform(QTransform());
+  p.drawImage(QPointF(whole.x() / dpr, whole.y() / dpr), stack);
   p.restore();
 }
 
@@ -192,7 +180,7 @@ void drawSampleIconUncached(QPainter& p, const QRectF& rect, const std::string& 
   switch (appearance) {
     case IconAppearance::standard: foreground = sampleImage(id, false); break;
     case IconAppearance::dark:
-      fill(p, shape.path(), vertical(rect, grey(0.19), grey(0.05)));
+      fill(p, shape.path(), vertical(rect, greyLevel(0.19), greyLevel(0.05)));
       foreground = treatedForeground(id, appearance);
       break;
     case IconAppearance::clear:
@@ -201,7 +189,7 @@ void drawSampleIconUncached(QPainter& p, const QRectF& rect, const std::string& 
       foregroundOpacity = 0.94;
       break;
     case IconAppearance::tinted:
-      fill(p, shape.path(), vertical(rect, grey(0.16), grey(0.04)));
+      fill(p, shape.path(), vertical(rect, greyLevel(0.16), greyLevel(0.04)));
       foreground = treatedForeground(id, appearance);
       break;
   }
@@ -213,9 +201,9 @@ void drawSampleIconUncached(QPainter& p, const QRectF& rect, const std::string& 
   sheen(p, shape, QPointF(0.2, 0), 0.8 * side, standard ? 0.16 : 0.07);
   p.save();
   p.setOpacity(p.opacity() * (standard ? 0.75 : 1));
-  border(p, shape, sampleIconRimWidth(side), glassRimGradient(rect));
+  strokeInside(p, shape, sampleIconRimWidth(side), glassRimGradient(rect));
   p.restore();
-  border(p, shape, iconEdgeWidth(side), black(standard ? 0.08 : 0.2));
+  strokeInside(p, shape, iconEdgeWidth(side), blackAt(standard ? 0.08 : 0.2));
   p.restore();
 }
 
@@ -233,19 +221,19 @@ void drawDrawnIconUncached(QPainter& p, const QRectF& rect, const QColor& color,
     case IconAppearance::standard:
       fill(p, shape.path(), vertical(rect, withOpacity(L(1.22), 0.95), withOpacity(L(0.9), 0.88)));
       break;
-    case IconAppearance::dark: fill(p, shape.path(), vertical(rect, L(0.32), grey(0.06))); break;
+    case IconAppearance::dark: fill(p, shape.path(), vertical(rect, L(0.32), greyLevel(0.06))); break;
     case IconAppearance::clear: glassPlate(p, shape, u, 0.14, Qt::white, true); break;
     case IconAppearance::tinted: glassPlate(p, shape, u, 0.3, scaledLightness(amber, 0.45), true); break;
   }
   if (drawnIconHasGlyph(side)) {
     QColor top, bottom;
     switch (appearance) {
-      case IconAppearance::standard: top = white(0.98), bottom = white(0.66); break;
+      case IconAppearance::standard: top = whiteAt(0.98), bottom = whiteAt(0.66); break;
       case IconAppearance::dark: top = L(1.18), bottom = L(1.0); break;
-      case IconAppearance::clear: top = white(0.95), bottom = white(0.78); break;
+      case IconAppearance::clear: top = whiteAt(0.95), bottom = whiteAt(0.78); break;
       case IconAppearance::tinted: top = scaledLightness(amber, 1.12), bottom = amber; break;
     }
-    const QColor shadow = standard ? withOpacity(L(0.45), 0.55) : black(0.24);
+    const QColor shadow = standard ? withOpacity(L(0.45), 0.55) : blackAt(0.24);
     const QRectF frame = centredSquare(rect, 0.62 * side);
     glyphStack(p, frame, symbol, 0.44 * side, shadow, 1.6 * u, 1.6 * u, -0.6 * u, top, bottom);
   }
@@ -253,18 +241,18 @@ void drawDrawnIconUncached(QPainter& p, const QRectF& rect, const QColor& color,
   {
     QLinearGradient glow(QPointF(rect.left() + 0.5 * side, rect.top() + 0.7 * rect.height()),
                          QPointF(rect.center().x(), rect.bottom()));
-    glow.setColorAt(0, white(0));
-    glow.setColorAt(1, white(standard ? 0.12 : 0));
+    glow.setColorAt(0, whiteAt(0));
+    glow.setColorAt(1, whiteAt(standard ? 0.12 : 0));
     fill(p, shape.path(), glow);
   }
   if (isWeb) {
     const QSizeF s = symbolSize("link", 0.18 * side);
     const double pad = 0.09 * side;
     drawSymbol(p, "link", QRectF(rect.right() - pad - s.width(), rect.bottom() - pad - s.height(), s.width(), s.height()),
-               white(0.9), FontWeight::bold);
+               whiteAt(0.9), FontWeight::bold);
   }
-  border(p, shape, drawnIconRimWidth(side), glassRimGradient(rect));
-  border(p, shape, iconEdgeWidth(side), black(standard ? 0.06 : 0.18));
+  strokeInside(p, shape, drawnIconRimWidth(side), glassRimGradient(rect));
+  strokeInside(p, shape, iconEdgeWidth(side), blackAt(standard ? 0.06 : 0.18));
   p.restore();
 }
 
@@ -386,11 +374,8 @@ void drawAppIcon(QPainter& painter, const QRectF& rect, const std::string& id, b
   }
   const double margin = 3 * u + 2;
   drawCached(painter, rect.adjusted(-margin, -margin, margin, margin), key, [&](QPainter& p) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    drawShadow(p, iconShape(rect).path(), {black(0.18), u, QPointF(0, u)});
-    drawAppIconContent(p, rect, id, isWeb, source, ctx.iconAppearance);
-    p.restore();
+    drawWithLayerShadow(p, rect, {blackAt(0.18), u, QPointF(0, u)},
+                        [&](QPainter& lp) { drawAppIconContent(lp, rect, id, isWeb, source, ctx.iconAppearance); });
   });
 }
 
@@ -452,9 +437,9 @@ void drawLockedIcon(QPainter& painter, const QRectF& rect, const DrawContext& ct
   painter.setRenderHint(QPainter::Antialiasing);
   glassPlate(painter, iconShape(rect), side / 64, 0.18, Qt::white, ctx.onWallpaper);
   // The platform's secondary label colour off the wallpaper.
-  const QColor colour = ctx.onWallpaper ? white(0.85)
-                        : ctx.scheme == ColorScheme::dark ? white(0.55)
-                                                          : black(0.5);
+  const QColor colour = ctx.onWallpaper ? whiteAt(0.85)
+                        : ctx.scheme == ColorScheme::dark ? whiteAt(0.55)
+                                                          : blackAt(0.5);
   const QSizeF s = symbolSize("lock.fill", 0.3 * side);
   drawSymbol(painter, "lock.fill",
              QRectF(rect.center().x() - s.width() / 2, rect.center().y() - s.height() / 2, s.width(), s.height()),
@@ -469,6 +454,7 @@ std::optional<QImage> sampleImage(const std::string& id, bool foreground) {
 }
 
 void setSampleImageFolder(const QString& folder) {
+  clearDrawingCache();  // finished icons drawn from the old folder's images
   SampleImages& s = samples();
   std::lock_guard lock(s.mutex);
   s.folder = folder;

@@ -28,9 +28,6 @@ QColor hex(const char* text, double alpha) {
   c.setAlphaF(static_cast<float>(alpha));
   return c;
 }
-QColor grey(double level) { return QColor::fromRgbF(static_cast<float>(level), static_cast<float>(level),
-                                                    static_cast<float>(level)); }
-QColor white(double a) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(a)); }
 
 QRectF scaled(const QRectF& r, double s) { return {r.x() * s, r.y() * s, r.width() * s, r.height() * s}; }
 
@@ -73,20 +70,20 @@ void drawBezelFeatures(QPainter& p, const PhoneGeometry& g, double s) {
   p.setPen(Qt::NoPen);
   if (auto c = g.homeButtonCenter()) {
     const QRectF button(c->x() * s - 28 * s, c->y() * s - 28 * s, 56 * s, 56 * s);
-    p.setBrush(grey(0.06));
+    p.setBrush(greyLevel(0.06));
     p.drawEllipse(button);
     const double ring = std::max(1.5 * s, 0.75);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(grey(0.32), ring));
+    p.setPen(QPen(greyLevel(0.32), ring));
     p.drawEllipse(button.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
     p.setPen(Qt::NoPen);
-    p.setBrush(grey(0.18));
+    p.setBrush(greyLevel(0.18));
     p.drawPath(continuousCapsule(scaled(QRectF(bodyW / 2 - 23, fw + g.bezelTop / 2 - 2.5, 46, 5), s)));
-    p.setBrush(grey(0.14));
+    p.setBrush(greyLevel(0.14));
     p.drawEllipse(scaled(QRectF(bodyW / 2 - 4.5, fw + g.bezelTop / 2 - 22, 9, 9), s));
   }
   if (g.form == Form::tablet) {
-    p.setBrush(grey(0.14));
+    p.setBrush(greyLevel(0.14));
     p.drawEllipse(scaled(QRectF(bodyW / 2 - 3, fw + g.bezelTop / 2 - 3, 6, 6), s));
   }
 }
@@ -142,7 +139,7 @@ void drawSearchPill(QPainter& p, const QRectF& pill, double s, const DrawContext
   const double spacing = 4 * s;
   const double total = glyph.width() + spacing + textW;
   const double x = pill.center().x() - total / 2;
-  const QColor ink = white(0.92);
+  const QColor ink = whiteAt(0.92);
   drawSymbol(p, "magnifyingglass", QRectF(x, pill.center().y() - glyph.height() / 2, glyph.width(), glyph.height()),
              ink, FontWeight::semibold);
   p.setPen(ink);
@@ -157,7 +154,7 @@ void drawPageDots(QPainter& p, double screenWidth, double top, const PhoneSpread
   double x = (screenWidth - total) / 2;
   p.setPen(Qt::NoPen);
   for (int i = 0; i < n; ++i) {
-    p.setBrush(white(i == spread.index ? 0.95 : 0.35));
+    p.setBrush(whiteAt(i == spread.index ? 0.95 : 0.35));
     p.drawEllipse(QRectF(x, top, d, d));
     x += d + gap;
   }
@@ -222,7 +219,7 @@ void drawBody(QPainter& painter, const PhoneGeometry& g, double s) {
   painter.drawPath(bezel.path());
   const double bezelLine = std::max(0.5 * s, 0.5);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(white(0.16), bezelLine));
+  painter.setPen(QPen(whiteAt(0.16), bezelLine));
   painter.drawPath(bezel.inset(bezelLine / 2).path());
 
   drawBezelFeatures(painter, g, s);
@@ -299,7 +296,7 @@ void drawPhone(QPainter& painter, const PhoneGeometry& g, double s, const DrawCo
   drawCachedWallpaper(painter, screenShape, screen);
   if (g.form == Form::foldableOpen) {
     const double w = std::max(s, 0.5);
-    painter.fillRect(QRectF(screen.width() / 2 - w / 2, 0, w, screen.height()), white(0.06));
+    painter.fillRect(QRectF(screen.width() / 2 - w / 2, 0, w, screen.height()), whiteAt(0.06));
   }
   if (content.screen) {
     painter.save();
@@ -330,7 +327,7 @@ void drawPhone(QPainter& painter, const PhoneGeometry& g, double s, const DrawCo
     else painter.drawPath(continuousCapsule(c));
   }
   if (g.homeIndicator) {
-    painter.setBrush(white(0.6));
+    painter.setBrush(whiteAt(0.6));
     painter.drawPath(continuousCapsule(scaled(*g.homeIndicator, s)));
   }
   painter.restore();

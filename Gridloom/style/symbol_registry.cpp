@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <memory>
 #include <mutex>
@@ -34,10 +35,10 @@ constexpr SymbolEntry table[] = {
     {"cloud.sun.fill", "cloud-sun", 1.0, {}, false, 5, 0xFFC53D},
     {"square.text.square.fill", "square-menu"},
     // Chrome: toolbar, sidebar, inspector, palette, sheets and flows.
-    {"1.circle.fill", "circle", 1.0, "1"},
-    {"2.circle.fill", "circle", 1.0, "2"},
-    {"3.circle.fill", "circle", 1.0, "3"},
-    {"a.circle.fill", "circle", 1.0, "A"},
+    {"1.circle.fill", "circle", 1.0, "1", false, 0, 0, 0},
+    {"2.circle.fill", "circle", 1.0, "2", false, 0, 0, 0},
+    {"3.circle.fill", "circle", 1.0, "3", false, 0, 0, 0},
+    {"a.circle.fill", "circle", 1.0, "A", false, 0, 0, 0},
     {"arrow.clockwise", "rotate-cw"},
     {"arrow.down.circle", "circle-arrow-down"},
     {"arrow.left.arrow.right", "arrow-left-right"},
@@ -50,7 +51,7 @@ constexpr SymbolEntry table[] = {
     {"chart.bar.doc.horizontal", "file-chart-column"},
     {"checkmark", "check"},
     {"checkmark.circle", "circle-check"},
-    {"checkmark.circle.fill", "circle-check"},
+    {"checkmark.circle.fill", "circle-check", 1.0, {}, false, 0, 0, 0},
     {"checkmark.seal.fill", "badge-check"},
     {"chevron.down", "chevron-down"},
     {"chevron.left", "chevron-left"},
@@ -64,7 +65,7 @@ constexpr SymbolEntry table[] = {
     {"doc.on.doc", "copy"},
     {"doc.text", "file-text"},
     {"ellipsis.circle", "circle-ellipsis"},
-    {"exclamationmark.circle.fill", "circle-alert"},
+    {"exclamationmark.circle.fill", "circle-alert", 1.0, {}, false, 0, 0, 0},
     {"exclamationmark.triangle.fill", "triangle-alert"},
     {"externaldrive.badge.checkmark", "hard-drive"},
     {"externaldrive.fill.badge.checkmark", "hard-drive"},
@@ -82,7 +83,7 @@ constexpr SymbolEntry table[] = {
     {"iphone.landscape", "smartphone", 1.0, {}, true},
     {"minus.magnifyingglass", "zoom-out"},
     {"plus", "plus"},
-    {"plus.circle.fill", "circle-plus"},
+    {"plus.circle.fill", "circle-plus", 1.0, {}, false, 0, 0, 0},
     {"plus.magnifyingglass", "zoom-in"},
     {"plus.rectangle.on.rectangle", "copy-plus"},
     {"rectangle.on.rectangle", "copy"},
@@ -103,8 +104,8 @@ constexpr SymbolEntry table[] = {
     {"tray.and.arrow.down.fill", "arrow-down-to-line"},
     {"wand.and.sparkles", "wand-sparkles"},
     {"xmark", "x"},
-    {"xmark.circle.fill", "circle-x"},
-    {"xmark.octagon.fill", "octagon-x"},
+    {"xmark.circle.fill", "circle-x", 1.0, {}, false, 0, 0, 0},
+    {"xmark.octagon.fill", "octagon-x", 1.0, {}, false, 0, 0, 1},
     // The sample phone's apps and widgets.
     {"antenna.radiowaves.left.and.right", "radio-tower"},
     {"bed.double.fill", "bed-double"},
@@ -205,9 +206,36 @@ QByteArray source(std::string_view file) {
 
 // Lucide icons draw in "currentColor" with stroke-width 2; colour and weight are substituted per
 // use, and the entry's badge, turn and multicolour strokes written into the document.
-QByteArray documentFor(const SymbolEntry& entry, const QColor& color, FontWeight weight, SymbolRendering rendering) {
+// The position of the `index`-th shape element of the document, and its length, or -1.
+std::pair<qsizetype, qsizetype> shapeElement(const QByteArray& svg, int index) {
+  static const QRegularExpression shape(QStringLiteral("<(path|circle|rect|line|polyline|polygon|ellipse)\\b[^>]*/>"));
+  const QString text = QString::fromLatin1(svg);
+  auto it = shape.globalMatch(text);
+  for (int i = 0; it.hasNext(); ++i) {
+    const QRegularExpressionMatch m = it.next();
+    if (i == index) return {m.capturedStart(), m.capturedLength()};
+  }
+  return {-1, 0};
+}
+
+QByteArray documentFor(const SymbolEntry& entry, const QColor& color, FontWeight weight, SymbolRendering rendering,
+                       const QColor& secondary) {
   QByteArray svg = source(entry.file);
   if (svg.isEmpty()) return {};
+  if (rendering == SymbolRendering::palette && entry.paletteBody >= 0 && secondary.isValid()) {
+    // The body moves to the front (drawn first, under the rest) and is filled and stroked in the
+    // second colour.
+    const auto [at, length] = shapeElement(svg, entry.paletteBody);
+    if (at >= 0) {
+      QByteArray body = svg.mid(at, length);
+      svg.remove(at, length);
+      const QByteArray second = secondary.name(QColor::HexRgb).toLatin1();
+      const qsizetype space = body.indexOf(' ');
+      body.insert(space, " fill=\"" + second + "\" stroke=\"" + second + '"');
+      const qsizetype open = svg.indexOf('>', svg.indexOf("<svg"));
+      svg.insert(open + 1, body);
+    }
+  }
   const QByteArray rgb = color.name(QColor::HexRgb).toLatin1();
   svg.replace("currentColor", rgb);
   svg.replace("stroke-width=\"2\"", QByteArray("stroke-width=\"") + QByteArray::number(strokeWidth(weight)) + '"');
@@ -276,7 +304,7 @@ double symbolAspect(std::string_view name) {
 QSizeF symbolSize(std::string_view name, double fontSize) { return {fontSize * symbolAspect(name), fontSize}; }
 
 bool drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color,
-                FontWeight weight, SymbolRendering rendering) {
+                FontWeight weight, SymbolRendering rendering, const QColor& secondary) {
   const SymbolEntry* e = find(name);
   if (!e || source(e->file).isEmpty()) {
     drawPlaceholder(painter, rect, color);
@@ -290,13 +318,14 @@ bool drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, co
   QByteArray key("symbol|");
   key += QByteArray(e->name.data(), static_cast<qsizetype>(e->name.size())) + '|' +
          color.name(QColor::HexRgb).toLatin1() + QByteArray::number(static_cast<int>(weight)) +
-         QByteArray::number(static_cast<int>(rendering));
+         QByteArray::number(static_cast<int>(rendering)) +
+         (rendering == SymbolRendering::palette ? secondary.name(QColor::HexArgb).toLatin1() : QByteArray());
   painter.save();
   painter.setOpacity(painter.opacity() * color.alphaF());
   // Strokes reach 1.5 units past the view box at the heaviest weight.
   const double pad = side / 24 * 1.5;
   drawCached(painter, square.adjusted(-pad, -pad, pad, pad), key, [&](QPainter& p) {
-    QSvgRenderer renderer(documentFor(*e, color, weight, rendering));
+    QSvgRenderer renderer(documentFor(*e, color, weight, rendering, secondary));
     if (renderer.isValid()) renderer.render(&p, square);
   });
   painter.restore();

@@ -23,11 +23,14 @@ struct SymbolEntry {
   bool quarterTurn = false;        // drawn turned a quarter clockwise (landscape devices)
   int multicolorStrokes = 0;       // multicolour rendering: the first strokes take multicolor
   std::uint32_t multicolor = 0;    // 0xRRGGBB of those strokes
+  int paletteBody = -1;            // palette rendering: the shape (by position) filled in the second colour
 };
 
 // Monochrome draws every stroke in the colour given; multicolour gives a symbol's designated
-// strokes their own colour (the sun of "cloud.sun.fill") and the rest the colour given.
-enum class SymbolRendering { monochrome, multicolor };
+// strokes their own colour (the sun of "cloud.sun.fill") and the rest the colour given; palette
+// fills a filled symbol's body (the disc of "checkmark.circle.fill") with the second colour and
+// draws the rest on it in the first. Symbols without a body draw monochrome in the first colour.
+enum class SymbolRendering { monochrome, multicolor, palette };
 
 // The whole table, for tests and for the developers who extend it.
 std::span<const SymbolEntry> symbolTable();
@@ -45,7 +48,8 @@ double symbolAspect(std::string_view name);
 // heavy as `weight` asks. Returns false when the name is unmapped (the placeholder was drawn).
 // Safe from any thread; each symbol is rendered once per colour, weight and pixel size.
 bool drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color,
-                FontWeight weight = FontWeight::regular, SymbolRendering rendering = SymbolRendering::monochrome);
+                FontWeight weight = FontWeight::regular, SymbolRendering rendering = SymbolRendering::monochrome,
+                const QColor& secondary = {});
 
 // The box a symbol takes at a font size: as tall as the size, as wide as its aspect says.
 QSizeF symbolSize(std::string_view name, double fontSize);

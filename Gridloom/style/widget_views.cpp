@@ -24,8 +24,6 @@ namespace {
 QColor rgb(double r, double g, double b, double a = 1) {
   return QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), static_cast<float>(a));
 }
-QColor white(double a) { return rgb(1, 1, 1, a); }
-QColor black(double a) { return rgb(0, 0, 0, a); }
 
 QFont sysFont(const QPainter& p, double size, FontWeight weight, bool light = false) {
   QFont f = systemFont(size, weight, p.device());
@@ -91,6 +89,9 @@ void calendarPreview(QPainter& p, const QRectF& r, double s, bool wide, IconAppe
   };
   const Event events[] = {{texts.calendarEvent1, QTime(10, 0), QTime(11, 0), rgb(1, 0.58, 0)},
                           {texts.calendarEvent2, QTime(13, 0), QTime(14, 30), rgb(0.2, 0.6, 1)}};
+  // Hours and minutes in the locale's short time pattern (the "C" locale's carries seconds).
+  QString hourMinute = locale.timeFormat(QLocale::ShortFormat);
+  hourMinute.remove(QRegularExpression(QStringLiteral("[:.]ss")));
   y = inner.top();
   for (const Event& e : events) {
     const double rowHeight = lineHeight(p, titleFont) + s + lineHeight(p, timeFont);
@@ -99,8 +100,7 @@ void calendarPreview(QPainter& p, const QRectF& r, double s, bool wide, IconAppe
     p.drawPath(continuousRoundedRect(QRectF(left, y, 3.5 * s, rowHeight), 1.5 * s));
     const double textLeft = left + 3.5 * s + 7 * s;
     const double textWidth = std::max(0.0, width - 10.5 * s);
-    const QString range = locale.toString(e.start, QLocale::ShortFormat) + QStringLiteral(" – ") +
-                          locale.toString(e.end, QLocale::ShortFormat);
+    const QString range = locale.toString(e.start, hourMinute) + QStringLiteral(" – ") + locale.toString(e.end, hourMinute);
     const double h = textLine(p, textLeft, y, textWidth, e.title, titleFont, ink);
     QColor faint = ink;
     faint.setAlphaF(0.55f);
@@ -181,8 +181,8 @@ void photosPreview(QPainter& p, const QRectF& r, double s, const WidgetTexts& te
     p.drawPath(path);
   }
   QLinearGradient scrim(at(0, h / 2), at(0, h));
-  scrim.setColorAt(0, black(0));
-  scrim.setColorAt(1, black(0.35));
+  scrim.setColorAt(0, blackAt(0));
+  scrim.setColorAt(1, blackAt(0.35));
   p.fillRect(r, scrim);
 
   const QRectF inner = r.adjusted(16 * s, 16 * s, -16 * s, -16 * s);
@@ -190,7 +190,7 @@ void photosPreview(QPainter& p, const QRectF& r, double s, const WidgetTexts& te
   const QFont dateFont = sysFont(p, 12 * s, FontWeight::medium);
   const QDate date = sampleDateTime(2023, 11, 22, 0, 0).date();
   double y = inner.bottom() - lineHeight(p, dateFont);
-  textLine(p, inner.left(), y, inner.width(), abbreviatedDate(QLocale(), date), dateFont, white(0.85));
+  textLine(p, inner.left(), y, inner.width(), abbreviatedDate(QLocale(), date), dateFont, whiteAt(0.85));
   y -= s + lineHeight(p, titleFont);
   textLine(p, inner.left(), y, inner.width(), texts.photosTitle, titleFont, Qt::white);
 }
@@ -199,8 +199,8 @@ void genericPreview(QPainter& p, const QRectF& r, double s, const HomeItem& item
                     const DrawContext& ctx) {
   const bool dk = ctx.scheme == ColorScheme::dark;
   // The platform's primary label colour off the wallpaper.
-  const QColor fg = ctx.onWallpaper ? QColor(Qt::white) : dk ? white(0.85) : black(0.85);
-  p.fillRect(r, ctx.onWallpaper ? white(0.2) : dk ? white(0.08) : black(0.08));
+  const QColor fg = ctx.onWallpaper ? QColor(Qt::white) : dk ? whiteAt(0.85) : blackAt(0.85);
+  p.fillRect(r, ctx.onWallpaper ? whiteAt(0.2) : dk ? whiteAt(0.08) : blackAt(0.08));
   const QRectF inner = r.adjusted(16 * s, 16 * s, -16 * s, -16 * s);
   const std::string name = symbol ? *symbol : std::string("square.text.square.fill");
   const QSizeF box = symbolSize(name, 22 * s);
@@ -260,18 +260,17 @@ void drawWidgetTile(QPainter& painter, const QRectF& rect, const HomeItem& item,
          QByteArray::number(static_cast<int>(appearance)) + (ctx.onWallpaper ? "w" : "-") +
          (ctx.scheme == ColorScheme::dark ? "d" : "l") + QLocale().name().toUtf8();
   const double margin = 4 * s + 2;
-  drawCached(painter, rect.adjusted(-margin, -margin, margin, margin), key, [&](QPainter& p) {
+  const auto tileBody = [&](QPainter& p) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    drawShadow(p, tile, {black(0.16), 2 * s, QPointF(0, s)});
     p.setClipPath(tile, Qt::IntersectClip);
     if (appearance == IconAppearance::clear || appearance == IconAppearance::tinted) {
       DrawContext glassCtx = ctx;
       glassCtx.onWallpaper = true;
       const bool clear = appearance == IconAppearance::clear;
       drawLiquidGlass(p, RoundedShape{rect, 22 * s},
-                      LiquidGlass{s, clear ? 0.14 : 0.28, clear ? QColor(Qt::white) : scaledLightness(tintAmber(), 0.45),
-                                  false, false},
+                      LiquidGlass{s, clear ? 0.14 : 0.28,
+                                  clear ? QColor(Qt::white) : scaledLightness(tintAmber(), 0.45), false, false},
                       glassCtx);
     }
     switch (kind) {
@@ -292,6 +291,9 @@ void drawWidgetTile(QPainter& painter, const QRectF& rect, const HomeItem& item,
     p.setBrush(Qt::NoBrush);
     p.drawPath(RoundedShape{rect, 22 * s}.inset(width / 2).path());
     p.restore();
+  };
+  drawCached(painter, rect.adjusted(-margin, -margin, margin, margin), key, [&](QPainter& outer) {
+    drawWithLayerShadow(outer, rect, {blackAt(0.16), 2 * s, QPointF(0, s)}, tileBody);
   });
 }
 

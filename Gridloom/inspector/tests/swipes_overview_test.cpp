@@ -117,6 +117,9 @@ TEST(SwipesOverview, DetailLinesBySource) {
   screenTime.source = Usage::ScreenTime{};
   screenTime.draft = swipes(9, 0, 0);
   EXPECT_EQ(lines(swipesOverview(screenTime)), (std::vector<std::string>{"0 folder opens"}));
+  screenTime.draft = swipes(9, 0.6, 1.4);
+  EXPECT_EQ(lines(swipesOverview(screenTime)),
+            (std::vector<std::string>{"1 folder open", "1 open from Search or the App Library"}));
 
   SwipesOverviewInput ranked = s;
   ranked.source = Usage::ManualRanking{};

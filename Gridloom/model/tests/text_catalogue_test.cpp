@@ -62,7 +62,8 @@ TEST(TextCatalogue, TableKeysAreUniqueWellFormedAndTheirVariantsHaveAPlainKey) {
       if (key.ends_with(suffix)) {
         const std::string plain = key.substr(0, key.size() - std::string(suffix).size());
         EXPECT_TRUE(contains(plain)) << key;
-        EXPECT_THAT(std::string(*englishDefault(plain)), ::testing::HasSubstr("%lld")) << plain;
+        const std::string english(*englishDefault(plain));
+        EXPECT_TRUE(english.find("%lld") != std::string::npos || english.find("%@") != std::string::npos) << plain;
       }
     }
   }
