@@ -305,6 +305,7 @@ QSizeF symbolSize(std::string_view name, double fontSize) { return {fontSize * s
 
 bool drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color,
                 FontWeight weight, SymbolRendering rendering, const QColor& secondary) {
+  if (rendering == SymbolRendering::hierarchical) rendering = SymbolRendering::monochrome;
   const SymbolEntry* e = find(name);
   if (!e || source(e->file).isEmpty()) {
     drawPlaceholder(painter, rect, color);
