@@ -428,6 +428,7 @@ QCoro::Task<bool> AppModel::readPhone() {
     co_return false;
   }
   const std::uint64_t connection = connection_;
+  const std::uint64_t readNumber = ++readCount_;
   setReadError(std::nullopt);
   setReadStatus(catalogue::readProgressText("read.layout").toStdString());
   auto service = service_;
@@ -446,15 +447,18 @@ QCoro::Task<bool> AppModel::readPhone() {
     read = take(co_await readFuture);
   } catch (...) {
     if (!self) co_return false;
-    if (connection_ == connection) {
-      setReadError(catalogue::errorText(std::current_exception()).toStdString());
-      setReadStatus(std::nullopt);
-    }
+    if (connection_ == connection) setReadError(catalogue::errorText(std::current_exception()).toStdString());
+    // A read that ends always takes its progress text away, also when its phone is no longer in use: else the read
+    // button stays disabled on the next visit of the connect screen.
+    if (readCount_ == readNumber) setReadStatus(std::nullopt);
     co_return false;
   }
   if (!self) co_return false;
   // The result of a phone no longer in use (the user connected another or opened the sample meanwhile) is dropped.
-  if (connection_ != connection) co_return false;
+  if (connection_ != connection) {
+    if (readCount_ == readNumber) setReadStatus(std::nullopt);
+    co_return false;
+  }
   adoptRead(std::move(read.first), std::move(read.second));
   co_await refreshBackups();
   if (!self) co_return true;
