@@ -364,15 +364,14 @@ QCoro::Task<> AppModel::pollPass(TimerHandle poll, std::shared_ptr<DeviceServici
   else if (!list.empty())
     chosen = list.front();
   setSelectedDevice(chosen);
-  if (chosen) {
-    const std::string udid = chosen->udid;
-    auto stateFuture = onWorker([service, udid] { return service->pairingState(udid); });
-    PairingState state = take(co_await stateFuture);
-    if (!self || poll.isCancelled()) co_return;
-    setPairing(state);
-  } else {
-    setPairing(PairingState::notConnected());
-  }
+  // With nothing listed the service is still asked (for no phone in particular): a phone on the bus without a data
+  // connection is a charge-only cable, and without the multiplexer daemon the "usbmuxd" error; both would otherwise
+  // never reach the connect screen.
+  const std::string udid = chosen ? chosen->udid : std::string();
+  auto stateFuture = onWorker([service, udid] { return service->pairingState(udid); });
+  PairingState state = take(co_await stateFuture);
+  if (!self || poll.isCancelled()) co_return;
+  setPairing(state);
   scheduler_->schedule(context_.timing.poll, this, [this, poll, service] {
     if (!poll.isCancelled()) pollPass(poll, service);
   });
