@@ -107,18 +107,31 @@ void drawReachStrip(QPainter& p, const QRectF& rect, const QString& heading, con
   p.restore();
 }
 
-BeforeAfterBars::BeforeAfterBars(double before, double after, ColorScheme scheme, QWidget* parent)
-    : QWidget(parent), before_(before), after_(after), scheme_(scheme) {
+BeforeAfterBars::BeforeAfterBars(double before, double after, ColorScheme scheme, QWidget* parent,
+                                 AnimationDriver& driver)
+    : QWidget(parent), before_(driver, before), after_(driver, after), scheme_(scheme) {
+  before_.setOnChange([this] { update(); });
+  after_.setOnChange([this] { update(); });
   setAccessibleName(catalogue::text("inspector.before") + ", " + catalogue::text("inspector.after"));
   setFixedHeight(int(std::ceil(beforeAfterBarsHeight())));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void BeforeAfterBars::animateFrom(double before, double after) {
+  const double toBefore = before_.target(), toAfter = after_.target();
+  const bool reduce = reduceMotionEnabled();
+  const auto animation = motion(Spring{0.5, 0.74}, reduce);
+  before_.jumpTo(before);
+  after_.jumpTo(after);
+  before_.animateTo(toBefore, animation);
+  after_.animateTo(toAfter, animation);
 }
 
 QSize BeforeAfterBars::sizeHint() const { return {240, int(std::ceil(beforeAfterBarsHeight()))}; }
 
 void BeforeAfterBars::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  drawBeforeAfterBars(p, QRectF(rect()), before_, after_, scheme_);
+  drawBeforeAfterBars(p, QRectF(rect()), before_.value(), after_.value(), scheme_);
 }
 
 ReachStrip::ReachStrip(QString heading, std::vector<ReachRow> rows, ColorScheme scheme, QWidget* parent)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Gridloom/inspector/bar_chart.h"
+#include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/theme.h"
 
 namespace gridloom {
@@ -18,17 +19,23 @@ double reachStripHeight(std::size_t rowCount);
 void drawReachStrip(QPainter& painter, const QRectF& rect, const QString& heading, const std::vector<ReachRow>& rows,
                     ColorScheme scheme, const QLocale& locale = QLocale());
 
+// Each row's value springs (response 0.5 s, damping 0.74) from what it showed before; at once with reduce motion.
 class BeforeAfterBars : public QWidget {
   Q_OBJECT
  public:
-  BeforeAfterBars(double before, double after, ColorScheme scheme, QWidget* parent = nullptr);
+  BeforeAfterBars(double before, double after, ColorScheme scheme, QWidget* parent = nullptr,
+                  AnimationDriver& driver = AnimationDriver::shared());
+  // Starts the rows from the values shown before the change.
+  void animateFrom(double before, double after);
+  double shownBefore() const { return before_.value(); }
+  double shownAfter() const { return after_.value(); }
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  double before_, after_;
+  AnimatedValue before_, after_;
   ColorScheme scheme_;
 };
 

@@ -19,6 +19,16 @@
 
 namespace gridloom {
 
+namespace {
+// A vertical stack filling `widget`, its rows `spacing` apart.
+QVBoxLayout* stackOf(QWidget* widget, int spacing) {
+  auto* v = new QVBoxLayout(widget);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(spacing);
+  return v;
+}
+}  // namespace
+
 SwipesPane::SwipesPane(AppModel& model, ColorScheme scheme, std::shared_ptr<QSettings> settings, QWidget* parent)
     : InspectorPane(model, scheme, parent),
       settings_(settings ? std::move(settings) : std::make_shared<QSettings>("com.vantiro", "gridloom")) {
@@ -81,9 +91,7 @@ QWidget* SwipesPane::changeRow(QWidget* parent) {
 
 QWidget* SwipesPane::methodNote(QWidget* parent) {
   auto* note = new QWidget(parent);
-  auto* v = new QVBoxLayout(note);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(2);
+  QVBoxLayout* v = stackOf(note, 2);
   v->addWidget(makeTextLabel(catalogue::text("swipes.method"), Theme::callout, Theme::inkSecondary, scheme(), true,
                              note));
   auto* link = new LinkButton(catalogue::text("swipes.howWeEstimate"), Theme::callout, scheme(), note);
@@ -102,9 +110,7 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
     auto* card = new InspectorCard(std::nullopt, std::nullopt, Theme::inkSecondary, s, host);
     card->setObjectName("emptyCard");
     auto* top = new QWidget(card);
-    auto* v = new QVBoxLayout(top);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    QVBoxLayout* v = stackOf(top, 4);
     v->addWidget(makeTextLabel(o.headline, Theme::title, Theme::ink, s, true, top));
     v->addWidget(makeTextLabel(catalogue::text("swipes.noUsage"), Theme::body, Theme::inkSecondary, s, true, top));
     card->addContent(top);
@@ -121,9 +127,7 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
   auto* estimate = new InspectorCard(std::nullopt, std::nullopt, Theme::inkSecondary, s, host);
   estimate->setObjectName("estimateCard");
   auto* top = new QWidget(estimate);
-  auto* v = new QVBoxLayout(top);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(4);
+  QVBoxLayout* v = stackOf(top, 4);
   auto* headline = makeTextLabel(o.headline, Theme::title, o.improved ? Theme::success : Theme::ink, s, true, top);
   headline->setObjectName("headline");
   QFont hf = headline->font();
@@ -134,8 +138,11 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
   estimate->addContent(top);
   estimate->addContent(new SeparatorLine(s, estimate));
   if (o.showBars) {
-    auto* bars = new BeforeAfterBars(model().baselineEstimate()->swipes, model().draftEstimate()->swipes, s, estimate);
+    const std::pair<double, double> figures{model().baselineEstimate()->swipes, model().draftEstimate()->swipes};
+    auto* bars = new BeforeAfterBars(figures.first, figures.second, s, estimate);
     bars->setObjectName("bars");
+    if (shownBars_ && *shownBars_ != figures) bars->animateFrom(shownBars_->first, shownBars_->second);
+    shownBars_ = figures;
     bars->setContentsMargins(0, 2, 0, 0);
     estimate->addContent(bars);
   } else if (o.showRankingNote) {
@@ -166,9 +173,7 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
 
   // Details.
   auto* content = new QWidget();
-  auto* dv = new QVBoxLayout(content);
-  dv->setContentsMargins(0, 0, 0, 0);
-  dv->setSpacing(12);
+  QVBoxLayout* dv = stackOf(content, 12);
   if (o.showReachStrip) {
     const Layout& draft = *model().draft();
     const PageUsageShares shares = model().pageUsageShares(draft.dock, draft.pages);
@@ -180,9 +185,7 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
   if (!o.detailLines.empty()) {
     auto* figures = new QWidget(content);
     figures->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    auto* fv = new QVBoxLayout(figures);
-    fv->setContentsMargins(0, 0, 0, 0);
-    fv->setSpacing(4);
+    QVBoxLayout* fv = stackOf(figures, 4);
     for (const QString& line : o.detailLines)
       fv->addWidget(makeTextLabel(line, Theme::callout, Theme::inkSecondary, s, true, figures));
     dv->addWidget(figures);

@@ -3,6 +3,8 @@
 // details section (reach strip, figures, method note) whose open state is kept in the settings.
 #include <QSettings>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "Gridloom/inspector/inspector_pane.h"
 #include "Gridloom/inspector/swipes_overview.h"
@@ -29,6 +31,8 @@ class SwipesPane : public InspectorPane {
   QWidget* changeRow(QWidget* parent);
   QWidget* methodNote(QWidget* parent);
   std::shared_ptr<QSettings> settings_;
+  // The figures the bars showed last, so a new build springs from them.
+  std::optional<std::pair<double, double>> shownBars_;
 };
 
 // The collapsible "Details" section: a header row that opens and closes it, the content below while open.

@@ -208,7 +208,7 @@ QByteArray source(std::string_view file) {
 // use, and the entry's badge, turn and multicolour strokes written into the document.
 // The position of the `index`-th shape element of the document, and its length, or -1.
 std::pair<qsizetype, qsizetype> shapeElement(const QByteArray& svg, int index) {
-  static const QRegularExpression shape(QStringLiteral("<(path|circle|rect|line|polyline|polygon|ellipse)\\b[^>]*/>"));
+  const QRegularExpression shape(QStringLiteral("<(path|circle|rect|line|polyline|polygon|ellipse)\\b[^>]*/>"));
   const QString text = QString::fromLatin1(svg);
   auto it = shape.globalMatch(text);
   for (int i = 0; it.hasNext(); ++i) {

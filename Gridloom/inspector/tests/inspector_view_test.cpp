@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Gridloom/inspector/bar_chart_view.h"
 #include "Gridloom/inspector/changes_pane.h"
 #include "Gridloom/inspector/history_pane.h"
 #include "Gridloom/inspector/swipes_pane.h"
@@ -195,7 +196,7 @@ TEST_F(InspectorTest, ChangesPaneWithNothingChanged) {
 TEST_F(InspectorTest, UndoToHereAndTheReadRow) {
   AppModel& m = holding(Layout{{}, {apps("a", 6)}, {}});
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(rotate(m));
-  HistoryPane pane(m, ColorScheme::light);
+  HistoryPane pane(m, ColorScheme::dark);
   auto rows = pane.findChildren<TimelineRow*>();
   ASSERT_EQ(rows.size(), 6);  // now, four undo rows, the phone
   // Only hovered rows with an action offer the button.
@@ -214,6 +215,8 @@ TEST_F(InspectorTest, UndoToHereAndTheReadRow) {
   int hollow = 0;
   for (auto* r : rows) hollow += r->entry().dot == TimelineEntry::Dot::hollow;
   EXPECT_EQ(hollow, 3);
+  rows[4]->setHovered(true);  // an undo row under the pointer
+  render(pane, "inspector-history-timeline-dark", 520);
   // The phone row undoes everything.
   pane.runAction(rows.back()->entry());
   EXPECT_TRUE(m.undoLabels().empty());
@@ -298,6 +301,36 @@ TEST(UsageRules, MovesAndSourceNames) {
   const Usage u = Usage::fromRanking({"A", "B", "C"});
   EXPECT_NEAR(u.weight.at("A"), 54.5, 0.1);
   EXPECT_NEAR(u.weight.at("C"), 18.2, 0.1);
+}
+
+}  // namespace
+}  // namespace gridloom
+
+namespace gridloom {
+namespace {
+
+TEST(BeforeAfterBarsView, ValuesSpringFromWhatTheyShowedUnlessMotionIsReduced) {
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
+  BeforeAfterBars bars(12, 6, ColorScheme::light, nullptr, driver);
+  EXPECT_EQ(bars.shownBefore(), 12);
+  bars.animateFrom(10, 20);
+  EXPECT_EQ(bars.shownBefore(), 10);
+  EXPECT_EQ(bars.shownAfter(), 20);
+  now = 0.1;
+  driver.tick();
+  EXPECT_GT(bars.shownBefore(), 10);
+  EXPECT_LT(bars.shownAfter(), 20);
+  now = 3;
+  driver.tick();
+  EXPECT_NEAR(bars.shownBefore(), 12, 1e-2);
+  EXPECT_NEAR(bars.shownAfter(), 6, 1e-2);
+
+  qputenv("GRIDLOOM_REDUCE_MOTION", "1");
+  bars.animateFrom(0, 0);
+  qunsetenv("GRIDLOOM_REDUCE_MOTION");
+  EXPECT_EQ(bars.shownBefore(), 12);
+  EXPECT_EQ(bars.shownAfter(), 6);
 }
 
 }  // namespace

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Gridloom/model/tests/model_fixture.h"
+
 namespace gridloom {
 namespace {
 
-HomeItem app(const std::string& id) { return {ItemID(id), kind::App{id}, id, {}}; }
-HomeItem widget(const std::string& id, WidgetSize size) { return {ItemID(id), kind::Widget{size}, id, {}}; }
-HomeItem folder(const std::string& id, std::vector<HomeItem> apps) {
-  return {ItemID(id), kind::Folder{id, {std::move(apps)}}, id, {}};
-}
+using testing::app;
+using testing::widget;
 
 struct Placed {
   std::string id;
@@ -52,7 +51,7 @@ TEST(PagePacking, WidgetSpansShrinkToNarrowGrids) {
     EXPECT_EQ(page.items.at(0).w, c.w);
     EXPECT_EQ(page.rows, c.h);
   }
-  EXPECT_EQ(itemSpan(folder("f", {app("x")}), 4), std::make_pair(1, 1));
+  EXPECT_EQ(itemSpan(testing::folder("f", {{app("x")}}), 4), std::make_pair(1, 1));
 }
 
 TEST(PagePacking, WidgetsSkipRowsThatCannotHoldThem) {

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Gridloom/model/tests/model_fixture.h"
+
 namespace gridloom {
 namespace {
 
-HomeItem app(const std::string& id) { return {ItemID(id), kind::App{id}, id, {}}; }
-HomeItem widget(const std::string& id, WidgetSize size) { return {ItemID(id), kind::Widget{size}, id, {}}; }
-HomeItem folder(const std::string& id, std::vector<HomeItem> apps) {
-  return {ItemID(id), kind::Folder{id, {std::move(apps)}}, id, {}};
-}
+using testing::app;
+using testing::widget;
 
 Usage usageOf(std::map<std::string, double> weights) {
   Usage u;
@@ -20,7 +19,7 @@ Usage usageOf(std::map<std::string, double> weights) {
 
 TEST(ThumbReach, SharesCountFoldersAsOneAndSkipTheBank) {
   const std::vector<HomeItem> dock = {app("dockApp")};
-  const std::vector<Page> pages = {{folder("f", {app("x"), app("y")}), app("z"), app("idle")}, {}};
+  const std::vector<Page> pages = {{testing::folder("f", {{app("x"), app("y")}}), app("z"), app("idle")}, {}};
   const Usage usage = usageOf({{"x", 30}, {"y", 10}, {"z", 60}, {"dockApp", 50}, {"bankApp", 50}});
   const auto shares = itemUsageShares(dock, pages, usage);
   EXPECT_EQ(shares.size(), 3u);
@@ -99,7 +98,7 @@ TEST(ThumbReach, TiesByIdDockCountsWidgetsAndBankNever) {
   EXPECT_EQ(hardToReachApps({app("dock")}, {page}, tie, 4, 6, 3), (std::vector<ItemID>{"b", "a"}));
   EXPECT_TRUE(hardToReachApps({app("dock")}, {}, tie, 4, 6, 3).empty());
   // A used widget kind never lists; a 1 × 1 folder with used apps does.
-  const Page withFolder = {folder("f", {app("a")}), app("b")};
+  const Page withFolder = {testing::folder("f", {{app("a")}}), app("b")};
   EXPECT_EQ(hardToReachApps({}, {withFolder}, tie, 4, 6, 10), (std::vector<ItemID>{"f", "b"}));
 }
 
