@@ -162,6 +162,14 @@ class ConnectScreen : public FlowsTest {
     return m;
   }
 
+  // Presses "Read Home Screen" for a read that will fail, held until the gate opens.
+  void startFailingRead(ConnectView& v) {
+    fake->setReadError(std::make_exception_ptr(DeviceError::phoneChanged()));
+    fake->readGate.hold();
+    v.readButton()->click();
+    fake->readGate.waitForArrivals(1);
+  }
+
   std::unique_ptr<ConnectView> view(AppModel& m, ColorScheme scheme = ColorScheme::light, QSize size = {1100, 760}) {
     auto v = std::make_unique<ConnectView>(m);
     v->setColorScheme(scheme);
@@ -250,10 +258,7 @@ TEST_F(ConnectScreen, TheCableFlowsUntilPairedThenFlaresOnce) {
 TEST_F(ConnectScreen, ReadingDisablesTheButtonAndAFailedReadShowsItsError) {
   AppModel& m = showing(PairingState::paired());
   auto v = view(m);
-  fake->setReadError(std::make_exception_ptr(DeviceError::phoneChanged()));
-  fake->readGate.hold();
-  v->readButton()->click();
-  fake->readGate.waitForArrivals(1);
+  startFailingRead(*v);
   pumpUntil([&] { return m.readStatus().has_value(); });
   EXPECT_FALSE(v->readButton()->isEnabled());
   ASSERT_TRUE(v->presentation().status);
@@ -273,10 +278,7 @@ TEST_F(ConnectScreen, ReadingDisablesTheButtonAndAFailedReadShowsItsError) {
 TEST_F(ConnectScreen, AFailedReadAfterBackRestartsNoPoll) {
   AppModel& m = showing(PairingState::paired());
   auto v = view(m);
-  fake->setReadError(std::make_exception_ptr(DeviceError::phoneChanged()));
-  fake->readGate.hold();
-  v->readButton()->click();
-  fake->readGate.waitForArrivals(1);
+  startFailingRead(*v);
   v->backButton()->click();
   EXPECT_EQ(m.mode(), AppMode::welcome);
   fake->readGate.release();
@@ -284,4 +286,10 @@ TEST_F(ConnectScreen, AFailedReadAfterBackRestartsNoPoll) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(m.pollTask().isEmpty() || m.pollTask().isCancelled());
   EXPECT_EQ(m.mode(), AppMode::welcome);
+  // The read that ended after Back took its progress text along: connecting again offers an enabled read.
+  m.connect();
+  pumpUntil([&] { return m.pairing().isPaired(); });
+  auto again = view(m);
+  EXPECT_TRUE(again->readButton()->isEnabled());
+  m.leaveConnect();
 }
