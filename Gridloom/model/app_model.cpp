@@ -364,15 +364,14 @@ QCoro::Task<> AppModel::pollPass(TimerHandle poll, std::shared_ptr<DeviceServici
   else if (!list.empty())
     chosen = list.front();
   setSelectedDevice(chosen);
-  if (chosen) {
-    const std::string udid = chosen->udid;
-    auto stateFuture = onWorker([service, udid] { return service->pairingState(udid); });
-    PairingState state = take(co_await stateFuture);
-    if (!self || poll.isCancelled()) co_return;
-    setPairing(state);
-  } else {
-    setPairing(PairingState::notConnected());
-  }
+  // With nothing listed the service is still asked (for no phone in particular): a phone on the bus without a data
+  // connection is a charge-only cable, and without the multiplexer daemon the "usbmuxd" error; both would otherwise
+  // never reach the connect screen.
+  const std::string udid = chosen ? chosen->udid : std::string();
+  auto stateFuture = onWorker([service, udid] { return service->pairingState(udid); });
+  PairingState state = take(co_await stateFuture);
+  if (!self || poll.isCancelled()) co_return;
+  setPairing(state);
   scheduler_->schedule(context_.timing.poll, this, [this, poll, service] {
     if (!poll.isCancelled()) pollPass(poll, service);
   });
@@ -428,6 +427,7 @@ QCoro::Task<bool> AppModel::readPhone() {
     co_return false;
   }
   const std::uint64_t connection = connection_;
+  const std::uint64_t readNumber = ++readCount_;
   setReadError(std::nullopt);
   setReadStatus(catalogue::readProgressText("read.layout").toStdString());
   auto service = service_;
@@ -446,15 +446,18 @@ QCoro::Task<bool> AppModel::readPhone() {
     read = take(co_await readFuture);
   } catch (...) {
     if (!self) co_return false;
-    if (connection_ == connection) {
-      setReadError(catalogue::errorText(std::current_exception()).toStdString());
-      setReadStatus(std::nullopt);
-    }
+    if (connection_ == connection) setReadError(catalogue::errorText(std::current_exception()).toStdString());
+    // A read that ends always takes its progress text away, also when its phone is no longer in use: else the read
+    // button stays disabled on the next visit of the connect screen.
+    if (readCount_ == readNumber) setReadStatus(std::nullopt);
     co_return false;
   }
   if (!self) co_return false;
   // The result of a phone no longer in use (the user connected another or opened the sample meanwhile) is dropped.
-  if (connection_ != connection) co_return false;
+  if (connection_ != connection) {
+    if (readCount_ == readNumber) setReadStatus(std::nullopt);
+    co_return false;
+  }
   adoptRead(std::move(read.first), std::move(read.second));
   co_await refreshBackups();
   if (!self) co_return true;

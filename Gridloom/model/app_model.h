@@ -458,6 +458,8 @@ class AppModel final : public QObject {
   // Moves when the phone in use changes (connecting, the sample, leaving): late results of the previous phone
   // are dropped.
   std::uint64_t connection_ = 0;
+  // Moves when a read starts: a read that ends clears the progress text only when no later read has taken it over.
+  std::uint64_t readCount_ = 0;
 
   AppMode mode_{AppMode::welcome};
   bool isSample_{false};

@@ -49,8 +49,14 @@ TEST_F(Connection, ThePollFollowsThePhonesAndKeepsTheFirstDescription) {
 
   fake->setDevices({});
   nextPass();
-  pumpUntil([&] { return !m.selectedDevice(); });
-  EXPECT_EQ(m.pairing(), PairingState::notConnected());
+  pumpUntil([&] { return m.pairing() == PairingState::notConnected(); });
+  EXPECT_FALSE(m.selectedDevice());
+
+  // With nothing listed the service still speaks for the bus: a phone there without data is a charge-only cable.
+  fake->setPairing("", PairingState::chargeOnlyCable());
+  nextPass();
+  pumpUntil([&] { return m.pairing() == PairingState::chargeOnlyCable(); });
+  EXPECT_FALSE(m.selectedDevice());
 
   pumpUntil([&] { return scheduler->pendingCount() == 1; });
   m.leaveConnect();

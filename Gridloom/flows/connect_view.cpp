@@ -1,0 +1,419 @@
+#include "Gridloom/flows/connect_view.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+
+#include "Gridloom/flows/sample_art.h"
+#include "Gridloom/flows/sample_sequence.h"
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/glass.h"
+#include "Gridloom/style/icon_views.h"
+#include "Gridloom/style/iphone_view.h"
+#include "Gridloom/style/shadow.h"
+#include "Gridloom/style/symbol_registry.h"
+
+namespace gridloom {
+
+namespace {
+
+constexpr int kCentredWrap = Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop;
+
+QSizeF wrapped(const QFont& f, const QString& text, double maxWidth, int flags = kCentredWrap) {
+  return QFontMetricsF(f).boundingRect(QRectF(0, 0, std::max(1.0, maxWidth), 1e6), flags, text).size();
+}
+
+QFont cardTitleFont() {
+  QFont f = gridloom::font(Theme::title);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, -0.35);
+  return f;
+}
+
+
+QString chipText(int i) {
+  switch (i) {
+    case 0: return catalogue::text("connect.step.cable");
+    case 1: return catalogue::text("connect.step.unlock");
+    default: return catalogue::text("connect.step.trust");
+  }
+}
+
+QSizeF capsuleSize(const QString& text, double spacing) {
+  const QFontMetricsF fm(gridloom::font(Theme::callout));
+  return {12 + 12 + spacing + fm.horizontalAdvance(text) + 24, std::max(12.0, fm.height()) + 12};
+}
+
+QSizeF quietButtonSize(const QString& title, const std::string& symbol) {
+  return chromeButtonSize(ControlLabel{title, symbol}, ButtonSizeClass::regular);
+}
+
+}  // namespace
+
+ConnectLayout connectLayout(const QSizeF& size, const ConnectPresentation& shown, const PhoneGeometry& geometry) {
+  ConnectLayout l;
+  const double left = 32, right = size.width() - 32, width = right - left;
+  const double cx = size.width() / 2;
+
+  const QSizeF back = quietButtonSize(catalogue::text("connect.back"), "chevron.left");
+  const QSizeF link = quietButtonSize(catalogue::text("connect.useSample"), {});
+
+  // Illustration: laptop, cable (overlapping both by 8), phone; centred on one row.
+  const MacBookMetrics mac = macBookMetrics({224, 142});
+  const QSizeF phone = geometry.bodySize() * kConnectPhoneScale;
+  const double rowW = 224 + (170 - 16) + phone.width();
+  const double rowH = std::max(mac.height(), phone.height());
+
+  // Card.
+  const double cardW = std::min(560.0, width);
+  const double inner = cardW - 48;
+  const QFont titleF = cardTitleFont();
+  const QSizeF title = wrapped(titleF, shown.title, inner - 38);
+  const double headerH = std::max(30.0, title.height());
+  const double noServiceH = shown.noService ? wrapped(gridloom::font(Theme::bodyMedium), catalogue::text("connect.noService"), inner).height() : 0;
+  const QSizeF body = wrapped(gridloom::font(Theme::body), shown.body, std::min(460.0, inner));
+  QSizeF readSize = chromeButtonSize(ControlLabel{catalogue::text("connect.read"), {}}, ButtonSizeClass::large);
+  QSizeF status = shown.status ? capsuleSize(*shown.status, 6) : QSizeF();
+  const QSizeF waiting = capsuleSize(catalogue::text("connect.waiting"), 8);
+  double actionH = 0;
+  if (shown.action == ConnectAction::readRow) actionH = 4 + std::max(readSize.height(), status.height());
+  if (shown.action == ConnectAction::waiting) actionH = 2 + waiting.height();
+  const double errorH = shown.error ? wrapped(gridloom::font(Theme::callout), *shown.error, inner).height() : 0;
+  std::vector<double> parts{headerH};
+  if (shown.noService) parts.push_back(noServiceH);
+  parts.push_back(body.height());
+  if (actionH > 0) parts.push_back(actionH);
+  if (shown.error) parts.push_back(errorH);
+  double cardH = 40 + 12 * (parts.size() - 1);
+  for (double h : parts) cardH += h;
+
+  // Chips: one row when it fits, else a column.
+  std::vector<QSizeF> chips;
+  double chipsRowW = 24;
+  for (int i = 0; i < 3; ++i) {
+    chips.push_back(stepChipSize(chipText(i)));
+    chipsRowW += chips.back().width();
+  }
+  l.chipsInRow = chipsRowW <= width;
+  if (!l.chipsInRow)
+    for (int i = 0; i < 3; ++i) chips[i] = stepChipSize(chipText(i), width);
+  double chipsH = 0;
+  for (const QSizeF& c : chips) chipsH = l.chipsInRow ? std::max(chipsH, c.height()) : chipsH + c.height();
+  if (!l.chipsInRow) chipsH += 16;
+
+  const QSizeF hintSym = symbolSize("bolt.horizontal", 12);
+  const QSizeF hint = wrapped(gridloom::font(Theme::callout), catalogue::text("connect.chargeHint"), 520 - hintSym.width() - 6);
+
+  const double fixed = back.height() + rowH + cardH + 16 + chipsH + 14 + hint.height() + link.height();
+  const double free = std::max(0.0, size.height() - 48 - fixed - (12 + 16 + 12));
+  const double spacerExtra = free / 3;
+  double y = 24;
+  l.back = QRectF(left, y, back.width(), back.height());
+  y += back.height() + 12 + spacerExtra;
+  const double rowLeft = cx - rowW / 2;
+  l.laptop = QRectF(rowLeft, y + (rowH - mac.height()) / 2, 224, mac.height());
+  l.cable = QRectF(rowLeft + 224 - 8, y + (rowH - 84) / 2 + 44, 170, 84);
+  l.phone = QRectF(rowLeft + 224 + 154, y + (rowH - phone.height()) / 2, phone.width(), phone.height());
+  y += rowH + 16 + spacerExtra;
+
+  l.card = QRectF(cx - cardW / 2, y, cardW, cardH);
+  double cy = y + 20;
+  const double headerW = 30 + 8 + title.width();
+  l.cardSymbol = QRectF(cx - headerW / 2, cy + (headerH - 30) / 2, 30, 30);
+  l.cardTitle = QRectF(l.cardSymbol.right() + 8, cy + (headerH - title.height()) / 2, title.width(), title.height());
+  cy += headerH + 12;
+  if (shown.noService) {
+    l.noService = QRectF(cx - inner / 2, cy, inner, noServiceH);
+    cy += noServiceH + 12;
+  }
+  l.body = QRectF(cx - body.width() / 2, cy, body.width(), body.height());
+  cy += body.height() + 12;
+  if (shown.action == ConnectAction::readRow) {
+    const double rw = readSize.width() + (shown.status ? 12 + status.width() : 0);
+    const double top = cy + 4;
+    const double h = actionH - 4;
+    l.action = QRectF(cx - rw / 2, top, rw, h);
+    l.readButton = QRectF(l.action.left(), top + (h - readSize.height()) / 2, readSize.width(), readSize.height());
+    if (shown.status)
+      l.statusCapsule = QRectF(l.readButton.right() + 12, top + (h - status.height()) / 2, status.width(), status.height());
+    cy += actionH + 12;
+  } else if (shown.action == ConnectAction::waiting) {
+    l.action = QRectF(cx - waiting.width() / 2, cy + 2, waiting.width(), waiting.height());
+    cy += actionH + 12;
+  }
+  if (shown.error) l.error = QRectF(cx - inner / 2, cy, inner, errorH);
+  y += cardH + 16;
+
+  if (l.chipsInRow) {
+    double x = cx - (chipsRowW - 0) / 2;
+    for (const QSizeF& c : chips) {
+      l.chips.emplace_back(x, y + (chipsH - c.height()) / 2, c.width(), c.height());
+      x += c.width() + 12;
+    }
+  } else {
+    double cyy = y;
+    for (const QSizeF& c : chips) {
+      l.chips.emplace_back(cx - c.width() / 2, cyy, c.width(), c.height());
+      cyy += c.height() + 8;
+    }
+  }
+  y += chipsH + 14;
+  const double hintW = hintSym.width() + 6 + hint.width();
+  l.hintSymbol = QRectF(cx - hintW / 2, y + 2, hintSym.width(), hintSym.height());
+  l.hint = QRectF(l.hintSymbol.right() + 6, y, hint.width(), hint.height());
+  y += hint.height() + 12 + spacerExtra;
+  l.sampleLink = QRectF(cx - link.width() / 2, y, link.width(), link.height());
+  return l;
+}
+
+ConnectView::ConnectView(AppModel& model, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      geometry_(DeviceProfile{}),
+      clock_(&secondsSinceReferenceDate),
+      connected_(AnimationDriver::shared()),
+      pulse_(AnimationDriver::shared()) {
+  back_ = new ChromeButton(AppButtonKind::quiet, catalogue::text("connect.back"), this);
+  back_->setSymbol("chevron.left");
+  read_ = new ChromeButton(AppButtonKind::primary, catalogue::text("connect.read"), this);
+  read_->setControlSize(ControlSize::large);
+  sample_ = new ChromeButton(AppButtonKind::quiet, catalogue::text("connect.useSample"), this);
+  QObject::connect(back_, &QAbstractButton::clicked, this, [this] { model_.leaveConnect(); });
+  // The read and the sample sequence run to their end even when this screen is gone.
+  QObject::connect(read_, &QAbstractButton::clicked, this, [this] {
+    if (!model_.readStatus()) model_.openDevice();
+  });
+  QObject::connect(sample_, &QAbstractButton::clicked, this, [this] { runSampleSequence(model_); });
+
+  for (auto signal : {&AppModel::serviceChanged, &AppModel::isSampleChanged, &AppModel::selectedDeviceChanged,
+                      &AppModel::readStatusChanged, &AppModel::readErrorChanged})
+    QObject::connect(&model_, signal, this, [this] { refresh(); });
+  QObject::connect(&model_, &AppModel::pairingChanged, this, [this] { pairingChanged(); });
+  connected_.setOnChange([this] { update(); });
+  pulse_.setOnChange([this] { update(); });
+  frames_.setInterval(16);
+  QObject::connect(&frames_, &QTimer::timeout, this, [this] { update(); });
+
+  // Coming on screen already paired flares the glow once.
+  paired_ = model_.pairing().isPaired();
+  connected_.jumpTo(paired_ ? 1 : 0);
+  if (paired_ && !reduceMotion()) {
+    pulse_.jumpTo(1);
+    pulse_.animateTo(0, EaseCurve{EaseCurve::Kind::easeOut, 1.2});
+  }
+  refresh();
+}
+
+void ConnectView::setColorScheme(std::optional<ColorScheme> scheme) {
+  scheme_ = scheme;
+  for (ChromeButton* b : {back_, read_, sample_}) b->setColorScheme(scheme);
+  update();
+}
+
+void ConnectView::setReduceMotion(std::optional<bool> reduceMotion) {
+  reduceMotion_ = reduceMotion;
+  updateFrames();
+  update();
+}
+
+void ConnectView::setClock(std::function<double()> clock) {
+  clock_ = std::move(clock);
+  update();
+}
+
+bool ConnectView::reduceMotion() const { return reduceMotion_ ? *reduceMotion_ : reduceMotionEnabled(); }
+ColorScheme ConnectView::scheme() const { return scheme_ ? *scheme_ : systemColorScheme(); }
+
+void ConnectView::pairingChanged() {
+  const bool paired = model_.pairing().isPaired();
+  if (paired != paired_) {
+    paired_ = paired;
+    connected_.animateTo(paired ? 1 : 0, Theme::stateChange(reduceMotion()));
+    if (paired && !reduceMotion()) {
+      pulse_.jumpTo(1);
+      pulse_.animateTo(0, EaseCurve{EaseCurve::Kind::easeOut, 1.2});
+    } else {
+      pulse_.jumpTo(0);
+    }
+  }
+  refresh();
+}
+
+void ConnectView::refresh() {
+  shown_ = connectPresentation(ConnectInputs::of(model_));
+  read_->setVisible(shown_.action == ConnectAction::readRow);
+  read_->setEnabled(shown_.readEnabled);
+  const ConnectLayout l = currentLayout();
+  back_->setGeometry(l.back.toAlignedRect());
+  read_->setGeometry(l.readButton.toAlignedRect());
+  sample_->setGeometry(l.sampleLink.toAlignedRect());
+  updateFrames();
+  update();
+}
+
+ConnectLayout ConnectView::currentLayout() const { return connectLayout(QSizeF(size()), shown_, geometry_); }
+
+CableLook ConnectView::cableLook() const {
+  CableLook look;
+  look.connected = connected_.value();
+  look.pulse = pulse_.value();
+  look.flowing = !paired_ && !reduceMotion();
+  if (look.flowing) look.dashPhase = cableDashPhase(clock_());
+  return look;
+}
+
+void ConnectView::updateFrames() {
+  // Frames only while something moves: the flowing cable or an activity spinner.
+  const bool moving = isVisible() && ((!paired_ && !reduceMotion()) || shown_.action == ConnectAction::waiting ||
+                                      shown_.status.has_value());
+  if (moving && !frames_.isActive()) frames_.start();
+  if (!moving && frames_.isActive()) frames_.stop();
+}
+
+void ConnectView::resizeEvent(QResizeEvent*) { refresh(); }
+void ConnectView::showEvent(QShowEvent*) { updateFrames(); }
+void ConnectView::hideEvent(QHideEvent*) { frames_.stop(); }
+
+void ConnectView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const ColorScheme s = scheme();
+  const ConnectLayout l = currentLayout();
+  drawStageBackdrop(p, QRectF(rect()), s);
+  const double turn = reduceMotion() ? 0 : std::fmod(clock_(), 1.0);
+
+  // Illustration.
+  p.save();
+  p.translate(l.laptop.topLeft());
+  drawMacBookArt(p, {224, 142}, s);
+  p.restore();
+  drawCable(p, l.cable, cableLook(), s);
+
+  const double k = kConnectPhoneScale;
+  const QPainterPath body = continuousRoundedRect(QRectF(l.phone.topLeft(), l.phone.size()), phoneBodyRadius(geometry_) * k);
+  drawShadow(p, body, ShadowSpec{blackAt(0.25), 18, QPointF(0, 10)});
+  PhoneContent content;
+  const ConnectPhoneScreen screen = shown_.screen;
+  content.screen = [&](QPainter& q, const DrawContext&) {
+    const double w = geometry_.screen.width() * k, h = geometry_.screen.height() * k;
+    switch (screen) {
+      case ConnectPhoneScreen::dimmed: q.fillRect(QRectF(0, 0, w, h), blackAt(0.6)); break;
+      case ConnectPhoneScreen::lockScreen: {
+        const QFont time = systemFont(130 * k, FontWeight::semibold, q.device());
+        const QFontMetricsF fm(time);
+        drawSymbol(q, "lock.fill", QRectF(w / 2 - 9, 40, 18, 18), whiteAt(0.9), FontWeight::regular,
+                   SymbolRendering::hierarchical);
+        q.setFont(time);
+        q.setPen(whiteAt(0.95));
+        q.drawText(QRectF(0, 40 + 18 + 4, w, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
+                   catalogue::text("connect.lockTime"));
+        break;
+      }
+      case ConnectPhoneScreen::trustAlert: {
+        const double aw = w - 16;
+        const QFont titleF = systemFont(12, FontWeight::semibold, q.device());
+        const QFont bodyF = systemFont(9, FontWeight::regular, q.device());
+        const QFont rowF = systemFont(11, FontWeight::regular, q.device());
+        const QString t = catalogue::text("connect.trustAlert.title");
+        const QString b = catalogue::text("connect.trustAlert.body");
+        const QSizeF ts = wrapped(titleF, t, aw - 24), bs = wrapped(bodyF, b, aw - 24);
+        const double ah = 12 + ts.height() + 4 + bs.height() + 12 + 28;
+        const QRectF alert(8, (h - ah) / 2, aw, ah);
+        q.fillPath(continuousRoundedRect(alert, 14), blackAt(0.55));
+        strokeInside(q, RoundedShape{alert, 14}, 0.5, whiteAt(0.18));
+        q.setPen(Qt::white);
+        q.setFont(titleF);
+        q.drawText(QRectF(alert.left() + 12, alert.top() + 12, aw - 24, ts.height()), kCentredWrap, t);
+        q.setFont(bodyF);
+        q.setPen(whiteAt(0.7));
+        q.drawText(QRectF(alert.left() + 12, alert.top() + 12 + ts.height() + 4, aw - 24, bs.height()), kCentredWrap, b);
+        const double rowTop = alert.bottom() - 28;
+        q.fillRect(QRectF(alert.left(), rowTop, aw, 0.5), whiteAt(0.2));
+        q.fillRect(QRectF(alert.center().x() - 0.25, rowTop, 0.5, 28), whiteAt(0.2));
+        q.setFont(rowF);
+        q.setPen(Qt::white);
+        q.drawText(QRectF(alert.left(), rowTop, aw / 2, 28), Qt::AlignCenter, catalogue::text("connect.trustAlert.deny"));
+        QFont trustF = systemFont(11, FontWeight::semibold, q.device());
+        q.setFont(trustF);
+        q.setPen(Theme::accent.resolve(s));
+        q.drawText(QRectF(alert.center().x(), rowTop, aw / 2, 28), Qt::AlignCenter,
+                   catalogue::text("connect.trustAlert.trust"));
+        break;
+      }
+      case ConnectPhoneScreen::checkMark:
+        drawSymbol(q, "checkmark.circle.fill", QRectF(w / 2 - 32, h / 2 - 32, 64, 64), Qt::white, FontWeight::regular,
+                   SymbolRendering::palette, Theme::accent.resolve(s));
+        break;
+    }
+  };
+  const std::vector<SampleArt> dock = connectDockApps(sampleArtList());
+  content.dock = [&](QPainter& q, const QSizeF&, const DrawContext&) {
+    const auto centres = geometry_.dockCenters(static_cast<int>(dock.size()));
+    for (std::size_t i = 0; i < dock.size(); ++i) {
+      const QRectF icon(k * (centres[i].x() - geometry_.dock.left() - geometry_.icon / 2),
+                        k * (centres[i].y() - geometry_.dock.top() - geometry_.icon / 2), k * geometry_.icon,
+                        k * geometry_.icon);
+      drawDrawnIcon(q, icon, colorFromHex(QString::fromStdString(dock[i].color)), dock[i].sf, false,
+                    IconAppearance::standard);
+    }
+  };
+  p.save();
+  p.translate(l.phone.topLeft());
+  DrawContext ctx;
+  ctx.scheme = s;
+  drawPhone(p, geometry_, k, ctx, content);
+  p.restore();
+
+  // Card.
+  drawPanelSurface(p, PanelSurface{continuousRoundedRect(l.card, 16), Theme::surface.resolve(s), true}, s,
+                   [&](QPainter& q) {
+                     const QColor tint = shown_.tint.resolve(s);
+                     QPainterPath circle;
+                     circle.addEllipse(l.cardSymbol);
+                     q.fillPath(circle, withAlpha(tint, 0.12));
+                     drawSymbol(q, shown_.symbol, l.cardSymbol.adjusted(7, 7, -7, -7), tint, FontWeight::semibold,
+                                SymbolRendering::hierarchical);
+                     q.setFont(cardTitleFont());
+                     q.setPen(Theme::ink.resolve(s));
+                     q.drawText(l.cardTitle, kCentredWrap, shown_.title);
+                     q.setPen(Theme::inkSecondary.resolve(s));
+                     if (shown_.noService) {
+                       q.setFont(gridloom::font(Theme::bodyMedium));
+                       q.drawText(l.noService, kCentredWrap, catalogue::text("connect.noService"));
+                     }
+                     q.setFont(gridloom::font(Theme::body));
+                     q.drawText(l.body, kCentredWrap, shown_.body);
+                     auto capsule = [&](const QRectF& r, const QString& text, double spacing) {
+                       const RoundedShape shape = RoundedShape::capsule(r);
+                       q.fillPath(shape.path(), Theme::surfaceMuted.resolve(s));
+                       strokeInside(q, shape, 0.5, Theme::hairline.resolve(s));
+                       const QRectF spin(r.left() + 12, r.center().y() - 6, 12, 12);
+                       drawSpinner(q, spin, turn, s);
+                       q.setFont(gridloom::font(Theme::callout));
+                       q.setPen(Theme::inkSecondary.resolve(s));
+                       q.drawText(QRectF(spin.right() + spacing, r.top(), r.right() - spin.right() - spacing, r.height()),
+                                  Qt::AlignLeft | Qt::AlignVCenter, text);
+                     };
+                     if (shown_.action == ConnectAction::waiting)
+                       capsule(l.action, catalogue::text("connect.waiting"), 8);
+                     if (shown_.status) capsule(l.statusCapsule, *shown_.status, 6);
+                     if (shown_.error) {
+                       q.setFont(gridloom::font(Theme::callout));
+                       q.setPen(Theme::danger.resolve(s));
+                       q.drawText(l.error, kCentredWrap, *shown_.error);
+                     }
+                   });
+
+  for (int i = 0; i < 3; ++i) drawStepChip(p, l.chips[i], i + 1, chipText(i), shown_.chipsDone[i], s);
+
+  drawSymbol(p, "bolt.horizontal", l.hintSymbol, Theme::inkSecondary.resolve(s), FontWeight::medium,
+             SymbolRendering::hierarchical);
+  p.setFont(gridloom::font(Theme::callout));
+  p.setPen(Theme::inkSecondary.resolve(s));
+  p.drawText(l.hint, kCentredWrap, catalogue::text("connect.chargeHint"));
+}
+
+}  // namespace gridloom

@@ -1,0 +1,104 @@
+// The connect screen driven by the real device service over the real USB transport and libimobiledevice, against the
+// simulated phone: plugged in, trust pending, then paired and read into the editor; and the "usbmuxd" error when a
+// phone is on the bus but the multiplexer is gone.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <usbmuxd.h>
+
+#include "Gridloom/flows/connect_view.h"
+#include "Gridloom/flows/root_view.h"
+#include "Gridloom/flows/tests/flows_fixture.h"
+#include "Gridloom/style/chrome_controls.h"
+#include "device/device_service.h"
+#include "device/usb/usb_transport.h"
+#include "tools/phone-sim/fake_sysfs.h"
+#include "tools/phone-sim/phone_simulator.h"
+
+using namespace gridloom;
+using namespace gridloom::flowstest;
+
+namespace {
+
+class ConnectOverUSB : public FlowsTest {
+ protected:
+  void SetUp() override {
+    sim::Scenario scenario = sim::defaultScenario();
+    scenario.connected = false;
+    phone = std::make_unique<sim::PhoneSimulator>(scenario);
+    phone->start(folder.path() / "usbmuxd.sock");
+    setenv("USBMUXD_SOCKET_ADDRESS", phone->usbmuxdAddress().c_str(), 1);
+    libusbmuxd_set_use_inotify(0);
+    const auto root = folder.path() / "sys";
+    sysfs = std::make_unique<sim::FakeSysfsTree>(root);
+    context.factory = std::make_shared<FunctionDeviceServiceFactory>([this, root] {
+      auto transport = std::make_shared<USBTransport>(root, USBTransport::AnswerTimeouts{3000, 1000, 1000});
+      DeviceService::Timing timing;
+      timing.replyTimeout = std::chrono::milliseconds(3000);
+      return std::make_shared<DeviceService>(transport, BackupStore(folder.path() / "data"), timing);
+    });
+  }
+
+  // Pumps and moves the poll on until the model's pairing is `state`.
+  bool pollUntil(const PairingState& state) {
+    return pumpUntil([&] {
+      scheduler->advance(std::chrono::milliseconds(1000));
+      return model().pairing() == state;
+    });
+  }
+
+  sim::TempFolder folder;
+  std::unique_ptr<sim::PhoneSimulator> phone;
+  std::unique_ptr<sim::FakeSysfsTree> sysfs;
+};
+
+}  // namespace
+
+TEST_F(ConnectOverUSB, PluggedTrustPendingThenPairedAndRead) {
+  AppModel& m = model();
+  RootView root(m, [](QWidget* parent) { return new QWidget(parent); });
+  root.resize(1100, 760);
+  m.connect();
+  auto* view = qobject_cast<ConnectView*>(root.currentScreen());
+  ASSERT_NE(view, nullptr);
+  view->setColorScheme(ColorScheme::light);
+  view->setClock([] { return 2.0; });
+  ASSERT_TRUE(pollUntil(PairingState::notConnected()));
+  EXPECT_EQ(view->presentation().action, ConnectAction::waiting);
+
+  phone->setPairing(sim::PairingMode::trustPending);
+  sysfs->addDevice("1-1");
+  phone->setConnected(true);
+  ASSERT_TRUE(pollUntil(PairingState::trustPending()));
+  EXPECT_EQ(view->presentation().screen, ConnectPhoneScreen::trustAlert);
+  EXPECT_EQ(view->presentation().chipsDone, (std::array<bool, 3>{true, true, false}));
+  saveArtifact(render(*view), QStringLiteral("connect-usb-trust-pending"));
+
+  phone->setPairing(sim::PairingMode::paired);
+  ASSERT_TRUE(pollUntil(PairingState::paired()));
+  ASSERT_TRUE(m.selectedDevice());
+  EXPECT_EQ(view->presentation().body,
+            QString::fromStdString(phone->scenario().phone.name) + QStringLiteral(" is connected and trusts this Mac."));
+  ASSERT_TRUE(view->readButton()->isVisibleTo(view));
+  saveArtifact(render(*view), QStringLiteral("connect-usb-paired"));
+  view->readButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return m.mode() == AppMode::editor; }));
+  ASSERT_TRUE(m.draft());
+  EXPECT_FALSE(m.draft()->pages.empty());
+  EXPECT_FALSE(m.readStatus());
+  EXPECT_EQ(qobject_cast<ConnectView*>(root.currentScreen()), nullptr);
+}
+
+TEST_F(ConnectOverUSB, APhoneOnTheBusWithoutTheMultiplexerIsTheUsbmuxdError) {
+  AppModel& m = model();
+  ConnectView view(m);
+  view.resize(1100, 760);
+  m.connect();
+  ASSERT_TRUE(pollUntil(PairingState::notConnected()));
+  sysfs->addDevice("1-1");
+  phone->stop();
+  ASSERT_TRUE(pollUntil(PairingState::error("usbmuxd")));
+  EXPECT_EQ(view.presentation().body,
+            QStringLiteral("Unplug the cable, plug it back in and unlock the iPhone. (Code: usbmuxd)"));
+  EXPECT_EQ(view.presentation().chipsDone, (std::array<bool, 3>{true, false, false}));
+  m.leaveConnect();
+}

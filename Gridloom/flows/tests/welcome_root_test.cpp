@@ -1,0 +1,152 @@
+// The root view's screen swap, the welcome screen's layout and renders, the choice button, and the sample sequence
+// with and without the guided tour.
+#include <gtest/gtest.h>
+
+
+#include "Gridloom/flows/connect_view.h"
+#include "Gridloom/flows/root_view.h"
+#include "Gridloom/flows/sample_sequence.h"
+#include "Gridloom/flows/tests/flows_fixture.h"
+#include "Gridloom/flows/welcome_illustration.h"
+#include "Gridloom/flows/welcome_view.h"
+#include "Gridloom/model/text_catalogue.h"
+
+using namespace gridloom;
+using namespace gridloom::flowstest;
+
+using WelcomeAndRoot = FlowsTest;
+
+TEST_F(WelcomeAndRoot, TheRootViewSwapsScreensAtOnceAndKeepsItsMinimum) {
+  AppModel& m = model();
+  int editors = 0;
+  RootView root(m, [&](QWidget* parent) {
+    ++editors;
+    return new QWidget(parent);
+  });
+  root.resize(800, 500);
+  root.show();
+  EXPECT_EQ(root.minimumSize(), QSize(1100, 680));
+  EXPECT_NE(qobject_cast<WelcomeView*>(root.currentScreen()), nullptr);
+  root.resize(1300, 900);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(root.currentScreen()->size(), QSize(1300, 900));
+
+  m.connect();  // the swap happens within the same call: no fade, no slide
+  EXPECT_NE(qobject_cast<ConnectView*>(root.currentScreen()), nullptr);
+  EXPECT_EQ(root.currentScreen()->geometry(), QRect(0, 0, 1300, 900));
+  m.leaveConnect();
+  EXPECT_NE(qobject_cast<WelcomeView*>(root.currentScreen()), nullptr);
+
+  QCoro::waitFor(runSampleSequence(m));
+  EXPECT_EQ(m.mode(), AppMode::editor);
+  QWidget* editor = root.currentScreen();
+  EXPECT_EQ(editors, 1);
+  EXPECT_TRUE(editor->isVisibleTo(&root));
+  m.connect();
+  EXPECT_FALSE(editor->isVisibleTo(&root));
+  QCoro::waitFor(runSampleSequence(m));
+  EXPECT_EQ(root.currentScreen(), editor);
+  EXPECT_EQ(editors, 1);
+}
+
+TEST_F(WelcomeAndRoot, TheSampleChoiceStartsTheTourOnlyWhenUnseen) {
+  AppModel& m = model();
+  WelcomeView welcome(m);
+  welcome.resize(1100, 680);
+  welcome.sampleButton()->click();
+  pumpUntil([&] { return m.coachStep().has_value(); });
+  EXPECT_EQ(m.mode(), AppMode::editor);
+  EXPECT_EQ(m.coachStep(), 0);
+
+  model_.reset();
+  settings->setValue(QStringLiteral("coachMarksSeen"), true);
+  AppModel& seen = model();
+  QCoro::waitFor(runSampleSequence(seen));
+  EXPECT_EQ(seen.mode(), AppMode::editor);
+  EXPECT_FALSE(seen.coachStep());
+}
+
+TEST_F(WelcomeAndRoot, AMissingSampleLeavesTheWelcomeScreenAndStartsNoTour) {
+  context.sampleResource = dir.filePath("missing.json");
+  AppModel& m = model();
+  QCoro::waitFor(runSampleSequence(m));
+  EXPECT_EQ(m.mode(), AppMode::welcome);
+  EXPECT_FALSE(m.coachStep());
+}
+
+TEST_F(WelcomeAndRoot, TheConnectChoiceShowsTheConnectScreen) {
+  AppModel& m = model();
+  WelcomeView welcome(m);
+  welcome.resize(1100, 680);
+  welcome.connectButton()->click();
+  EXPECT_EQ(m.mode(), AppMode::connect);
+  EXPECT_TRUE(m.service());
+  m.leaveConnect();
+}
+
+TEST_F(WelcomeAndRoot, TheColumnNeverWidensAndLongTextsWrap) {
+  for (QSizeF size : {QSizeF(1100, 680), QSizeF(2400, 1200)}) {
+    const WelcomeLayout l = welcomeLayout(size);
+    EXPECT_LE(l.column.width(), 424);
+    EXPECT_GE(l.column.top(), 0);
+    EXPECT_LE(l.footnote.bottom(), size.height());
+    EXPECT_DOUBLE_EQ(l.connect.width(), l.column.width());
+    EXPECT_DOUBLE_EQ(l.sample.top(), l.connect.bottom() + 12);
+    EXPECT_DOUBLE_EQ(l.illustration.left(), size.width() / 2);
+  }
+  // A longer detail takes more lines, never a wider button.
+  ChoiceButtonLook look{"iphone", QStringLiteral("Title"), QStringLiteral("Short."), false};
+  const double one = choiceButtonHeight(look, 424);
+  look.detail = QString(30, QLatin1Char('x')).append(QStringLiteral(" word")).repeated(8);
+  EXPECT_GT(choiceButtonHeight(look, 424), one);
+  EXPECT_DOUBLE_EQ(choiceButtonHoverScale(1, false), 1.01);
+  EXPECT_DOUBLE_EQ(choiceButtonHoverScale(1, true), 1.0);
+}
+
+TEST_F(WelcomeAndRoot, RendersLightAndDark) {
+  AppModel& m = model();
+  for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    WelcomeView welcome(m);
+    welcome.setColorScheme(scheme);
+    welcome.resize(1100, 680);
+    const QImage image = render(welcome);
+    saveArtifact(image, scheme == ColorScheme::dark ? QStringLiteral("welcome-dark") : QStringLiteral("welcome-light"));
+    saveArtifact(render(welcome, 2), scheme == ColorScheme::dark ? QStringLiteral("welcome-dark@2x")
+                                                                : QStringLiteral("welcome-light@2x"));
+    const WelcomeLayout l = welcomeLayout(QSizeF(1100, 680));
+    // The prominent choice is filled with the accent gradient; the plain one with the surface.
+    const QColor prominent = image.pixelColor((l.connect.topLeft() + QPointF(l.connect.width() * 0.6, 6)).toPoint());
+    EXPECT_GT(prominent.blueF(), prominent.redF() + 0.3);
+    const QColor plain = image.pixelColor((l.sample.topLeft() + QPointF(l.sample.width() * 0.6, 6)).toPoint());
+    const QColor surface = Theme::surface.resolve(scheme);
+    EXPECT_NEAR(plain.redF(), surface.redF(), 0.03);
+    EXPECT_NEAR(plain.blueF(), surface.blueF(), 0.03);
+  }
+}
+
+TEST_F(WelcomeAndRoot, TheIllustrationDrawsEmptyPhonesWithoutSampleArt) {
+  QImage image(640, 560, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  drawWelcomeIllustration(p, QRectF(0, 0, 640, 560), PhoneGeometry(DeviceProfile{}), {}, ColorScheme::dark);
+  p.end();
+  saveArtifact(image, QStringLiteral("welcome-illustration-empty"));
+  // The arrow's circle sits in the middle.
+  EXPECT_NE(image.pixelColor(320, 280), QColor(Qt::black));
+}
+
+TEST_F(WelcomeAndRoot, ChoiceButtonBordersFollowTheScheme) {
+  // Plain choice: 0.75 border and 0.16 tile tint in dark, 0.5 and 0.11 in light; measured on the tile.
+  ChoiceButtonLook look{"iphone", QStringLiteral("Try"), QStringLiteral("Detail"), false};
+  for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    QImage image(424, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Theme::surface.resolve(scheme));
+    QPainter p(&image);
+    drawChoiceButton(p, QRectF(0, 0, 424, choiceButtonHeight(look, 424)), look, 0, 0, scheme, false);
+    p.end();
+    const QColor tile = image.pixelColor(16 + 3, 16 + 3 + 1);
+    const QColor surface = Theme::surface.resolve(scheme), accent = Theme::accent.resolve(scheme);
+    const double alpha = scheme == ColorScheme::dark ? 0.16 : 0.11;
+    EXPECT_NEAR(tile.blueF(), surface.blueF() + (accent.blueF() - surface.blueF()) * alpha, 0.03);
+  }
+}
