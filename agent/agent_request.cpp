@@ -60,11 +60,12 @@ std::string AgentRequestEnvelope::encode() const {
 }
 
 AgentRequestEnvelope AgentRequestEnvelope::decode(std::string_view line) {
-  const nlohmann::json json = parseJSONText(line);
+  const JSONDocument document = parseJSONDocument(line);
+  const nlohmann::json& json = document.root;
   if (!json.is_object()) jsonread::fail("The request is not a JSON object.");
 
   AgentRequestEnvelope envelope;
-  if (const auto* id = jsonread::optionalMember(json, "id")) envelope.id = jsonread::wholeNumber(*id, "id");
+  if (const auto* id = jsonread::optionalMember(json, "id")) envelope.id = jsonread::wholeNumber(document, *id, "id");
 
   const auto* typeValue = jsonread::optionalMember(json, "type");
   if (!typeValue) jsonread::fail("The key 'type' is missing.");

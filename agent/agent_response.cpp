@@ -14,12 +14,13 @@ std::string AgentResponse::encode() const {
 }
 
 AgentResponse AgentResponse::decode(std::string_view line) {
-  const nlohmann::json json = parseJSONText(line);
+  const JSONDocument document = parseJSONDocument(line);
+  const nlohmann::json& json = document.root;
   if (!json.is_object()) jsonread::fail("The response is not a JSON object.");
   AgentResponse response;
   const auto* id = jsonread::optionalMember(json, "id");
   if (!id) jsonread::fail("The key 'id' is missing.");
-  response.id = jsonread::wholeNumber(*id, "id");
+  response.id = jsonread::wholeNumber(document, *id, "id");
   const auto* ok = jsonread::optionalMember(json, "ok");
   if (!ok) jsonread::fail("The key 'ok' is missing.");
   if (!ok->is_boolean()) jsonread::fail("'ok' is not a boolean.");

@@ -39,7 +39,9 @@ nlohmann::json describeTool(const AgentToolSpec& spec) {
             {"openWorldHint", false}}}};
 }
 
-bool validID(const nlohmann::json& id) { return id.is_string() || id.is_number_integer() || id.is_null(); }
+// A request's id is a string or an integer; null, allowed by JSON-RPC but not by the Model Context Protocol, makes
+// the request invalid, so it is refused rather than carried out.
+bool validID(const nlohmann::json& id) { return id.is_string() || id.is_number_integer(); }
 
 }  // namespace
 

@@ -127,6 +127,21 @@ TEST_F(McpServerTest, MalformedLinesAndUnknownMethodsGetStandardErrors) {
     SCOPED_TRACE(line);
     EXPECT_EQ(single(line)["error"]["code"], code);
   }
+  // An id that is null, fractional or past 64 bits makes the request invalid: refused under a null id, never
+  // carried out (the tool call would have logged that the app is absent).
+  for (const char* line : {R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
+                           R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})",
+                           R"({"jsonrpc":"2.0","id":18446744073709551616,"method":"ping"})",
+                           R"({"jsonrpc":"2.0","id":null,"method":"tools/call","params":{"name":"get_status"}})"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(single(line), json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"));
+  }
+  EXPECT_TRUE(logs.empty());
+  // A NUL byte does not end the message early: what follows it makes the line unreadable.
+  const std::string withNUL = std::string(R"({"jsonrpc":"2.0","id":1,"method":"ping"})") + '\0' + "garbage";
+  const json refused = single(withNUL);
+  EXPECT_EQ(refused["error"]["code"], -32700);
+  EXPECT_TRUE(refused["id"].is_null());
   EXPECT_EQ(single(R"({"jsonrpc":"2.0","id":9,"method":"ping"})"), json::parse(R"({"jsonrpc":"2.0","id":9,"result":{}})"));
   // Notifications and responses get no answer; neither do blank lines.
   for (const char* silent : {R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
