@@ -1,11 +1,15 @@
 #include "agent/agent_server.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "agent/agent_response.h"
@@ -148,6 +152,206 @@ TEST_F(AgentServerTest, ConnectionCountReturnsToZero) {
   }
   EXPECT_TRUE(server.waitUntilIdle(5s));
   EXPECT_EQ(server.connectionCount(), 0);
+}
+
+// Threads of this process, from /proc.
+std::size_t threadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Lets handler calls wait until the test releases them.
+struct Gate {
+  std::mutex lock;
+  std::condition_variable changed;
+  int waiting = 0;
+  bool open = false;
+
+  void pass() {
+    std::unique_lock guard(lock);
+    ++waiting;
+    changed.notify_all();
+    changed.wait(guard, [&] { return open; });
+  }
+  bool waitForWaiting(int n) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, 5s, [&] { return waiting >= n; });
+  }
+  void release() {
+    std::lock_guard guard(lock);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+TEST_F(AgentServerTest, AtMostTheBoundOfConnectionsIsServedTheRestWait) {
+  Gate gate;
+  std::mutex countsLock;
+  int highest = 0;
+  AgentServer::Options options;
+  options.maxConnections = 2;
+  options.onConnectionChange = [&](int n) {
+    std::lock_guard guard(countsLock);
+    highest = std::max(highest, n);
+  };
+  const std::size_t threadsBefore = threadCount();
+  AgentServer server(socketPath,
+                     [&](std::string_view line) {
+                       if (line == "hold") gate.pass();
+                       return "R:" + std::string(line);
+                     },
+                     options);
+  server.start();
+  RawPeer first(socketPath);
+  RawPeer second(socketPath);
+  first.write("hold\n");
+  second.write("hold\n");
+  ASSERT_TRUE(gate.waitForWaiting(2));
+  // Both slots are taken: these wait in the listen queue, unanswered.
+  RawPeer third(socketPath);
+  RawPeer fourth(socketPath);
+  third.write("third\n");
+  fourth.write("fourth\n");
+  gate.release();
+  EXPECT_EQ(first.readLine(), "R:hold");
+  EXPECT_EQ(second.readLine(), "R:hold");
+  first.close();
+  second.close();
+  EXPECT_EQ(third.readLine(), "R:third");
+  EXPECT_EQ(fourth.readLine(), "R:fourth");
+  // The accepting thread and one per connection served at once.
+  EXPECT_LE(threadCount(), threadsBefore + 3);
+  std::lock_guard guard(countsLock);
+  EXPECT_EQ(highest, 2);
+}
+
+TEST_F(AgentServerTest, TheConnectionCallbackMayAskForTheCount) {
+  std::unique_ptr<AgentServer> server;
+  std::mutex seenLock;
+  std::vector<std::pair<int, int>> seen;  // told, asked
+  AgentServer::Options options;
+  options.onConnectionChange = [&](int n) {
+    const int asked = server->connectionCount();
+    std::lock_guard guard(seenLock);
+    seen.emplace_back(n, asked);
+  };
+  server = std::make_unique<AgentServer>(socketPath, recorder(), options);
+  server->start();
+  {
+    RawPeer a(socketPath);
+    RawPeer b(socketPath);
+    a.write("a\n");
+    b.write("b\n");
+    EXPECT_EQ(a.readLine(), "R:a");
+    EXPECT_EQ(b.readLine(), "R:b");
+  }
+  ASSERT_TRUE(server->waitUntilIdle(5s));
+  server.reset();
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {1, 1}, {0, 0}}));
+}
+
+TEST_F(AgentServerTest, DestroyingTheServerWaitsForItsConnectionThreads) {
+  std::atomic<int> lastCount{-1};
+  std::atomic<int> handled{0};
+  auto server = std::make_unique<AgentServer>(
+      socketPath,
+      [&](std::string_view line) {
+        ++handled;
+        return std::string(line);
+      },
+      AgentServer::Options{[&](int n) { lastCount = n; }});
+  server->start();
+  RawPeer peer(socketPath);
+  peer.write("x\n");
+  EXPECT_EQ(peer.readLine(), "x");
+  // The client stays connected: the connection thread is waiting for input when the server goes.
+  server.reset();
+  EXPECT_EQ(lastCount, 0) << "a connection thread outlived the server";
+  EXPECT_TRUE(peer.closedWithin(5s));
+  EXPECT_EQ(handled, 1);
+}
+
+TEST_F(AgentServerTest, AClientThatNeverReadsDoesNotHoldItsThreadPastStop) {
+  const std::string big(8 << 20, 'z');  // far more than a socket buffer holds
+  std::atomic<int> calls{0};
+  std::promise<void> firstCall;
+  AgentServer server(socketPath, [&](std::string_view) {
+    if (++calls == 1) firstCall.set_value();
+    return big;
+  });
+  server.start();
+  RawPeer peer(socketPath);
+  peer.write("a\nb\n");
+  // The thread is writing the first answer, or about to, when stop comes.
+  ASSERT_EQ(firstCall.get_future().wait_for(5s), std::future_status::ready);
+  server.stop();
+  EXPECT_TRUE(server.waitUntilIdle(5s));
+  EXPECT_LE(calls, 1) << "the batch is abandoned once a write cannot go on";
+}
+
+TEST_F(AgentServerTest, RunningOutOfDescriptorsPausesAcceptingAndRecovers) {
+  rlimit original{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+  std::mutex errorsLock;
+  std::condition_variable failed;
+  std::vector<int> errors;
+  AgentServer::Options options;
+  options.pollInterval = 1h;  // a pause that only stop can end
+  options.onAcceptError = [&](int error) {
+    std::lock_guard guard(errorsLock);
+    errors.push_back(error);
+    failed.notify_all();
+  };
+  auto server = std::make_unique<AgentServer>(socketPath, recorder(), options);
+  server->start();
+
+  RawPeer peer(socketPath);
+  // No descriptor number is left below the limit: the server's accept fails with EMFILE.
+  const int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit tight = original;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  peer.write("hello\n");
+  bool sawFailure;
+  {
+    std::unique_lock guard(errorsLock);
+    sawFailure = failed.wait_for(guard, 5s, [&] { return !errors.empty(); });
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+  ASSERT_TRUE(sawFailure);
+  // Stop ends the pause at once; one failure, not a loop of them.
+  server.reset();
+  std::lock_guard guard(errorsLock);
+  EXPECT_EQ(errors, std::vector<int>{EMFILE});
+  EXPECT_TRUE(peer.closedWithin(5s));
+}
+
+TEST_F(AgentServerTest, AcceptingResumesWhenDescriptorsAreFreeAgain) {
+  rlimit original{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+  std::atomic<int> failures{0};
+  AgentServer::Options options;
+  options.pollInterval = 1ms;
+  // The first failure frees descriptors again, as a process that closes files would.
+  options.onAcceptError = [&](int) {
+    if (++failures == 1) ::setrlimit(RLIMIT_NOFILE, &original);
+  };
+  AgentServer server(socketPath, recorder(), options);
+  server.start();
+  RawPeer peer(socketPath);
+  const int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit tight = original;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  peer.write("hello\n");
+  EXPECT_EQ(peer.readLine(), "R:hello");
+  ::setrlimit(RLIMIT_NOFILE, &original);
+  EXPECT_EQ(failures, 1);
 }
 
 TEST_F(AgentServerTest, APeerOfAnotherUserIsClosedUnanswered) {
