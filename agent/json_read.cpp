@@ -130,7 +130,7 @@ nlohmann::json parseJSONText(std::string_view text) { return parseJSONDocument(t
 
 }  // namespace gridloom
 
-namespace gridloom::jsonread {
+namespace gridloom::json_read {
 
 void fail(std::string message) { throw JSONDecodingError(std::move(message)); }
 
@@ -163,4 +163,4 @@ const std::string& string(const nlohmann::json& value, std::string_view key) {
   return value.get_ref<const std::string&>();
 }
 
-}  // namespace gridloom::jsonread
+}  // namespace gridloom::json_read

@@ -27,7 +27,7 @@ JSONDocument parseJSONDocument(std::string_view text);
 
 }  // namespace gridloom
 
-namespace gridloom::jsonread {
+namespace gridloom::json_read {
 
 // The member under key, or nullptr when it is missing or null.
 const nlohmann::json* optionalMember(const nlohmann::json& object, std::string_view key);
@@ -41,4 +41,4 @@ const std::string& string(const nlohmann::json& value, std::string_view key);
 
 [[noreturn]] void fail(std::string message);
 
-}  // namespace gridloom::jsonread
+}  // namespace gridloom::json_read
