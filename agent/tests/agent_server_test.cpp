@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "agent/agent_response.h"
@@ -290,9 +291,50 @@ TEST_F(AgentServerTest, AClientThatNeverReadsDoesNotHoldItsThreadPastStop) {
   EXPECT_LE(calls, 1) << "the batch is abandoned once a write cannot go on";
 }
 
-TEST_F(AgentServerTest, RunningOutOfDescriptorsPausesAcceptingAndRecovers) {
-  rlimit original{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+// Lowers the process's descriptor limit to the lowest free descriptor number, so that the next descriptor the
+// process makes fails with EMFILE, until restore() or the end of the scope.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &original_), 0);
+    const int lowestFree = ::dup(0);
+    EXPECT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = original_;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  }
+  ~NoFreeDescriptors() { restore(); }
+  NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+  NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+  void restore() { ::setrlimit(RLIMIT_NOFILE, &original_); }
+
+ private:
+  rlimit original_{};
+};
+
+// A client socket made now and connected later, when making a descriptor may no longer be possible.
+class LateClient {
+ public:
+  LateClient() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+  // The connected peer; this object gives up the descriptor.
+  std::unique_ptr<RawPeer> connect(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return std::make_unique<RawPeer>(std::exchange(fd_, -1));
+  }
+  ~LateClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+TEST_F(AgentServerTest, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
   std::mutex errorsLock;
   std::condition_variable failed;
   std::vector<int> errors;
@@ -306,27 +348,22 @@ TEST_F(AgentServerTest, RunningOutOfDescriptorsPausesAcceptingAndRecovers) {
   auto server = std::make_unique<AgentServer>(socketPath, recorder(), options);
   server->start();
 
-  RawPeer peer(socketPath);
-  // No descriptor number is left below the limit: the server's accept fails with EMFILE.
-  const int lowestFree = ::dup(0);
-  ASSERT_GE(lowestFree, 0);
-  ::close(lowestFree);
-  rlimit tight = original;
-  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  peer.write("hello\n");
+  LateClient client;
+  std::unique_ptr<RawPeer> peer;
   bool sawFailure;
   {
+    NoFreeDescriptors exhausted;
+    peer = client.connect(socketPath);
+    peer->write("hello\n");
     std::unique_lock guard(errorsLock);
     sawFailure = failed.wait_for(guard, 5s, [&] { return !errors.empty(); });
   }
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
   ASSERT_TRUE(sawFailure);
   // Stop ends the pause at once; one failure, not a loop of them.
   server.reset();
   std::lock_guard guard(errorsLock);
   EXPECT_EQ(errors, std::vector<int>{EMFILE});
-  EXPECT_TRUE(peer.closedWithin(5s));
+  EXPECT_TRUE(peer->closedWithin(5s));
 }
 
 TEST_F(AgentServerTest, AcceptingResumesWhenDescriptorsAreFreeAgain) {
@@ -336,21 +373,16 @@ TEST_F(AgentServerTest, AcceptingResumesWhenDescriptorsAreFreeAgain) {
   AgentServer::Options options;
   options.pollInterval = 1ms;
   // The first failure frees descriptors again, as a process that closes files would.
-  options.onAcceptError = [&](int) {
+  options.onAcceptError = [&failures, original](int) {
     if (++failures == 1) ::setrlimit(RLIMIT_NOFILE, &original);
   };
   AgentServer server(socketPath, recorder(), options);
   server.start();
-  RawPeer peer(socketPath);
-  const int lowestFree = ::dup(0);
-  ASSERT_GE(lowestFree, 0);
-  ::close(lowestFree);
-  rlimit tight = original;
-  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  peer.write("hello\n");
-  EXPECT_EQ(peer.readLine(), "R:hello");
-  ::setrlimit(RLIMIT_NOFILE, &original);
+  LateClient client;
+  NoFreeDescriptors exhausted;
+  const auto peer = client.connect(socketPath);
+  peer->write("hello\n");
+  EXPECT_EQ(peer->readLine(), "R:hello");
   EXPECT_EQ(failures, 1);
 }
 
