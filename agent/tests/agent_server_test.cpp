@@ -139,22 +139,6 @@ TEST_F(AgentServerTest, StopOfAnIdleServerRemovesOnlyAStaleSocket) {
   EXPECT_TRUE(std::filesystem::exists(socketPath));
 }
 
-TEST_F(AgentServerTest, ConnectionCountReturnsToZero) {
-  AgentServer server(socketPath, recorder());
-  server.start();
-  {
-    RawPeer a(socketPath);
-    RawPeer b(socketPath);
-    a.write("a\n");
-    b.write("b\n");
-    EXPECT_EQ(a.readLine(), "R:a");
-    EXPECT_EQ(b.readLine(), "R:b");
-    EXPECT_EQ(server.connectionCount(), 2);
-  }
-  EXPECT_TRUE(server.waitUntilIdle(5s));
-  EXPECT_EQ(server.connectionCount(), 0);
-}
-
 // Threads of this process, from /proc.
 std::size_t threadCount() {
   std::size_t n = 0;
@@ -227,7 +211,7 @@ TEST_F(AgentServerTest, AtMostTheBoundOfConnectionsIsServedTheRestWait) {
   EXPECT_EQ(highest, 2);
 }
 
-TEST_F(AgentServerTest, TheConnectionCallbackMayAskForTheCount) {
+TEST_F(AgentServerTest, ConnectionCountReturnsToZeroAndTheCallbackMayAskForIt) {
   std::unique_ptr<AgentServer> server;
   std::mutex seenLock;
   std::vector<std::pair<int, int>> seen;  // told, asked
@@ -246,8 +230,10 @@ TEST_F(AgentServerTest, TheConnectionCallbackMayAskForTheCount) {
     b.write("b\n");
     EXPECT_EQ(a.readLine(), "R:a");
     EXPECT_EQ(b.readLine(), "R:b");
+    EXPECT_EQ(server->connectionCount(), 2);
   }
   ASSERT_TRUE(server->waitUntilIdle(5s));
+  EXPECT_EQ(server->connectionCount(), 0);
   server.reset();
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {1, 1}, {0, 0}}));
 }
