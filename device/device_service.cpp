@@ -307,7 +307,7 @@ void DeviceService::checkPayloadShape(const PlistDictionary& payload) {
   for (const auto& [key, value] : payload) sameKeys = sameKeys && keys.contains(key);
   if (!sameKeys) throw DeviceError::transport("payload is not dictionary form");
   const auto ignored = payload.find("ignored");
-  const PlistArray* list = ignored->second.array();
+  const PlistArray* list = ignored == payload.end() ? nullptr : ignored->second.array();
   if (!list) throw DeviceError::transport("payload is not dictionary form");
   std::unordered_set<std::string> seen;
   for (const auto& entry : *list) {

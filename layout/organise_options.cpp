@@ -1,74 +1,9 @@
 #include "layout/organise_options.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <limits>
 
 namespace gridloom {
-
-std::string currentLocaleIdentifier() { return icu::Locale::getDefault().getName(); }
-
-struct NameCollation::Impl {
-  std::unique_ptr<icu::Collator> collator;  // null only when ICU has no collation data at all
-};
-
-namespace {
-
-icu::Locale localeFor(const std::string& identifier) {
-  // Accept both "en_US" and the BCP 47 form "en-US".
-  if (identifier.find('-') != std::string::npos) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale tagged = icu::Locale::forLanguageTag(identifier, status);
-    if (U_SUCCESS(status)) return tagged;
-  }
-  return icu::Locale(identifier.c_str());
-}
-
-}  // namespace
-
-NameCollation::NameCollation(const std::string& localeIdentifier) {
-  auto impl = std::make_shared<Impl>();
-  UErrorCode status = U_ZERO_ERROR;
-  impl->collator.reset(icu::Collator::createInstance(localeFor(localeIdentifier), status));
-  if (U_FAILURE(status)) {
-    status = U_ZERO_ERROR;
-    impl->collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-  }
-  if (impl->collator) {
-    // Primary strength ignores case, diacritics and width; numeric collation orders "2" before "10".
-    impl->collator->setStrength(icu::Collator::PRIMARY);
-    status = U_ZERO_ERROR;
-    impl->collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-  }
-  impl_ = std::move(impl);
-}
-
-int NameCollation::compare(std::string_view a, std::string_view b) const {
-  if (!impl_->collator) return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
-  UErrorCode status = U_ZERO_ERROR;
-  const UCollationResult r =
-      impl_->collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                   icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-  return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
-}
-
-std::string NameCollation::sortKey(std::string_view name) const {
-  if (!impl_->collator) return std::string(name);
-  const icu::UnicodeString text =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-  std::string key(64, '\0');
-  int32_t n = impl_->collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()),
-                                          static_cast<int32_t>(key.size()));
-  if (n > static_cast<int32_t>(key.size())) {
-    key.resize(static_cast<std::size_t>(n));
-    n = impl_->collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), n);
-  }
-  key.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);  // drop the terminating zero byte
-  return key;
-}
 
 namespace OrganiseModes {
 

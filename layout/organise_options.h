@@ -13,12 +13,10 @@
 
 #include "layout/device_profile.h"
 #include "layout/model.h"
+#include "layout/name_collation.h"
 #include "layout/usage.h"
 
 namespace gridloom {
-
-// The identifier of the user's current locale (ICU's default locale, e.g. "en_US").
-std::string currentLocaleIdentifier();
 
 struct OrganiseOptions {
   bool includeDock = false;
@@ -29,21 +27,6 @@ struct OrganiseOptions {
   std::string localeIdentifier = currentLocaleIdentifier();
 
   bool operator==(const OrganiseOptions&) const = default;
-};
-
-// Locale-aware name comparison that ignores case, diacritics and width and compares digit runs by value.
-// Cheap to copy: copies share one immutable collator.
-class NameCollation {
- public:
-  explicit NameCollation(const std::string& localeIdentifier);
-  // <0, 0, >0 like strcmp. Invalid UTF-8 is compared with replacement characters, never rejected.
-  int compare(std::string_view a, std::string_view b) const;
-  // Bytes whose plain byte order is the order of compare(); lets a sort collate each name once.
-  std::string sortKey(std::string_view name) const;
-
- private:
-  struct Impl;
-  std::shared_ptr<const Impl> impl_;
 };
 
 namespace OrganiseModes {

@@ -4,7 +4,7 @@
 #include <map>
 #include <unordered_set>
 
-#include "Gridloom/organise/saved_profile.h"  // localizedStandardCompare
+#include "layout/name_collation.h"
 
 namespace gridloom {
 
@@ -165,8 +165,9 @@ std::optional<Layout> sortPagePlan(const Layout& layout, std::int64_t pageIndex)
     else
       movable.push_back(page[i]);
   }
-  std::stable_sort(movable.begin(), movable.end(), [](const HomeItem& a, const HomeItem& b) {
-    const int c = localizedStandardCompare(a.name, b.name);
+  const NameCollation names;
+  std::stable_sort(movable.begin(), movable.end(), [&names](const HomeItem& a, const HomeItem& b) {
+    const int c = names.standardCompare(a.name, b.name);
     if (c != 0) return c < 0;
     return a.id < b.id;
   });

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <unicode/coll.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -13,12 +12,12 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 
 #include "device/atomic_file.h"
 #include "layout/json_form.h"
+#include "layout/name_collation.h"
 
 namespace gridloom {
 
@@ -185,8 +184,9 @@ std::vector<SavedProfile> SavedProfile::loadAll(const fs::path& appFolder, std::
       // Unreadable profiles are left out of the list.
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const SavedProfile& a, const SavedProfile& b) {
-    return localizedStandardCompare(a.name, b.name) < 0;
+  const NameCollation names;
+  std::stable_sort(out.begin(), out.end(), [&names](const SavedProfile& a, const SavedProfile& b) {
+    return names.standardCompare(a.name, b.name) < 0;
   });
   return out;
 }
@@ -194,24 +194,6 @@ std::vector<SavedProfile> SavedProfile::loadAll(const fs::path& appFolder, std::
 void SavedProfile::remove(const SavedProfile& profile, const fs::path& appFolder, std::string_view deviceKey) {
   std::error_code ignored;
   fs::remove(directory(appFolder, deviceKey) / (fileStem(profile.name) + ".json"), ignored);
-}
-
-int localizedStandardCompare(std::string_view a, std::string_view b) {
-  static std::mutex mutex;
-  static std::unique_ptr<icu::Collator> collator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status) || !c) return std::unique_ptr<icu::Collator>();
-    c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    c->setStrength(icu::Collator::TERTIARY);
-    return c;
-  }();
-  if (!collator) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-  std::lock_guard lock(mutex);  // ICU collators are not safe to share across threads
-  UErrorCode status = U_ZERO_ERROR;
-  const auto r = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                       icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
 }  // namespace gridloom

@@ -9,6 +9,7 @@
 
 #include "layout/device_profile.h"
 #include "layout/model.h"
+#include "layout/name_collation.h"  // localizedStandardCompare, the order of the listing
 
 namespace gridloom {
 
@@ -46,10 +47,6 @@ struct SavedProfile {
   // Removes the profile's file; failures are ignored.
   static void remove(const SavedProfile& profile, const std::filesystem::path& appFolder, std::string_view deviceKey);
 };
-
-// The ordering a file browser uses for names in the current locale: case- and width-insensitive first, digit runs by
-// value, and names that differ only in case or width still in a fixed order. <0, 0, >0.
-int localizedStandardCompare(std::string_view a, std::string_view b);
 
 // ISO 8601 in UTC with whole seconds and "Z"; parsing accepts exactly that form.
 std::string iso8601Seconds(SavedProfile::Clock::time_point t);

@@ -75,6 +75,7 @@ TEST(LayoutMergeTest, Suggestions) {
   EXPECT_EQ(LayoutMerge::suggestion("COM.APPLE.MAPS", known), " Did you mean 'com.apple.Maps'?");
   EXPECT_EQ(LayoutMerge::suggestion("maps", known), " Did you mean 'com.apple.Maps'?");  // first that sorts
   EXPECT_EQ(LayoutMerge::suggestion("ma", known), "");                                   // too short to contain
+  EXPECT_EQ(LayoutMerge::suggestion("mob", known), " Did you mean 'com.apple.mobilemail'?");  // just long enough
   EXPECT_EQ(LayoutMerge::suggestion("mobilemai", known), " Did you mean 'com.apple.mobilemail'?");
   EXPECT_EQ(LayoutMerge::suggestion("zzz", known), "");
 }
@@ -116,6 +117,15 @@ TEST(LayoutMergeTest, FolderObjectsTakeOverByIdOrUniqueName) {
   // Named by its plain id: placed with the members not placed elsewhere, once.
   EXPECT_EQ(layoutOf(LayoutMerge::merge(dto(R"({"pages":[["B","F","Y"]]})"), current, {}, kPhone)),
             L(R"([B F"Games"{X Z} Y A])"));
+  // Leftovers fill the last folder page up to its capacity; one more opens a new folder page.
+  DeviceProfile threePerFolderPage;
+  threePerFolderPage.folderPageCapacity = 3;
+  EXPECT_EQ(layoutOf(LayoutMerge::merge(dto(R"({"pages":[[{"folder":"Games","pages":[["Y","Z"]]}]]})"), current, {},
+                                        threePerFolderPage)),
+            L(R"([F"Games"{Y Z X} A B])"));
+  EXPECT_EQ(layoutOf(LayoutMerge::merge(dto(R"({"pages":[[{"folder":"Games","pages":[["Y","Z","A"]]}]]})"),
+                                        current, {}, threePerFolderPage)),
+            L(R"([F"Games"{Y Z A / X} B])"));
 }
 
 TEST(LayoutMergeTest, FolderProblems) {
@@ -142,6 +152,7 @@ TEST(LayoutMergeTest, ChecksOfTheMergedLayout) {
   // Page count alone.
   EXPECT_EQ(messagesOf(LayoutMerge::merge(dto(R"({"pages":[["A"],[],[]]})"), L("[A]"), {}, profile)),
             std::vector<std::string>{"The candidate has 3 pages; the phone allows 2."});
+  EXPECT_EQ(layoutOf(LayoutMerge::merge(dto(R"({"pages":[["A"],["B"]]})"), L("[A B]"), {}, profile)), L("[A] [B]"));
   // An app left in place that the phone no longer lists; skipped with an empty installed list.
   EXPECT_EQ(messagesOf(LayoutMerge::merge(dto("{}"), L("[A gone]"), {inst("A")}, kPhone)),
             std::vector<std::string>{"'gone' is not installed on this phone."});

@@ -69,8 +69,10 @@ TEST(Iso8601Test, WritesAndReadsInternetDateTimes) {
   EXPECT_EQ(iso8601(t, true), "2026-12-12T18:35:35.123Z");
   EXPECT_EQ(parseIso8601("2026-12-12T18:35:35.123456Z"), t);
   EXPECT_EQ(parseIso8601("2026-12-12T18:35:35Z"), std::chrono::floor<std::chrono::seconds>(t));
+  // A leap second reads as the first second of the next minute.
+  EXPECT_EQ(parseIso8601("2016-12-31T23:59:60Z"), parseIso8601("2017-01-01T00:00:00Z"));
   for (const char* bad : {"", "2026-12-12", "2026-12-12T18:35:35", "2026-12-12T18:35:35+01:00", "2026-13-12T18:35:35Z",
-                          "2026-12-12T18:35:35.Z", "2026-12-12T18:35:35Zx"}) {
+                          "2026-12-12T18:35:35.Z", "2026-12-12T18:35:35Zx", "2016-12-31T23:59:61Z"}) {
     EXPECT_EQ(parseIso8601(bad), std::nullopt) << bad;
   }
 }

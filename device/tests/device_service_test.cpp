@@ -174,6 +174,8 @@ TEST(PayloadShapeTest, DictionaryFormWithDistinctIgnoredApps) {
   };
   PlistDictionary noIgnored = good;
   noIgnored.erase("ignored");
+  PlistDictionary noPages = good;
+  noPages.erase("iconLists");
   PlistDictionary extra = good;
   extra["other"] = 1;
   PlistDictionary notStrings = good;
@@ -184,6 +186,7 @@ TEST(PayloadShapeTest, DictionaryFormWithDistinctIgnoredApps) {
   twice["ignored"] = PlistArray{"a", "b", "a"};
   EXPECT_EQ(failure({}), "payload is not dictionary form");
   EXPECT_EQ(failure(noIgnored), "payload is not dictionary form");
+  EXPECT_EQ(failure(noPages), "payload is not dictionary form");
   EXPECT_EQ(failure(extra), "payload is not dictionary form");
   EXPECT_EQ(failure(notStrings), "payload is not dictionary form");
   EXPECT_EQ(failure(notArray), "payload is not dictionary form");
@@ -230,6 +233,14 @@ TEST_F(RestoreTargetTest, WebClipsAddedSinceGoToTheLastPageOrANewOne) {
   ASSERT_EQ(target.pages.size(), 2u);
   EXPECT_EQ(target.pages[1].size(), 1u);
   EXPECT_EQ(target.pages[1][0].id, ItemID("clip.1"));
+
+  // A last page of 23 cells: the clip fills it exactly and joins it.
+  full.pop_back();
+  const Bytes oneFree = iconStateBytes({appEntry("com.a")}, {full});
+  target = DeviceService::restoreTarget(withClip, {oneFree, installed_, withClip.device});
+  ASSERT_EQ(target.pages.size(), 1u);
+  EXPECT_EQ(target.pages[0].size(), 9u);
+  EXPECT_EQ(target.pages[0].back().id, ItemID("clip.1"));
 }
 
 TEST(RemovingAppsTest, FiltersFoldersRecursively) {

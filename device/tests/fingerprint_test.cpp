@@ -25,6 +25,27 @@ TEST(FingerprintTest, OutlineJsonIsCompactWithEscapedSolidus) {
             "[[\"a\\/b\",\"q\\\"\\\\\",\"é🙂\"],[\"\\u0001\\n\\t\",\"x\"]]");
   EXPECT_EQ(Fingerprint::outlineJSON({{"ok", std::string("\xc3\x28")}}), std::nullopt);
   EXPECT_EQ(Fingerprint::outlineJSON({{std::string("\xed\xa0\x80")}}), std::nullopt);  // a surrogate
+  // Each edge of UTF-8: the last or first valid sequence, and the invalid one beside it.
+  const std::pair<const char*, bool> edges[] = {
+      {"\xC2\x80", true},           // U+0080, the first two-byte sequence
+      {"\xC1\xBF", false},          // U+007F written in two bytes (overlong)
+      {"\xE0\xA0\x80", true},       // U+0800
+      {"\xE0\x9F\xBF", false},      // U+07FF written in three bytes
+      {"\xF0\x90\x80\x80", true},   // U+10000
+      {"\xF0\x8F\xBF\xBF", false},  // U+FFFF written in four bytes
+      {"\xED\x9F\xBF", true},       // U+D7FF, just below the surrogates
+      {"\xED\xBF\xBF", false},      // U+DFFF, the last surrogate
+      {"\xEE\x80\x80", true},       // U+E000, just above them
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF, the last code point
+      {"\xF4\x90\x80\x80", false},  // U+110000
+  };
+  for (const auto& [text, valid] : edges) {
+    const auto json = Fingerprint::outlineJSON({{text}});
+    EXPECT_EQ(json.has_value(), valid) << ::testing::PrintToString(std::string(text));
+    if (valid) {
+      EXPECT_EQ(json, "[[\"" + std::string(text) + "\"]]");
+    }
+  }
 }
 
 TEST(FingerprintTest, LayoutHashesTheOutline) {

@@ -169,6 +169,8 @@ TEST_F(MCPServerTest, ToolsListTheCatalogueWithHints) {
   }
   EXPECT_EQ(tools["tools"][6]["name"], "propose_layout");
   EXPECT_EQ(tools["tools"][6]["annotations"]["readOnlyHint"], false);
+  // Null params are no params.
+  EXPECT_TRUE(single(R"({"jsonrpc":"2.0","id":3,"method":"tools/list","params":null})")["result"] == tools);
 }
 
 TEST_F(MCPServerTest, ToolFailuresAreErrorResultsWithoutContactingTheApp) {

@@ -15,6 +15,13 @@ namespace {
 constexpr int kMaxInt = std::numeric_limits<int>::max();
 constexpr int kMinInt = std::numeric_limits<int>::min();
 
+// A nested folder G{a} after an item moved onto its folder page 1 + 64, the farthest one an edit makes.
+const std::string kNestedFarthest = [] {
+  std::string s = "[F{G{a";
+  for (int i = 0; i < 65; ++i) s += " /";
+  return s + " b}}]";
+}();
+
 Container page(int p) { return container::PageAt{p}; }
 Container inFolder(const char* id, int p) { return container::Folder{ItemID(id), p}; }
 const Container kDock = container::Dock{};
@@ -63,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"indexPastEnd", "[A B C]", edit::Move{"A", page(0), 3}, "[B C A]"},
         EditCase{"noIndexMeansEnd", "[A B C]", edit::Move{"A", page(0), std::nullopt}, "[B C A]"},
         EditCase{"backward", "[A B C]", edit::Move{"C", page(0), 0}, "[C A B]"},
+        EditCase{"ontoItsOwnIndex", "[A B C]", edit::Move{"B", page(0), 1}, "[A B C]"},
+        EditCase{"ontoTheIndexAfterItsOwn", "[A B C]", edit::Move{"B", page(0), 2}, "[A B C]"},
         EditCase{"hugeIndexesClamp", "[A B C]", edit::Move{"C", page(0), kMinInt}, "[C A B]"},
         EditCase{"otherListNoCorrection", "dock[x] [A B C]", edit::Move{"x", page(0), 2}, "[A B x C]"},
         EditCase{"withinDock", "dock[a b c]", edit::Move{"a", kDock, 2}, "dock[b a c]"},
@@ -72,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "[F{a / x}]"},
         EditCase{"hugeFolderPage", "[F{a} x]", edit::Move{"x", inFolder("F", kMaxInt), 0}, "[F{a / x}]"},
         EditCase{"withinFolder", "[F{a b c}]", edit::Move{"a", inFolder("F", 0), 3}, "[F{b c a}]"},
+        EditCase{"nestedFolderPage64PastTheEnd", "[F{G{a}} b]", edit::Move{"b", inFolder("G", 65), {}},
+                 kNestedFarthest.c_str()},
         EditCase{"lastItemOutRemovesFolder", "[F{a} x]", edit::Move{"a", page(0), std::nullopt}, "[x a]"},
         EditCase{"webClipIntoBankFolder", "[c~clip] bank[F{a}]", edit::Move{"c", inFolder("F", 0), 0},
                  "[] bank[F{c~clip a}]"}),
@@ -168,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutError::invalidEdit("no folder page -1")},
         FailureCase{"moveFarIntoNestedFolder", "[F{G{a}} b]", edit::Move{"b", inFolder("G", 1000), {}},
                     LayoutError::invalidEdit("no folder page 1000")},
+        FailureCase{"moveIntoNestedFolderPage65PastTheEnd", "[F{G{a}} b]", edit::Move{"b", inFolder("G", 66), {}},
+                    LayoutError::invalidEdit("no folder page 66")},
         FailureCase{"swapMissing", "[a]", edit::Swap{"a", "zz"}, LayoutError::itemNotFound("a or zz")},
         FailureCase{"swapWidgetIntoFolder", "[F{a} w@small]", edit::Swap{"a", "w"},
                     LayoutError::invalidEdit("cannot swap that into a folder")},

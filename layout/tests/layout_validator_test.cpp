@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "[a1 a2 a3 a4 a5 a6 a7 a8 a9 a10 a11 a12 a13 a14 a15 a16 a17 a18 a19 a20 a21 a22 a23 a24]", {}},
         ValidateCase{"emptyPagesDoNotCountTowardsMax", "[a] [] [b]", {TooManyPages{2, 1}, EmptyPage{1}},
                      DeviceProfile{.maxPages = 1}},
+        ValidateCase{"exactlyMaxNonEmptyPages", "[a] [] [b]", {EmptyPage{1}}, DeviceProfile{.maxPages = 2}},
         ValidateCase{"duplicateAtEachRepeat", "[a a] [F{a}]", {Duplicate{"a"}, Duplicate{"a"}}},
         ValidateCase{"notInstalled", "[a x]", {NotInstalled{"x"}}, {}, installed({"a"})},
         ValidateCase{"noInstalledListNoCheck", "[a x]", {}},

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "layout/plist.h"
+#include "layout/tests/default_locale.h"
 #include "layout/tests/layout_builder.h"
 
 using namespace gridloom;
@@ -89,6 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                    return p;
                  }(),
                  {}, "[d F{a b c}]"},
+        // Dissolved, the apps fill exactly the 2 pages allowed: the dissolved result stays.
+        ModeCase{"KeepsDissolvedAtExactlyMaxPages", M::fewestSwipes, "[F{a b c} d]", {{"d", 1}}, dissolve,
+                 [] {
+                   DeviceProfile p = grid(2, 1);
+                   p.maxPages = 2;
+                   return p;
+                 }(),
+                 {}, "[d a] [b c]"},
         // The dock's places go to the most-used apps of the whole layout; a folder or web clip there moves out.
         ModeCase{"IncludeDockFillsDockWithTopApps", M::fewestSwipes, "dock[F{x} p w~clip] [a b c]",
                  {{"a", 10}, {"b", 5}, {"p", 2}, {"c", 1}, {"x", 100}}, includeDock, {}, {},
@@ -150,6 +159,26 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"PinnedKeepsItsPlace", M::alphabetical, "[c b P a]", {}, pin({"P"}), {}, {}, "[a b P c]"},
         ModeCase{"WeightsPlayNoPart", M::alphabetical, "[b a]", {{"b", 9}}, {}, {}, {}, "[a b]"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Names that differ only in case or in the width of their numbers sort alike in every locale, the C locale too.
+ModeCase inLocale(const char* locale) {
+  return ModeCase{locale, M::alphabetical, R"([w"Web Base" b"banana" t"App 10" a"app 2"])", {},
+                  [locale](OrganiseOptions& o) { o.localeIdentifier = locale; }, {}, {},
+                  R"([a"app 2" t"App 10" b"banana" w"Web Base"])"};
+}
+
+INSTANTIATE_TEST_SUITE_P(AlphabeticalInLocale, OrganiseModeTest,
+                         ::testing::ValuesIn([] {
+                           std::vector<ModeCase> rows;
+                           for (const char* locale : fixture::kLocalesOrderingLikeEnglish)
+                             rows.push_back(inLocale(locale));
+                           return rows;
+                         }()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     ByColor, OrganiseModeTest,

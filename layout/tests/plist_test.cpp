@@ -49,6 +49,42 @@ PlistValue expectedAllTypes() {
   return d;
 }
 
+// Lengths around 15, the longest that fits in an object's marker byte.
+PlistValue lengthsAroundTheMarkerLimit() {
+  PlistDictionary d;
+  for (int n : {14, 15, 16}) {
+    const std::string tag = std::to_string(n);
+    PlistArray list;
+    PlistDictionary dict;
+    std::string utf16;
+    for (int i = 0; i < n; ++i) {
+      list.push_back(i);
+      dict["k" + std::to_string(i)] = i;
+      utf16 += "\xC3\xA9";
+    }
+    d["ascii" + tag] = std::string(static_cast<std::size_t>(n), 'x');
+    d["utf16-" + tag] = utf16;
+    d["array" + tag] = std::move(list);
+    d["dict" + tag] = std::move(dict);
+    d["data" + tag] = Bytes(static_cast<std::size_t>(n), 0xAB);
+  }
+  return d;
+}
+
+// n arrays, each holding the next; the innermost is empty.
+PlistValue nestedArrays(int n) {
+  PlistValue v = PlistArray{};
+  for (int i = 1; i < n; ++i) v = PlistArray{std::move(v)};
+  return v;
+}
+std::string nestedXML(int n) {
+  std::string x = "<plist>";
+  for (int i = 0; i < n; ++i) x += "<array>";
+  for (int i = 0; i < n; ++i) x += "</array>";
+  return x + "</plist>";
+}
+std::string nestedText(int n) { return std::string(static_cast<std::size_t>(n), '(') + std::string(static_cast<std::size_t>(n), ')'); }
+
 std::string libplistXML(const Bytes& bin) {
   plist_t node = nullptr;
   plist_from_bin(reinterpret_cast<const char*>(bin.data()), static_cast<std::uint32_t>(bin.size()), &node);
@@ -97,12 +133,14 @@ TEST(PlistTest, WrittenBinaryKeepsTypesAndValues) {
   EXPECT_TRUE(mixedBack.array()->at(0).isInteger());
   EXPECT_TRUE(mixedBack.array()->at(1).isReal());
   EXPECT_NE(PlistValue(-1), PlistValue(std::numeric_limits<std::uint64_t>::max()));
+  EXPECT_EQ(Plist::object(Plist::data(lengthsAroundTheMarkerLimit())), lengthsAroundTheMarkerLimit());
 }
 
 TEST(PlistTest, AnIndependentReaderAgreesWithOurWriter) {
   // libplist reads our bytes; its XML rendering of them must carry every value and type.
   const Bytes ours = Plist::data(expectedAllTypes());
   EXPECT_EQ(Plist::object(libplistXML(ours)), expectedAllTypes());
+  EXPECT_EQ(Plist::object(libplistXML(Plist::data(lengthsAroundTheMarkerLimit()))), lengthsAroundTheMarkerLimit());
 }
 
 TEST(PlistTest, HandMadeBinaryForms) {
@@ -138,6 +176,10 @@ TEST(PlistTest, BadInputGivesAMalformedErrorNamingTheFault) {
       {"container holding itself", selfContaining, "property list: container contains itself"},
       {"deep XML", bytes(deepXML), "property list: nested deeper than 128 levels"},
       {"deep text", bytes(deepText), "property list: nested deeper than 128 levels at line 1"},
+      {"binary one level past the cap", Plist::data(nestedArrays(129)), "property list: nested deeper than 128 levels"},
+      {"XML one level past the cap", bytes(nestedXML(129)), "property list: nested deeper than 128 levels"},
+      {"text one level past the cap", bytes(nestedText(129)),
+       "property list: nested deeper than 128 levels at line 1"},
       {"broken XML", bytes("<?xml version=\"1.0\"?><plist><dict><key>a</key>"), "property list: malformed XML"},
       {"unterminated text", bytes("{ a = (1, 2"), "property list: expected ',' or ')' at line 1"},
       {"text with trailing junk", bytes("(a) b"), "property list: unexpected text after the value at line 1"},
@@ -152,6 +194,10 @@ TEST(PlistTest, BadInputGivesAMalformedErrorNamingTheFault) {
       EXPECT_EQ(e, LayoutError::malformed(c.message));
     }
   }
+  // Exactly at the cap every form still reads.
+  EXPECT_EQ(Plist::object(Plist::data(nestedArrays(128))), nestedArrays(128));
+  EXPECT_EQ(Plist::object(bytes(nestedXML(128))), nestedArrays(128));
+  EXPECT_EQ(Plist::object(bytes(nestedText(128))), nestedArrays(128));
 }
 
 TEST(PlistTest, EveryTruncationOfABinaryListFailsCleanly) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/tests/default_locale.h"
 #include "layout/tests/layout_builder.h"
 
 using namespace gridloom;
@@ -92,6 +93,13 @@ TEST(SortPagePlanTest, SortsByLocalizedNameKeepingFixedItemsInPlace) {
   EXPECT_EQ(sortPagePlan(L("[] [a]"), 0), std::nullopt);
   EXPECT_EQ(sortPagePlan(in, 2), std::nullopt);
   EXPECT_EQ(sortPagePlan(in, -1), std::nullopt);
+
+  for (const char* locale : kLocalesOrderingLikeEnglish) {
+    const DefaultLocale user(locale);
+    EXPECT_EQ(sortPagePlan(L(R"([w"Web Base" b"banana" t"App 10" a"app 2"])"), 0),
+              L(R"([a"app 2" t"App 10" b"banana" w"Web Base"])"))
+        << locale;
+  }
 }
 
 TEST(FitFolderPagesTest, ResplitsOnlyFoldersOverCapacity) {

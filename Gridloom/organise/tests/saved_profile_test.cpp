@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "layout/tests/default_locale.h"
+
 using namespace gridloom;
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -121,6 +123,19 @@ TEST(SavedProfileTest, ListingSkipsWhatItCannotReadAndSortsLikeAFileBrowser) {
   EXPECT_EQ(names[1], "Profile 10");
   EXPECT_EQ(localizedStandardCompare(names[2], "work") * localizedStandardCompare(names[3], "work"), 0)
       << "work and Work sort next to each other";
+}
+
+TEST(SavedProfileTest, ListingSortsAlikeInEveryLocale) {
+  for (const char* locale : fixture::kLocalesOrderingLikeEnglish) {
+    SCOPED_TRACE(locale);
+    const fixture::DefaultLocale user(locale);
+    TempFolder tmp;
+    for (const char* name : {"Web Base", "Profile 10", "banana", "profile 2", "Zebra"})
+      SavedProfile::save(sample(name), tmp.path(), "d");
+    std::vector<std::string> names;
+    for (const auto& p : SavedProfile::loadAll(tmp.path(), "d")) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"banana", "profile 2", "Profile 10", "Web Base", "Zebra"}));
+  }
 }
 
 TEST(SavedProfileTest, SavedAtIsCutToWholeSeconds) {

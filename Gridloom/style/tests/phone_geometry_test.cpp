@@ -136,6 +136,11 @@ TEST(PhoneGeometry, HomeButtonPhone) {
   ASSERT_TRUE(g.homeButtonCenter());
   EXPECT_EQ(*g.homeButtonCenter(), QPointF(208, 813.5));
   EXPECT_EQ(g.bodySize(), QSizeF(416, 864));
+
+  // (640 - 42) / 6 = 99.67: the pitch rounds down, never to the nearest point.
+  const PhoneGeometry plus{profile(Form::phone, Cutout::homeButton, 414, 736, 4, 6, 4, 1, 0)};
+  EXPECT_DOUBLE_EQ(plus.rowPitch, 99);
+  expectRect(plus.pageRects[0], 28, 32, 358, 594, "plus page");
 }
 
 TEST(PhoneGeometry, Tablet) {
