@@ -167,11 +167,11 @@ plist_t toPlist(const json& value, const std::string& where) {
     case json::value_t::number_float: return plist_new_real(value.get<double>());
     case json::value_t::string: return newString(value.get<std::string>());
     case json::value_t::array: {
-      plist_t array = plist_new_array();
+      Plist array(plist_new_array());  // owned until complete: a bad member throws
       for (std::size_t i = 0; i < value.size(); ++i) {
-        plist_array_append_item(array, toPlist(value[i], where + "[" + std::to_string(i) + "]"));
+        plist_array_append_item(array.get(), toPlist(value[i], where + "[" + std::to_string(i) + "]"));
       }
-      return array;
+      return array.release();
     }
     case json::value_t::object: {
       if (value.size() == 1 && value.contains("$data")) {
@@ -183,11 +183,11 @@ plist_t toPlist(const json& value, const std::string& where) {
         if (!value["$date"].is_number()) bad(where, "$date must be seconds since 2001-01-01");
         return plist_new_date(static_cast<std::int32_t>(value["$date"].get<double>()), 0);
       }
-      plist_t dict = plist_new_dict();
+      Plist dict(plist_new_dict());
       for (auto it = value.begin(); it != value.end(); ++it) {
-        plist_dict_set_item(dict, it.key().c_str(), toPlist(it.value(), where + "." + it.key()));
+        plist_dict_set_item(dict.get(), it.key().c_str(), toPlist(it.value(), where + "." + it.key()));
       }
-      return dict;
+      return dict.release();
     }
     default: bad(where, "null and binary values have no property-list form");
   }
@@ -217,20 +217,18 @@ plist_t iconEntry(const json& value, const std::vector<SimApp>& apps, const std:
 
 plist_t iconPages(const json& value, const std::vector<SimApp>& apps, const std::string& where) {
   if (!value.is_array()) bad(where, "expected a list of pages");
-  plist_t pages = plist_new_array();
+  // Owned until complete: a bad entry throws from deep inside.
+  Plist pages(plist_new_array());
   for (std::size_t p = 0; p < value.size(); ++p) {
     std::string pageWhere = where + "[" + std::to_string(p) + "]";
-    if (!value[p].is_array()) {
-      plist_free(pages);
-      bad(pageWhere, "a page is a list of entries");
-    }
-    plist_t page = plist_new_array();
+    if (!value[p].is_array()) bad(pageWhere, "a page is a list of entries");
+    Plist page(plist_new_array());
     for (std::size_t i = 0; i < value[p].size(); ++i) {
-      plist_array_append_item(page, iconEntry(value[p][i], apps, pageWhere + "[" + std::to_string(i) + "]"));
+      plist_array_append_item(page.get(), iconEntry(value[p][i], apps, pageWhere + "[" + std::to_string(i) + "]"));
     }
-    plist_array_append_item(pages, page);
+    plist_array_append_item(pages.get(), page.release());
   }
-  return pages;
+  return pages.release();
 }
 
 // A text is an installed app's entry as the phone writes it; an object is taken as it is, except that a folder's
@@ -243,9 +241,9 @@ plist_t iconEntry(const json& value, const std::vector<SimApp>& apps, const std:
   if (value.is_object() && value.contains("iconLists")) {
     json rest = value;
     rest.erase("iconLists");
-    plist_t folder = toPlist(rest, where);
-    plist_dict_set_item(folder, "iconLists", iconPages(value["iconLists"], apps, where + ".iconLists"));
-    return folder;
+    Plist folder(toPlist(rest, where));
+    plist_dict_set_item(folder.get(), "iconLists", iconPages(value["iconLists"], apps, where + ".iconLists"));
+    return folder.release();
   }
   return toPlist(value, where);
 }
