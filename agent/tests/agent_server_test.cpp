@@ -180,7 +180,6 @@ TEST_F(AgentServerTest, AtMostTheBoundOfConnectionsIsServedTheRestWait) {
     std::lock_guard guard(countsLock);
     highest = std::max(highest, n);
   };
-  const std::size_t threadsBefore = threadCount();
   AgentServer server(socketPath,
                      [&](std::string_view line) {
                        if (line == "hold") gate.pass();
@@ -188,6 +187,8 @@ TEST_F(AgentServerTest, AtMostTheBoundOfConnectionsIsServedTheRestWait) {
                      },
                      options);
   server.start();
+  // Counted once the accepting thread runs: a sanitizer's own helper thread starts with the first thread made.
+  const std::size_t threadsBefore = threadCount();
   RawPeer first(socketPath);
   RawPeer second(socketPath);
   first.write("hold\n");
@@ -205,8 +206,8 @@ TEST_F(AgentServerTest, AtMostTheBoundOfConnectionsIsServedTheRestWait) {
   second.close();
   EXPECT_EQ(third.readLine(), "R:third");
   EXPECT_EQ(fourth.readLine(), "R:fourth");
-  // The accepting thread and one per connection served at once.
-  EXPECT_LE(threadCount(), threadsBefore + 3);
+  // One thread per connection served at once.
+  EXPECT_LE(threadCount(), threadsBefore + 2);
   std::lock_guard guard(countsLock);
   EXPECT_EQ(highest, 2);
 }
