@@ -198,6 +198,15 @@ Layout decode(std::span<const std::uint8_t> bytes, const std::vector<InstalledAp
       pages.push_back(page);
     }
   } else if (PlistDictionary* d = top.dictionary()) {
+    // A dictionary with neither key is no Home Screen (an error answer, say): read leniently, it would pass for an
+    // empty phone that a write then overwrites.
+    if (!d->contains("buttonBar") && !d->contains("iconLists")) {
+      std::string message = "icon state has neither buttonBar nor iconLists";
+      if (auto it = d->find("Error"); it != d->end() && it->second.string()) {
+        message += " (Error: " + *it->second.string() + ")";
+      }
+      throw LayoutError::malformed(message);
+    }
     if (auto it = d->find("buttonBar"); it != d->end()) dock = it->second.array();
     if (auto it = d->find("iconLists"); it != d->end())
       if (PlistArray* lists = it->second.array())

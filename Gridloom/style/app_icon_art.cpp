@@ -30,7 +30,6 @@ QColor hex(const char* text, double alpha = 1) {
   c.setAlphaF(static_cast<float>(alpha));
   return c;
 }
-QColor white(double a) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(a)); }
 
 // A gradient from the middle of the top edge to the middle of the bottom edge of `r`.
 QLinearGradient vertical(const QRectF& r, std::initializer_list<QColor> colours) {
@@ -39,17 +38,6 @@ QLinearGradient vertical(const QRectF& r, std::initializer_list<QColor> colours)
   int i = 0;
   for (const QColor& c : colours) g.setColorAt(n > 1 ? double(i++) / (n - 1) : 0, c);
   return g;
-}
-
-// A border inside the shape's edge: butt caps, miter joins, miter limit 10.
-void border(QPainter& p, const RoundedShape& shape, double width, const QBrush& brush,
-            const QVector<qreal>& dashes = {}) {
-  QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-  pen.setMiterLimit(10);
-  if (!dashes.isEmpty()) pen.setDashPattern(dashes);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(shape.inset(width / 2).path());
 }
 
 void drawBodyStack(QPainter& p, double c) {
@@ -73,13 +61,13 @@ void drawBodyStack(QPainter& p, double c) {
     // The tile's fill averages about 0.77 opacity, and so does its shadow's silhouette.
     drawShadow(p, tile.path(), {hex("#0B1660", 0.3), 10 * c, QPointF(0, 8 * c)}, 0.77);
     p.setPen(Qt::NoPen);
-    p.setBrush(vertical(tile.rect, {white(0.92), white(0.62)}));
+    p.setBrush(vertical(tile.rect, {whiteAt(0.92), whiteAt(0.62)}));
     p.drawPath(tile.path());
-    border(p, tile, 5 * c, vertical(tile.rect, {white(1), white(0.15), white(0.4)}));
+    strokeInside(p, tile, 5 * c, vertical(tile.rect, {whiteAt(1), whiteAt(0.15), whiteAt(0.4)}));
   }
 
   const double slotLine = 7 * c;
-  border(p, tileAt(554, 554), slotLine, white(0.35), {22 * c / slotLine, 16 * c / slotLine});
+  strokeInside(p, tileAt(554, 554), slotLine, whiteAt(0.35), {22 * c / slotLine, 16 * c / slotLine});
 
   // The lifted tile: rotated 9° counter-clockwise about its centre, its shadow falling straight down.
   const QPointF lifted(496 * c, 490 * c);
@@ -94,17 +82,17 @@ void drawBodyStack(QPainter& p, double c) {
   p.setPen(Qt::NoPen);
   p.setBrush(vertical(tile.rect, {hex("#FFC861"), hex("#FF7A45")}));
   p.drawPath(tile.path());
-  border(p, tile, 5 * c, vertical(tile.rect, {white(0.85), white(0.1), white(0.35)}));
+  strokeInside(p, tile, 5 * c, vertical(tile.rect, {whiteAt(0.85), whiteAt(0.1), whiteAt(0.35)}));
   p.restore();
 
   const RoundedShape rimShape{bodyRect.adjusted(3 * c, 3 * c, -3 * c, -3 * c), 185 * c};
   QLinearGradient rim = vertical(rimShape.rect, {});
-  rim.setColorAt(0, white(0.8));
-  rim.setColorAt(0.2, white(0.08));
-  rim.setColorAt(0.8, white(0.05));
-  rim.setColorAt(1, white(0.4));
-  border(p, rimShape, 6 * c, rim);
-  border(p, RoundedShape{bodyRect, 185 * c}, 2 * c, QColor::fromRgbF(0, 0, 0, 0.25f));
+  rim.setColorAt(0, whiteAt(0.8));
+  rim.setColorAt(0.2, whiteAt(0.08));
+  rim.setColorAt(0.8, whiteAt(0.05));
+  rim.setColorAt(1, whiteAt(0.4));
+  strokeInside(p, rimShape, 6 * c, rim);
+  strokeInside(p, RoundedShape{bodyRect, 185 * c}, 2 * c, QColor::fromRgbF(0, 0, 0, 0.25f));
 }
 
 bool writePng(const QImage& image, const QString& target, QString* error) {

@@ -1,5 +1,7 @@
 #include "Gridloom/style/continuous_corners.h"
 
+#include <QPainter>
+#include <QPen>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -101,5 +103,16 @@ RoundedShape RoundedShape::inset(double d) const {
 }
 
 QPainterPath RoundedShape::path() const { return continuousRoundedRect(rect, effectiveRadius()); }
+
+void strokeInside(QPainter& painter, const RoundedShape& shape, double width, const QBrush& brush,
+                  const QVector<qreal>& dashes) {
+  if (width <= 0) return;
+  QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setMiterLimit(10);
+  if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(shape.inset(width / 2).path());
+}
 
 }  // namespace gridloom

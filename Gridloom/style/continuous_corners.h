@@ -4,7 +4,11 @@
 // from its vertex. Where a side is too short for that, the corner blends towards a circular arc,
 // and a radius above half the shorter side becomes a capsule.
 #include <QPainterPath>
+#include <QBrush>
 #include <QRectF>
+#include <QVector>
+
+class QPainter;
 
 namespace gridloom {
 
@@ -33,5 +37,10 @@ struct RoundedShape {
   QPainterPath path() const;
   bool operator==(const RoundedShape&) const = default;
 };
+
+// Strokes `width` wholly inside the shape's edge (the shape inset by half the width, stroked) with
+// butt caps, miter joins and miter limit 10.
+void strokeInside(QPainter& painter, const RoundedShape& shape, double width, const QBrush& brush,
+                  const QVector<qreal>& dashes = {});
 
 }  // namespace gridloom

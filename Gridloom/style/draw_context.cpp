@@ -7,22 +7,6 @@
 
 namespace gridloom {
 
-std::string_view toString(IconAppearance appearance) noexcept {
-  switch (appearance) {
-    case IconAppearance::standard: return "standard";
-    case IconAppearance::dark: return "dark";
-    case IconAppearance::clear: return "clear";
-    case IconAppearance::tinted: return "tinted";
-  }
-  return "standard";
-}
-
-std::optional<IconAppearance> iconAppearanceFromString(std::string_view text) noexcept {
-  for (IconAppearance a : allIconAppearances)
-    if (toString(a) == text) return a;
-  return std::nullopt;
-}
-
 HeatContext HeatContext::of(std::unordered_map<ItemID, double> shares) {
   HeatContext heat;
   for (const auto& [id, share] : shares) heat.peak = std::max(heat.peak, share);

@@ -9,18 +9,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Gridloom/model/icon_appearance.h"
 #include "Gridloom/style/theme.h"
 #include "layout/model.h"
 
 namespace gridloom {
-
-enum class IconAppearance { standard, dark, clear, tinted };
-
-inline constexpr IconAppearance allIconAppearances[] = {IconAppearance::standard, IconAppearance::dark,
-                                                        IconAppearance::clear, IconAppearance::tinted};
-std::string_view toString(IconAppearance appearance) noexcept;
-// Exactly the four case names; anything else gives none.
-std::optional<IconAppearance> iconAppearanceFromString(std::string_view text) noexcept;
 
 // The usage map handed to canvas tiles: each placed item's share of the total usage weight.
 struct HeatContext {

@@ -1,10 +1,13 @@
 #include "Gridloom/style/glass.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/theme.h"
@@ -13,24 +16,8 @@ namespace gridloom {
 
 namespace {
 
-QColor withAlpha(QColor c, double a) {
-  c.setAlphaF(static_cast<float>(a));
-  return c;
-}
 
-QColor white(double a) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(a)); }
-QColor black(double a) { return QColor::fromRgbF(0, 0, 0, static_cast<float>(a)); }
 
-// Qt strokes are centred on the path: a border inside the edge is the inset shape stroked.
-void strokeInside(QPainter& p, const RoundedShape& shape, double width, const QBrush& brush) {
-  if (width <= 0) return;
-  QPen pen(brush, width);
-  pen.setJoinStyle(Qt::MiterJoin);
-  pen.setCapStyle(Qt::FlatCap);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(shape.inset(width / 2).path());
-}
 
 }  // namespace
 
@@ -41,24 +28,24 @@ void drawLiquidGlass(QPainter& painter, const RoundedShape& shape, const LiquidG
   painter.setRenderHint(QPainter::Antialiasing);
   if (ctx.onWallpaper) {
     if (glass.shadow)
-      drawShadow(painter, path, {black(0.16), 6 * glass.scale, QPointF(0, 3 * glass.scale)},
+      drawShadow(painter, path, {blackAt(0.16), 6 * glass.scale, QPointF(0, 3 * glass.scale)},
                  std::clamp(glass.density, 0.0, 1.0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(glass.tint, glass.tint.alphaF() * glass.density));
     painter.drawPath(path);
     QLinearGradient sheen(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.top() + r.height() * 0.45));
-    sheen.setColorAt(0, white(0.16));
-    sheen.setColorAt(1, white(0));
+    sheen.setColorAt(0, whiteAt(0.16));
+    sheen.setColorAt(1, whiteAt(0));
     painter.setBrush(sheen);
     painter.drawPath(path);
     if (glass.highlighted) {
       strokeInside(painter, shape, std::max(2 * glass.scale, 0.5), QBrush(Qt::white));
     } else {
       QLinearGradient rim(r.topLeft(), r.bottomRight());
-      rim.setColorAt(0, white(0.65));
-      rim.setColorAt(0.4, white(0.12));
-      rim.setColorAt(0.6, white(0.08));
-      rim.setColorAt(1, white(0.35));
+      rim.setColorAt(0, whiteAt(0.65));
+      rim.setColorAt(0.4, whiteAt(0.12));
+      rim.setColorAt(0.6, whiteAt(0.08));
+      rim.setColorAt(1, whiteAt(0.35));
       strokeInside(painter, shape, std::max(1 * glass.scale, 0.5), rim);
     }
   } else {
@@ -80,7 +67,7 @@ void drawGlassSurface(QPainter& painter, const RoundedShape& shape, const GlassS
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   drawShadow(painter, path, {QColor::fromRgbF(0.08f, 0.1f, 0.2f, dk ? 0.5f : 0.12f), 20, QPointF(0, 8)});
-  drawShadow(painter, path, {black(dk ? 0.35 : 0.05), 1.5, QPointF(0, 1)});
+  drawShadow(painter, path, {blackAt(dk ? 0.35 : 0.05), 1.5, QPointF(0, 1)});
   painter.setPen(Qt::NoPen);
   painter.setBrush(Theme::surface.resolve(ctx.scheme));
   painter.drawPath(path);
@@ -90,50 +77,105 @@ void drawGlassSurface(QPainter& painter, const RoundedShape& shape, const GlassS
   }
   painter.setBrush(Qt::NoBrush);
   QLinearGradient highlight(QPointF(r.center().x(), r.top()), r.center());
-  highlight.setColorAt(0, white(dk ? 0.10 : 0.90));
-  highlight.setColorAt(1, white(0));
+  highlight.setColorAt(0, whiteAt(dk ? 0.10 : 0.90));
+  highlight.setColorAt(1, whiteAt(0));
   painter.setPen(QPen(QBrush(highlight), 1));
   painter.drawPath(path);
-  painter.setPen(QPen(dk ? black(0.55) : Theme::hairline.resolve(ctx.scheme), 0.5));
+  painter.setPen(QPen(dk ? blackAt(0.55) : Theme::hairline.resolve(ctx.scheme), 0.5));
   painter.drawPath(path);
   painter.restore();
 }
 
-void drawStageBackdrop(QPainter& painter, const QRectF& rect, ColorScheme scheme) {
+namespace {
+
+// 8 x 8 ordered-dither thresholds.
+constexpr int bayer8[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                              {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
+                              {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
+                              {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+
+struct Rgb {
+  double r, g, b;
+};
+
+Rgb rgbOf(const QColor& c) { return {c.redF(), c.greenF(), c.blueF()}; }
+
+// The backdrop's gradients are so gentle that 8-bit gradient fills show bands. The four layers
+// (base gradient, elliptical glow, bottom shade, vignette) are computed per pixel in floating
+// point and rounded with an ordered dither, which trades the bands for invisible noise.
+QImage renderBackdrop(const QSize& pixels, const QSizeF& size, ColorScheme scheme) {
   const bool dk = scheme == ColorScheme::dark;
-  const double w = rect.width();
-  const double h = rect.height();
-  painter.save();
-  painter.setPen(Qt::NoPen);
-
-  QLinearGradient base(rect.topLeft(), rect.bottomLeft());
-  base.setColorAt(0, Theme::stageTop.resolve(scheme));
-  base.setColorAt(1, Theme::stageBottom.resolve(scheme));
-  painter.fillRect(rect, base);
-
-  // The glow: an ellipse fitted to the window's proportions, reaching 0.55 of its size.
-  const QColor glow = dk ? QColor::fromRgbF(0.36f, 0.45f, 0.85f, 0.22f) : white(0.95);
-  QRadialGradient ellipse(QPointF(0, 0), 1);
-  ellipse.setColorAt(0, glow);
-  ellipse.setColorAt(1, withAlpha(glow, 0));
-  QBrush glowBrush(ellipse);
-  glowBrush.setTransform(QTransform::fromScale(0.55 * w, 0.55 * h) *
-                         QTransform::fromTranslate(rect.left() + 0.5 * w, rect.top() + 0.4 * h));
-  painter.fillRect(rect, glowBrush);
-
-  QLinearGradient shade(QPointF(rect.left(), rect.top() + 0.62 * h), rect.bottomLeft());
-  shade.setColorAt(0, black(0));
-  shade.setColorAt(1, black(dk ? 0.35 : 0.05));
-  painter.fillRect(rect, shade);
-
-  const auto [inner, outer] = stageVignetteRadii(rect.size());
-  if (outer > 0) {
-    QRadialGradient vignette(QPointF(rect.left() + 0.5 * w, rect.top() + 0.45 * h), outer);
-    vignette.setColorAt(0, black(0));
-    vignette.setColorAt(std::clamp(inner / outer, 0.0, 1.0), black(0));
-    vignette.setColorAt(1, black(dk ? 0.30 : 0.035));
-    painter.fillRect(rect, vignette);
+  const double w = size.width();
+  const double h = size.height();
+  const Rgb top = rgbOf(Theme::stageTop.resolve(scheme));
+  const Rgb bottom = rgbOf(Theme::stageBottom.resolve(scheme));
+  const Rgb glow = dk ? Rgb{0.36, 0.45, 0.85} : Rgb{1, 1, 1};
+  const double glowAlpha = dk ? 0.22 : 0.95;
+  const double shadeMax = dk ? 0.35 : 0.05;
+  const double vignetteMax = dk ? 0.30 : 0.035;
+  const auto [inner, outer] = stageVignetteRadii(size);
+  const double innerStop = outer > 0 ? std::clamp(inner / outer, 0.0, 1.0) : 1;
+  const double sx = w / pixels.width();
+  const double sy = h / pixels.height();
+  QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+  for (int py = 0; py < pixels.height(); ++py) {
+    const double y = (py + 0.5) * sy;
+    const double ty = h > 0 ? std::clamp(y / h, 0.0, 1.0) : 0;
+    const Rgb base{top.r + (bottom.r - top.r) * ty, top.g + (bottom.g - top.g) * ty, top.b + (bottom.b - top.b) * ty};
+    const double shadeT = std::clamp((y - 0.62 * h) / (0.38 * h), 0.0, 1.0);
+    const double keep = 1 - shadeT * shadeMax;
+    const double gy = (y - 0.4 * h) / (0.55 * h);
+    const double vy = y - 0.45 * h;
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(py));
+    for (int px = 0; px < pixels.width(); ++px) {
+      const double x = (px + 0.5) * sx;
+      const double gx = (x - 0.5 * w) / (0.55 * w);
+      const double ga = glowAlpha * (1 - std::min(1.0, std::sqrt(gx * gx + gy * gy)));
+      double r = glow.r * ga + base.r * (1 - ga);
+      double g = glow.g * ga + base.g * (1 - ga);
+      double b = glow.b * ga + base.b * (1 - ga);
+      const double vx = x - 0.5 * w;
+      const double vt = outer > 0 ? std::min(1.0, std::sqrt(vx * vx + vy * vy) / outer) : 0;
+      const double va = vt <= innerStop ? 0 : vignetteMax * (vt - innerStop) / (1 - innerStop);
+      const double k = keep * (1 - va);
+      const double t = (bayer8[py & 7][px & 7] + 0.5) / 64.0;
+      auto q = [t](double v) { return std::clamp(static_cast<int>(v * 255 + t), 0, 255); };
+      line[px] = qRgb(q(r * k), q(g * k), q(b * k));
+    }
   }
+  return out;
+}
+
+}  // namespace
+
+void drawStageBackdrop(QPainter& painter, const QRectF& rect, ColorScheme scheme) {
+  if (rect.isEmpty()) return;
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
+  const double unit = std::sqrt(std::abs(toPixels.determinant()));
+  const QSize pixels(std::clamp(static_cast<int>(std::ceil(rect.width() * unit)), 1, 8192),
+                     std::clamp(static_cast<int>(std::ceil(rect.height() * unit)), 1, 8192));
+  // The window background is drawn on every repaint: kept per size and scheme, guarded because
+  // drawing may run on several threads.
+  static std::mutex mutex;
+  static auto* cache = new QHash<QByteArray, QImage>();
+  QByteArray key;
+  for (double v : {rect.width(), rect.height(), double(pixels.width()), double(pixels.height()), double(int(scheme))})
+    key += QByteArray::number(v) + '|';
+  QImage image;
+  {
+    std::lock_guard lock(mutex);
+    image = cache->value(key);
+  }
+  if (image.isNull()) {
+    image = renderBackdrop(pixels, rect.size(), scheme);
+    std::lock_guard lock(mutex);
+    if (cache->size() >= 4) cache->clear();
+    cache->insert(key, image);
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(rect, image);
   painter.restore();
 }
 

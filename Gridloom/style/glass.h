@@ -21,7 +21,7 @@ struct LiquidGlass {
   bool shadow = false;       // a soft drop shadow, on a wallpaper only
 };
 
-// Drawing runs on the GUI thread: shadows and symbols are cached without locks.
+// Drawing may run on any thread: the shadow and symbol caches are guarded.
 
 // Draws the glass in `shape` (painter units = drawn points). On the wallpaper (ctx.onWallpaper):
 // tint, sheen, rim and shadow; elsewhere a faint fill and a hairline that ignore the scale.

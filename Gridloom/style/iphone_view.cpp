@@ -6,8 +6,10 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/drawing_cache.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/text_drawing.h"
@@ -26,9 +28,6 @@ QColor hex(const char* text, double alpha) {
   c.setAlphaF(static_cast<float>(alpha));
   return c;
 }
-QColor grey(double level) { return QColor::fromRgbF(static_cast<float>(level), static_cast<float>(level),
-                                                    static_cast<float>(level)); }
-QColor white(double a) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(a)); }
 
 QRectF scaled(const QRectF& r, double s) { return {r.x() * s, r.y() * s, r.width() * s, r.height() * s}; }
 
@@ -71,20 +70,20 @@ void drawBezelFeatures(QPainter& p, const PhoneGeometry& g, double s) {
   p.setPen(Qt::NoPen);
   if (auto c = g.homeButtonCenter()) {
     const QRectF button(c->x() * s - 28 * s, c->y() * s - 28 * s, 56 * s, 56 * s);
-    p.setBrush(grey(0.06));
+    p.setBrush(greyLevel(0.06));
     p.drawEllipse(button);
     const double ring = std::max(1.5 * s, 0.75);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(grey(0.32), ring));
+    p.setPen(QPen(greyLevel(0.32), ring));
     p.drawEllipse(button.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
     p.setPen(Qt::NoPen);
-    p.setBrush(grey(0.18));
+    p.setBrush(greyLevel(0.18));
     p.drawPath(continuousCapsule(scaled(QRectF(bodyW / 2 - 23, fw + g.bezelTop / 2 - 2.5, 46, 5), s)));
-    p.setBrush(grey(0.14));
+    p.setBrush(greyLevel(0.14));
     p.drawEllipse(scaled(QRectF(bodyW / 2 - 4.5, fw + g.bezelTop / 2 - 22, 9, 9), s));
   }
   if (g.form == Form::tablet) {
-    p.setBrush(grey(0.14));
+    p.setBrush(greyLevel(0.14));
     p.drawEllipse(scaled(QRectF(bodyW / 2 - 3, fw + g.bezelTop / 2 - 3, 6, 6), s));
   }
 }
@@ -140,7 +139,7 @@ void drawSearchPill(QPainter& p, const QRectF& pill, double s, const DrawContext
   const double spacing = 4 * s;
   const double total = glyph.width() + spacing + textW;
   const double x = pill.center().x() - total / 2;
-  const QColor ink = white(0.92);
+  const QColor ink = whiteAt(0.92);
   drawSymbol(p, "magnifyingglass", QRectF(x, pill.center().y() - glyph.height() / 2, glyph.width(), glyph.height()),
              ink, FontWeight::semibold);
   p.setPen(ink);
@@ -155,7 +154,7 @@ void drawPageDots(QPainter& p, double screenWidth, double top, const PhoneSpread
   double x = (screenWidth - total) / 2;
   p.setPen(Qt::NoPen);
   for (int i = 0; i < n; ++i) {
-    p.setBrush(white(i == spread.index ? 0.95 : 0.35));
+    p.setBrush(whiteAt(i == spread.index ? 0.95 : 0.35));
     p.drawEllipse(QRectF(x, top, d, d));
     x += d + gap;
   }
@@ -174,16 +173,23 @@ void drawCachedWallpaper(QPainter& p, const QPainterPath& screenShape, const QSi
     p.restore();
     return;
   }
-  static QHash<quint64, QImage> cache;
+  // Guarded: phones may be drawn on several threads (exports, thumbnails).
+  static std::mutex mutex;
+  static auto* cache = new QHash<quint64, QImage>();
   const quint64 key = (quint64(pixels.width()) << 32) | quint64(pixels.height());
-  QImage image = cache.value(key);
+  QImage image;
+  {
+    std::lock_guard lock(mutex);
+    image = cache->value(key);
+  }
   if (image.isNull()) {
     image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     QPainter ip(&image);
     drawWallpaper(ip, QRectF(QPointF(0, 0), QSizeF(pixels)));
     ip.end();
-    if (cache.size() >= 16) cache.clear();
-    cache.insert(key, image);
+    std::lock_guard lock(mutex);
+    if (cache->size() >= 16) cache->clear();
+    cache->insert(key, image);
   }
   QBrush brush(image);
   brush.setTransform(QTransform::fromScale(size.width() / pixels.width(), size.height() / pixels.height()));
@@ -213,7 +219,7 @@ void drawBody(QPainter& painter, const PhoneGeometry& g, double s) {
   painter.drawPath(bezel.path());
   const double bezelLine = std::max(0.5 * s, 0.5);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(white(0.16), bezelLine));
+  painter.setPen(QPen(whiteAt(0.16), bezelLine));
   painter.drawPath(bezel.inset(bezelLine / 2).path());
 
   drawBezelFeatures(painter, g, s);
@@ -223,48 +229,13 @@ void drawBody(QPainter& painter, const PhoneGeometry& g, double s) {
 // The body never changes for a geometry and a pixel scale, and its large gradient fills cost
 // more than the screen's drawing: it is rendered once, aligned to the device's pixel grid.
 void drawCachedBody(QPainter& p, const PhoneGeometry& g, double s) {
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  const QTransform toPixels = p.worldTransform() * QTransform::fromScale(dpr, dpr);
   const double pad = 3 * s;  // edge buttons stick out 2.5 points
   const QSizeF logical = g.bodySize() * s + QSizeF(2 * pad, 2 * pad);
-  const double unit = std::sqrt(std::abs(toPixels.determinant()));
-  const QSize pixels(static_cast<int>(std::ceil(logical.width() * unit)) + 1,
-                     static_cast<int>(std::ceil(logical.height() * unit)) + 1);
-  if (toPixels.type() > QTransform::TxScale || pixels.width() > 8192 || pixels.height() > 8192) {
-    drawBody(p, g, s);
-    return;
-  }
-  const QPointF corner = toPixels.map(QPointF(-pad, -pad));
-  const QPoint whole(static_cast<int>(std::floor(corner.x())), static_cast<int>(std::floor(corner.y())));
-  const QPointF frac = corner - QPointF(whole);
-
-  QByteArray key;
+  QByteArray key("phone-body|");
   for (double v : {g.screen.width(), g.screen.height(), g.cornerRadius, g.bezelSide, g.bezelTop, g.bezelBottom,
-                   g.frameWidth, double(int(g.form)), double(int(g.cutout)), s * 4096, unit * 4096,
-                   std::round(frac.x() * 8), std::round(frac.y() * 8)}) {
-    const qint64 q = std::llround(v * 64);
-    key.append(reinterpret_cast<const char*>(&q), sizeof q);
-  }
-  static QHash<QByteArray, QImage> cache;
-  QImage image = cache.value(key);
-  if (image.isNull()) {
-    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter lp(&image);
-    lp.setRenderHint(QPainter::Antialiasing);
-    lp.translate(std::round(frac.x() * 8) / 8, std::round(frac.y() * 8) / 8);
-    lp.scale(unit, unit);
-    lp.translate(pad, pad);
-    drawBody(lp, g, s);
-    lp.end();
-    if (cache.size() >= 32) cache.clear();
-    cache.insert(key, image);
-  }
-  image.setDevicePixelRatio(dpr);
-  p.save();
-  p.setWorldTransform(QTransform());
-  p.drawImage(QPointF(whole.x() / dpr, whole.y() / dpr), image);
-  p.restore();
+                   g.frameWidth, double(int(g.form)), double(int(g.cutout)), s})
+    appendKey(key, v);
+  drawCached(p, QRectF(QPointF(-pad, -pad), logical), key, [&](QPainter& lp) { drawBody(lp, g, s); });
 }
 
 }  // namespace
@@ -325,7 +296,7 @@ void drawPhone(QPainter& painter, const PhoneGeometry& g, double s, const DrawCo
   drawCachedWallpaper(painter, screenShape, screen);
   if (g.form == Form::foldableOpen) {
     const double w = std::max(s, 0.5);
-    painter.fillRect(QRectF(screen.width() / 2 - w / 2, 0, w, screen.height()), white(0.06));
+    painter.fillRect(QRectF(screen.width() / 2 - w / 2, 0, w, screen.height()), whiteAt(0.06));
   }
   if (content.screen) {
     painter.save();
@@ -356,7 +327,7 @@ void drawPhone(QPainter& painter, const PhoneGeometry& g, double s, const DrawCo
     else painter.drawPath(continuousCapsule(c));
   }
   if (g.homeIndicator) {
-    painter.setBrush(white(0.6));
+    painter.setBrush(whiteAt(0.6));
     painter.drawPath(continuousCapsule(scaled(*g.homeIndicator, s)));
   }
   painter.restore();

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
+#include <functional>
 
 class QPainter;
 
@@ -20,6 +22,12 @@ struct ShadowSpec {
 // Draws the shadow `shape` (painter coordinates) casts. `coverage` scales the silhouette's
 // opacity: a translucent shape casts a fainter shadow.
 void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& spec, double coverage = 1);
+
+// Draws what `draw` paints (inside `bounds`) with the shadow its own pixels cast, as a
+// composited group does: a translucent drawing casts a faint shadow, and the shadow never shows
+// through more than the drawing lets it.
+void drawWithLayerShadow(QPainter& painter, const QRectF& bounds, const ShadowSpec& spec,
+                         const std::function<void(QPainter&)>& draw);
 
 // Blurs the alpha channel of an ARGB32 premultiplied image in place (three box passes
 // approximating a Gaussian of deviation `sigma` pixels).

@@ -1,5 +1,6 @@
 #include "Gridloom/style/theme.h"
 
+#include <algorithm>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -18,6 +19,17 @@ QColor AdaptiveColor::resolve(ColorScheme scheme) const {
   QColor c = QColor::fromRgbF(((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f);
   c.setAlphaF(static_cast<float>(dk ? darkOpacity : lightOpacity));
   return c;
+}
+
+QColor whiteAt(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor blackAt(double opacity) { return QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity)); }
+QColor greyLevel(double level) {
+  const auto l = static_cast<float>(level);
+  return QColor::fromRgbF(l, l, l);
+}
+QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+  return color;
 }
 
 QColor hexFallbackGrey() { return QColor::fromRgbF(0.56f, 0.56f, 0.58f, 1.0f); }

@@ -35,6 +35,13 @@ struct AdaptiveColor {
 QColor colorFromHex(QStringView text);
 QColor hexFallbackGrey();
 
+// Literal colours the drawings fix rather than take from tokens: white or black at an opacity, an
+// opaque grey of one level, a colour with its alpha replaced.
+QColor whiteAt(double opacity);
+QColor blackAt(double opacity);
+QColor greyLevel(double level);
+QColor withAlpha(QColor color, double alpha);
+
 enum class FontWeight { regular, medium, semibold, bold };
 
 // A font by size (points, one point per logical pixel as on the desktop the design was made on)

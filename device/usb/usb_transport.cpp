@@ -171,11 +171,21 @@ void send(property_list_service_client_t client, const PlistValue& request) {
   if (code != PROPERTY_LIST_SERVICE_E_SUCCESS) throw DeviceError::transport("sb.send." + std::to_string(code));
 }
 
+// What a request expects of a frame that holds no property list.
+enum class EmptyFrame {
+  error,   // the library's error, as for any unreadable answer
+  answer,  // an answer of no bytes: how a phone acknowledges a write or says it has no icon
+};
+
 // One answer as binary bytes, or nothing when the phone sent nothing in time.
-std::optional<Bytes> receive(property_list_service_client_t client, unsigned int timeoutMs) {
+std::optional<Bytes> receive(property_list_service_client_t client, unsigned int timeoutMs,
+                             EmptyFrame empty = EmptyFrame::error) {
   Node node;
   const auto code = property_list_service_receive_plist_with_timeout(client, &node.node, timeoutMs);
   if (code == PROPERTY_LIST_SERVICE_E_RECEIVE_TIMEOUT) return std::nullopt;
+  // The library reports a whole frame without a property list (a zero length among them) this way; a connection
+  // that closes, even mid-frame, gives another code.
+  if (code == PROPERTY_LIST_SERVICE_E_PLIST_ERROR && empty == EmptyFrame::answer) return Bytes{};
   if (code != PROPERTY_LIST_SERVICE_E_SUCCESS || !node.node)
     throw DeviceError::transport("sb.receive." + std::to_string(code));
   return nodeBytes(node.node);
@@ -309,8 +319,8 @@ Bytes USBTransport::iconPNG(const std::string& udid, const std::string& bundleID
     return withService(udid, kSpringBoard, [&](idevice_t device, lockdownd_service_descriptor_t service) {
       return withPropertyListClient(device, service, [&](property_list_service_client_t client) {
         send(client, request({{"command", "getIconPNGData"}, {"bundleId", bundleID}}));
-        auto answer = receive(client, timeouts_.icon);
-        if (!answer) throw DeviceError::transport("icon");
+        auto answer = receive(client, timeouts_.icon, EmptyFrame::answer);
+        if (!answer || answer->empty()) throw DeviceError::transport("icon");
         const PlistValue value = Plist::object(*answer);
         if (const auto* d = value.dictionary())
           if (auto it = d->find("pngData"); it != d->end())
@@ -359,7 +369,7 @@ bool USBTransport::writeIconState(const std::string& udid, const Bytes& state,
         if (!value.isDictionary()) throw DeviceError::transport("refusing list-form write");
         send(client, request({{"command", "setIconState"}, {"iconState", std::move(value)}}));
         try {
-          return receive(client, timeoutMs).has_value();
+          return receive(client, timeoutMs, EmptyFrame::answer).has_value();
         } catch (const DeviceError&) {
           return false;  // a broken reply is no reply
         }

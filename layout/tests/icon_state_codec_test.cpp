@@ -219,10 +219,12 @@ TEST(IconStateCodecTest, ShapesOfTheState) {
   EXPECT_EQ(encoded.at("iconLists"), PlistValue(PlistArray{PlistArray{app}}));
   EXPECT_EQ(encoded.at("ignored"), PlistValue(PlistArray{}));
 
-  // Wrong types of the two keys are no error.
+  // Wrong types of the two keys are no error, and either key alone is enough.
   const Layout odd = decodeValue(dict({{"buttonBar", "x"}, {"iconLists", 3}}));
   EXPECT_TRUE(odd.dock.empty());
   EXPECT_TRUE(odd.pages.empty());
+  EXPECT_EQ(decodeValue(dict({{"buttonBar", PlistArray{app}}, {"Error", "x"}})).dock.size(), 1u);
+  EXPECT_EQ(decodeValue(dict({{"iconLists", PlistArray{PlistArray{app}}}})).pages.size(), 1u);
   // A list-form state with an empty page.
   const Layout list = decodeValue(PlistArray{PlistArray{app}, PlistArray{}});
   EXPECT_EQ(list.dock.size(), 1u);
@@ -246,6 +248,12 @@ TEST(IconStateCodecTest, BadStatesGiveExactErrors) {
       {"empty list", Plist::data(PlistArray{}), LayoutError::malformed("icon state list has no dock")},
       {"top-level string", Plist::data(PlistValue("x")), LayoutError::malformed("unexpected icon state type")},
       {"top-level integer", Plist::data(PlistValue(7)), LayoutError::malformed("unexpected icon state type")},
+      {"error answer", Plist::data(dict({{"Error", "InternalError"}, {"ErrorDescription", "unavailable"}})),
+       LayoutError::malformed("icon state has neither buttonBar nor iconLists (Error: InternalError)")},
+      {"error that is not text", Plist::data(dict({{"Error", 5}})),
+       LayoutError::malformed("icon state has neither buttonBar nor iconLists")},
+      {"empty dictionary", Plist::data(PlistDictionary{}),
+       LayoutError::malformed("icon state has neither buttonBar nor iconLists")},
       {"not a property list", Bytes{'{', 'a'}, LayoutError::malformed("property list: expected '=' at line 1")},
       {"folders nested without end", Bytes(deep.begin(), deep.end()),
        LayoutError::malformed("property list: nested deeper than 128 levels")},

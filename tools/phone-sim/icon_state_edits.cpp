@@ -39,6 +39,19 @@ bool dropFromList(plist_t list, const std::string& bundleID) {
   return dropped;
 }
 
+// Calls visit on every date node under `node`, depth first.
+template <typename Visit>
+void forEachDate(plist_t node, Visit&& visit) {
+  switch (plist_get_node_type(node)) {
+    case PLIST_DATE: visit(node); break;
+    case PLIST_ARRAY:
+      for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i) forEachDate(plist_array_get_item(node, i), visit);
+      break;
+    case PLIST_DICT: forEachEntry(node, [&](const std::string&, plist_t value) { forEachDate(value, visit); }); break;
+    default: break;
+  }
+}
+
 template <typename Edit>
 bool editDict(Bytes& state, Edit edit) {
   Plist root = parsePlist(state);
@@ -131,6 +144,28 @@ Bytes toListForm(const Bytes& state) {
     }
   }
   return toBinary(list.get());
+}
+
+bool hasFractionalDates(const Bytes& state) {
+  Plist root = parsePlist(state);
+  bool found = false;
+  forEachDate(root.get(), [&](plist_t date) {
+    std::int32_t seconds = 0, microseconds = 0;
+    plist_get_date_val(date, &seconds, &microseconds);
+    found = found || microseconds != 0;
+  });
+  return found;
+}
+
+Bytes wholeSecondDates(const Bytes& state) {
+  Plist root = parsePlist(state);
+  if (!root) return state;
+  forEachDate(root.get(), [](plist_t date) {
+    std::int32_t seconds = 0, microseconds = 0;
+    plist_get_date_val(date, &seconds, &microseconds);
+    plist_set_date_val(date, seconds, 0);
+  });
+  return toBinary(root.get());
 }
 
 Bytes storedForm(const Bytes& payload) {

@@ -18,6 +18,10 @@ bool reversePages(Bytes& state);
 bool nudgeLayout(Bytes& state);
 // [dock, page, page, …] from the dictionary form; other shapes are returned unchanged.
 Bytes toListForm(const Bytes& state);
+// Whether any date in the state, at any depth, carries a fraction of a second.
+bool hasFractionalDates(const Bytes& state);
+// Every date in the state cut to whole seconds, as phones before iOS 18 keep them.
+Bytes wholeSecondDates(const Bytes& state);
 // The written payload as the phone keeps it: without "ignored", which only tells the phone what to leave out.
 Bytes storedForm(const Bytes& payload);
 

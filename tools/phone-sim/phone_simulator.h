@@ -4,6 +4,7 @@
 //   usbmuxd      ListDevices, Listen (Attached/Detached), ReadBUID, ReadPairRecord, Connect
 //   lockdown     QueryType, GetValue, Pair, StartSession (real TLS), StartService, StopSession, Goodbye
 //   SpringBoard  "com.apple.springboardservices": getIconState, getIconPNGData, getHomeScreenIconMetrics, setIconState
+//                (answered as iOS 17 and 18 answer: the list form, empty frames, a hang-up for unknown commands)
 //   apps         "com.apple.mobile.installation_proxy": Browse
 //
 // Point libusbmuxd at it with USBMUXD_SOCKET_ADDRESS=UNIX:<socket path> (read on every connect). Start the
@@ -74,7 +75,8 @@ class PhoneSimulator {
   void setFaults(Faults faults);
 
   // Observations.
-  Bytes iconState() const;                  // the phone's current state, binary property list, dictionary form
+  Bytes iconState() const;                  // the phone's current state as kept, binary property list
+  Bytes iconStateAnswer() const;            // what getIconState answers now (the list form by default)
   int iconStateReads() const;               // getIconState requests answered or not
   int iconStateWrites() const;              // setIconState requests received
   std::vector<Bytes> writtenIconStates() const;  // their "iconState" payloads, binary, in order
@@ -87,6 +89,11 @@ class PhoneSimulator {
 
   // Receives one line per request and per notable event; for the command-line program and debugging.
   void setLogger(std::function<void(const std::string&)> logger);
+
+  // Relay mode, set before start: no phone is simulated; every connection goes through to the usbmuxd at
+  // `upstream` (the system's, "/var/run/usbmuxd", with a real phone behind it) and the logger receives each message
+  // that passes, as XML, until lockdown turns to TLS. A wire log of a real phone.
+  void relayTo(std::filesystem::path upstream);
 
  private:
   struct Impl;

@@ -4,6 +4,7 @@
 #include <plist/plist.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,24 @@ bool isArray(plist_t node);
 std::optional<std::string> stringValue(plist_t node);
 std::optional<std::string> dictString(plist_t dict, const char* key);
 std::optional<std::uint64_t> dictUInt(plist_t dict, const char* key);
+
+// Calls visit(key, value) for each entry of a dictionary, in order; nothing for other nodes.
+template <typename Visit>
+void forEachEntry(plist_t dict, Visit&& visit) {
+  if (!isDict(dict)) return;
+  plist_dict_iter it = nullptr;
+  plist_dict_new_iter(dict, &it);
+  while (true) {
+    char* key = nullptr;
+    plist_t value = nullptr;
+    plist_dict_next_item(dict, it, &key, &value);
+    if (!key) break;
+    const std::string name = key;
+    std::free(key);
+    visit(name, value);
+  }
+  std::free(it);
+}
 
 plist_t newString(const std::string& text);
 plist_t newData(const Bytes& bytes);

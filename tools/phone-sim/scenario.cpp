@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "tools/phone-sim/icon_state_edits.h"
 #include "tools/phone-sim/plist_util.h"
 #include "tools/phone-sim/png_writer.h"
 
@@ -18,8 +20,10 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxScenarioBytes = 16u << 20;
 constexpr std::size_t kMaxIconBytes = 8u << 20;
-// 2024-01-01T00:00:00Z, in seconds since 2001-01-01, the epoch property-list dates count from.
+// 2024-01-01T00:00:00.482913Z, in seconds since 2001-01-01, the epoch property-list dates count from. iOS 18 and
+// later keep the fraction of a second.
 constexpr std::int32_t kIconModDate = 725846400;
+constexpr std::int32_t kIconModDateMicroseconds = 482913;
 
 // The default phone: system apps in the dock and on page 1 with a folder and a widget, own apps on page 2,
 // and a hidden service app placed nowhere.
@@ -35,8 +39,9 @@ constexpr const char* kDefaultScenario = R"json({
   "pairing": "paired",
   "metrics": {
     "homeScreenIconColumns": 4, "homeScreenIconRows": 6, "homeScreenIconDockMaxCount": 4,
-    "homeScreenIconFolderColumns": 3, "homeScreenIconFolderRows": 3, "homeScreenIconMaxPages": 15,
-    "homeScreenWidth": 402.0, "homeScreenHeight": 874.0, "homeScreenIconWidth": 64.0, "homeScreenIconHeight": 64.0
+    "homeScreenIconFolderColumns": 3, "homeScreenIconFolderRows": 3, "homeScreenIconFolderMaxPages": 15,
+    "homeScreenIconMaxPages": 15, "homeScreenWidth": 402.0, "homeScreenHeight": 874.0, "homeScreenIconWidth": 64.0,
+    "homeScreenIconHeight": 64.0
   },
   "apps": [
     {"bundleID": "com.apple.mobilephone", "name": "Phone", "type": "System", "version": "18.2", "icon": {"color": "#34C759"}},
@@ -62,8 +67,8 @@ constexpr const char* kDefaultScenario = R"json({
     "buttonBar": ["com.apple.mobilephone", "com.apple.mobilesafari", "com.apple.MobileSMS", "com.apple.Music"],
     "iconLists": [
       [
-        {"iconType": "custom", "elementType": "widget", "gridSize": "medium", "displayIdentifier": "widget.weather.1",
-         "containerBundleIdentifier": "com.apple.weather", "widgetKind": "com.apple.weather.forecast"},
+        {"iconType": "custom", "gridSize": "medium", "displayIdentifier": "widget.weather.1",
+         "containerBundleIdentifier": "com.apple.weather"},
         "com.apple.mobilemail", "com.apple.mobilecal", "com.apple.mobileslideshow", "com.apple.camera",
         "com.apple.Preferences", "com.apple.weather", "com.apple.mobilenotes", "com.apple.Maps",
         {"listType": "folder", "displayName": "Utilities",
@@ -167,7 +172,7 @@ plist_t toPlist(const json& value, const std::string& where) {
     case json::value_t::number_float: return plist_new_real(value.get<double>());
     case json::value_t::string: return newString(value.get<std::string>());
     case json::value_t::array: {
-      Plist array(plist_new_array());  // owned until complete: a bad member throws
+      Plist array(plist_new_array());  // freed when a value inside is refused
       for (std::size_t i = 0; i < value.size(); ++i) {
         plist_array_append_item(array.get(), toPlist(value[i], where + "[" + std::to_string(i) + "]"));
       }
@@ -181,7 +186,10 @@ plist_t toPlist(const json& value, const std::string& where) {
       }
       if (value.size() == 1 && value.contains("$date")) {
         if (!value["$date"].is_number()) bad(where, "$date must be seconds since 2001-01-01");
-        return plist_new_date(static_cast<std::int32_t>(value["$date"].get<double>()), 0);
+        const double seconds = value["$date"].get<double>();
+        if (!(std::abs(seconds) < 2e9)) bad(where, "$date is out of range");
+        const auto whole = static_cast<std::int32_t>(seconds);
+        return plist_new_date(whole, static_cast<std::int32_t>(std::lround((seconds - whole) * 1e6)));
       }
       Plist dict(plist_new_dict());
       for (auto it = value.begin(); it != value.end(); ++it) {
@@ -209,7 +217,7 @@ plist_t appEntryNode(const std::string& bundleID, const SimApp* app) {
   else if (app && app->bundleName) name = *app->bundleName;
   plist_dict_set_item(entry, "displayName", newString(name));
   if (app && app->version) plist_dict_set_item(entry, "bundleVersion", newString(*app->version));
-  plist_dict_set_item(entry, "iconModDate", plist_new_date(kIconModDate, 0));
+  plist_dict_set_item(entry, "iconModDate", plist_new_date(kIconModDate, kIconModDateMicroseconds));
   return entry;
 }
 
@@ -217,8 +225,7 @@ plist_t iconEntry(const json& value, const std::vector<SimApp>& apps, const std:
 
 plist_t iconPages(const json& value, const std::vector<SimApp>& apps, const std::string& where) {
   if (!value.is_array()) bad(where, "expected a list of pages");
-  // Owned until complete: a bad entry throws from deep inside.
-  Plist pages(plist_new_array());
+  Plist pages(plist_new_array());  // freed when an entry is refused
   for (std::size_t p = 0; p < value.size(); ++p) {
     std::string pageWhere = where + "[" + std::to_string(p) + "]";
     if (!value[p].is_array()) bad(pageWhere, "a page is a list of entries");
@@ -338,7 +345,7 @@ Faults parseFaults(const json& value, const std::vector<SimApp>& apps, const std
   checkKeys(value,
             {"ignoreWrites", "dropAppOnWrite", "dropWidgetOnWrite", "reorderPagesOnWrite", "noReply", "closeMidReply",
              "refuseServices", "errorInsteadOfState", "changeLayoutAfterReads", "changedIconState", "browseError",
-             "writesAffected", "replyDelayMs", "cannedReplies"},
+             "writesAffected", "replyDelayMs", "cannedReplies", "ignoreFractionalDateWrites"},
             "faults");
   Faults faults;
   if (value.contains("ignoreWrites")) faults.ignoreWrites = boolean(value["ignoreWrites"], "faults.ignoreWrites");
@@ -354,6 +361,10 @@ Faults parseFaults(const json& value, const std::vector<SimApp>& apps, const std
   if (value.contains("refuseServices")) faults.refuseServices = textSet(value["refuseServices"], "faults.refuseServices");
   if (value.contains("errorInsteadOfState")) {
     faults.errorInsteadOfState = boolean(value["errorInsteadOfState"], "faults.errorInsteadOfState");
+  }
+  if (value.contains("ignoreFractionalDateWrites")) {
+    faults.ignoreFractionalDateWrites =
+        boolean(value["ignoreFractionalDateWrites"], "faults.ignoreFractionalDateWrites");
   }
   if (value.contains("changeLayoutAfterReads")) {
     if (!value["changeLayoutAfterReads"].is_number_integer() || value["changeLayoutAfterReads"].get<int>() < 0) {
@@ -431,7 +442,8 @@ std::string_view pairingModeName(PairingMode mode) {
 Metrics phoneMetrics(double width, double height) {
   return {{"homeScreenIconColumns", std::int64_t{4}}, {"homeScreenIconRows", std::int64_t{6}},
           {"homeScreenIconDockMaxCount", std::int64_t{4}}, {"homeScreenIconFolderColumns", std::int64_t{3}},
-          {"homeScreenIconFolderRows", std::int64_t{3}}, {"homeScreenIconMaxPages", std::int64_t{15}},
+          {"homeScreenIconFolderRows", std::int64_t{3}}, {"homeScreenIconFolderMaxPages", std::int64_t{15}},
+          {"homeScreenIconMaxPages", std::int64_t{15}},
           {"homeScreenWidth", width}, {"homeScreenHeight", height},
           {"homeScreenIconWidth", 64.0}, {"homeScreenIconHeight", 64.0}};
 }
@@ -472,7 +484,8 @@ Scenario parseScenario(std::string_view source, const std::filesystem::path& bas
   }
   checkKeys(root,
             {"base", "phone", "connected", "alsoOnNetwork", "networkOnlyUdids", "lockdownRefused", "sessionTLS",
-             "pairing", "metrics", "apps", "iconState", "iconStateForm", "browsePageSize", "faults"},
+             "pairing", "metrics", "apps", "iconState", "iconStateForm", "emptyFrameReplies", "wholeSecondDates",
+             "browsePageSize", "faults"},
             "top level");
   Scenario scenario;
   if (root.contains("base")) {
@@ -514,6 +527,12 @@ Scenario parseScenario(std::string_view source, const std::filesystem::path& bas
   } else if (root.contains("apps") || scenario.iconState.empty()) {
     scenario.iconState = layoutIconState(scenario.apps, metricInt(scenario.metrics, "homeScreenIconColumns", 4),
                                          metricInt(scenario.metrics, "homeScreenIconRows", 6));
+  }
+  if (root.contains("wholeSecondDates") && boolean(root["wholeSecondDates"], "wholeSecondDates")) {
+    scenario.iconState = wholeSecondDates(scenario.iconState);
+  }
+  if (root.contains("emptyFrameReplies")) {
+    scenario.emptyFrameReplies = boolean(root["emptyFrameReplies"], "emptyFrameReplies");
   }
   if (root.contains("iconStateForm")) {
     scenario.iconStateForm = text(root["iconStateForm"], "iconStateForm");

@@ -70,7 +70,9 @@ struct Faults {
   int changeLayoutAfterReads = 0;       // > 0: right after answering this many getIconState, the layout changes
   Bytes changedIconState;               // what it changes to; empty: the first two items of page 1 swap
   std::string browseError;              // non-empty: Browse answers {Error: this, ErrorDescription}
-  int writesAffected = 0;               // > 0: the four on-write knobs touch only the first this many writes
+  bool ignoreFractionalDateWrites = false;  // a written state holding a date with a fraction of a second is
+                                            // answered but nothing changes
+  int writesAffected = 0;               // > 0: the five on-write knobs touch only the first this many writes
   std::map<std::string, int> replyDelayMs;     // these answers leave only after this many milliseconds
   std::map<std::string, Bytes> cannedReplies;  // SpringBoard: this body is sent verbatim as the answer, whatever
                                                // it holds (empty: a zero-length frame); the request still acts
@@ -88,7 +90,9 @@ struct Scenario {
   Metrics metrics;
   std::vector<SimApp> apps;
   Bytes iconState;                       // binary property list; empty: laid out from the apps
-  std::string iconStateForm = "dictionary";  // "list": getIconState answers [dock, page, …]
+  std::string iconStateForm = "list";    // getIconState answers [dock, page, …]; "dictionary": {buttonBar, iconLists}
+  bool emptyFrameReplies = true;         // setIconState, and getIconPNGData without an icon, are answered with an
+                                         // empty frame; false: with an empty dictionary
   std::size_t browsePageSize = 20;
   Faults faults;
   bool operator==(const Scenario&) const = default;
@@ -99,7 +103,7 @@ class ScenarioError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A 4 × 6 phone with a dozen apps, a folder and a widget, already paired.
+// A 4 × 6 phone with a dozen apps, a folder and a widget, already paired, answering as iOS 18 does.
 Scenario defaultScenario();
 
 // Reads a scenario file; relative icon paths are resolved beside it. Throws ScenarioError naming the problem.

@@ -151,6 +151,11 @@ bool writeLengthFrame(Stream& stream, const Bytes& body) {
 }
 
 void writeHalfFrame(Stream& stream, const Bytes& body) {
+  // Half of an empty frame is nothing: a partial length would read as a zero length, an answer after all.
+  if (body.empty()) {
+    stream.hangUp();
+    return;
+  }
   Bytes frame = lengthPrefix(body.size());
   frame.insert(frame.end(), body.begin(), body.begin() + static_cast<long>(body.size() / 2));
   stream.writeAll(frame.data(), frame.size());

@@ -51,7 +51,7 @@ bool writeMuxPlist(Stream& stream, std::uint32_t tag, plist_t message);
 // Lockdown and services: 4-byte big-endian length, then the property list.
 ReadResult readLengthFrame(Stream& stream, std::size_t limit, Bytes& payload);
 bool writeLengthFrame(Stream& stream, const Bytes& body);
-// Writes the length and only the first half of the body, then hangs up.
+// Writes the length and only the first half of the body, then hangs up; an empty body: only hangs up.
 void writeHalfFrame(Stream& stream, const Bytes& body);
 
 }  // namespace gridloom::sim

@@ -39,6 +39,33 @@ TEST(StageBackdrop, LightAndDark) {
   }
 }
 
+// 8-bit gradients this gentle band visibly: one level held for dozens of pixels, then a step.
+// Dithered, the local average follows the gradient smoothly: neighbouring 8 x 8 blocks never
+// differ by a whole level where the gradient is this flat.
+TEST(StageBackdrop, GradientsShowNoBanding) {
+  for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    QImage image = canvas(QSize(1320, 860), Qt::transparent);
+    QPainter p(&image);
+    drawStageBackdrop(p, QRectF(0, 0, 1320, 860), scheme);
+    p.end();
+    double worst = 0;
+    for (int y0 : {560, 640, 720}) {
+      auto block = [&](int x0) {
+        double sum = 0;
+        for (int y = y0; y < y0 + 8; ++y)
+          for (int x = x0; x < x0 + 8; ++x) sum += qBlue(image.pixel(x, y));
+        return sum / 64;
+      };
+      for (int x = 700; x + 16 <= 1300; x += 8) {
+        const double a = block(x);
+        const double b = block(x + 8);
+        if (a < 250 && b < 250) worst = std::max(worst, std::abs(a - b));
+      }
+    }
+    EXPECT_LT(worst, 0.6) << (scheme == ColorScheme::dark ? "dark" : "light");
+  }
+}
+
 TEST(StageBackdrop, VignetteRadiiOfTheDefaultWindow) {
   const VignetteRadii r = stageVignetteRadii(QSizeF(1320, 860));
   EXPECT_DOUBLE_EQ(r.inner, 387);

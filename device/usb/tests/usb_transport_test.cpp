@@ -47,6 +47,21 @@ class USBTransportTest : public ::testing::Test {
   std::unique_ptr<USBTransport> transport;
 };
 
+// The same checks against the phone as iOS 17 and 18 answer (list form, empty frames) and against the scenario
+// that answers the dictionary form with dictionaries.
+class USBTransportAnswersTest : public USBTransportTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  sim::Scenario base() const {
+    if (GetParam() == "default") return sim::defaultScenario();
+    return sim::loadScenario(std::filesystem::path(GRIDLOOM_PHONE_SIM_SCENARIOS) / (GetParam() + ".json"));
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, USBTransportAnswersTest, ::testing::Values("default", "dictionary-form"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param == "default" ? std::string("Default") : std::string("DictionaryForm");
+                         });
+
 }  // namespace
 
 TEST_F(USBTransportTest, ListsUSBPhonesWithTheirLockdownValues) {
@@ -108,10 +123,14 @@ TEST_F(USBTransportTest, ServiceOperationsReportNoDeviceAndPairing) {
             DeviceError::transport("service.com.apple.springboardservices.-27"));
 }
 
-TEST_F(USBTransportTest, ReadsTheIconStateAndTimesOut) {
-  start();
+TEST_P(USBTransportAnswersTest, ReadsTheIconStateAndTimesOut) {
+  start(base());
   const Bytes state = transport->iconState(udid(), "2");
-  EXPECT_EQ(Plist::object(state), Plist::object(phone->iconState()));
+  EXPECT_EQ(Plist::object(state), Plist::object(phone->iconStateAnswer()));
+  EXPECT_EQ(Plist::object(state).isArray(), GetParam() == "default") << "iOS 17 and later answer the list form";
+  // Either form decodes to the phone's layout.
+  EXPECT_EQ(IconStateCodec::outline(IconStateCodec::decode(state, {})),
+            IconStateCodec::outline(IconStateCodec::decode(phone->iconState(), {})));
   const auto reads = phone->requests("com.apple.springboardservices");
   ASSERT_FALSE(reads.empty());
   EXPECT_EQ(Plist::object(reads.back().plist),
@@ -128,8 +147,8 @@ TEST_F(USBTransportTest, ReadsTheIconStateAndTimesOut) {
   EXPECT_TRUE(std::string(e.what()).find("sb.receive.") != std::string::npos) << e.what();
 }
 
-TEST_F(USBTransportTest, IconsAndProfile) {
-  sim::Scenario s = sim::defaultScenario();
+TEST_P(USBTransportAnswersTest, IconsAndProfile) {
+  sim::Scenario s = base();
   ASSERT_FALSE(s.apps.empty());
   s.apps[0].png = {0x89, 'P', 'N', 'G'};
   s.apps[1].png.clear();
@@ -137,7 +156,17 @@ TEST_F(USBTransportTest, IconsAndProfile) {
   s.metrics["homeScreenIconRows"] = std::int64_t{7};
   start(s);
   EXPECT_EQ(transport->iconPNG(udid(), s.apps[0].bundleID), (Bytes{0x89, 'P', 'N', 'G'}));
+  // No icon (an empty frame from a phone, an empty dictionary from the older scenario): the icon error.
   EXPECT_EQ(errorOf([&] { transport->iconPNG(udid(), s.apps[1].bundleID); }), DeviceError::transport("icon"));
+  EXPECT_EQ(errorOf([&] { transport->iconPNG(udid(), "com.example.absent"); }), DeviceError::transport("icon"));
+  // A connection closed instead of an answer stays a receive error.
+  phone->update([](sim::Scenario& sc) { sc.faults.closeMidReply = {"getIconPNGData"}; });
+  for (const auto& bundleID : {s.apps[0].bundleID, s.apps[1].bundleID}) {
+    const DeviceError e = errorOf([&] { transport->iconPNG(udid(), bundleID); });
+    EXPECT_EQ(e.errorCase(), DeviceError::Case::transport);
+    EXPECT_TRUE(std::string(e.what()).find("sb.receive.") != std::string::npos) << bundleID << ": " << e.what();
+  }
+  phone->update([](sim::Scenario& sc) { sc.faults.closeMidReply.clear(); });
 
   DeviceProfile expected = DeviceProfile::phone("iPhone17,1");
   expected.rows = 7;
@@ -158,8 +187,8 @@ TEST_F(USBTransportTest, IconsAndProfile) {
   EXPECT_EQ(transport->deviceProfile(udid()), DeviceProfile::phone(""));
 }
 
-TEST_F(USBTransportTest, WritesOnlyTheDictionaryForm) {
-  start();
+TEST_P(USBTransportAnswersTest, WritesOnlyTheDictionaryForm) {
+  start(base());
   const Bytes current = phone->iconState();
   const Layout layout = IconStateCodec::decode(current, {});
   Layout changed = layout;
@@ -167,7 +196,7 @@ TEST_F(USBTransportTest, WritesOnlyTheDictionaryForm) {
   ASSERT_GE(changed.pages[0].size(), 2u);
   std::swap(changed.pages[0][0], changed.pages[0][1]);
   const Bytes next = IconStateCodec::encodedData(changed, {});
-  EXPECT_TRUE(transport->writeIconState(udid(), next, std::chrono::seconds(2)));
+  EXPECT_TRUE(transport->writeIconState(udid(), next, std::chrono::seconds(2))) << "the acknowledgement is a reply";
   EXPECT_EQ(phone->iconStateWrites(), 1);
   EXPECT_EQ(IconStateCodec::outline(IconStateCodec::decode(phone->iconState(), {})), IconStateCodec::outline(changed));
 
@@ -186,6 +215,14 @@ TEST_F(USBTransportTest, WritesOnlyTheDictionaryForm) {
       },
       std::chrono::seconds(5)));
   EXPECT_EQ(phone->iconStateWrites(), 2);
+
+  // A connection closed instead of the acknowledgement is no reply.
+  phone->update([](sim::Scenario& sc) {
+    sc.faults.noReply.clear();
+    sc.faults.closeMidReply = {"setIconState"};
+  });
+  EXPECT_FALSE(transport->writeIconState(udid(), next, std::chrono::seconds(2)));
+  EXPECT_EQ(phone->iconStateWrites(), 3);
 }
 
 TEST_F(USBTransportTest, InstalledAppsMapping) {

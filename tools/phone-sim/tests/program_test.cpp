@@ -49,6 +49,26 @@ TEST(PhoneSimProgram, DebianToolsListAndReadThePhone) {
   EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
+TEST(PhoneSimProgram, RelaysARealPhonesWireToTheLog) {
+  TempFolder folder;
+  auto phoneSocket = folder.path() / "phone.sock";
+  RunningSim phone(phoneSocket, "default.json");
+  ASSERT_TRUE(phone.ready) << phone.process.err();
+  auto relaySocket = folder.path() / "relay.sock";
+  Subprocess relay({kProgram, "--relay", phoneSocket.string(), "--socket", relaySocket.string()});
+  ASSERT_TRUE(relay.waitForOutput("USBMUXD_SOCKET_ADDRESS=", 20s)) << relay.err();
+  const std::map<std::string, std::string> env = {{"USBMUXD_SOCKET_ADDRESS", "UNIX:" + relaySocket.string()}};
+  const std::string udid = defaultScenario().phone.udid;
+
+  std::string out;
+  ASSERT_EQ(run({"ideviceinfo", "-u", udid, "-k", "ProductVersion"}, env, out), 0) << out;
+  EXPECT_EQ(out, "18.2\n");
+  relay.signal(SIGTERM);
+  EXPECT_EQ(relay.wait(10s), 0);
+  EXPECT_NE(relay.err().find("client -> lockdown: "), std::string::npos) << relay.err();
+  EXPECT_NE(relay.err().find("<string>ProductVersion</string>"), std::string::npos) << relay.err();
+}
+
 TEST(PhoneSimProgram, ToolsSeeLockedAndMissingPhones) {
   TempFolder folder;
   const std::string udid = defaultScenario().phone.udid;
@@ -87,6 +107,7 @@ TEST(PhoneSimProgram, BadArgumentsAndScenariosFailClearly) {
       {{}, 2, "--socket is required"},
       {{"--socket"}, 2, "--socket needs a value"},
       {{"--frobnicate"}, 2, "unknown argument --frobnicate"},
+      {{"--relay", "/x", "--scenario", "y", "--socket", "z"}, 2, "takes no --scenario"},
       {{"--scenario", badScenario.string(), "--socket", (folder.path() / "s").string()}, 1, "sideways"},
       {{"--scenario", (folder.path() / "missing.json").string(), "--socket", (folder.path() / "s").string()}, 1,
        "missing.json"},

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "tools/phone-sim/icon_state_edits.h"
 #include "tools/phone-sim/plist_util.h"
 #include "tools/phone-sim/png_writer.h"
 #include "tools/phone-sim/phone_simulator.h"
@@ -41,6 +42,21 @@ TEST(Scenario, KnobsComeThroughAsWritten) {
   EXPECT_EQ(std::get<double>(tablet.metrics.at("homeScreenWidth")), 1180.0);
   EXPECT_EQ(tablet.browsePageSize, 4u);
   EXPECT_TRUE(tablet.apps.back().png.empty());  // "icon": null
+  EXPECT_FALSE(hasFractionalDates(tablet.iconState)) << "iPadOS 17 keeps whole seconds";
+
+  // The built-in phone answers as iOS 18 does; the dictionary form is a scenario's choice.
+  const Scenario builtIn = defaultScenario();
+  EXPECT_EQ(builtIn.iconStateForm, "list");
+  EXPECT_TRUE(builtIn.emptyFrameReplies);
+  EXPECT_TRUE(hasFractionalDates(builtIn.iconState));
+  Scenario dictionary = loadScenario(kScenarios / "dictionary-form.json");
+  EXPECT_EQ(dictionary.iconStateForm, "dictionary");
+  EXPECT_FALSE(dictionary.emptyFrameReplies);
+  EXPECT_EQ(dictionary.iconState, builtIn.iconState);
+  EXPECT_TRUE(loadScenario(kScenarios / "ignores-fractional-dates.json").faults.ignoreFractionalDateWrites);
+  Scenario whole = parseScenario(R"({"base": "default", "wholeSecondDates": true})", ".");
+  EXPECT_FALSE(hasFractionalDates(whole.iconState));
+  EXPECT_EQ(toListForm(whole.iconState).size(), toListForm(builtIn.iconState).size()) << "only the dates changed";
 
   Scenario faults = parseScenario(R"({
     "base": "default",
@@ -92,6 +108,9 @@ TEST(Scenario, MistakesAreNamed) {
       {R"({"base": "fancy"})", "the only base is \"default\""},
       {R"({"browsePageSize": 0})", "browsePageSize"},
       {R"({"iconStateForm": "tree"})", "iconStateForm"},
+      {R"({"emptyFrameReplies": "yes"})", "emptyFrameReplies: expected true or false"},
+      {R"({"faults": {"ignoreFractionalDateWrites": 1}})", "faults.ignoreFractionalDateWrites"},
+      {R"({"iconState": {"buttonBar": [{"when": {"$date": 1e300}}]}})", "$date is out of range"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -129,7 +148,7 @@ TEST(Scenario, ShorthandsBecomePhoneEntries) {
     "iconState": {
       "buttonBar": ["a.b", "not.installed"],
       "iconLists": [[{"listType": "folder", "displayName": "F", "iconLists": [["a.b"]], "extra": {"$data": "AAEC"}},
-                     {"webClipURL": "https://example.com", "displayIdentifier": "clip", "when": {"$date": 10}}]]
+                     {"webClipURL": "https://example.com", "displayIdentifier": "clip", "when": {"$date": 10.25}}]]
     }
   })", folder.path());
   Plist root = parsePlist(scenario.iconState);
@@ -145,7 +164,12 @@ TEST(Scenario, ShorthandsBecomePhoneEntries) {
   plist_t inner = plist_array_get_item(plist_array_get_item(plist_dict_get_item(folderEntry, "iconLists"), 0), 0);
   EXPECT_EQ(dictString(inner, "bundleIdentifier"), "a.b");
   EXPECT_EQ(plist_get_node_type(plist_dict_get_item(folderEntry, "extra")), PLIST_DATA);
-  EXPECT_EQ(plist_get_node_type(plist_dict_get_item(plist_array_get_item(page, 1), "when")), PLIST_DATE);
+  plist_t when = plist_dict_get_item(plist_array_get_item(page, 1), "when");
+  ASSERT_EQ(plist_get_node_type(when), PLIST_DATE);
+  std::int32_t seconds = 0, microseconds = 0;
+  plist_get_date_val(when, &seconds, &microseconds);
+  EXPECT_EQ(seconds, 10);
+  EXPECT_EQ(microseconds, 250000);
 
   Scenario fromFile = parseScenario(R"({"iconState": {"file": "state.plist"}})", folder.path());
   Plist loaded = parsePlist(fromFile.iconState);

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "sim_fixture.h"
+#include "tools/phone-sim/icon_state_edits.h"
 #include "tools/phone-sim/plist_util.h"
 
 namespace gridloom::sim::testing {
@@ -46,6 +47,62 @@ struct ServiceClient {
   property_list_service_client_t client = nullptr;
 };
 
+// SpringBoard below the property-list layer, to see each frame exactly as the phone sends it.
+struct RawSpringBoard {
+  explicit RawSpringBoard(const std::string& udid) : session(udid) {
+    lockdownd_service_descriptor_t descriptor = nullptr;
+    if (session.code != 0 ||
+        lockdownd_start_service(session.lockdown, kSpringBoard, &descriptor) != LOCKDOWN_E_SUCCESS) {
+      return;
+    }
+    idevice_connect(session.device, descriptor->port, &connection);
+    lockdownd_service_descriptor_free(descriptor);
+  }
+  ~RawSpringBoard() {
+    if (connection) idevice_disconnect(connection);
+  }
+
+  bool send(plist_t request) {
+    Bytes body = toBinary(request);
+    const auto size = static_cast<std::uint32_t>(body.size());
+    Bytes frame = {static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
+                   static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)};
+    frame.insert(frame.end(), body.begin(), body.end());
+    std::uint32_t sent = 0;
+    return idevice_connection_send(connection, reinterpret_cast<const char*>(frame.data()),
+                                   static_cast<std::uint32_t>(frame.size()), &sent) == IDEVICE_E_SUCCESS &&
+           sent == frame.size();
+  }
+
+  // The body of the next frame; nothing when the connection ends first.
+  std::optional<Bytes> frame() {
+    Bytes length(4);
+    if (!read(length)) return std::nullopt;
+    Bytes body((std::uint32_t{length[0]} << 24) | (std::uint32_t{length[1]} << 16) | (std::uint32_t{length[2]} << 8) |
+               length[3]);
+    if (!read(body)) return std::nullopt;
+    return body;
+  }
+
+  bool read(Bytes& out) {
+    std::uint32_t have = 0;
+    while (have < out.size()) {
+      std::uint32_t got = 0;
+      if (idevice_connection_receive_timeout(connection, reinterpret_cast<char*>(out.data()) + have,
+                                             static_cast<std::uint32_t>(out.size()) - have, &got,
+                                             5000) != IDEVICE_E_SUCCESS ||
+          got == 0) {
+        return false;
+      }
+      have += got;
+    }
+    return true;
+  }
+
+  Session session;
+  idevice_connection_t connection = nullptr;
+};
+
 Plist command(const char* name, std::initializer_list<std::pair<const char*, std::string>> fields = {}) {
   Plist dict(plist_new_dict());
   plist_dict_set_item(dict.get(), "command", plist_new_string(name));
@@ -72,11 +129,11 @@ std::string token(plist_t entry) {
     }
     return out + "]";
   }
-  if (dictString(entry, "elementType") == "widget") return "widget";
+  if (dictString(entry, "iconType") == "custom") return "widget";
   return dictString(entry, "displayIdentifier").value_or("?");
 }
 
-// The dock, then each page.
+// The dock, then each page; of either form.
 std::vector<std::vector<std::string>> outline(const Bytes& state) {
   Plist root = parsePlist(state);
   std::vector<std::vector<std::string>> out;
@@ -87,6 +144,12 @@ std::vector<std::vector<std::string>> outline(const Bytes& state) {
     }
     return tokens;
   };
+  if (isArray(root.get())) {
+    for (std::uint32_t i = 0; i < plist_array_get_size(root.get()); ++i) {
+      out.push_back(list(plist_array_get_item(root.get(), i)));
+    }
+    return out;
+  }
   out.push_back(list(plist_dict_get_item(root.get(), "buttonBar")));
   plist_t pages = plist_dict_get_item(root.get(), "iconLists");
   for (std::uint32_t p = 0; isArray(pages) && p < plist_array_get_size(pages); ++p) {
@@ -101,7 +164,7 @@ Scenario smallPhone() {
     "apps": [{"bundleID": "a"}, {"bundleID": "b"}, {"bundleID": "c"}, {"bundleID": "d"}],
     "iconState": {
       "buttonBar": ["a"],
-      "iconLists": [["b", {"elementType": "widget", "gridSize": "small", "displayIdentifier": "w1"},
+      "iconLists": [["b", {"iconType": "custom", "gridSize": "small", "displayIdentifier": "w1"},
                      {"listType": "folder", "displayName": "F", "iconLists": [["c"]]}], ["d"]]
     }
   })", ".");
@@ -115,18 +178,31 @@ TEST_F(SpringBoardTest, AnswersEachReadRequest) {
   ServiceClient sb(udid(), kSpringBoard);
   ASSERT_NE(sb.client, nullptr);
 
+  // The list form, as iOS 17 and later answer: the dock, then the pages.
   auto [code, state] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get());
   ASSERT_EQ(code, 0);
-  EXPECT_EQ(toBinary(state.get()), phone->iconState());
-  auto shape = outline(phone->iconState());
+  ASSERT_TRUE(isArray(state.get()));
+  EXPECT_EQ(toBinary(state.get()), phone->iconStateAnswer());
+  auto shape = outline(toBinary(state.get()));
+  EXPECT_EQ(shape, outline(phone->iconState()));
   ASSERT_EQ(shape.size(), 3u);
   EXPECT_EQ(shape[0], (std::vector<std::string>{"com.apple.mobilephone", "com.apple.mobilesafari",
                                                 "com.apple.MobileSMS", "com.apple.Music"}));
   EXPECT_EQ(shape[1].front(), "widget");
   EXPECT_EQ(shape[1].back(), "Utilities[com.apple.calculator,com.apple.mobiletimer]");
-  plist_t safari = plist_array_get_item(plist_dict_get_item(state.get(), "buttonBar"), 1);
-  EXPECT_EQ(plist_get_node_type(plist_dict_get_item(safari, "iconModDate")), PLIST_DATE);
+  plist_t safari = plist_array_get_item(plist_array_get_item(state.get(), 0), 1);
+  plist_t modified = plist_dict_get_item(safari, "iconModDate");
+  ASSERT_EQ(plist_get_node_type(modified), PLIST_DATE);
+  std::int32_t seconds = 0, microseconds = 0;
+  plist_get_date_val(modified, &seconds, &microseconds);
+  EXPECT_NE(microseconds, 0) << "iOS 18 keeps fractions of a second";
   EXPECT_EQ(dictString(safari, "displayName"), "Safari");
+  // Widget entries carry what public captures show, and nothing the simulator made up.
+  plist_t widget = plist_array_get_item(plist_array_get_item(state.get(), 1), 0);
+  EXPECT_EQ(dictString(widget, "iconType"), "custom");
+  EXPECT_EQ(dictString(widget, "gridSize"), "medium");
+  EXPECT_EQ(plist_dict_get_item(widget, "elementType"), nullptr);
+  EXPECT_EQ(plist_dict_get_item(widget, "widgetKind"), nullptr);
 
   auto [iconCode, icon] = sb.request(command("getIconPNGData", {{"bundleId", "com.apple.mobilesafari"}}).get());
   ASSERT_EQ(iconCode, 0);
@@ -138,14 +214,16 @@ TEST_F(SpringBoardTest, AnswersEachReadRequest) {
   ASSERT_GT(length, 8u);
   EXPECT_EQ(std::string(data, 8), "\x89PNG\r\n\x1a\n");
   std::free(data);
+  // No icon: an empty frame, which the library reports as an answer that holds no property list.
   auto [unknownCode, unknown] = sb.request(command("getIconPNGData", {{"bundleId", "com.example.absent"}}).get());
-  ASSERT_EQ(unknownCode, 0);
-  EXPECT_EQ(plist_dict_get_item(unknown.get(), "pngData"), nullptr);
+  EXPECT_EQ(unknownCode, PROPERTY_LIST_SERVICE_E_PLIST_ERROR);
+  EXPECT_EQ(unknown, nullptr);
 
   auto [metricsCode, metrics] = sb.request(command("getHomeScreenIconMetrics").get());
   ASSERT_EQ(metricsCode, 0);
   EXPECT_EQ(dictUInt(metrics.get(), "homeScreenIconColumns"), 4u);
   EXPECT_EQ(dictUInt(metrics.get(), "homeScreenIconRows"), 6u);
+  EXPECT_EQ(dictUInt(metrics.get(), "homeScreenIconFolderMaxPages"), 15u);
   plist_t width = plist_dict_get_item(metrics.get(), "homeScreenWidth");
   ASSERT_EQ(plist_get_node_type(width), PLIST_REAL);
   double points = 0;
@@ -159,17 +237,90 @@ TEST_F(SpringBoardTest, AnswersEachReadRequest) {
   EXPECT_EQ(dictString(first.get(), "formatVersion"), "2");
 }
 
+TEST_F(SpringBoardTest, AcknowledgementsAndMissingIconsAreEmptyFramesAndUnknownCommandsHangUp) {
+  struct Case {
+    const char* what;
+    bool emptyFrames;
+  };
+  for (const Case& c : {Case{"as a phone answers", true}, Case{"as older scenarios answer", false}}) {
+    SCOPED_TRACE(c.what);
+    Scenario scenario = defaultScenario();
+    scenario.emptyFrameReplies = c.emptyFrames;
+    scenario.apps[1].png.clear();
+    startPhone(scenario);
+    auto lines = std::make_shared<std::vector<std::string>>();
+    auto linesLock = std::make_shared<std::mutex>();
+    phone->setLogger([=](const std::string& line) {
+      std::lock_guard guard(*linesLock);
+      lines->push_back(line);
+    });
+    {
+      RawSpringBoard sb(udid());
+      ASSERT_NE(sb.connection, nullptr);
+      const Bytes emptyDictionary = [] {
+        Plist empty(plist_new_dict());
+        return toBinary(empty.get());
+      }();
+      const Bytes expected = c.emptyFrames ? Bytes{} : emptyDictionary;
+
+      ASSERT_TRUE(sb.send(setIconState(phone->iconState()).get()));
+      EXPECT_EQ(sb.frame(), expected) << "the write's acknowledgement";
+      {
+        // The verbose log tells what went over the wire.
+        std::lock_guard guard(*linesLock);
+        const std::string said = c.emptyFrames ? "springboard answers setIconState: an empty frame"
+                                               : "springboard answers setIconState: a dictionary of";
+        EXPECT_TRUE(std::any_of(lines->begin(), lines->end(),
+                                [&](const std::string& line) { return line.starts_with(said); }));
+      }
+      ASSERT_TRUE(sb.send(command("getIconPNGData", {{"bundleId", scenario.apps[1].bundleID}}).get()));
+      EXPECT_EQ(sb.frame(), expected) << "an installed app without an icon";
+      ASSERT_TRUE(sb.send(command("getIconPNGData", {{"bundleId", "com.example.absent"}}).get()));
+      EXPECT_EQ(sb.frame(), expected) << "an unknown app";
+      // Nothing else was sent in between: the next frame is the next answer.
+      ASSERT_TRUE(sb.send(command("getInterfaceOrientation").get()));
+      auto orientation = sb.frame();
+      ASSERT_TRUE(orientation.has_value());
+      EXPECT_EQ(dictUInt(parsePlist(*orientation).get(), "interfaceOrientation"), 1u);
+
+      ASSERT_TRUE(sb.send(command("reticulateSplines").get()));
+      EXPECT_EQ(sb.frame(), std::nullopt) << "the phone hangs up on a command it does not know";
+      EXPECT_EQ(phone->requests(kSpringBoard).back().command, "reticulateSplines");
+      EXPECT_EQ(phone->iconStateWrites(), 1);
+    }
+    phone->stop();
+  }
+}
+
+TEST_F(SpringBoardTest, IgnoresWritesWhoseDatesCarryFractions) {
+  Scenario scenario = smallPhone();
+  scenario.faults.ignoreFractionalDateWrites = true;
+  startPhone(scenario);
+  const Bytes original = phone->iconState();
+  ASSERT_TRUE(hasFractionalDates(original));
+  // The pages swapped, once with the dates as read and once cut to whole seconds.
+  Plist swapped = parsePlist(original);
+  plist_t pages = plist_dict_get_item(swapped.get(), "iconLists");
+  plist_t first = plist_copy(plist_array_get_item(pages, 0));
+  plist_array_remove_item(pages, 0);
+  plist_array_append_item(pages, first);
+  const Bytes withFractions = toBinary(swapped.get());
+  const Bytes whole = wholeSecondDates(withFractions);
+  ASSERT_FALSE(hasFractionalDates(whole));
+
+  ServiceClient sb(udid(), kSpringBoard);
+  EXPECT_EQ(sb.request(setIconState(withFractions).get()).first, PROPERTY_LIST_SERVICE_E_PLIST_ERROR);
+  EXPECT_EQ(phone->iconState(), original) << "acknowledged, and ignored";
+  EXPECT_EQ(sb.request(setIconState(whole).get()).first, PROPERTY_LIST_SERVICE_E_PLIST_ERROR);
+  EXPECT_EQ(outline(phone->iconState()), outline(whole));
+  EXPECT_EQ(phone->iconStateWrites(), 2);
+}
+
 TEST_F(SpringBoardTest, TheLibrarysOwnClientReadsTheState) {
   startPhone();
   Session session(udid());
   ASSERT_EQ(session.code, 0);
-  sbservices_client_t client = nullptr;
-  ASSERT_EQ(sbservices_client_start_service(session.device, &client, kLabel), SBSERVICES_E_SUCCESS);
-  plist_t state = nullptr;
-  ASSERT_EQ(sbservices_get_icon_state(client, &state, "2"), SBSERVICES_E_SUCCESS);
-  Plist owned(state);
-  EXPECT_EQ(toBinary(state), phone->iconState());
-  sbservices_client_free(client);
+  EXPECT_EQ(libraryIconState(session), phone->iconStateAnswer());
 }
 
 TEST_F(SpringBoardTest, StoresWrittenStatesAndCountsThem) {
@@ -189,7 +340,7 @@ TEST_F(SpringBoardTest, StoresWrittenStatesAndCountsThem) {
   Bytes payload = toBinary(written.get());
 
   auto [code, reply] = sb.request(setIconState(payload).get());
-  ASSERT_EQ(code, 0);
+  ASSERT_EQ(code, PROPERTY_LIST_SERVICE_E_PLIST_ERROR) << "acknowledged with an empty frame";
   EXPECT_EQ(phone->iconStateWrites(), 1);
   ASSERT_EQ(phone->writtenIconStates().size(), 1u);
   EXPECT_EQ(phone->writtenIconStates()[0], payload);
@@ -238,7 +389,7 @@ TEST_F(SpringBoardTest, WhatThePhoneDoesToAWrite) {
     ServiceClient sb(udid(), kSpringBoard);
     ASSERT_NE(sb.client, nullptr);
     auto [code, reply] = sb.request(setIconState(start).get());
-    EXPECT_EQ(code, 0);  // every variant answers
+    EXPECT_EQ(code, PROPERTY_LIST_SERVICE_E_PLIST_ERROR);  // every variant acknowledges, with an empty frame
     EXPECT_EQ(outline(phone->iconState()), c.stored);
   }
 }
@@ -250,10 +401,10 @@ TEST_F(SpringBoardTest, OnlyTheFirstWritesGoWrong) {
   startPhone(scenario);
   const Bytes original = phone->iconState();
   ServiceClient sb(udid(), kSpringBoard);
-  ASSERT_EQ(sb.request(setIconState(original).get()).first, 0);
+  ASSERT_EQ(sb.request(setIconState(original).get()).first, PROPERTY_LIST_SERVICE_E_PLIST_ERROR);
   EXPECT_EQ(outline(phone->iconState()), (std::vector<std::vector<std::string>>{{"a"}, {"b", "widget", "F[c]"}, {}}));
   // The second write (a rollback, say) lands whole.
-  ASSERT_EQ(sb.request(setIconState(original).get()).first, 0);
+  ASSERT_EQ(sb.request(setIconState(original).get()).first, PROPERTY_LIST_SERVICE_E_PLIST_ERROR);
   EXPECT_EQ(outline(phone->iconState()), outline(original));
 }
 
@@ -271,7 +422,7 @@ TEST_F(SpringBoardTest, LateAndCannedAnswers) {
   EXPECT_EQ(code, PROPERTY_LIST_SERVICE_E_RECEIVE_TIMEOUT);
   auto [lateCode, late] = sb.receive(5000);
   ASSERT_EQ(lateCode, 0);
-  EXPECT_EQ(toBinary(late.get()), phone->iconState());
+  EXPECT_EQ(toBinary(late.get()), phone->iconStateAnswer());
 
   auto [metricsCode, metrics] = sb.request(command("getHomeScreenIconMetrics").get());
   ASSERT_EQ(metricsCode, 0);
@@ -376,9 +527,8 @@ TEST_F(SpringBoardTest, TheLayoutChangesBetweenReadAndWrite) {
   EXPECT_EQ(phone->iconState(), replacement);
 }
 
-TEST_F(SpringBoardTest, ListFormAndBadFrames) {
+TEST_F(SpringBoardTest, FormsOfTheStateAndBadFrames) {
   Scenario scenario = smallPhone();
-  scenario.iconStateForm = "list";
   startPhone(scenario);
   {
     ServiceClient sb(udid(), kSpringBoard);
@@ -387,6 +537,16 @@ TEST_F(SpringBoardTest, ListFormAndBadFrames) {
     ASSERT_TRUE(isArray(state.get()));
     EXPECT_EQ(plist_array_get_size(state.get()), 3u);
     EXPECT_EQ(token(plist_array_get_item(plist_array_get_item(state.get(), 0), 0)), "a");
+  }
+  {
+    // The dictionary form is a scenario's choice.
+    phone->update([](Scenario& s) { s.iconStateForm = "dictionary"; });
+    ServiceClient sb(udid(), kSpringBoard);
+    auto [code, state] = sb.request(command("getIconState", {{"formatVersion", "2"}}).get());
+    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(isDict(state.get()));
+    EXPECT_EQ(toBinary(state.get()), phone->iconState());
+    EXPECT_EQ(outline(toBinary(state.get())), outline(phone->iconStateAnswer()));
   }
   struct Case {
     const char* what;

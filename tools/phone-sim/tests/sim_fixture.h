@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
+#include <libimobiledevice/sbservices.h>
 #include <stdlib.h>
 #include <usbmuxd.h>
 
 #include <memory>
+#include <optional>
 
 #include "tools/phone-sim/phone_simulator.h"
+#include "tools/phone-sim/plist_util.h"
 
 namespace gridloom::sim::testing {
 
@@ -55,5 +58,17 @@ struct Session {
   lockdownd_client_t lockdown = nullptr;
   int code = 1000;
 };
+
+// The icon state as libimobiledevice's own SpringBoard client reads it; nothing when that fails.
+inline std::optional<Bytes> libraryIconState(const Session& session) {
+  sbservices_client_t client = nullptr;
+  if (sbservices_client_start_service(session.device, &client, kLabel) != SBSERVICES_E_SUCCESS) return std::nullopt;
+  plist_t state = nullptr;
+  const auto code = sbservices_get_icon_state(client, &state, "2");
+  sbservices_client_free(client);
+  Plist owned(state);
+  if (code != SBSERVICES_E_SUCCESS || !state) return std::nullopt;
+  return toBinary(state);
+}
 
 }  // namespace gridloom::sim::testing

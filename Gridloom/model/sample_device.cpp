@@ -1,4 +1,4 @@
-#include "Gridloom/style/sample_device.h"
+#include "Gridloom/model/sample_device.h"
 
 namespace gridloom {
 

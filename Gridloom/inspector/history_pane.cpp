@@ -1,0 +1,243 @@
+#include "Gridloom/inspector/history_pane.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Gridloom/inspector/date_text.h"
+#include "Gridloom/inspector/inspector_card.h"
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/symbol_registry.h"
+
+namespace gridloom {
+
+namespace {
+constexpr double kDotColumn = 14;
+constexpr double kDotTop = 3;
+}  // namespace
+
+void drawTimelineDot(QPainter& p, const QRectF& frame, TimelineEntry::Dot dot, ColorScheme scheme) {
+  using Dot = TimelineEntry::Dot;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor accent = Theme::accent.resolve(scheme);
+  switch (dot) {
+    case Dot::current: {
+      // The accent glow: a soft ring of the accent behind the dot.
+      for (int i = 4; i >= 1; --i) {
+        QColor glow = accent;
+        glow.setAlphaF(0.42 * 0.18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(frame.adjusted(-i, -i, i, i));
+      }
+      p.setBrush(accent);
+      p.drawEllipse(frame);
+      QColor ring(Qt::white);
+      ring.setAlphaF(0.8);
+      p.setPen(QPen(ring, 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(frame.adjusted(1, 1, -1, -1));  // inside the edge
+      break;
+    }
+    case Dot::filled: {
+      QColor c = accent;
+      c.setAlphaF(0.55);
+      p.setPen(Qt::NoPen);
+      p.setBrush(c);
+      p.drawEllipse(frame.adjusted(2, 2, -2, -2));
+      break;
+    }
+    case Dot::hollow: {
+      QPen pen(Theme::inkSecondary.resolve(scheme), 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+      pen.setDashPattern({2 / 1.5, 2 / 1.5});  // in pen widths: 2 on, 2 off
+      pen.setMiterLimit(10);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(frame.adjusted(2.75, 2.75, -2.75, -2.75));
+      break;
+    }
+    case Dot::device: {
+      const QSizeF s = symbolSize("iphone.gen3", 11);
+      drawSymbol(p, "iphone.gen3",
+                 QRectF(frame.center().x() - s.width() / 2, frame.center().y() - s.height() / 2, s.width(), s.height()),
+                 Theme::inkSecondary.resolve(scheme), FontWeight::semibold);
+      break;
+    }
+  }
+  p.restore();
+}
+
+TimelineRow::TimelineRow(const TimelineEntry& entry, ColorScheme scheme, QWidget* parent)
+    : QWidget(parent), entry_(entry), scheme_(scheme) {
+  auto* h = new QHBoxLayout(this);
+  h->setContentsMargins(int(kDotColumn) + 8, 0, 0, 0);
+  h->setSpacing(8);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(1);
+  texts->setContentsMargins(0, 0, 0, entry.last ? 0 : 12);
+  using Dot = TimelineEntry::Dot;
+  auto* title = makeTextLabel(entry.title, entry.dot == Dot::current ? Theme::headline : Theme::body,
+                              entry.dot == Dot::hollow ? Theme::inkSecondary : Theme::ink, scheme, true, this);
+  texts->addWidget(title);
+  if (entry.detail) texts->addWidget(makeTextLabel(*entry.detail, Theme::callout, Theme::inkSecondary, scheme, true, this));
+  h->addLayout(texts, 1);
+  if (entry.action != TimelineEntry::Action::none) {
+    button_ = new ChromeButton(AppButtonKind::secondary, catalogue::text("history.undoTo"), this);
+    button_->setControlSize(ControlSize::mini);
+    button_->setColorScheme(scheme);
+    button_->setVisible(false);
+    connect(button_, &QAbstractButton::clicked, this, &TimelineRow::actionTriggered);
+    h->addWidget(button_, 0, Qt::AlignTop);
+  }
+}
+
+void TimelineRow::setHovered(bool hover) {
+  hover_ = hover;
+  if (button_) button_->setVisible(hover);
+}
+
+void TimelineRow::enterEvent(QEnterEvent*) { setHovered(true); }
+void TimelineRow::leaveEvent(QEvent*) { setHovered(false); }
+
+void TimelineRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRectF dot(0, kDotTop, kDotColumn, kDotColumn);
+  if (!entry_.last) p.fillRect(QRectF(kDotColumn / 2 - 0.75, dot.bottom(), 1.5, height() - dot.bottom()),
+                               Theme::hairline.resolve(scheme_));
+  drawTimelineDot(p, dot, entry_.dot, scheme_);
+}
+
+HistoryPane::HistoryPane(AppModel& model, ColorScheme scheme, QWidget* parent) : InspectorPane(model, scheme, parent) {
+  for (auto signal : {&AppModel::undoLabelsChanged, &AppModel::redoLabelsChanged, &AppModel::undoStackChanged,
+                      &AppModel::backupsChanged})
+    connect(&model, signal, this, &HistoryPane::rebuild);
+  rebuild();
+}
+
+void HistoryPane::showEvent(QShowEvent* event) {
+  InspectorPane::showEvent(event);
+  if (refreshed_) return;
+  refreshed_ = true;
+  model().refreshBackups();  // runs to its end by itself; the list follows the model's backups
+}
+
+bool HistoryPane::historyCut() const {
+  const AppModel& m = model();
+  return !m.undoStack().empty() && m.baselineLayout() && !(m.undoStack().front() == *m.baselineLayout());
+}
+
+void HistoryPane::runAction(const TimelineEntry& entry) {
+  AppModel& m = model();
+  if (entry.action == TimelineEntry::Action::backToRead) {
+    // The oldest steps are gone: put the layout as read back as one new step.
+    if (m.baselineLayout()) m.replaceDraft(*m.baselineLayout());
+    return;
+  }
+  if (entry.action != TimelineEntry::Action::undoToStep) return;
+  const int n = undoCountToStep(entry.step, int(m.undoLabels().size()));
+  if (n > 0) m.undoSteps(n);
+}
+
+void HistoryPane::askToRestore(const BackupInfo& backup) {
+  confirm_ = backup;
+  if (dialog_) dialog_->deleteLater();
+  auto* box = new QMessageBox(this);
+  box->setWindowModality(Qt::WindowModal);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(catalogue::restoreConfirmTitle(abbreviatedDate(backup.createdAt, true)));
+  box->setInformativeText(catalogue::text("history.confirmBody"));
+  auto* restore = box->addButton(catalogue::text("history.restore"), QMessageBox::AcceptRole);
+  box->addButton(catalogue::text("common.cancel"), QMessageBox::RejectRole);
+  connect(restore, &QAbstractButton::clicked, this, &HistoryPane::confirmRestore);
+  // Cancel and every other dismissal leave nothing pending.
+  connect(box, &QMessageBox::finished, this, [this] {
+    if (confirm_) cancelRestore();
+  });
+  dialog_ = box;
+  box->open();
+}
+
+void HistoryPane::confirmRestore() {
+  if (!confirm_) return;
+  const BackupInfo backup = *confirm_;
+  confirm_.reset();
+  if (dialog_) dialog_->close();
+  model().restore(backup);  // not tied to the pane: it runs to its end even if the pane goes
+}
+
+void HistoryPane::cancelRestore() {
+  confirm_.reset();
+  if (dialog_) dialog_->close();
+}
+
+void HistoryPane::build(QWidget* host, QVBoxLayout* column) {
+  const AppModel& m = model();
+  const ColorScheme s = scheme();
+
+  auto* timeline = new InspectorCard(catalogue::text("history.session"), std::string("clock.arrow.circlepath"),
+                                     Theme::accent, s, host);
+  timeline->setObjectName("timelineCard");
+  auto* rows = new QVBoxLayout();
+  rows->setSpacing(0);
+  for (const TimelineEntry& entry : timelineEntries(m.undoLabels(), m.redoLabels(), m.undoStack().empty(), historyCut())) {
+    auto* row = new TimelineRow(entry, s, timeline);
+    connect(row, &TimelineRow::actionTriggered, this, [this, entry] { runAction(entry); });
+    rows->addWidget(row);
+  }
+  timeline->addContentLayout(rows);
+  column->addWidget(timeline);
+
+  auto* backups = new InspectorCard(catalogue::text("history.backups"), std::string("externaldrive.badge.checkmark"),
+                                    Theme::success, s, host);
+  backups->setObjectName("backupsCard");
+  const auto& list = m.backups();
+  if (list.empty()) {
+    backups->addContent(makeTextLabel(catalogue::text("history.empty"), Theme::body, Theme::inkSecondary, s, true, backups));
+  } else {
+    auto* entries = new QVBoxLayout();
+    entries->setSpacing(8);
+    for (const BackupInfo& backup : list) {
+      auto* row = new QHBoxLayout();
+      row->setSpacing(8);
+      auto* texts = new QVBoxLayout();
+      texts->setSpacing(2);
+      auto* first = new QHBoxLayout();
+      first->setSpacing(6);
+      first->addWidget(makeTextLabel(abbreviatedDate(backup.createdAt, true), Theme::bodyMedium, Theme::ink, s, false,
+                                     backups));
+      if (backup.isOriginal) {
+        auto* badge = makeTextLabel(catalogue::text("history.original"), Theme::captionMedium, Theme::success, s, false,
+                                    backups);
+        badge->setObjectName("originalBadge");
+        QColor fill = Theme::success.resolve(s);
+        fill.setAlphaF(0.14);
+        badge->setContentsMargins(6, 1, 6, 1);
+        badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 7px;").arg(fill.name(QColor::HexArgb)));
+        first->addWidget(badge);
+      }
+      first->addStretch(1);
+      texts->addLayout(first);
+      texts->addWidget(makeTextLabel(catalogue::itemCountText(backup.itemCount), Theme::callout, Theme::inkSecondary, s,
+                                     false, backups));
+      row->addLayout(texts, 1);
+      auto* restore = new ChromeButton(AppButtonKind::secondary, catalogue::text("history.restore"), backups);
+      restore->setControlSize(ControlSize::small);
+      restore->setColorScheme(s);
+      restore->setObjectName(QString::fromStdString("restore-" + backup.id));
+      connect(restore, &QAbstractButton::clicked, this, [this, backup] { askToRestore(backup); });
+      row->addWidget(restore, 0, Qt::AlignVCenter);
+      entries->addLayout(row);
+      if (backup.id != list.back().id) entries->addWidget(new SeparatorLine(s, backups));
+    }
+    backups->addContentLayout(entries);
+  }
+  column->addWidget(backups);
+}
+
+}  // namespace gridloom

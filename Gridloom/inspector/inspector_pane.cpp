@@ -1,0 +1,93 @@
+#include "Gridloom/inspector/inspector_pane.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/style/text_drawing.h"
+
+namespace gridloom {
+
+InspectorPane::InspectorPane(AppModel& model, ColorScheme scheme, QWidget* parent)
+    : QWidget(parent), model_(model), scheme_(scheme) {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+}
+
+void InspectorPane::rebuild() {
+  auto* root = static_cast<QVBoxLayout*>(layout());
+  if (content_) {
+    // Out of the tree at once (so nothing finds it any more), deleted once the current event is done.
+    root->removeWidget(content_);
+    content_->hide();
+    content_->setParent(nullptr);
+    content_->deleteLater();
+  }
+  content_ = new QWidget(this);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  build(content_, column);
+  while (root->count() > 0) delete root->takeAt(0);  // the old stretch
+  root->addWidget(content_);
+  root->addStretch(1);
+}
+
+LinkButton::LinkButton(const QString& title, const FontToken& font, ColorScheme scheme, QWidget* parent)
+    : QAbstractButton(parent), font_(font), scheme_(scheme) {
+  setText(title);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize LinkButton::sizeHint() const {
+  const QFontMetricsF m(gridloom::font(font_));
+  return QSize(int(std::ceil(m.horizontalAdvance(text()))), int(std::ceil(m.height())));
+}
+
+void LinkButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  QColor c = Theme::accent.resolve(scheme_);
+  if (isDown()) c.setAlphaF(0.7);
+  p.setPen(c);
+  const QFont f = gridloom::font(font_);
+  drawTextRun(p, QPointF(0, QFontMetricsF(f).ascent()), text(), f, false);
+}
+
+NameLookup modelNames(const AppModel& model) {
+  return [&model](const ItemID& id) { return QString::fromStdString(model.itemName(id)); };
+}
+
+std::vector<QString> diffLines(const AppModel& model) { return diffLines(model.diff(), modelNames(model)); }
+
+const QImage* ModelIconSource::phoneIcon(const std::string& id) const {
+  const auto it = model_.icons().find(id);
+  return it == model_.icons().end() ? nullptr : &it->second;
+}
+
+const std::string* ModelIconSource::sampleColor(const std::string& id) const {
+  const auto it = model_.sampleColors().find(id);
+  return it == model_.sampleColors().end() ? nullptr : &it->second;
+}
+
+const std::string* ModelIconSource::sampleSymbol(const std::string& id) const {
+  const auto it = model_.sampleSymbols().find(id);
+  return it == model_.sampleSymbols().end() ? nullptr : &it->second;
+}
+
+bool ModelIconSource::isSample() const { return model_.isSample(); }
+
+void ModelIconSource::requestIcon(const std::string& id) const {
+  // Asked while painting: the model records the request after the paint is done.
+  QPointer<AppModel> model(const_cast<AppModel*>(&model_));
+  QTimer::singleShot(0, model, [model, id] {
+    if (model) model->requestIcon(id);
+  });
+}
+
+}  // namespace gridloom

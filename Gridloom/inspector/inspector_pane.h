@@ -1,0 +1,72 @@
+#pragma once
+// What every inspector pane shares: the model, the colour scheme, and a rebuild that replaces the whole content
+// whenever a model value it shows changes (the old content goes once the event that changed it is done, so a
+// button may change the model from inside its own click).
+#include <QAbstractButton>
+#include <QWidget>
+#include <optional>
+
+#include "Gridloom/inspector/diff_lines.h"
+#include "Gridloom/style/icon_views.h"
+#include "Gridloom/style/theme.h"
+
+class QVBoxLayout;
+
+namespace gridloom {
+
+class AppModel;
+
+class InspectorPane : public QWidget {
+  Q_OBJECT
+ public:
+  InspectorPane(AppModel& model, ColorScheme scheme, QWidget* parent = nullptr);
+  AppModel& model() const { return model_; }
+  ColorScheme scheme() const { return scheme_; }
+  // Builds the content afresh from the model.
+  void rebuild();
+
+ protected:
+  // Adds the pane's rows to `column`; `host` is their parent.
+  virtual void build(QWidget* host, QVBoxLayout* column) = 0;
+
+ private:
+  AppModel& model_;
+  ColorScheme scheme_;
+  QWidget* content_ = nullptr;
+};
+
+// A text drawn as a link: accent colour, pointing hand.
+class LinkButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  LinkButton(const QString& title, const FontToken& font, ColorScheme scheme, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  FontToken font_;
+  ColorScheme scheme_;
+};
+
+// Item names as the model gives them.
+NameLookup modelNames(const AppModel& model);
+// The flat change lines of the model's difference; their count is the number of changes shown everywhere.
+std::vector<QString> diffLines(const AppModel& model);
+
+// The icons the model holds (phone icons, sample colours and symbols) for the icon drawings.
+class ModelIconSource final : public IconSource {
+ public:
+  explicit ModelIconSource(const AppModel& model) : model_(model) {}
+  const QImage* phoneIcon(const std::string& id) const override;
+  const std::string* sampleColor(const std::string& id) const override;
+  const std::string* sampleSymbol(const std::string& id) const override;
+  bool isSample() const override;
+  void requestIcon(const std::string& id) const override;
+
+ private:
+  const AppModel& model_;
+};
+
+}  // namespace gridloom

@@ -1,0 +1,337 @@
+#include "Gridloom/inspector/inspector_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Gridloom/inspector/bar_chart_view.h"
+#include "Gridloom/inspector/changes_pane.h"
+#include "Gridloom/inspector/history_pane.h"
+#include "Gridloom/inspector/swipes_pane.h"
+#include "Gridloom/inspector/usage_pane.h"
+#include "Gridloom/model/tests/model_fixture.h"
+#include "Gridloom/style/chrome_controls.h"
+
+namespace gridloom {
+namespace {
+
+using namespace gridloom::testing;
+
+// Every plain text shown in a widget tree.
+std::vector<std::string> texts(const QWidget* root) {
+  std::vector<std::string> out;
+  for (const QLabel* label : root->findChildren<QLabel*>())
+    if (label->isVisibleTo(root)) out.push_back(label->text().toStdString());
+  return out;
+}
+
+bool shows(const QWidget* root, const std::string& text) {
+  const auto all = texts(root);
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+// Renders the widget laid out at the inspector's width into build/test-artifacts/<name>.png.
+QImage render(QWidget& widget, const QString& name, int height = 900) {
+  widget.resize(InspectorView::kWidth, height);
+  widget.show();
+  // Wrapped texts settle their heights over a few layout passes.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  widget.render(&image);
+  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+  image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name + ".png"));
+  return image;
+}
+
+// Moves the first app of page 1 to its end: a real change every time.
+bool rotate(AppModel& m) {
+  return m.applyEdits({edit::Move{m.draft()->pages[0].front().id, container::PageAt{0}, std::nullopt}});
+}
+
+class InspectorTest : public ModelTest {
+ protected:
+  InspectorTest() { settings = std::make_shared<QSettings>(dir.filePath("inspector.ini"), QSettings::IniFormat); }
+
+  AppModel& sample() {
+    AppModel& m = model();
+    QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
+    pump();
+    return m;
+  }
+
+  std::shared_ptr<QSettings> settings;
+};
+
+TEST_F(InspectorTest, EachTabOfTheSamplePhoneInLightAndDark) {
+  AppModel& m = sample();
+  ASSERT_TRUE(m.draft());
+  // A few edits so every pane has something to say.
+  const Layout& draft = *m.draft();
+  ASSERT_GE(draft.pages.size(), 2u);
+  const ItemID last = draft.pages[1].back().id;
+  ASSERT_TRUE(m.applyEdits({edit::Move{last, container::PageAt{0}, 0}}));
+  ASSERT_TRUE(m.applyEdits({edit::Move{draft.pages[0].back().id, container::Bank{}, std::nullopt}}));
+  settings->setValue(SwipesPane::kDetailsOpenKey, true);
+  for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    for (InspectorTab tab : allInspectorTabs) {
+      m.setInspectorTab(tab);
+      InspectorView view(m, scheme, settings);
+      ASSERT_EQ(view.shownTab(), tab);
+      const QString name = QString("inspector-%1-%2").arg(QString::fromUtf8(toString(tab).data()),
+                                                           scheme == ColorScheme::dark ? "dark" : "light");
+      const QImage image = render(view, name, 1100);
+      // The panel's surface colour fills the background.
+      EXPECT_EQ(image.pixelColor(8, 2150), Theme::surface.resolve(scheme)) << name.toStdString();
+      switch (tab) {
+        case InspectorTab::swipes:
+          EXPECT_TRUE(view.pane()->findChild<QWidget*>("estimateCard"));
+          EXPECT_TRUE(view.pane()->findChild<QWidget*>("bars"));
+          EXPECT_TRUE(view.pane()->findChild<QWidget*>("reachStrip"));
+          EXPECT_TRUE(shows(view.pane(), std::to_string(diffLines(m).size()) + " changes"));
+          break;
+        case InspectorTab::changes:
+          EXPECT_TRUE(shows(view.pane(), "Needs attention"));  // the App Bank is not empty
+          EXPECT_TRUE(view.pane()->findChild<QWidget*>("movedCard"));
+          break;
+        case InspectorTab::history:
+          EXPECT_TRUE(shows(view.pane(), "Your layout now"));
+          EXPECT_TRUE(shows(view.pane(), "Read from the iPhone"));
+          break;
+        case InspectorTab::usage:
+          EXPECT_TRUE(shows(view.pane(), "Sample activity"));
+          EXPECT_TRUE(view.pane()->findChild<QWidget*>("launchCounts"));
+          break;
+      }
+    }
+  }
+}
+
+TEST_F(InspectorTest, TabsFollowTheModelBothWays) {
+  AppModel& m = sample();
+  InspectorView view(m, ColorScheme::light, settings);
+  InspectorPane* first = view.pane();
+  m.setInspectorTab(InspectorTab::swipes);  // the same tab: nothing rebuilt
+  EXPECT_EQ(view.pane(), first);
+  emit view.tabStrip()->selectedIndexChanged(2);
+  EXPECT_EQ(m.inspectorTab(), InspectorTab::history);
+  EXPECT_NE(dynamic_cast<HistoryPane*>(view.pane()), nullptr);
+  m.setInspectorTab(InspectorTab::changes);
+  EXPECT_NE(dynamic_cast<ChangesPane*>(view.pane()), nullptr);
+  EXPECT_EQ(view.tabStrip()->selectedIndex(), 1);
+  EXPECT_EQ(view.tabStrip()->accessibleName().toStdString(), "Inspector");
+}
+
+TEST_F(InspectorTest, ANewTabRisesIntoPlaceUnlessMotionIsReduced) {
+  AppModel& m = sample();
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
+  InspectorView view(m, ColorScheme::light, settings, nullptr, driver);
+  EXPECT_EQ(view.paneEntrance(), 1);  // the first pane is simply there
+  m.setInspectorTab(InspectorTab::changes);
+  EXPECT_EQ(view.paneEntrance(), 0);
+  EXPECT_EQ(view.pane()->contentsMargins().top(), 22);
+  now = 2;
+  driver.tick();
+  EXPECT_NEAR(view.paneEntrance(), 1, 1e-3);
+  EXPECT_EQ(view.pane()->contentsMargins().top(), 16);
+
+  qputenv("GRIDLOOM_REDUCE_MOTION", "1");
+  m.setInspectorTab(InspectorTab::history);
+  qunsetenv("GRIDLOOM_REDUCE_MOTION");
+  EXPECT_EQ(view.paneEntrance(), 1);
+  EXPECT_EQ(view.pane()->contentsMargins().top(), 16);
+}
+
+TEST_F(InspectorTest, OverviewLinksAndUsageMapButton) {
+  AppModel& m = sample();
+  m.applyEdits({edit::Move{m.draft()->pages[1].back().id, container::PageAt{0}, 0}});
+  SwipesPane pane(m, ColorScheme::light, settings);
+  auto* see = pane.findChild<QAbstractButton*>("seeChanges");
+  ASSERT_TRUE(see);
+  see->click();
+  EXPECT_EQ(m.inspectorTab(), InspectorTab::changes);
+  auto* heat = pane.findChild<ChromeButton*>("heatButton");
+  ASSERT_TRUE(heat);
+  EXPECT_EQ(heat->text().toStdString(), "Show usage map");
+  EXPECT_EQ(heat->toolTip().toStdString(),
+            "See which apps you open most, and which are hard to reach with your thumb. (⇧⌘H)");
+  heat->click();
+  EXPECT_TRUE(m.heatOverlay());
+  pump();
+  EXPECT_EQ(pane.findChild<ChromeButton*>("heatButton")->text().toStdString(), "Hide usage map");
+  // The details flag lives in the settings and survives a new pane.
+  EXPECT_FALSE(pane.findChild<QWidget*>("reachStrip"));
+  pane.setDetailsOpen(true);
+  pump();
+  EXPECT_TRUE(pane.findChild<QWidget*>("reachStrip"));
+  SwipesPane again(m, ColorScheme::light, settings);
+  EXPECT_TRUE(again.detailsOpen());
+}
+
+TEST_F(InspectorTest, OverviewWithoutUsageShowsTheEmptyState) {
+  AppModel& m = holding(Layout{{app("mail")}, {apps("a", 5)}, {}});
+  SwipesPane pane(m, ColorScheme::light, settings);
+  EXPECT_TRUE(pane.findChild<QWidget*>("emptyCard"));
+  EXPECT_TRUE(shows(&pane, "No estimate yet"));
+  EXPECT_TRUE(shows(&pane, "No changes"));
+  EXPECT_FALSE(pane.findChild<QAbstractButton*>("seeChanges"));
+  EXPECT_TRUE(pane.findChild<QAbstractButton*>("howWeEstimate"));
+  render(pane, "inspector-swipes-empty-light", 400);
+}
+
+TEST_F(InspectorTest, ChangesPaneWithNothingChanged) {
+  AppModel& m = holding(Layout{{app("mail")}, {apps("a", 5)}, {}});
+  ChangesPane pane(m, ColorScheme::dark);
+  EXPECT_TRUE(shows(&pane, "Ready to apply"));
+  EXPECT_TRUE(shows(&pane, "No problems found."));
+  EXPECT_TRUE(shows(&pane, "Nothing has changed yet. Drag an app, or try Organise."));
+  EXPECT_TRUE(pane.findChild<QWidget*>("nothingChangedCard"));
+}
+
+TEST_F(InspectorTest, UndoToHereAndTheReadRow) {
+  AppModel& m = holding(Layout{{}, {apps("a", 6)}, {}});
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(rotate(m));
+  HistoryPane pane(m, ColorScheme::dark);
+  auto rows = pane.findChildren<TimelineRow*>();
+  ASSERT_EQ(rows.size(), 6);  // now, four undo rows, the phone
+  // Only hovered rows with an action offer the button.
+  EXPECT_FALSE(rows[1]->actionButton()->isVisibleTo(rows[1]));
+  rows[1]->setHovered(true);
+  EXPECT_TRUE(rows[1]->actionButton()->isVisibleTo(rows[1]));
+  EXPECT_EQ(rows[0]->actionButton(), nullptr);
+  // Undo to the step second from the bottom: three undos.
+  const TimelineEntry target = rows[3]->entry();
+  EXPECT_EQ(target.step, 1);
+  rows[3]->actionButton()->click();
+  EXPECT_EQ(m.undoLabels().size(), 2u);
+  EXPECT_EQ(m.redoLabels().size(), 3u);
+  pump();
+  rows = pane.findChildren<TimelineRow*>();
+  int hollow = 0;
+  for (auto* r : rows) hollow += r->entry().dot == TimelineEntry::Dot::hollow;
+  EXPECT_EQ(hollow, 3);
+  rows[4]->setHovered(true);  // an undo row under the pointer
+  render(pane, "inspector-history-timeline-dark", 520);
+  // The phone row undoes everything.
+  pane.runAction(rows.back()->entry());
+  EXPECT_TRUE(m.undoLabels().empty());
+  EXPECT_EQ(m.draft(), m.baselineLayout());
+}
+
+TEST_F(InspectorTest, ACutHistoryPutsTheReadLayoutBackAsOneStep) {
+  AppModel& m = holding(Layout{{}, {apps("a", 6)}, {}});
+  for (int i = 0; i < AppModel::kUndoLimit + 3; ++i) ASSERT_TRUE(rotate(m));
+  ASSERT_EQ(m.undoLabels().size(), std::size_t(AppModel::kUndoLimit));
+  HistoryPane pane(m, ColorScheme::light);
+  const auto rows = pane.findChildren<TimelineRow*>();
+  ASSERT_EQ(rows.size(), AppModel::kUndoLimit + 1);
+  EXPECT_EQ(rows.back()->entry().action, TimelineEntry::Action::backToRead);
+  pane.runAction(rows.back()->entry());
+  EXPECT_EQ(m.draft(), m.baselineLayout());
+  // One step, undoable like any other.
+  EXPECT_EQ(m.undoLabels().size(), std::size_t(AppModel::kUndoLimit));
+  m.undo();
+  EXPECT_NE(m.draft(), m.baselineLayout());
+}
+
+TEST_F(InspectorTest, RestoreAsksFirstAndGoesThroughTheModel) {
+  AppModel& m = sample();
+  ASSERT_TRUE(rotate(m));
+  QCoro::waitFor(m.apply());  // the sample phone keeps a backup first
+  pumpUntil([&] { return !m.backups().empty(); });
+  HistoryPane pane(m, ColorScheme::light);
+  pane.show();
+  pump();
+  EXPECT_TRUE(pane.findChild<QWidget*>("originalBadge"));
+  render(pane, "inspector-history-backups-light", 600);
+
+  const BackupInfo backup = m.backups().front();
+  auto* restore = pane.findChild<QAbstractButton*>(QString::fromStdString("restore-" + backup.id));
+  ASSERT_TRUE(restore);
+  restore->click();
+  ASSERT_TRUE(pane.pendingRestore());
+  ASSERT_TRUE(pane.confirmationDialog());
+  EXPECT_TRUE(pane.confirmationDialog()->text().startsWith("Restore the layout from "));
+  pane.cancelRestore();
+  EXPECT_FALSE(pane.pendingRestore());
+  pump();
+  EXPECT_FALSE(m.lastWriteWasRestore());
+
+  pane.findChild<QAbstractButton*>(QString::fromStdString("restore-" + backup.id))->click();
+  pane.confirmRestore();
+  EXPECT_FALSE(pane.pendingRestore());
+  pumpUntil([&] { return m.lastWriteWasRestore() && !std::holds_alternative<apply_phase::Running>(m.applyPhase()); });
+}
+
+TEST(BackupRows, ItemCounts) {
+  EXPECT_EQ(catalogue::itemCountText(1).toStdString(), "1 item");
+  EXPECT_EQ(catalogue::itemCountText(42).toStdString(), "42 items");
+}
+
+TEST_F(InspectorTest, UseThisOrderMakesTheRankingTheUsage) {
+  AppModel& m = sample();
+  UsagePane pane(m, ColorScheme::light);
+  std::vector<std::string> ranking = m.ranking();
+  ASSERT_GE(ranking.size(), 3u);
+  const Usage before = m.usage();
+  m.setRanking(movedRanking(ranking, {2}, 0));
+  EXPECT_EQ(m.usage(), before);  // reordering alone leaves the usage
+  pane.findChild<QAbstractButton*>("useRanking")->click();
+  EXPECT_TRUE(std::holds_alternative<Usage::ManualRanking>(m.usage().source));
+  pump();
+  EXPECT_EQ(pane.findChild<QLabel*>("sourceValue")->text().toStdString(), "My ranking");
+  EXPECT_FALSE(pane.findChild<QWidget*>("launchCounts"));
+  EXPECT_FALSE(pane.findChild<QWidget*>("screenTimeSwitch")->isEnabled());
+  render(pane, "inspector-usage-ranked-light", 700);
+}
+
+TEST(UsageRules, MovesAndSourceNames) {
+  const std::vector<std::string> r = {"A", "B", "C", "D"};
+  EXPECT_EQ(movedRanking(r, {2}, 0), (std::vector<std::string>{"C", "A", "B", "D"}));
+  EXPECT_EQ(movedRanking(r, {0}, 4), (std::vector<std::string>{"B", "C", "D", "A"}));
+  EXPECT_EQ(movedRanking(r, {0, 1}, 3), (std::vector<std::string>{"C", "A", "B", "D"}));
+  EXPECT_EQ(movedRanking(r, {9}, 0), r);
+  EXPECT_EQ(usageSourceText(Usage::ScreenTime{}).toStdString(), "Screen Time");
+  EXPECT_EQ(usageSourceText(Usage::None{}).toStdString(), "None yet");
+  const Usage u = Usage::fromRanking({"A", "B", "C"});
+  EXPECT_NEAR(u.weight.at("A"), 54.5, 0.1);
+  EXPECT_NEAR(u.weight.at("C"), 18.2, 0.1);
+}
+
+}  // namespace
+}  // namespace gridloom
+
+namespace gridloom {
+namespace {
+
+TEST(BeforeAfterBarsView, ValuesSpringFromWhatTheyShowedUnlessMotionIsReduced) {
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
+  BeforeAfterBars bars(12, 6, ColorScheme::light, nullptr, driver);
+  EXPECT_EQ(bars.shownBefore(), 12);
+  bars.animateFrom(10, 20);
+  EXPECT_EQ(bars.shownBefore(), 10);
+  EXPECT_EQ(bars.shownAfter(), 20);
+  now = 0.1;
+  driver.tick();
+  EXPECT_GT(bars.shownBefore(), 10);
+  EXPECT_LT(bars.shownAfter(), 20);
+  now = 3;
+  driver.tick();
+  EXPECT_NEAR(bars.shownBefore(), 12, 1e-2);
+  EXPECT_NEAR(bars.shownAfter(), 6, 1e-2);
+
+  qputenv("GRIDLOOM_REDUCE_MOTION", "1");
+  bars.animateFrom(0, 0);
+  qunsetenv("GRIDLOOM_REDUCE_MOTION");
+  EXPECT_EQ(bars.shownBefore(), 12);
+  EXPECT_EQ(bars.shownAfter(), 6);
+}
+
+}  // namespace
+}  // namespace gridloom

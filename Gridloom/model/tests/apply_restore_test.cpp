@@ -1,0 +1,138 @@
+// Writing to the phone: progress one report at a time, late reports dropped, no overlapping writes, the read that
+// follows, and edits refused while a write runs.
+#include "Gridloom/model/tests/model_fixture.h"
+#include "device/device_error.h"
+
+namespace gridloom::testing {
+namespace {
+
+using Apply = ModelTest;
+
+BackupInfo backup(std::string id = "B1") { return {std::move(id), "PHONE-1", "Phone", {}, false, 3}; }
+
+class ApplyTest : public ModelTest {
+ protected:
+  // An opened phone with one change in the draft, ready to apply.
+  AppModel& ready(DeviceInfo device = phone()) {
+    AppModel& m = opened({{}, {{app("a"), app("b")}}, {}}, device);
+    m.applyEdits({edit::Swap{"a", "b"}});
+    fake->setWriteSteps({ApplyStep::preflight, ApplyStep::freshRead});
+    fake->setWriteResult(apply_result::Applied{backup()});
+    m.setUntestedConfirmed(true);  // every phone is untested in this build
+    return m;
+  }
+};
+
+TEST_F(ApplyTest, ProgressArrivesStepByStepAndTheReadFollowsTheResult) {
+  AppModel& m = ready();
+  Usage usage{Usage::ManualRanking{}, {{"a", 60}, {"b", 40}}};
+  m.setUsage(usage);
+  fake->writeGate.hold();
+  QSignalSpy phases(&m, &AppModel::applyPhaseChanged);
+  auto write = m.apply();
+  EXPECT_EQ(m.applyPhase(), ApplyPhase(apply_phase::Running{std::nullopt, false}));
+  EXPECT_FALSE(m.lastWriteWasRestore());
+  EXPECT_FALSE(m.showReview());  // apply never opens the sheet
+  fake->writeGate.waitForArrivals(1);
+  pumpUntil([&] { return m.applyPhase() == ApplyPhase(apply_phase::Running{ApplyStep::freshRead, false}); });
+  EXPECT_EQ(phases.count(), 3);  // running, then one change per report
+
+  // Edits, undo and reads are refused while the write runs.
+  const Layout during = *m.draft();
+  m.setPreviewLayout(Layout{});
+  EXPECT_FALSE(m.applyEdits({edit::Swap{"a", "b"}}));
+  EXPECT_TRUE(m.previewLayout());
+  m.undo();
+  EXPECT_EQ(*m.draft(), during);
+  const int reads = fake->readCount();
+  QCoro::waitFor(m.readLayout());
+  EXPECT_EQ(fake->readCount(), reads);
+  // A second write does not start.
+  QCoro::waitFor(m.apply());
+  QCoro::waitFor(m.restore(backup()));
+  EXPECT_EQ(fake->applyCount(), 1);
+  EXPECT_EQ(fake->restoreCount(), 0);
+  // Closing the sheet leaves the running write's phase alone.
+  m.closeReview();
+  EXPECT_TRUE(isRunning(m.applyPhase()));
+
+  fake->writeGate.release();
+  QCoro::waitFor(std::move(write));
+  EXPECT_EQ(m.applyPhase(), ApplyPhase(apply_phase::Finished{apply_result::Applied{backup()}}));
+  EXPECT_EQ(fake->readCount(), reads + 1);
+  EXPECT_TRUE(m.undoStack().empty());  // the read replaced the history
+  EXPECT_EQ(m.usage(), usage);
+}
+
+TEST_F(ApplyTest, AReportAfterTheOutcomeIsDropped) {
+  AppModel& m = ready();
+  QCoro::waitFor(m.apply());
+  ASSERT_TRUE(std::holds_alternative<apply_phase::Finished>(m.applyPhase()));
+  fake->reportLate(ApplyStep::verify);
+  pump();
+  EXPECT_TRUE(std::holds_alternative<apply_phase::Finished>(m.applyPhase()));
+  m.closeReview();
+  EXPECT_EQ(m.applyPhase(), ApplyPhase(apply_phase::Idle{}));
+}
+
+TEST_F(ApplyTest, AThrownErrorBecomesItsTextAndKeepsTheDraft) {
+  AppModel& m = ready();
+  fake->setWriteError(std::make_exception_ptr(DeviceError::backupFailed("disk full")));
+  const int reads = fake->readCount();
+  QCoro::waitFor(m.apply());
+  EXPECT_EQ(m.applyPhase(),
+            ApplyPhase(apply_phase::Failed{"The backup couldn’t be saved, so nothing was written. (disk full)"}));
+  EXPECT_EQ(fake->readCount(), reads);
+  EXPECT_EQ(m.undoStack().size(), 1u);
+  fake->setWriteError(std::make_exception_ptr(std::runtime_error("boom")));
+  QCoro::waitFor(m.apply());
+  EXPECT_EQ(m.applyPhase(), ApplyPhase(apply_phase::Failed{"Something went wrong. Try again."}));
+}
+
+TEST_F(ApplyTest, NothingToApplyChangesNothing) {
+  AppModel& m = opened({{}, {{app("a"), app("b")}}, {}});
+  QSignalSpy phases(&m, &AppModel::applyPhaseChanged);
+  QCoro::waitFor(m.apply());
+  EXPECT_EQ(phases.count(), 0);
+  EXPECT_EQ(fake->applyCount(), 0);
+}
+
+TEST_F(ApplyTest, AnUntestedPhoneNeedsTheUsersConfirmation) {
+  AppModel& m = ready(phone("PHONE-1", "Phone", "27.2"));
+  ASSERT_EQ(SupportMatrix::level(*m.selectedDevice()), DeviceInfo::SupportLevel::untested);
+  m.setUntestedConfirmed(false);
+  EXPECT_TRUE(m.canApply());
+  QCoro::waitFor(m.apply());
+  EXPECT_EQ(fake->applyCount(), 0);
+  m.setUntestedConfirmed(true);
+  QCoro::waitFor(m.apply());
+  EXPECT_EQ(fake->applyCount(), 1);
+  m.closeReview();
+  EXPECT_FALSE(m.untestedConfirmed());
+}
+
+TEST_F(ApplyTest, RestoreOpensTheSheetAndReadsAfterwards) {
+  AppModel& m = opened({{}, {{app("a")}}, {}});
+  fake->setWriteResult(apply_result::FailedNeedsAttention{std::nullopt, "stuck"});
+  const int reads = fake->readCount();
+  QCoro::waitFor(m.restore(backup()));
+  EXPECT_TRUE(m.showReview());
+  EXPECT_TRUE(m.lastWriteWasRestore());
+  EXPECT_EQ(m.applyPhase(), ApplyPhase(apply_phase::Finished{apply_result::FailedNeedsAttention{std::nullopt, "stuck"}}));
+  EXPECT_EQ(fake->readCount(), reads + 1);
+}
+
+TEST_F(ApplyTest, TheSampleAppliesThroughItsOwnPipeline) {
+  AppModel& m = model();
+  QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
+  ASSERT_TRUE(m.applyEdits({edit::MovePage{0, 1}}));
+  ASSERT_TRUE(m.canApply());
+  QCoro::waitFor(m.apply());
+  ASSERT_TRUE(std::holds_alternative<apply_phase::Finished>(m.applyPhase()));
+  EXPECT_TRUE(std::holds_alternative<apply_result::Applied>(std::get<apply_phase::Finished>(m.applyPhase()).result));
+  EXPECT_EQ(m.backups().size(), 1u);
+  EXPECT_TRUE(m.undoStack().empty());
+}
+
+}  // namespace
+}  // namespace gridloom::testing

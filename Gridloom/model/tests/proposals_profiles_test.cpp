@@ -1,0 +1,116 @@
+// Organise proposals, assistant proposals and saved profiles.
+#include "Gridloom/model/tests/model_fixture.h"
+
+namespace gridloom::testing {
+namespace {
+
+using Proposals = ModelTest;
+
+Proposal fromAssistant(std::string id, Layout layout) {
+  return Proposal{std::move(id), Proposal::FromAssistant{"Claude"}, std::move(layout), {}, {}};
+}
+
+TEST_F(Proposals, AskingTwiceForAModeKeepsTheNewerOneFirst) {
+  AppModel& m = holding({{}, {{app("b"), app("a")}, {app("c")}}, {}});
+  m.receiveProposal(fromAssistant("X", *m.draft()));
+  m.proposeOrganise(OrganiseMode::alphabetical);
+  const std::string first = m.proposals().front().id;
+  m.proposeOrganise(OrganiseMode::byUsage);
+  m.proposeOrganise(OrganiseMode::alphabetical);
+  ASSERT_EQ(m.proposals().size(), 3u);
+  EXPECT_NE(m.proposals()[0].id, first);
+  EXPECT_EQ(m.proposals()[0].origin, Proposal::Origin(Proposal::FromMode{OrganiseMode::alphabetical}));
+  EXPECT_EQ(m.proposals()[1].origin, Proposal::Origin(Proposal::FromMode{OrganiseMode::byUsage}));
+  EXPECT_EQ(m.proposals()[2].id, "X");
+  EXPECT_EQ(m.organiseProposals().size(), 6u);
+  EXPECT_EQ(m.proposals().size(), 3u);
+}
+
+TEST_F(Proposals, UsingACardMakesItTheDraftUnlessRefused) {
+  AppModel& m = holding({{}, {{app("a"), app("b")}}, {}});
+  const Layout swapped{{}, {{app("b"), app("a")}}, {}};
+  m.receiveProposal(fromAssistant("1", swapped));
+  m.receiveProposal(fromAssistant("2", *m.draft()));
+  ASSERT_EQ(m.proposals().front().id, "2");
+  m.useProposal(m.proposals().front());  // equal to the draft: card goes, no step
+  EXPECT_TRUE(m.undoStack().empty());
+  ASSERT_EQ(m.proposals().size(), 1u);
+  m.useProposal(m.proposals().front());
+  EXPECT_EQ(*m.draft(), swapped);
+  EXPECT_EQ(m.undoLabels().back(), "From Claude");
+  EXPECT_TRUE(m.proposals().empty());
+
+  m.receiveProposal(fromAssistant("3", Layout{}));
+  m.discardProposal(m.proposals().front());
+  EXPECT_TRUE(m.proposals().empty());
+}
+
+TEST_F(Proposals, AGalleryPickClosesTheGalleryEvenWhenRefused) {
+  AppModel& m = holding({{}, {{app("b"), app("a")}}, {}});
+  m.setShowGallery(true);
+  m.setPreviewLayout(Layout{});
+  m.setPreviewTitle("A to Z");
+  auto all = m.organiseProposals();
+  m.useGalleryProposal(OrganiseMode::alphabetical, all.at(OrganiseMode::alphabetical));
+  EXPECT_FALSE(m.showGallery() || m.previewLayout() || m.previewTitle());
+  EXPECT_EQ(m.undoLabels().back(), "A to Z");
+  EXPECT_TRUE(m.proposals().empty());
+}
+
+TEST_F(Proposals, ProfilesAreSavedPerDeviceAndReplacedByName) {
+  AppModel& m = model();
+  QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
+  m.saveProfile("Work");
+  m.saveProfile("Work");
+  ASSERT_EQ(m.profiles().size(), 1u);
+  EXPECT_EQ(m.notice(), "Saved profile “Work”");
+  EXPECT_EQ(SavedProfile::loadAll(m.appFolder(), "sample").size(), 1u);
+  EXPECT_TRUE(SavedProfile::loadAll(m.appFolder(), "PHONE-1").empty());
+  m.deleteProfile(m.profiles().front());
+  EXPECT_TRUE(m.profiles().empty());
+}
+
+TEST_F(Proposals, AFailedSaveShowsItsNotice) {
+  context.appFolder = std::filesystem::path(dir.filePath("file").toStdString());
+  { QFile f(dir.filePath("file")); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+  AppModel& m = holding({{}, {{app("a")}}, {}});
+  m.saveProfile("Home");
+  EXPECT_EQ(m.notice(), "The profile couldn’t be saved.");
+  EXPECT_TRUE(m.profiles().empty());
+}
+
+TEST_F(Proposals, LoadingAProfileReportsWhatWasLeftOutAndAdded) {
+  AppModel& m = holding({{app("a")}, {{app("b"), webClip("clip"), widget("w")}}, {app("banked")}});
+  SavedProfile saved{"Weekend", {}, Layout{{app("b")}, {{app("gone", "Gone App"), app("a")}}, {}},
+                     {InstalledApp{"a", "a"}, InstalledApp{"b", "b"}, InstalledApp{"gone", "Gone App"},
+                      InstalledApp{"banked", "banked"}}};
+  m.loadProfile(saved);
+  ASSERT_TRUE(m.profileReport());
+  EXPECT_EQ(m.profileReport()->name, "Weekend");
+  EXPECT_EQ(m.profileReport()->dropped, std::vector<std::string>{"Gone App"});
+  EXPECT_TRUE(m.profileReport()->added.empty());
+  EXPECT_EQ(m.profileReport()->leftOut, (std::vector<std::string>{"clip", "w", "banked"}));
+  EXPECT_EQ(m.undoLabels().back(), "Rearrange");
+  EXPECT_EQ(m.draft()->dock.front().id, ItemID("b"));
+
+  // Loading what the draft already is: no step and no report.
+  m.setProfileReport(std::nullopt);
+  SavedProfile same{"Same", {}, *m.draft(), installedFor(*m.draft())};
+  const auto steps = m.undoStack().size();
+  m.loadProfile(same);
+  EXPECT_FALSE(m.profileReport());
+  EXPECT_EQ(m.undoStack().size(), steps);
+}
+
+TEST_F(Proposals, AppsNewSinceTheProfileGoToTheBank) {
+  AppModel& m = holding({{}, {{app("a"), app("new", "New App")}}, {}});
+  SavedProfile saved{"Old", {}, Layout{{}, {{app("a")}}, {}}, {InstalledApp{"a", "a"}}};
+  m.loadProfile(saved);
+  ASSERT_TRUE(m.profileReport());
+  EXPECT_EQ(m.profileReport()->added, std::vector<std::string>{"New App"});
+  ASSERT_EQ(m.draft()->bank.size(), 1u);
+  EXPECT_EQ(m.draft()->bank[0].id, ItemID("new"));
+}
+
+}  // namespace
+}  // namespace gridloom::testing

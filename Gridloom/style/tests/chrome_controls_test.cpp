@@ -1,0 +1,321 @@
+#include "Gridloom/style/chrome_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+#include "Gridloom/style/continuous_corners.h"
+
+using namespace gridloom;
+
+namespace {
+
+QImage canvas(int w, int h, QColor background) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(background);
+  return image;
+}
+
+// Colour distance, channel by channel.
+int distance(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+QColor stage(ColorScheme s) { return s == ColorScheme::dark ? QColor("#10131B") : QColor("#F3F5F8"); }
+
+struct ButtonRender {
+  QImage image;
+  QRectF capsule;
+};
+
+ButtonRender renderButton(AppButtonKind kind, const ControlState& state, ColorScheme scheme = ColorScheme::light,
+                          const QString& title = QStringLiteral("Apply")) {
+  ButtonRender r{canvas(200, 80, stage(scheme)), QRectF(40, 20, 120, 28)};
+  QPainter p(&r.image);
+  drawChromeButton(p, r.capsule, {title, {}}, kind, ButtonSizeClass::regular, state, scheme);
+  return r;
+}
+
+void sendEnter(QWidget& w) {
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(&w, &enter);
+}
+void sendLeave(QWidget& w) {
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&w, &leave);
+}
+
+}  // namespace
+
+TEST(ChromeControls, SizeClassesFollowTheControlSize) {
+  struct Case {
+    ControlSize size;
+    ButtonSizeClass cls;
+    double font, padding, height;
+  };
+  const Case cases[] = {{ControlSize::mini, ButtonSizeClass::small, 11.5, 10, 22},
+                        {ControlSize::small, ButtonSizeClass::small, 11.5, 10, 22},
+                        {ControlSize::regular, ButtonSizeClass::regular, 13, 13, 28},
+                        {ControlSize::large, ButtonSizeClass::large, 14, 18, 34},
+                        {ControlSize::extraLarge, ButtonSizeClass::large, 14, 18, 34}};
+  for (const Case& c : cases) {
+    const ButtonMetrics m = buttonMetrics(buttonSizeClass(c.size));
+    EXPECT_EQ(buttonSizeClass(c.size), c.cls);
+    EXPECT_DOUBLE_EQ(m.font.size, c.font);
+    EXPECT_DOUBLE_EQ(m.horizontalPadding, c.padding);
+    EXPECT_DOUBLE_EQ(m.minimumHeight, c.height);
+    EXPECT_GE(chromeButtonSize({"OK", {}}, buttonSizeClass(c.size)).height(), c.height);
+  }
+  // The width follows the label plus the padding of both sides.
+  const double narrow = chromeButtonSize({"A", {}}, ButtonSizeClass::large).width();
+  const double wide = chromeButtonSize({"A much longer title", {}}, ButtonSizeClass::large).width();
+  EXPECT_GT(wide, narrow + 50);
+  EXPECT_GE(narrow, 36);
+}
+
+TEST(ChromeControls, DisabledButtonsAreMutedWithoutGradientOrGlow) {
+  const ButtonRender enabled = renderButton(AppButtonKind::primary, {});
+  const ButtonRender disabled = renderButton(AppButtonKind::primary, {0, 0, 0, 0});
+  const QColor muted = Theme::surfaceMuted.resolve(ColorScheme::light);
+  EXPECT_LT(distance(disabled.image.pixelColor(60, 34), muted), 12);
+  EXPECT_GT(distance(enabled.image.pixelColor(60, 34), muted), 150) << "the accent gradient";
+  // The glow spills below an enabled primary button only.
+  const QColor below = stage(ColorScheme::light);
+  EXPECT_GT(distance(enabled.image.pixelColor(100, 52), below), 6);
+  EXPECT_LT(distance(disabled.image.pixelColor(100, 52), below), 3);
+
+  // A disabled quiet button is its label alone.
+  const ButtonRender quiet = renderButton(AppButtonKind::quiet, {0, 0, 0, 0});
+  EXPECT_EQ(quiet.image.pixelColor(45, 34), below);
+  EXPECT_EQ(quiet.image.pixelColor(100, 21), below);
+}
+
+TEST(ChromeControls, PressingAPrimaryButtonShrinksAndDarkensIt) {
+  const ButtonRender rest = renderButton(AppButtonKind::primary, {});
+  const ButtonRender pressed = renderButton(AppButtonKind::primary, {0, 1, 1, 0});
+  EXPECT_LT(pressed.image.pixelColor(60, 26).lightness(), rest.image.pixelColor(60, 26).lightness());
+  // Scaled 0.97 about the centre: 1.8 points come off each end.
+  EXPECT_DOUBLE_EQ(buttonPressScale(1), 0.97);
+  EXPECT_DOUBLE_EQ(chipPressScale(1), 0.96);
+  const QColor background = stage(ColorScheme::light);
+  EXPECT_GT(distance(rest.image.pixelColor(41, 34), background), 200);
+  EXPECT_LT(distance(pressed.image.pixelColor(41, 34), background),
+            distance(rest.image.pixelColor(41, 34), background) / 2);
+}
+
+TEST(ChromeControls, ButtonHoverChangesOnlyWhenThePointerCrossesTheEdge) {
+  ChromeButton button(AppButtonKind::secondary, QStringLiteral("Save"));
+  button.setEnabled(false);
+  sendEnter(button);
+  EXPECT_FALSE(button.isHovered()) << "hovering a disabled button changes nothing";
+  button.setEnabled(true);
+  EXPECT_FALSE(button.isHovered()) << "enabled under a resting pointer: no hover yet";
+  sendLeave(button);
+  sendEnter(button);
+  EXPECT_TRUE(button.isHovered());
+  sendLeave(button);
+  EXPECT_FALSE(button.isHovered());
+
+  // A chip's hover follows the pointer, enabled or not.
+  ChipButton chip(QStringLiteral("All"));
+  chip.setEnabled(false);
+  sendEnter(chip);
+  EXPECT_TRUE(chip.isHovered());
+}
+
+TEST(ChromeControls, SelectedChipKeepsItsGradientWhenHovered) {
+  QImage on = canvas(120, 40, Qt::white);
+  QImage hovered = canvas(120, 40, Qt::white);
+  QImage off = canvas(120, 40, Qt::white);
+  const QRectF r(10, 8, 100, 24);
+  {
+    QPainter p(&on);
+    drawChip(p, r, {"Games", {}}, {0, 0, 1, 1}, ColorScheme::light);
+  }
+  {
+    QPainter p(&hovered);
+    drawChip(p, r, {"Games", {}}, {1, 0, 1, 1}, ColorScheme::light);
+  }
+  {
+    QPainter p(&off);
+    drawChip(p, r, {"Games", {}}, {1, 0, 1, 0}, ColorScheme::light);
+  }
+  EXPECT_EQ(on.pixelColor(20, 20), hovered.pixelColor(20, 20));
+  EXPECT_GT(on.pixelColor(20, 20).blue(), on.pixelColor(20, 20).red() + 100);
+  EXPECT_LT(distance(off.pixelColor(20, 20), Theme::surfaceHover.resolve(ColorScheme::light)), 8);
+}
+
+TEST(ChromeControls, TabStripHoverSurvivesLateExitsAndEmptyStripIsATrack) {
+  EXPECT_EQ(tabHoverAfterLeave(tabHoverAfterEnter(0, 1), 0), std::optional<int>(1));
+  EXPECT_EQ(tabHoverAfterLeave(1, 1), std::nullopt);
+
+  TabStrip strip;
+  strip.setItems({"Details", "Changes", "History"});
+  strip.tabEntered(0);
+  strip.tabEntered(1);
+  strip.tabLeft(0);
+  EXPECT_EQ(strip.hoveredIndex(), std::optional<int>(1));
+  strip.setSelectedIndex(2);
+  EXPECT_EQ(strip.pillPosition(), std::optional<double>(2)) << "the first selection shows the pill in place";
+  strip.setSelectedIndex(7);
+  EXPECT_EQ(strip.selectedIndex(), std::nullopt);
+
+  const QSizeF empty = tabStripSize({});
+  EXPECT_DOUBLE_EQ(empty.width(), 6);
+  EXPECT_TRUE(tabStripLayout(QRectF(0, 0, 6, 30), 0).tabs.empty());
+  const TabStripLayout three = tabStripLayout(QRectF(0, 0, 310, 30), 3);
+  ASSERT_EQ(three.tabs.size(), 3u);
+  EXPECT_DOUBLE_EQ(three.tabs[0].width(), 100);
+  EXPECT_DOUBLE_EQ(three.tabs[1].left(), 105);
+  EXPECT_EQ(tabAt(three, QPointF(104, 15)), std::nullopt) << "the 2-point gap belongs to no tab";
+  EXPECT_EQ(tabAt(three, QPointF(105, 15)), std::optional<int>(1));
+}
+
+TEST(ChromeControls, PanelClipsItsContentAndCastsShadowsOnlyWhenAsked) {
+  const QRectF r(40, 30, 160, 100);
+  auto render = [&](bool shadow, ColorScheme scheme) {
+    QImage image = canvas(240, 180, stage(scheme));
+    QPainter p(&image);
+    PanelSurface panel{continuousRoundedRect(r, 16), Theme::surface.resolve(scheme), shadow};
+    drawPanelSurface(p, panel, scheme, [&](QPainter& cp) { cp.fillRect(QRectF(0, 0, 240, 180), Qt::red); });
+    return image;
+  };
+  const QImage lit = render(true, ColorScheme::dark);
+  const QImage flat = render(false, ColorScheme::dark);
+  EXPECT_NE(lit.pixelColor(120, 142), stage(ColorScheme::dark)) << "the deep shadow below";
+  EXPECT_EQ(flat.pixelColor(120, 142), stage(ColorScheme::dark));
+  EXPECT_EQ(flat.pixelColor(42, 32), stage(ColorScheme::dark)) << "content is cut at the corner";
+  EXPECT_EQ(flat.pixelColor(120, 80), QColor(Qt::red));
+  // The rim and hairline stay on a flat panel: its edge differs from the content.
+  EXPECT_NE(flat.pixelColor(120, 30), QColor(Qt::red));
+}
+
+TEST(ChromeControls, TitlesAreDrawnAsPlainText) {
+  // Markup stays literal: the drawn label is as wide as the text itself, tags and all.
+  const QString markup = QStringLiteral("<b>Work</b>");
+  const QFont f = font(Theme::captionMedium);
+  const double literal = QFontMetricsF(f).horizontalAdvance(markup);
+  EXPECT_NEAR(chipSize({markup, {}}).width(), std::ceil(literal + 20), 1);
+  QImage image = canvas(200, 30, Qt::white);
+  QPainter p(&image);
+  p.setPen(Qt::black);
+  const double drawn = drawPlainText(p, QPointF(2, 20), markup, f);
+  p.end();
+  EXPECT_NEAR(drawn, literal, 0.5);
+  int rightmost = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (qGray(image.pixel(x, y)) < 128) rightmost = std::max(rightmost, x);
+  EXPECT_GT(rightmost, 2 + literal - 8);
+  EXPECT_EQ(elidedPlainText(markup, f, 1000), markup);
+}
+
+// Every control in every state, light above dark.
+TEST(ChromeControls, GalleryRender) {
+  const int width = 1120;
+  QImage image = canvas(width, 880, Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  int half = 0;
+  for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const double top = half * 440;
+    p.fillRect(QRectF(0, top, width, 440), stage(scheme));
+    const std::pair<const char*, ControlState> states[] = {
+        {"Rest", {}}, {"Hover", {1, 0, 1, 0}}, {"Pressed", {1, 1, 1, 0}}, {"Disabled", {0, 0, 0, 0}}};
+    double y = top + 20;
+    for (AppButtonKind kind :
+         {AppButtonKind::primary, AppButtonKind::secondary, AppButtonKind::quiet, AppButtonKind::destructive}) {
+      double x = 20;
+      for (const auto& [name, state] : states) {
+        for (ButtonSizeClass cls : {ButtonSizeClass::large, ButtonSizeClass::regular, ButtonSizeClass::small}) {
+          const ControlLabel label{name, cls == ButtonSizeClass::large ? "arrow.clockwise" : ""};
+          const QSizeF s = chromeButtonSize(label, cls, &image);
+          drawChromeButton(p, QRectF(QPointF(x, y + (34 - s.height()) / 2), s), label, kind, cls, state, scheme);
+          x += s.width() + 10;
+        }
+        x += 14;
+      }
+      y += 48;
+    }
+    double x = 20;
+    const std::pair<const char*, ControlState> chips[] = {{"Off", {}},
+                                                          {"Hovered", {1, 0, 1, 0}},
+                                                          {"On", {0, 0, 1, 1}},
+                                                          {"On hovered", {1, 0, 1, 1}},
+                                                          {"Pressed", {0, 1, 1, 0}}};
+    for (const auto& [name, state] : chips) {
+      const QSizeF s = chipSize({name, {}}, &image);
+      drawChip(p, QRectF(QPointF(x, y), s), {name, {}}, state, scheme);
+      x += s.width() + 10;
+    }
+    drawTabStrip(p, QRectF(x + 20, y - 3, 300, 30), {"Details", "Changes", "History"}, 1, 1.0, 2, scheme);
+    drawTabStrip(p, QRectF(x + 340, y - 3, 300, 30), {"Details", "Changes", "History"}, 2, 1.5, std::nullopt, scheme);
+    y += 50;
+    drawSectionLabel(p, QPointF(20, y), QStringLiteral("SECTION LABEL"), scheme);
+    drawTabStrip(p, QRectF(200, y - 6, 6, 30), {}, std::nullopt, std::nullopt, std::nullopt, scheme);
+    y += 30;
+    double px = 20;
+    for (bool shadow : {true, false}) {
+      const QRectF r(px, y, 260, 110);
+      drawPanelSurface(p, {continuousRoundedRect(r, 16), Theme::surface.resolve(scheme), shadow}, scheme,
+                       [&](QPainter& cp) {
+                         drawSectionLabel(cp, r.topLeft() + QPointF(16, 14), shadow ? "WITH SHADOW" : "NO SHADOW",
+                                          scheme);
+                         cp.fillRect(QRectF(r.right() - 60, r.bottom() - 40, 80, 60), Theme::accent.resolve(scheme));
+                       });
+      px += 300;
+    }
+    ++half;
+  }
+  p.end();
+  EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/chrome-controls-gallery.png")));
+}
+
+TEST(ChromeControls, WidgetsPaintTheirLookAndTabsSelectOnClick) {
+  ChromeButton button(AppButtonKind::primary, QStringLiteral("Apply"));
+  button.setColorScheme(ColorScheme::light);
+  button.setControlSize(ControlSize::large);
+  button.resize(button.sizeHint());
+  EXPECT_GE(button.height(), 34);
+  QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QColor middle = image.pixelColor(8, button.height() / 2 - 2);
+  EXPECT_GT(middle.blue(), middle.red() + 80) << "the accent gradient";
+
+  TabStrip strip;
+  strip.setColorScheme(ColorScheme::dark);
+  strip.setItems({"One", "Two", "Three"});
+  strip.resize(310, 30);
+  int picked = -1;
+  QObject::connect(&strip, &TabStrip::selectedIndexChanged, [&](int i) { picked = i; });
+  const QPointF at(260, 15);
+  QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&strip, &press);
+  QApplication::sendEvent(&strip, &release);
+  EXPECT_EQ(picked, 2);
+  EXPECT_EQ(strip.selectedIndex(), std::optional<int>(2));
+  QImage tabs(strip.size(), QImage::Format_ARGB32_Premultiplied);
+  tabs.fill(Qt::black);
+  strip.render(&tabs, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(tabs.pixelColor(155, 3), Theme::surfaceMuted.resolve(ColorScheme::dark)) << "the track";
+
+  SectionLabel label(QStringLiteral("<i>Folders</i>"));
+  EXPECT_NEAR(label.sizeHint().width(), sectionLabelSize(QStringLiteral("<i>Folders</i>")).width(), 1);
+
+  PanelSurfaceWidget panel(16);
+  panel.setColorScheme(ColorScheme::light);
+  panel.resize(200, 120);
+  auto* child = new SectionLabel(QStringLiteral("INSIDE"), &panel);
+  child->move(panel.contentsRect().topLeft() + QPoint(12, 10));
+  QImage surface(panel.size(), QImage::Format_ARGB32_Premultiplied);
+  surface.fill(stage(ColorScheme::light));
+  panel.render(&surface, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(surface.pixelColor(panel.contentsRect().center()), Theme::surface.resolve(ColorScheme::light));
+}
