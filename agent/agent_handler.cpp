@@ -1,11 +1,13 @@
 #include "agent/agent_handler.h"
 
-#include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "agent/agent_failure.h"
 #include "agent/agent_request.h"
 #include "agent/agent_response.h"
 #include "agent/assistant_text.h"
+#include "agent/json_read.h"
 #include "agent/json_value.h"
 #include "agent/layout_merge.h"
 #include "agent/result_payloads.h"
@@ -39,6 +41,19 @@ std::string describe(const std::exception& e) {
 
 }  // namespace
 
+AgentSnapshot AgentDataProvider::snapshot(bool withUsage) {
+  AgentSnapshot snapshot;
+  snapshot.layout = currentLayout();
+  if (!snapshot.layout) return snapshot;
+  if (withUsage) {
+    snapshot.usage = usage();
+    if (!snapshot.usage) return snapshot;
+  }
+  snapshot.installedApps = installedApps();
+  snapshot.profile = profile();
+  return snapshot;
+}
+
 AgentHandler::AgentHandler(std::shared_ptr<AgentDataProvider> provider, ProposalCallback onProposal, Clock clock)
     : provider_(std::move(provider)), onProposal_(std::move(onProposal)), clock_(std::move(clock)) {
   if (!clock_) clock_ = [] { return std::chrono::system_clock::now(); };
@@ -46,12 +61,20 @@ AgentHandler::AgentHandler(std::shared_ptr<AgentDataProvider> provider, Proposal
 
 std::int64_t AgentHandler::fallbackID(std::string_view line) noexcept {
   try {
-    const JSONValue value = JSONValue::parse(line);
-    const JSONValue* id = value.member("id");
-    if (!id || !id->isNumber()) return 0;
-    const double t = std::trunc(*id->asNumber());
-    if (!std::isfinite(t) || t < -9223372036854775808.0 || t >= 9223372036854775808.0) return 0;
-    return static_cast<std::int64_t>(t);
+    // Cut exactly, on the number's literal: a double would round ids past 2^53 and move ones just outside the
+    // 64-bit range into it.
+    const JSONDocument document = parseJSONDocument(line);
+    if (!document.root.is_object()) return 0;
+    const auto id = document.root.find("id");
+    if (id == document.root.end()) return 0;
+    if (id->is_number_unsigned()) {
+      const auto u = id->get<std::uint64_t>();
+      return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(u);
+    }
+    if (id->is_number_integer()) return id->get<std::int64_t>();
+    const std::string* literal = document.numberLiteral("id");
+    const auto whole = literal ? wholePartOf(*literal) : std::nullopt;
+    return whole ? whole->value : 0;
   } catch (...) {
     return 0;
   }
@@ -98,42 +121,37 @@ std::string AgentHandler::handle(std::string_view line) const {
               if (!usage) throw fail(kUsageNotSharedMessage);
               return toJSONValue(UsagePayload::make(*usage));
             } else if constexpr (std::is_same_v<R, request::Validate>) {
-              const auto layout = p.currentLayout();
-              if (!layout) throw fail(kNoLayoutMessage);
-              const auto installed = p.installedApps();
-              const auto merged = LayoutMerge::merge(req.candidate, *layout, installed, p.profile());
+              const AgentSnapshot now = p.snapshot(false);
+              if (!now.layout) throw fail(kNoLayoutMessage);
+              const auto merged = LayoutMerge::merge(req.candidate, *now.layout, now.installedApps, now.profile);
               ValidationPayload v;
               if (const auto* failure = std::get_if<LayoutMerge::Failure>(&merged)) {
                 for (const auto& m : failure->messages) v.problems.push_back({"error", m});
               } else {
-                const Layout& m = std::get<Layout>(merged);
-                const DeviceProfile profile = p.profile();
-                const auto problems = LayoutValidator::validate(m, profile, p.installedApps(), &*layout);
+                const auto problems =
+                    LayoutValidator::validate(std::get<Layout>(merged), now.profile, now.installedApps, &*now.layout);
                 for (const auto& problem : problems)
                   if (std::holds_alternative<problem::WidgetRemoved>(problem) ||
                       std::holds_alternative<problem::EmptyPage>(problem))
-                    v.problems.push_back({"warning", LayoutMerge::message(problem, p.profile())});
+                    v.problems.push_back({"warning", LayoutMerge::message(problem, now.profile)});
               }
               v.valid = std::none_of(v.problems.begin(), v.problems.end(),
                                      [](const ProblemPayload& pp) { return pp.severity == "error"; });
               return toJSONValue(v);
             } else if constexpr (std::is_same_v<R, request::Estimate>) {
-              const auto layout = p.currentLayout();
-              if (!layout) throw fail(kNoLayoutMessage);
-              const auto usage = p.usage();
-              if (!usage) throw fail(kEstimateNeedsUsageMessage);
-              const auto installed = p.installedApps();
-              const auto merged = LayoutMerge::merge(req.candidate, *layout, installed, p.profile());
+              const AgentSnapshot now = p.snapshot(true);
+              if (!now.layout) throw fail(kNoLayoutMessage);
+              if (!now.usage) throw fail(kEstimateNeedsUsageMessage);
+              const auto merged = LayoutMerge::merge(req.candidate, *now.layout, now.installedApps, now.profile);
               if (const auto* failure = std::get_if<LayoutMerge::Failure>(&merged)) throw fail(rejected(*failure));
-              const auto current = SwipeEstimate::estimate(*layout, *usage);
-              const auto candidate = SwipeEstimate::estimate(std::get<Layout>(merged), *usage);
-              return toJSONValue(EstimatePayload::make(usage->source, current, candidate));
+              const auto current = SwipeEstimate::estimate(*now.layout, *now.usage);
+              const auto candidate = SwipeEstimate::estimate(std::get<Layout>(merged), *now.usage);
+              return toJSONValue(EstimatePayload::make(now.usage->source, current, candidate));
             } else {
               static_assert(std::is_same_v<R, request::Propose>);
-              const auto layout = p.currentLayout();
-              if (!layout) throw fail(kNoLayoutMessage);
-              const auto installed = p.installedApps();
-              auto merged = LayoutMerge::merge(req.candidate, *layout, installed, p.profile());
+              const AgentSnapshot now = p.snapshot(false);
+              if (!now.layout) throw fail(kNoLayoutMessage);
+              auto merged = LayoutMerge::merge(req.candidate, *now.layout, now.installedApps, now.profile);
               if (const auto* failure = std::get_if<LayoutMerge::Failure>(&merged)) throw fail(rejected(*failure));
               std::string client = assistant_text::cleaned(req.client, kClientLimit);
               if (client.empty()) client = "AI assistant";

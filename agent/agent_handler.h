@@ -16,6 +16,14 @@
 
 namespace gridloom {
 
+// What a candidate is checked against: the application's layout, apps, usage and profile as of one moment.
+struct AgentSnapshot {
+  std::optional<Layout> layout;  // absent: nothing was read yet, and nothing after it was asked
+  std::optional<Usage> usage;    // asked only for estimates; absent: not shared, and nothing after it was asked
+  std::vector<InstalledApp> installedApps;
+  DeviceProfile profile;
+};
+
 // What the bridge asks of the application. Calls may block while the application answers on its own thread;
 // they are made one after another and must not fail.
 class AgentDataProvider {
@@ -28,6 +36,12 @@ class AgentDataProvider {
   virtual std::optional<std::string> deviceName() = 0;
   virtual std::string appVersion() const = 0;
   virtual DeviceProfile profile() const = 0;
+
+  // The values validate, estimate and propose need, taken once per request so that one request never mixes two
+  // states of the application. An application whose state can change between the calls above overrides this to
+  // read them in one step. This default asks currentLayout, then usage (when withUsage), installedApps and
+  // profile, and stops at a layout or usage that is absent.
+  virtual AgentSnapshot snapshot(bool withUsage);
 };
 
 class AgentHandler {

@@ -60,15 +60,16 @@ std::string AgentRequestEnvelope::encode() const {
 }
 
 AgentRequestEnvelope AgentRequestEnvelope::decode(std::string_view line) {
-  const nlohmann::json json = parseJSONText(line);
-  if (!json.is_object()) jsonread::fail("The request is not a JSON object.");
+  const JSONDocument document = parseJSONDocument(line);
+  const nlohmann::json& json = document.root;
+  if (!json.is_object()) json_read::fail("The request is not a JSON object.");
 
   AgentRequestEnvelope envelope;
-  if (const auto* id = jsonread::optionalMember(json, "id")) envelope.id = jsonread::wholeNumber(*id, "id");
+  if (const auto* id = json_read::optionalMember(json, "id")) envelope.id = json_read::wholeNumber(document, *id, "id");
 
-  const auto* typeValue = jsonread::optionalMember(json, "type");
-  if (!typeValue) jsonread::fail("The key 'type' is missing.");
-  const std::string& type = jsonread::string(*typeValue, "type");
+  const auto* typeValue = json_read::optionalMember(json, "type");
+  if (!typeValue) json_read::fail("The key 'type' is missing.");
+  const std::string& type = json_read::string(*typeValue, "type");
   const auto requestKind = agentRequestKindFromString(type);
   if (!requestKind) {
     std::string allowed;
@@ -80,8 +81,8 @@ AgentRequestEnvelope AgentRequestEnvelope::decode(std::string_view line) {
   }
 
   const auto candidate = [&]() {
-    const auto* value = jsonread::optionalMember(json, "candidate");
-    if (!value) jsonread::fail("The key 'candidate' is missing.");
+    const auto* value = json_read::optionalMember(json, "candidate");
+    if (!value) json_read::fail("The key 'candidate' is missing.");
     return LayoutDTO::decode(*value);
   };
 
@@ -94,15 +95,15 @@ AgentRequestEnvelope AgentRequestEnvelope::decode(std::string_view line) {
     case AgentRequestKind::estimate: envelope.request = request::Estimate{candidate()}; break;
     case AgentRequestKind::propose: {
       request::Propose propose{candidate(), {}, {}};
-      if (const auto* rationale = jsonread::optionalMember(json, "rationale")) {
-        if (!rationale->is_array()) jsonread::fail("'rationale' is not an array of strings.");
+      if (const auto* rationale = json_read::optionalMember(json, "rationale")) {
+        if (!rationale->is_array()) json_read::fail("'rationale' is not an array of strings.");
         for (const auto& line : *rationale) {
-          if (!line.is_string()) jsonread::fail("'rationale' is not an array of strings.");
+          if (!line.is_string()) json_read::fail("'rationale' is not an array of strings.");
           propose.rationale.push_back(line.get<std::string>());
         }
       }
-      if (const auto* client = jsonread::optionalMember(json, "client"))
-        propose.client = jsonread::string(*client, "client");
+      if (const auto* client = json_read::optionalMember(json, "client"))
+        propose.client = json_read::string(*client, "client");
       envelope.request = std::move(propose);
       break;
     }

@@ -14,18 +14,19 @@ std::string AgentResponse::encode() const {
 }
 
 AgentResponse AgentResponse::decode(std::string_view line) {
-  const nlohmann::json json = parseJSONText(line);
-  if (!json.is_object()) jsonread::fail("The response is not a JSON object.");
+  const JSONDocument document = parseJSONDocument(line);
+  const nlohmann::json& json = document.root;
+  if (!json.is_object()) json_read::fail("The response is not a JSON object.");
   AgentResponse response;
-  const auto* id = jsonread::optionalMember(json, "id");
-  if (!id) jsonread::fail("The key 'id' is missing.");
-  response.id = jsonread::wholeNumber(*id, "id");
-  const auto* ok = jsonread::optionalMember(json, "ok");
-  if (!ok) jsonread::fail("The key 'ok' is missing.");
-  if (!ok->is_boolean()) jsonread::fail("'ok' is not a boolean.");
+  const auto* id = json_read::optionalMember(json, "id");
+  if (!id) json_read::fail("The key 'id' is missing.");
+  response.id = json_read::wholeNumber(document, *id, "id");
+  const auto* ok = json_read::optionalMember(json, "ok");
+  if (!ok) json_read::fail("The key 'ok' is missing.");
+  if (!ok->is_boolean()) json_read::fail("'ok' is not a boolean.");
   response.ok = ok->get<bool>();
-  if (const auto* result = jsonread::optionalMember(json, "result")) response.result = JSONValue::fromJSON(*result);
-  if (const auto* error = jsonread::optionalMember(json, "error")) response.error = jsonread::string(*error, "error");
+  if (const auto* result = json_read::optionalMember(json, "result")) response.result = JSONValue::fromJSON(*result);
+  if (const auto* error = json_read::optionalMember(json, "error")) response.error = json_read::string(*error, "error");
   return response;
 }
 

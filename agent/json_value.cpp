@@ -1,7 +1,10 @@
 #include "json_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+
+#include "agent/json_read.h"
 
 namespace gridloom {
 
@@ -9,31 +12,6 @@ namespace {
 
 // 2^63 as a double: the first whole number past the signed 64-bit range.
 constexpr double kTwoTo63 = 9223372036854775808.0;
-
-// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest is the useful part.
-std::string withoutExceptionTag(const char* what) {
-  std::string text(what);
-  if (!text.empty() && text.front() == '[') {
-    const auto close = text.find("] ");
-    if (close != std::string::npos) text.erase(0, close + 2);
-  }
-  return text;
-}
-
-bool allNumbersFinite(const nlohmann::json& json) {
-  switch (json.type()) {
-    case nlohmann::json::value_t::number_float: return std::isfinite(json.get<double>());
-    case nlohmann::json::value_t::array:
-      for (const auto& element : json)
-        if (!allNumbersFinite(element)) return false;
-      return true;
-    case nlohmann::json::value_t::object:
-      for (const auto& [key, member] : json.items())
-        if (!allNumbersFinite(member)) return false;
-      return true;
-    default: return true;
-  }
-}
 
 }  // namespace
 
@@ -64,17 +42,63 @@ std::size_t jsonNestingDepth(std::string_view text) noexcept {
   return deepest;
 }
 
-nlohmann::json parseJSONText(std::string_view text) {
-  if (jsonNestingDepth(text) > kMaxJSONDepth)
-    throw JSONDecodingError("The JSON text is nested more than " + std::to_string(kMaxJSONDepth) + " levels deep.");
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::exception& e) {
-    throw JSONDecodingError("The text is not valid JSON: " + withoutExceptionTag(e.what()) + ".");
+std::optional<WholePart> wholePartOf(std::string_view literal) {
+  // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? as digits and a decimal exponent: value = digits × 10^exponent.
+  std::size_t i = 0;
+  const bool negative = i < literal.size() && literal[i] == '-';
+  if (negative) ++i;
+  const auto isDigit = [&](std::size_t at) { return at < literal.size() && literal[at] >= '0' && literal[at] <= '9'; };
+  if (!isDigit(i)) return std::nullopt;
+  std::string digits;
+  if (literal[i] == '0') {
+    ++i;
+  } else {
+    while (isDigit(i)) digits.push_back(literal[i++]);
   }
-  if (!allNumbersFinite(json)) throw JSONDecodingError("The JSON text holds a number too large to represent.");
-  return json;
+  long long exponent = 0;
+  if (i < literal.size() && literal[i] == '.') {
+    ++i;
+    if (!isDigit(i)) return std::nullopt;
+    while (isDigit(i)) {
+      digits.push_back(literal[i++]);
+      --exponent;
+    }
+  }
+  if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
+    ++i;
+    const bool negativeExponent = i < literal.size() && literal[i] == '-';
+    if (i < literal.size() && (literal[i] == '-' || literal[i] == '+')) ++i;
+    if (!isDigit(i)) return std::nullopt;
+    long long written = 0;
+    while (isDigit(i)) {
+      // Saturates: past a billion the answer no longer depends on the exact value.
+      written = std::min(written * 10 + (literal[i++] - '0'), 1'000'000'000LL);
+    }
+    exponent += negativeExponent ? -written : written;
+  }
+  if (i != literal.size()) return std::nullopt;
+
+  const auto first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return WholePart{0, true};
+  digits.erase(0, first);
+  bool exact = true;
+  if (exponent < 0) {
+    const auto dropped = static_cast<unsigned long long>(-exponent);
+    if (dropped >= digits.size()) return WholePart{0, false};
+    const auto keep = digits.size() - static_cast<std::size_t>(dropped);
+    exact = digits.find_first_not_of('0', keep) == std::string::npos;
+    digits.erase(keep);
+  } else {
+    // 19 digits reach 10^18; anything longer is past the 64-bit range.
+    if (digits.size() + static_cast<unsigned long long>(exponent) > 19) return std::nullopt;
+    digits.append(static_cast<std::size_t>(exponent), '0');
+  }
+  const std::string_view limit = negative ? "9223372036854775808" : "9223372036854775807";
+  if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit)) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  for (const char c : digits) magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+  const auto value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return WholePart{value, exact};
 }
 
 std::string dumpCompact(const nlohmann::json& json) {

@@ -5,8 +5,10 @@
 // otherwise, with object keys in ascending byte order, "/" unescaped and whole numbers without a fraction
 // (24, not 24.0). Reading is nlohmann-json's, bounded in nesting depth so that absurd input fails cleanly.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -101,8 +103,18 @@ inline std::ostream& operator<<(std::ostream& os, const JSONValue& v) { return o
 // The deepest nesting of arrays and objects in a JSON text, strings skipped; works on malformed text too.
 std::size_t jsonNestingDepth(std::string_view text) noexcept;
 
-// Reads a JSON text into nlohmann-json with the depth limit and number check of JSONValue::parse.
+// Reads a JSON text into nlohmann-json with the depth limit and number check of JSONValue::parse. Throws
+// JSONDecodingError, also for a NUL byte anywhere in the text (nlohmann-json would take it for the end of the input
+// and ignore what follows). parseJSONDocument (json_read.h) also keeps number literals.
 nlohmann::json parseJSONText(std::string_view text);
+
+// A JSON number literal cut toward zero, computed on its decimal digits, never through a double.
+struct WholePart {
+  std::int64_t value = 0;
+  bool exact = false;  // nothing was cut: the literal is a whole number ("7", "7.0", "7e0", "0.7e1")
+};
+// Nothing when the literal is not a JSON number or its cut value lies outside the signed 64-bit range.
+std::optional<WholePart> wholePartOf(std::string_view numberLiteral);
 
 // Writes nlohmann-json in the compact socket form; invalid UTF-8 in strings is replaced, never thrown.
 // Floating-point numbers must already be finite (use JSONValue::toJSON to build them).

@@ -9,7 +9,7 @@ namespace gridloom {
 
 namespace {
 
-using jsonread::fail;
+using json_read::fail;
 
 LayoutDTO::Entry decodeEntry(const nlohmann::json& json, const std::string& where);
 
@@ -34,15 +34,15 @@ LayoutDTO::Entry decodeEntry(const nlohmann::json& json, const std::string& wher
   if (json.is_string()) return LayoutDTO::Entry::item(json.get<std::string>());
   if (!json.is_object()) fail("'" + where + "' is neither an item id (a string) nor a folder object.");
   LayoutDTO::Entry::Folder folder;
-  if (const auto* name = jsonread::optionalMember(json, "name")) {
-    folder.name = jsonread::string(*name, where + ".name");
-  } else if (const auto* title = jsonread::optionalMember(json, "folder")) {
-    folder.name = jsonread::string(*title, where + ".folder");
+  if (const auto* name = json_read::optionalMember(json, "name")) {
+    folder.name = json_read::string(*name, where + ".name");
+  } else if (const auto* title = json_read::optionalMember(json, "folder")) {
+    folder.name = json_read::string(*title, where + ".folder");
   } else {
     fail("'" + where + "' is a folder object without the key 'folder'.");
   }
-  if (const auto* id = jsonread::optionalMember(json, "id")) folder.id = jsonread::string(*id, where + ".id");
-  if (const auto* pages = jsonread::optionalMember(json, "pages")) folder.pages = decodePages(*pages, where + ".pages");
+  if (const auto* id = json_read::optionalMember(json, "id")) folder.id = json_read::string(*id, where + ".id");
+  if (const auto* pages = json_read::optionalMember(json, "pages")) folder.pages = decodePages(*pages, where + ".pages");
   return LayoutDTO::Entry{std::move(folder)};
 }
 
@@ -86,13 +86,13 @@ nlohmann::json LayoutDTO::Entry::toJSON() const {
 LayoutDTO LayoutDTO::decode(const nlohmann::json& json) {
   if (!json.is_object()) fail("'candidate' is not an object with 'dock' and 'pages'.");
   LayoutDTO dto;
-  if (const auto* dock = jsonread::optionalMember(json, "dock")) {
+  if (const auto* dock = json_read::optionalMember(json, "dock")) {
     if (!dock->is_array()) fail("'candidate.dock' is not an array of entries.");
     dto.dock.reserve(dock->size());
     for (std::size_t i = 0; i < dock->size(); ++i)
       dto.dock.push_back(decodeEntry((*dock)[i], "candidate.dock[" + std::to_string(i) + "]"));
   }
-  if (const auto* pages = jsonread::optionalMember(json, "pages")) dto.pages = decodePages(*pages, "candidate.pages");
+  if (const auto* pages = json_read::optionalMember(json, "pages")) dto.pages = decodePages(*pages, "candidate.pages");
   return dto;
 }
 

@@ -8,9 +8,13 @@
 #include "agent/assistant_text.h"
 #include "layout/icon_state_codec.h"
 
-namespace gridloom::LayoutMerge {
+namespace gridloom {
 
 namespace {
+
+using Failure = LayoutMerge::Failure;
+using Result = LayoutMerge::Result;
+constexpr std::size_t kMaxMessages = LayoutMerge::kMaxMessages;
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
@@ -87,7 +91,7 @@ class Merger {
       if (std::holds_alternative<problem::BankNotEmpty>(problem) ||
           std::holds_alternative<problem::WidgetRemoved>(problem) || std::holds_alternative<problem::EmptyPage>(problem))
         continue;
-      messages_.push_back(message(problem, profile_));
+      messages_.push_back(LayoutMerge::message(problem, profile_));
     }
     if (!messages_.empty()) return failure();
     return merged;
@@ -292,19 +296,19 @@ class Merger {
 
 }  // namespace
 
-Result merge(const LayoutDTO& candidate, const Layout& current, const std::vector<InstalledApp>& installed,
-             const DeviceProfile& profile) {
+LayoutMerge::Result LayoutMerge::merge(const LayoutDTO& candidate, const Layout& current,
+                                       const std::vector<InstalledApp>& installed, const DeviceProfile& profile) {
   return Merger(current, installed, profile).run(candidate);
 }
 
-std::string suggestion(const std::string& unknownID, const std::vector<std::string>& knownIDs) {
+std::string LayoutMerge::suggestion(const std::string& unknownID, const std::vector<std::string>& knownIDs) {
   std::vector<KnownID> known;
   known.reserve(knownIDs.size());
   for (const auto& id : knownIDs) known.push_back({id, assistant_text::lowercased(id)});
   return suggestionFrom(unknownID, known);
 }
 
-std::string message(const LayoutValidator::Problem& problem, const DeviceProfile& profile) {
+std::string LayoutMerge::message(const LayoutValidator::Problem& problem, const DeviceProfile& profile) {
   using namespace problem;
   return std::visit(
       [&](const auto& p) -> std::string {
@@ -339,4 +343,4 @@ std::string message(const LayoutValidator::Problem& problem, const DeviceProfile
       problem);
 }
 
-}  // namespace gridloom::LayoutMerge
+}  // namespace gridloom

@@ -53,7 +53,7 @@ int main() {
 
   std::mutex outputLock;
   const auto path = socketPath();
-  gridloom::McpServer server(
+  gridloom::MCPServer server(
       path,
       [&](const std::string& line) {
         std::lock_guard guard(outputLock);

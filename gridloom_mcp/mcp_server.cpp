@@ -39,7 +39,9 @@ nlohmann::json describeTool(const AgentToolSpec& spec) {
             {"openWorldHint", false}}}};
 }
 
-bool validID(const nlohmann::json& id) { return id.is_string() || id.is_number_integer() || id.is_null(); }
+// A request's id is a string or an integer; null, allowed by JSON-RPC but not by the Model Context Protocol, makes
+// the request invalid, so it is refused rather than carried out.
+bool validID(const nlohmann::json& id) { return id.is_string() || id.is_number_integer(); }
 
 }  // namespace
 
@@ -47,12 +49,12 @@ nlohmann::json toolResult(const std::string& text, bool isError) {
   return {{"content", nlohmann::json::array({{{"type", "text"}, {"text", text}}})}, {"isError", isError}};
 }
 
-const std::vector<std::string>& McpServer::protocolVersions() {
+const std::vector<std::string>& MCPServer::protocolVersions() {
   static const std::vector<std::string> versions = {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25"};
   return versions;
 }
 
-McpServer::McpServer(std::filesystem::path socketPath, Writer writer, Logger logger, double timeoutSeconds)
+MCPServer::MCPServer(std::filesystem::path socketPath, Writer writer, Logger logger, double timeoutSeconds)
     : client_(std::move(socketPath)),
       writer_(std::move(writer)),
       logger_(std::move(logger)),
@@ -62,26 +64,26 @@ McpServer::McpServer(std::filesystem::path socketPath, Writer writer, Logger log
   toolList_ = {{"tools", std::move(tools)}};
 }
 
-McpServer::~McpServer() { waitForCalls(); }
+MCPServer::~MCPServer() { waitForCalls(); }
 
-std::string McpServer::clientName() const {
+std::string MCPServer::clientName() const {
   std::lock_guard guard(clientNameLock_);
   return clientName_;
 }
 
-void McpServer::respond(const nlohmann::json& id, nlohmann::json result) {
+void MCPServer::respond(const nlohmann::json& id, nlohmann::json result) {
   writer_(dumpCompact({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}));
 }
 
-void McpServer::respondError(const nlohmann::json& id, int code, const std::string& message) {
+void MCPServer::respondError(const nlohmann::json& id, int code, const std::string& message) {
   writer_(dumpCompact({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
 }
 
-void McpServer::handleLine(std::string_view line) {
+void MCPServer::handleLine(std::string_view line) {
   if (auto call = dispatch(line)) startCall(std::move(*call));
 }
 
-std::optional<McpServer::PendingCall> McpServer::dispatch(std::string_view line) {
+std::optional<MCPServer::PendingCall> MCPServer::dispatch(std::string_view line) {
   if (line.find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
   nlohmann::json message;
   try {
@@ -159,22 +161,22 @@ std::optional<McpServer::PendingCall> McpServer::dispatch(std::string_view line)
   return std::nullopt;
 }
 
-void McpServer::beginCall() {
+void MCPServer::beginCall() {
   std::lock_guard guard(callsLock_);
   ++callsRunning_;
 }
 
-void McpServer::endCall() {
+void MCPServer::endCall() {
   std::lock_guard guard(callsLock_);
   if (--callsRunning_ == 0) callsDone_.notify_all();
 }
 
-void McpServer::answerCall(const PendingCall& call) {
+void MCPServer::answerCall(const PendingCall& call) {
   respond(call.id, callTool(call.name, call.arguments));
   endCall();
 }
 
-void McpServer::startCall(PendingCall call) {
+void MCPServer::startCall(PendingCall call) {
   beginCall();
   try {
     workers_.run([this, call = std::move(call)] { answerCall(call); });
@@ -184,12 +186,12 @@ void McpServer::startCall(PendingCall call) {
   }
 }
 
-void McpServer::waitForCalls() {
+void MCPServer::waitForCalls() {
   std::unique_lock guard(callsLock_);
   callsDone_.wait(guard, [this] { return callsRunning_ == 0; });
 }
 
-nlohmann::json McpServer::callTool(const std::string& name, const std::optional<JSONValue>& arguments) {
+nlohmann::json MCPServer::callTool(const std::string& name, const std::optional<JSONValue>& arguments) {
   AgentRequest request;
   try {
     request = AgentTools::request(name, arguments, clientName());
@@ -216,14 +218,14 @@ nlohmann::json McpServer::callTool(const std::string& name, const std::optional<
 
 // Reading standard input, handed from thread to thread: the thread that reads a tools/call passes reading on and
 // answers the call itself, so a call waits for no thread hand-off and later lines are read meanwhile.
-struct McpServer::Reader {
+struct MCPServer::Reader {
   int fd;
   LineBuffer pending;
   std::deque<std::optional<std::string>> lines;  // nothing stands for a refused over-long line
   bool skipNextLine = false;                      // the tail of a refused over-long line
 };
 
-void McpServer::serve(int fd) {
+void MCPServer::serve(int fd) {
   {
     std::lock_guard guard(readingLock_);
     reading_ = true;
@@ -235,7 +237,7 @@ void McpServer::serve(int fd) {
   readingDone_.wait(guard, [this] { return !reading_; });
 }
 
-void McpServer::read(std::shared_ptr<Reader> reader) {
+void MCPServer::read(std::shared_ptr<Reader> reader) {
   constexpr std::size_t kReadBufferBytes = 65'536;
   std::unique_ptr<char[]> buffer;
   for (;;) {

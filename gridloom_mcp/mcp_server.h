@@ -22,7 +22,7 @@
 
 namespace gridloom {
 
-class McpServer {
+class MCPServer {
  public:
   // Writes one protocol line (no line feed); called from several threads, one call at a time.
   using Writer = std::function<void(const std::string& line)>;
@@ -34,13 +34,13 @@ class McpServer {
   // Oldest first; the last is the newest, answered when the client asks for one we do not speak.
   static const std::vector<std::string>& protocolVersions();
 
-  McpServer(std::filesystem::path socketPath, Writer writer, Logger logger,
+  MCPServer(std::filesystem::path socketPath, Writer writer, Logger logger,
             double timeoutSeconds = callTimeoutSeconds);
   // Waits for the tool calls still running.
-  ~McpServer();
+  ~MCPServer();
 
-  McpServer(const McpServer&) = delete;
-  McpServer& operator=(const McpServer&) = delete;
+  MCPServer(const MCPServer&) = delete;
+  MCPServer& operator=(const MCPServer&) = delete;
 
   // Handles one line from the client. Answers at once, except tools/call, which answers from its own thread.
   void handleLine(std::string_view line);

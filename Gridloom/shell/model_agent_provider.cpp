@@ -83,6 +83,23 @@ std::optional<std::string> ModelAgentProvider::deviceName() {
       std::nullopt);
 }
 
+AgentSnapshot ModelAgentProvider::snapshot(bool withUsage) {
+  return ask<AgentSnapshot>(
+      [withUsage](AppModel& m) {
+        AgentSnapshot now;
+        now.layout = m.draft();
+        if (!now.layout) return now;
+        if (withUsage) {
+          if (std::holds_alternative<Usage::None>(m.usage().source)) return now;
+          now.usage = m.usage();
+        }
+        now.installedApps = m.installedApps();
+        now.profile = m.deviceProfile();
+        return now;
+      },
+      AgentSnapshot{});
+}
+
 std::string ModelAgentProvider::appVersion() const { return version_; }
 
 DeviceProfile ModelAgentProvider::profile() const {

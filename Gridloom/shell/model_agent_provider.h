@@ -30,6 +30,9 @@ class ModelAgentProvider final : public AgentDataProvider {
   std::optional<std::string> deviceName() override;
   std::string appVersion() const override;
   DeviceProfile profile() const override;
+  // Layout, usage, apps and profile read in one visit to the GUI thread, so that one request never mixes two
+  // states of the model.
+  AgentSnapshot snapshot(bool withUsage) override;
 
   // Runs `body` on the GUI thread with the model while this thread waits. False when the model is gone or the GUI
   // thread did not run it within the timeout. Called on the GUI thread itself, it runs at once.

@@ -62,13 +62,15 @@ TEST_F(AgentClientTest, FailsAtOnceWhenTheAppIsNotRunning) {
 }
 
 TEST_F(AgentClientTest, AssemblesAResponseFromPiecesAndUsesOnlyTheFirstLine) {
-  ScriptedServer server(socketPath, [](RawPeer& peer) {
-    peer.write(R"({"id":99,"ok":tr)");
-    std::this_thread::sleep_for(10ms);  // a second read on the client's side
-    peer.write("ue,\"result\":{\"a\":1}}\n{\"id\":2,\"ok\":false}\ntrailing");
+  // The first line is longer than the client's 64 KiB read buffer, so it arrives in several reads whatever the
+  // timing; it is also written in two pieces split inside a token.
+  const std::string text(200'000, 't');
+  ScriptedServer server(socketPath, [&](RawPeer& peer) {
+    peer.write(R"({"id":99,"result":{"a":")" + text + R"("},"ok":tr)");
+    peer.write("ue}\n{\"id\":2,\"ok\":false}\ntrailing");
   });
   const auto response = AgentClient(socketPath).send(request::GetApps{}, 1, 5);
-  EXPECT_EQ(response, AgentResponse::success(99, JSONValue::Object{{"a", 1}}));
+  EXPECT_EQ(response, AgentResponse::success(99, JSONValue::Object{{"a", text}}));
   EXPECT_EQ(server.finish(), R"({"id":1,"type":"getApps"})");
 }
 

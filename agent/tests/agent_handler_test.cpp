@@ -63,6 +63,14 @@ TEST(AgentHandlerTest, UndecodableLinesAnswerUnderTheFallbackID) {
   EXPECT_FALSE(unknownType["error"].get<std::string>().starts_with("Could not read"));
 
   EXPECT_EQ(f.ask(R"({"id":7.9,"type":"status"})")["id"], 7);
+  // Cut exactly: no rounding into or out of the 64-bit range.
+  EXPECT_EQ(f.ask(R"({"id":9223372036854775807.5,"type":"status"})")["id"], INT64_MAX);
+  EXPECT_EQ(f.ask(R"({"id":-9223372036854775808.9,"type":"status"})")["id"], INT64_MIN);
+  EXPECT_EQ(f.ask(R"({"id":-9223372036854775809,"type":"status"})"),
+            json::parse(R"({"error":"Could not read that request: 'id' is not a whole number that fits 64 bits.","id":0,"ok":false})"));
+  const json withNUL = f.ask(std::string(R"({"id":3,"type":"status"})") + '\0' + "garbage");
+  EXPECT_EQ(withNUL["ok"], false);
+  EXPECT_EQ(withNUL["id"], 0);
   EXPECT_EQ(f.ask(R"({"id":-2.9,"type":"validate"})")["id"], -2);
   for (const char* line : {R"({"id":1e300,"type":"x"})", R"({"id":"5","type":"x"})", R"({"id":true,"type":"x"})",
                            R"([1,2])"})
@@ -116,8 +124,40 @@ TEST(AgentHandlerTest, ValidateListsMergeErrorsOrRuleWarnings) {
   // Accepted, but page 2 is left empty between others: a warning only.
   r = f.ask(R"({"id":5,"type":"validate","candidate":{"pages":[["w"],[],["c"]]}})");
   EXPECT_EQ(r["result"], json::parse(R"({"valid":true,"problems":[{"severity":"warning","message":"Page 2 is empty."}]})"));
-  EXPECT_EQ(f.provider->calls, (std::vector<std::string>{"currentLayout", "installedApps", "profile", "profile",
-                                                         "installedApps", "profile"}));
+  // One snapshot: the validator and the warning texts see the apps and profile the merge saw, asked once.
+  EXPECT_EQ(f.provider->calls, (std::vector<std::string>{"currentLayout", "installedApps", "profile"}));
+}
+
+// The application's state as of one moment, while the single calls already see a later state.
+class SnapshotProvider : public RecordingProvider {
+ public:
+  AgentSnapshot taken;
+  AgentSnapshot snapshot(bool withUsage) override {
+    calls.push_back(withUsage ? "snapshot with usage" : "snapshot");
+    return taken;
+  }
+};
+
+TEST(AgentHandlerTest, CandidatesAreCheckedAgainstOneSnapshot) {
+  auto provider = std::make_shared<SnapshotProvider>();
+  provider->taken.layout = L("[a b] [c]");
+  provider->taken.usage = Usage{Usage::Sample{}, {{"c", 4}}};
+  provider->layout = L("[x]");  // a later state that must not leak into the request
+  std::vector<Proposal> proposals;
+  const AgentHandler handler(provider, [&](const Proposal& p) { proposals.push_back(p); });
+  const auto ask = [&](const std::string& line) {
+    provider->calls.clear();
+    return json::parse(handler.handle(line));
+  };
+
+  EXPECT_EQ(ask(R"({"type":"validate","candidate":{"pages":[["a","b"],[],["c"]]}})")["result"]["valid"], true);
+  EXPECT_EQ(provider->calls, std::vector<std::string>{"snapshot"});
+  EXPECT_EQ(ask(R"({"type":"estimate","candidate":{"pages":[["c","a","b"]]}})")["result"]["current"]["swipes"], 4);
+  EXPECT_EQ(provider->calls, std::vector<std::string>{"snapshot with usage"});
+  EXPECT_EQ(ask(R"({"type":"propose","candidate":{"pages":[["c"],["a","b"]]}})")["ok"], true);
+  EXPECT_EQ(provider->calls, std::vector<std::string>{"snapshot"});
+  ASSERT_EQ(proposals.size(), 1u);
+  EXPECT_EQ(proposals[0].layout, L("[c] [a b]"));
 }
 
 TEST(AgentHandlerTest, EstimateComparesCurrentAndCandidate) {

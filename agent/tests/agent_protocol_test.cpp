@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "agent/agent_failure.h"
 #include "agent/agent_request.h"
@@ -114,6 +115,54 @@ TEST(AgentProtocol, RequestReadingFollowsTheEnvelopeRules) {
     SCOPED_TRACE(line);
     EXPECT_THROW(AgentRequestEnvelope::decode(line), JSONDecodingError);
   }
+}
+
+TEST(AgentProtocol, IDsAreJudgedOnTheirDigitsNeverThroughADouble) {
+  struct Row {
+    const char* id;
+    std::optional<std::int64_t> read;  // nothing: refused
+  };
+  const Row rows[] = {
+      {"7.0", 7},
+      {"7e0", 7},
+      {"0.7e1", 7},
+      {"-0.0", 0},
+      {"9223372036854775807", INT64_MAX},
+      {"9.223372036854775807e18", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"-92233720368547758.08e2", INT64_MIN},
+      {"9223372036854775808", std::nullopt},   // one past the limit
+      {"-9223372036854775809", std::nullopt},  // a double would make this -2^63
+      {"9.223372036854775808e18", std::nullopt},
+      {"1.0000000000000001", std::nullopt},  // a double would make this 1
+      {"9007199254740993.5", std::nullopt},
+      {"1e19", std::nullopt},
+      {"1e-400", std::nullopt},
+      {"1e999999999999999999999", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    const std::string request = std::string(R"({"id":)") + row.id + R"(,"type":"status"})";
+    const std::string response = std::string(R"({"id":)") + row.id + R"(,"ok":true})";
+    if (row.read) {
+      EXPECT_EQ(AgentRequestEnvelope::decode(request).id, *row.read);
+      EXPECT_EQ(AgentResponse::decode(response).id, *row.read);
+    } else {
+      EXPECT_THROW(AgentRequestEnvelope::decode(request), JSONDecodingError);
+      EXPECT_THROW(AgentResponse::decode(response), JSONDecodingError);
+    }
+  }
+  // A repeated key counts with its last value, as nlohmann-json reads it.
+  EXPECT_EQ(AgentRequestEnvelope::decode(R"({"id":1.5,"id":2,"type":"status"})").id, 2);
+  EXPECT_THROW(AgentRequestEnvelope::decode(R"({"id":2,"id":1.5,"type":"status"})"), JSONDecodingError);
+}
+
+TEST(AgentProtocol, ANulByteDoesNotEndTheLine) {
+  const std::string valid = R"({"id":3,"type":"status"})";
+  for (const std::string& line : {valid + '\0' + "garbage", valid + '\0', std::string("{\"id\":3,\0\"type\":\"status\"}")}) {
+    EXPECT_THROW(AgentRequestEnvelope::decode(line), JSONDecodingError);
+  }
+  EXPECT_THROW(AgentResponse::decode(std::string(R"({"id":3,"ok":true})") + '\0' + "x"), JSONDecodingError);
 }
 
 TEST(AgentProtocol, EntriesReadByTheirShape) {

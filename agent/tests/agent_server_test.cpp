@@ -1,11 +1,16 @@
 #include "agent/agent_server.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "agent/agent_response.h"
@@ -134,9 +139,91 @@ TEST_F(AgentServerTest, StopOfAnIdleServerRemovesOnlyAStaleSocket) {
   EXPECT_TRUE(std::filesystem::exists(socketPath));
 }
 
-TEST_F(AgentServerTest, ConnectionCountReturnsToZero) {
-  AgentServer server(socketPath, recorder());
+// Threads of this process, from /proc.
+std::size_t threadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Lets handler calls wait until the test releases them.
+struct Gate {
+  std::mutex lock;
+  std::condition_variable changed;
+  int waiting = 0;
+  bool open = false;
+
+  void pass() {
+    std::unique_lock guard(lock);
+    ++waiting;
+    changed.notify_all();
+    changed.wait(guard, [&] { return open; });
+  }
+  bool waitForWaiting(int n) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, 5s, [&] { return waiting >= n; });
+  }
+  void release() {
+    std::lock_guard guard(lock);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+TEST_F(AgentServerTest, AtMostTheBoundOfConnectionsIsServedTheRestWait) {
+  Gate gate;
+  std::mutex countsLock;
+  int highest = 0;
+  AgentServer::Options options;
+  options.maxConnections = 2;
+  options.onConnectionChange = [&](int n) {
+    std::lock_guard guard(countsLock);
+    highest = std::max(highest, n);
+  };
+  AgentServer server(socketPath,
+                     [&](std::string_view line) {
+                       if (line == "hold") gate.pass();
+                       return "R:" + std::string(line);
+                     },
+                     options);
   server.start();
+  // Counted once the accepting thread runs: a sanitizer's own helper thread starts with the first thread made.
+  const std::size_t threadsBefore = threadCount();
+  RawPeer first(socketPath);
+  RawPeer second(socketPath);
+  first.write("hold\n");
+  second.write("hold\n");
+  ASSERT_TRUE(gate.waitForWaiting(2));
+  // Both slots are taken: these wait in the listen queue, unanswered.
+  RawPeer third(socketPath);
+  RawPeer fourth(socketPath);
+  third.write("third\n");
+  fourth.write("fourth\n");
+  gate.release();
+  EXPECT_EQ(first.readLine(), "R:hold");
+  EXPECT_EQ(second.readLine(), "R:hold");
+  first.close();
+  second.close();
+  EXPECT_EQ(third.readLine(), "R:third");
+  EXPECT_EQ(fourth.readLine(), "R:fourth");
+  // One thread per connection served at once.
+  EXPECT_LE(threadCount(), threadsBefore + 2);
+  std::lock_guard guard(countsLock);
+  EXPECT_EQ(highest, 2);
+}
+
+TEST_F(AgentServerTest, ConnectionCountReturnsToZeroAndTheCallbackMayAskForIt) {
+  std::unique_ptr<AgentServer> server;
+  std::mutex seenLock;
+  std::vector<std::pair<int, int>> seen;  // told, asked
+  AgentServer::Options options;
+  options.onConnectionChange = [&](int n) {
+    const int asked = server->connectionCount();
+    std::lock_guard guard(seenLock);
+    seen.emplace_back(n, asked);
+  };
+  server = std::make_unique<AgentServer>(socketPath, recorder(), options);
+  server->start();
   {
     RawPeer a(socketPath);
     RawPeer b(socketPath);
@@ -144,10 +231,146 @@ TEST_F(AgentServerTest, ConnectionCountReturnsToZero) {
     b.write("b\n");
     EXPECT_EQ(a.readLine(), "R:a");
     EXPECT_EQ(b.readLine(), "R:b");
-    EXPECT_EQ(server.connectionCount(), 2);
+    EXPECT_EQ(server->connectionCount(), 2);
   }
+  ASSERT_TRUE(server->waitUntilIdle(5s));
+  EXPECT_EQ(server->connectionCount(), 0);
+  server.reset();
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {1, 1}, {0, 0}}));
+}
+
+TEST_F(AgentServerTest, DestroyingTheServerWaitsForItsConnectionThreads) {
+  std::atomic<int> lastCount{-1};
+  std::atomic<int> handled{0};
+  auto server = std::make_unique<AgentServer>(
+      socketPath,
+      [&](std::string_view line) {
+        ++handled;
+        return std::string(line);
+      },
+      AgentServer::Options{[&](int n) { lastCount = n; }});
+  server->start();
+  RawPeer peer(socketPath);
+  peer.write("x\n");
+  EXPECT_EQ(peer.readLine(), "x");
+  // The client stays connected: the connection thread is waiting for input when the server goes.
+  server.reset();
+  EXPECT_EQ(lastCount, 0) << "a connection thread outlived the server";
+  EXPECT_TRUE(peer.closedWithin(5s));
+  EXPECT_EQ(handled, 1);
+}
+
+TEST_F(AgentServerTest, AClientThatNeverReadsDoesNotHoldItsThreadPastStop) {
+  const std::string big(8 << 20, 'z');  // far more than a socket buffer holds
+  std::atomic<int> calls{0};
+  std::promise<void> firstCall;
+  AgentServer server(socketPath, [&](std::string_view) {
+    if (++calls == 1) firstCall.set_value();
+    return big;
+  });
+  server.start();
+  RawPeer peer(socketPath);
+  peer.write("a\nb\n");
+  // The thread is writing the first answer, or about to, when stop comes.
+  ASSERT_EQ(firstCall.get_future().wait_for(5s), std::future_status::ready);
+  server.stop();
   EXPECT_TRUE(server.waitUntilIdle(5s));
-  EXPECT_EQ(server.connectionCount(), 0);
+  EXPECT_LE(calls, 1) << "the batch is abandoned once a write cannot go on";
+}
+
+// Lowers the process's descriptor limit to the lowest free descriptor number, so that the next descriptor the
+// process makes fails with EMFILE, until restore() or the end of the scope.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &original_), 0);
+    const int lowestFree = ::dup(0);
+    EXPECT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = original_;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  }
+  ~NoFreeDescriptors() { restore(); }
+  NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+  NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+  void restore() { ::setrlimit(RLIMIT_NOFILE, &original_); }
+
+ private:
+  rlimit original_{};
+};
+
+// A client socket made now and connected later, when making a descriptor may no longer be possible.
+class LateClient {
+ public:
+  LateClient() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+  // The connected peer; this object gives up the descriptor.
+  std::unique_ptr<RawPeer> connect(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return std::make_unique<RawPeer>(std::exchange(fd_, -1));
+  }
+  ~LateClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+TEST_F(AgentServerTest, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
+  std::mutex errorsLock;
+  std::condition_variable failed;
+  std::vector<int> errors;
+  AgentServer::Options options;
+  options.pollInterval = 1h;  // a pause that only stop can end
+  options.onAcceptError = [&](int error) {
+    std::lock_guard guard(errorsLock);
+    errors.push_back(error);
+    failed.notify_all();
+  };
+  auto server = std::make_unique<AgentServer>(socketPath, recorder(), options);
+  server->start();
+
+  LateClient client;
+  std::unique_ptr<RawPeer> peer;
+  bool sawFailure;
+  {
+    NoFreeDescriptors exhausted;
+    peer = client.connect(socketPath);
+    peer->write("hello\n");
+    std::unique_lock guard(errorsLock);
+    sawFailure = failed.wait_for(guard, 5s, [&] { return !errors.empty(); });
+  }
+  ASSERT_TRUE(sawFailure);
+  // Stop ends the pause at once; one failure, not a loop of them.
+  server.reset();
+  std::lock_guard guard(errorsLock);
+  EXPECT_EQ(errors, std::vector<int>{EMFILE});
+  EXPECT_TRUE(peer->closedWithin(5s));
+}
+
+TEST_F(AgentServerTest, AcceptingResumesWhenDescriptorsAreFreeAgain) {
+  rlimit original{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+  std::atomic<int> failures{0};
+  AgentServer::Options options;
+  options.pollInterval = 1ms;
+  // The first failure frees descriptors again, as a process that closes files would.
+  options.onAcceptError = [&failures, original](int) {
+    if (++failures == 1) ::setrlimit(RLIMIT_NOFILE, &original);
+  };
+  AgentServer server(socketPath, recorder(), options);
+  server.start();
+  LateClient client;
+  NoFreeDescriptors exhausted;
+  const auto peer = client.connect(socketPath);
+  peer->write("hello\n");
+  EXPECT_EQ(peer->readLine(), "R:hello");
+  EXPECT_EQ(failures, 1);
 }
 
 TEST_F(AgentServerTest, APeerOfAnotherUserIsClosedUnanswered) {

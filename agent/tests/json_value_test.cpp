@@ -62,6 +62,10 @@ TEST(JSONValue, BadTextFailsWithADecodingError) {
     SCOPED_TRACE(text);
     EXPECT_THROW(JSONValue::parse(text), JSONDecodingError);
   }
+  // nlohmann-json alone would stop at the NUL byte and accept these.
+  for (const std::string& text : {std::string("{}\0x", 4), std::string("1\0", 2), std::string("[\"a\"]\0]", 6)}) {
+    EXPECT_THROW(JSONValue::parse(text), JSONDecodingError);
+  }
 }
 
 TEST(JSONValue, DeepNestingIsRefusedNotOverflowed) {

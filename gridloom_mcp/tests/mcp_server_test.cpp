@@ -21,7 +21,7 @@ namespace {
 
 using nlohmann::json;
 
-class McpServerTest : public ::testing::Test {
+class MCPServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/gl-mcp-XXXXXX";
@@ -35,9 +35,9 @@ class McpServerTest : public ::testing::Test {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  McpServer& server(double timeout = 5) {
+  MCPServer& server(double timeout = 5) {
     if (!mcp)
-      mcp = std::make_unique<McpServer>(
+      mcp = std::make_unique<MCPServer>(
           socketPath,
           [this](const std::string& line) {
             std::lock_guard guard(lock);
@@ -87,13 +87,13 @@ class McpServerTest : public ::testing::Test {
   std::filesystem::path folder;
   std::filesystem::path socketPath;
   std::unique_ptr<AgentServer> app;
-  std::unique_ptr<McpServer> mcp;
+  std::unique_ptr<MCPServer> mcp;
   std::mutex lock;
   std::vector<std::string> out;
   std::vector<std::string> logs;
 };
 
-TEST_F(McpServerTest, InitializeEchoesASupportedVersionElseTheNewest) {
+TEST_F(MCPServerTest, InitializeEchoesASupportedVersionElseTheNewest) {
   const std::pair<const char*, const char*> cases[] = {
       {"2024-11-05", "2024-11-05"}, {"2025-03-26", "2025-03-26"}, {"2025-06-18", "2025-06-18"},
       {"2025-11-25", "2025-11-25"}, {"2099-01-01", "2025-11-25"}, {"", "2025-11-25"}};
@@ -110,7 +110,7 @@ TEST_F(McpServerTest, InitializeEchoesASupportedVersionElseTheNewest) {
   EXPECT_EQ(server().clientName(), "tester");
 }
 
-TEST_F(McpServerTest, MalformedLinesAndUnknownMethodsGetStandardErrors) {
+TEST_F(MCPServerTest, MalformedLinesAndUnknownMethodsGetStandardErrors) {
   const std::pair<const char*, int> cases[] = {
       {"not json", -32700},
       {"[1,2]", -32600},
@@ -127,6 +127,21 @@ TEST_F(McpServerTest, MalformedLinesAndUnknownMethodsGetStandardErrors) {
     SCOPED_TRACE(line);
     EXPECT_EQ(single(line)["error"]["code"], code);
   }
+  // An id that is null, fractional or past 64 bits makes the request invalid: refused under a null id, never
+  // carried out (the tool call would have logged that the app is absent).
+  for (const char* line : {R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
+                           R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})",
+                           R"({"jsonrpc":"2.0","id":18446744073709551616,"method":"ping"})",
+                           R"({"jsonrpc":"2.0","id":null,"method":"tools/call","params":{"name":"get_status"}})"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(single(line), json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"));
+  }
+  EXPECT_TRUE(logs.empty());
+  // A NUL byte does not end the message early: what follows it makes the line unreadable.
+  const std::string withNUL = std::string(R"({"jsonrpc":"2.0","id":1,"method":"ping"})") + '\0' + "garbage";
+  const json refused = single(withNUL);
+  EXPECT_EQ(refused["error"]["code"], -32700);
+  EXPECT_TRUE(refused["id"].is_null());
   EXPECT_EQ(single(R"({"jsonrpc":"2.0","id":9,"method":"ping"})"), json::parse(R"({"jsonrpc":"2.0","id":9,"result":{}})"));
   // Notifications and responses get no answer; neither do blank lines.
   for (const char* silent : {R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
@@ -136,7 +151,7 @@ TEST_F(McpServerTest, MalformedLinesAndUnknownMethodsGetStandardErrors) {
   }
 }
 
-TEST_F(McpServerTest, ToolsListTheCatalogueWithHints) {
+TEST_F(MCPServerTest, ToolsListTheCatalogueWithHints) {
   const auto tools = single(R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{"cursor":"x"}})")["result"];
   EXPECT_FALSE(tools.contains("nextCursor"));
   ASSERT_EQ(tools["tools"].size(), 7u);
@@ -158,20 +173,20 @@ TEST_F(McpServerTest, ToolsListTheCatalogueWithHints) {
   EXPECT_TRUE(single(R"({"jsonrpc":"2.0","id":3,"method":"tools/list","params":null})")["result"] == tools);
 }
 
-TEST_F(McpServerTest, ToolFailuresAreErrorResultsWithoutContactingTheApp) {
+TEST_F(MCPServerTest, ToolFailuresAreErrorResultsWithoutContactingTheApp) {
   EXPECT_EQ(call("Get_Status"), textResult("Unknown tool 'Get_Status'.", true));
   EXPECT_EQ(call("validate_layout"), textResult("Missing required argument 'candidate'.", true));
   EXPECT_TRUE(logs.empty());
 }
 
-TEST_F(McpServerTest, AnAbsentAppIsReportedAndServingGoesOn) {
+TEST_F(MCPServerTest, AnAbsentAppIsReportedAndServingGoesOn) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(call("get_status"), textResult(AgentSocket::appNotRunningMessage(), true));
   }
   EXPECT_EQ(logs, std::vector<std::string>(2, "app socket not available at " + socketPath.string()));
 }
 
-TEST_F(McpServerTest, AnswersOfTheAppBecomeTextResults) {
+TEST_F(MCPServerTest, AnswersOfTheAppBecomeTextResults) {
   std::mutex seenLock;
   std::vector<AgentRequestEnvelope> seen;
   serveApp([&](const AgentRequestEnvelope& envelope) {
@@ -202,7 +217,7 @@ TEST_F(McpServerTest, AnswersOfTheAppBecomeTextResults) {
   EXPECT_TRUE(logs.empty());
 }
 
-TEST_F(McpServerTest, ASilentAppTimesOutAsNotRunningWithTheReasonLogged) {
+TEST_F(MCPServerTest, ASilentAppTimesOutAsNotRunningWithTheReasonLogged) {
   server(0.05);
   const int listener = AgentSocket::listen(socketPath.string());  // accepts into the backlog, never answers
   EXPECT_EQ(call("get_status"), textResult(AgentSocket::appNotRunningMessage(), true));
@@ -210,7 +225,7 @@ TEST_F(McpServerTest, ASilentAppTimesOutAsNotRunningWithTheReasonLogged) {
   ::close(listener);
 }
 
-TEST_F(McpServerTest, ToolCallsRunAtTheSameTime) {
+TEST_F(MCPServerTest, ToolCallsRunAtTheSameTime) {
   // Two calls that each wait for the other inside the app: they only finish if neither blocks the other.
   std::mutex m;
   std::condition_variable cv;
@@ -230,7 +245,7 @@ TEST_F(McpServerTest, ToolCallsRunAtTheSameTime) {
   for (const auto& line : out) EXPECT_EQ(json::parse(line)["result"], textResult("2", false));
 }
 
-TEST_F(McpServerTest, ServesLinesFromADescriptorUntilItsEnd) {
+TEST_F(MCPServerTest, ServesLinesFromADescriptorUntilItsEnd) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   std::thread writer([&] {

@@ -101,6 +101,22 @@ TEST(Assistants, FailedStartShowsWhyKeepsTheServerAndLeavesOthersFilesAlone) {
   EXPECT_TRUE(tooLong.model->notice().value_or("").starts_with("socket path is "));
 }
 
+TEST(Assistants, ProviderSnapshotIsTheModelOfOneMoment) {
+  Fixture f;
+  auto provider = std::make_shared<ModelAgentProvider>(*f.model, "");
+  EXPECT_FALSE(provider->snapshot(false).layout.has_value());
+  f.openSample();
+  // Asked from a connection thread while this (GUI) thread answers.
+  auto taken = std::async(std::launch::async, [provider] { return provider->snapshot(true); });
+  while (taken.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  const AgentSnapshot now = taken.get();
+  EXPECT_EQ(now.layout, f.model->draft());
+  EXPECT_EQ(now.installedApps, f.model->installedApps());
+  EXPECT_EQ(now.profile, f.model->deviceProfile());
+  EXPECT_EQ(now.usage.has_value(), !std::holds_alternative<Usage::None>(f.model->usage().source));
+}
+
 TEST(Assistants, ProviderAnswersWithoutAModelAndKeepsTheDeviceProfile) {
   auto model = makeHeadlessModel();
   auto provider = std::make_shared<ModelAgentProvider>(*model, "", std::chrono::milliseconds(50));
