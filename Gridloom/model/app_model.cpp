@@ -1471,6 +1471,11 @@ QCoro::Task<> AppModel::runWrite(std::shared_ptr<DeviceServicing> service, Write
   setUsage(kept);
 }
 
+void AppModel::openReview() {
+  if (!isRunning(applyPhase_)) setApplyPhase(apply_phase::Idle{});
+  setShowReview(true);
+}
+
 void AppModel::closeReview() {
   setShowReview(false);
   // A running write keeps its phase: the sheet shows it again when it reopens.

@@ -316,6 +316,8 @@ class AppModel final : public QObject {
   // ---- Apply and restore ---------------------------------------------------------------------------------------
   QCoro::Task<> apply();
   QCoro::Task<> restore(const BackupInfo& backup);
+  // Shows the review; a running write keeps its phase, any other phase starts over at idle.
+  void openReview();
   void closeReview();
 
  signals:
