@@ -137,6 +137,9 @@ QWidget* ProposalsTray::makeCard(const Proposal& proposal) {
     why->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(why);
   }
+  // The texts keep their natural lines, centred as a group.
+  texts->insertStretch(0, 1);
+  texts->addStretch(1);
   h->addLayout(texts, 1);
   auto* discard = new QPushButton(text("proposals.discard"), card);
   discard->setObjectName(QStringLiteral("discard"));
