@@ -3,6 +3,7 @@
 #include <QChar>
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
@@ -95,10 +96,37 @@ std::vector<PaletteCommand> findCommands(const AppModel& model) {
   std::vector<PaletteCommand> out;
   const auto& draft = model.draft();
   if (!draft) return out;
-  for (const HomeItem& item : draft->allItems()) {
+  const auto items = draft->allItems();
+  // Names and slotOf in one walk each (first occurrence wins, as Layout::item and Layout::slot have it): asking
+  // the layout per item would make a full phone's list quadratic.
+  std::unordered_map<std::string, const HomeItem*> byId;
+  for (const HomeItem& item : items) byId.emplace(item.id.key(), &item);
+  std::unordered_map<std::string, Slot> slotOf;
+  auto place = [&](const std::vector<HomeItem>& list, const Container& where) {
+    for (std::size_t i = 0; i < list.size(); ++i) slotOf.emplace(list[i].id.key(), Slot{where, int(i)});
+  };
+  place(draft->dock, container::Dock{});
+  for (std::size_t p = 0; p < draft->pages.size(); ++p) place(draft->pages[p], container::PageAt{int(p)});
+  place(draft->bank, container::Bank{});
+  auto placeFolders = [&](const std::vector<HomeItem>& list) {
+    for (const HomeItem& folder : list) {
+      const auto& pages = folder.folderPages();
+      for (std::size_t j = 0; j < pages.size(); ++j) place(pages[j], container::Folder{folder.id, int(j)});
+    }
+  };
+  placeFolders(draft->dock);
+  for (const Page& page : draft->pages) placeFolders(page);
+  placeFolders(draft->bank);
+  const auto nameOf = [&](const ItemID& id) {
+    const auto it = byId.find(id.key());
+    return it != byId.end() ? q(it->second->name) : q(model.itemName(id));
+  };
+  for (const HomeItem& item : items) {
     if (item.isFolder() || item.isUnknown()) continue;
-    const QString name = q(model.itemName(item.id));
-    QString where = catalogue::slotDescription(draft->slot(item.id), model);
+    const QString name = nameOf(item.id);
+    const auto slot = slotOf.find(item.id.key());
+    QString where = catalogue::slotDescriptionUsing(slot == slotOf.end() ? std::nullopt : std::optional<Slot>(slot->second),
+                                                    nameOf);
     if (!where.isEmpty()) where[0] = where[0].toUpper();
     out.push_back(command("find-" + item.id.raw(), text("cmd.find", {name}), where, "magnifyingglass",
                           pa::Find{item.id}, name));
@@ -193,8 +221,8 @@ std::vector<PaletteCommand> paletteResults(std::string_view query, const AppMode
     const QString haystack = c.keywords.isEmpty() ? ts + u' ' : ts + u' ' + paletteSearchForm(c.keywords);
     if (!std::all_of(words.begin(), words.end(), [&](const QString& w) { return haystack.contains(w); })) continue;
     int score = ts.startsWith(qf) ? 3 : ts.contains(qf) ? 2 : 1;
-    if (const auto* find = std::get_if<pa::Find>(&c.action))
-      if (paletteSearchForm(q(model.itemName(find->id))).startsWith(qf)) score = 4;
+    // A Find command's keywords are its item's display name.
+    if (std::holds_alternative<pa::Find>(c.action) && paletteSearchForm(c.keywords).startsWith(qf)) score = 4;
     kept.push_back({score, &c});
   }
   std::stable_sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
