@@ -121,6 +121,7 @@ std::vector<PaletteCommand> findCommands(const AppModel& model) {
     const auto it = byId.find(id.key());
     return it != byId.end() ? q(it->second->name) : q(model.itemName(id));
   };
+  out.reserve(items.size());
   for (const HomeItem& item : items) {
     if (item.isFolder() || item.isUnknown()) continue;
     const QString name = nameOf(item.id);
@@ -207,6 +208,7 @@ std::vector<PaletteCommand> paletteResults(std::string_view query, const AppMode
     }
   }
   auto finds = findCommands(model);
+  candidates.reserve(candidates.size() + finds.size());
   candidates.insert(candidates.end(), std::make_move_iterator(finds.begin()), std::make_move_iterator(finds.end()));
 
   const QString qf = paletteSearchForm(t);
