@@ -227,16 +227,8 @@ OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer prop
   title->setFont(titleFont);
   auto* wand = new QLabel(this);
   wand->setFixedSize(22, 22);
-  {
-    QPixmap pm(44, 44);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(p, "wand.and.sparkles", QRectF(1, 1, 20, 20), Theme::ink.resolve(scheme), FontWeight::semibold);
-    p.end();
-    wand->setPixmap(pm);
-  }
+  wand->setPixmap(symbolPixmap("wand.and.sparkles", QRectF(1, 1, 20, 20), Theme::ink.resolve(scheme),
+                               FontWeight::semibold));
   auto* subtitle = new QLabel(text("gallery.subtitle"), this);
   subtitle->setTextFormat(Qt::PlainText);
   subtitle->setWordWrap(true);
@@ -253,18 +245,10 @@ OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer prop
   closeButton->setFixedSize(22, 22);
   closeButton->setToolTip(text("gallery.close"));
   closeButton->setAccessibleName(text("gallery.close"));
-  {
-    QPixmap pm(44, 44);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(p, "xmark", QRectF(5, 5, 12, 12), Theme::inkSecondary.resolve(scheme), FontWeight::semibold);
-    p.end();
-    closeButton->setIcon(QIcon(pm));
-    closeButton->setIconSize(QSize(22, 22));
-    closeButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-  }
+  closeButton->setIcon(QIcon(symbolPixmap("xmark", QRectF(5, 5, 12, 12), Theme::inkSecondary.resolve(scheme),
+                                           FontWeight::semibold)));
+  closeButton->setIconSize(QSize(22, 22));
+  closeButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
   connect(closeButton, &QPushButton::clicked, this, &OrganiseGallery::close);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, this, &OrganiseGallery::close);
@@ -382,15 +366,7 @@ std::vector<GalleryCard*> OrganiseGallery::cards() const {
 }
 
 void OrganiseGallery::rebuildCards() {
-  while (QLayoutItem* item = stripLayout_->takeAt(0)) {
-    if (QWidget* gone = item->widget()) {
-      // Out of the tree now, freed once the click that may have caused this has returned.
-      gone->hide();
-      gone->setParent(nullptr);
-      gone->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(stripLayout_);
   for (OrganiseMode mode : kAllOrganiseModes)
     if (auto it = proposals_.find(mode); it != proposals_.end())
       stripLayout_->addWidget(new GalleryCard(model_, mode, it->second, icons_, strip_));

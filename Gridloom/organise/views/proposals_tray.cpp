@@ -93,15 +93,7 @@ void ProposalsTray::close() {
 
 void ProposalsTray::rebuild() {
   auto* layout = static_cast<QHBoxLayout*>(row_->layout());
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* gone = item->widget()) {
-      // Out of the tree now, freed once the click that may have caused this has returned.
-      gone->hide();
-      gone->setParent(nullptr);
-      gone->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(layout);
   const bool show = !closed_ && wanted(model_);
   setVisible(show);
   if (!show) return;
