@@ -1310,15 +1310,17 @@ void AppModel::proposeOrganise(OrganiseMode mode) {
   emit proposalsChanged();
 }
 
-std::map<OrganiseMode, Proposal> AppModel::organiseProposals() const {
-  std::map<OrganiseMode, Proposal> out;
-  if (!draft_) return out;
-  const auto installed = installedApps();
-  const DeviceProfile profile = deviceProfile();
-  const auto options = organiseOptions(sampleColors_);
-  for (OrganiseMode mode : kAllOrganiseModes)
-    out.emplace(mode, Organiser::propose(mode, *draft_, usage_, installed, profile, options));
-  return out;
+std::map<OrganiseMode, Proposal> AppModel::organiseProposals() const { return organiseProposalsJob()(); }
+
+std::function<std::map<OrganiseMode, Proposal>()> AppModel::organiseProposalsJob() const {
+  return [draft = draft_, usage = usage_, installed = installedApps(), profile = deviceProfile(),
+          options = organiseOptions(sampleColors_)] {
+    std::map<OrganiseMode, Proposal> out;
+    if (!draft) return out;
+    for (OrganiseMode mode : kAllOrganiseModes)
+      out.emplace(mode, Organiser::propose(mode, *draft, usage, installed, profile, options));
+    return out;
+  };
 }
 
 void AppModel::useGalleryProposal(OrganiseMode mode, const Proposal& proposal) {
@@ -1472,6 +1474,11 @@ QCoro::Task<> AppModel::runWrite(std::shared_ptr<DeviceServicing> service, Write
   co_await readPhone();
   if (!self) co_return;
   setUsage(kept);
+}
+
+void AppModel::openReview() {
+  if (!isRunning(applyPhase_)) setApplyPhase(apply_phase::Idle{});
+  setShowReview(true);
 }
 
 void AppModel::closeReview() {

@@ -309,6 +309,8 @@ class AppModel final : public QObject {
   // ---- Proposals and profiles ----------------------------------------------------------------------------------
   void proposeOrganise(OrganiseMode mode);
   std::map<OrganiseMode, Proposal> organiseProposals() const;
+  // The same computation as a self-contained job holding copies of its inputs: safe to run on any thread.
+  std::function<std::map<OrganiseMode, Proposal>()> organiseProposalsJob() const;
   void useGalleryProposal(OrganiseMode mode, const Proposal& proposal);
   void receiveProposal(const Proposal& proposal);
   void useProposal(const Proposal& proposal);
@@ -321,6 +323,8 @@ class AppModel final : public QObject {
   // ---- Apply and restore ---------------------------------------------------------------------------------------
   QCoro::Task<> apply();
   QCoro::Task<> restore(const BackupInfo& backup);
+  // Shows the review; a running write keeps its phase, any other phase starts over at idle.
+  void openReview();
   void closeReview();
 
  signals:

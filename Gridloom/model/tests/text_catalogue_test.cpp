@@ -54,7 +54,9 @@ TEST(TextCatalogue, TableKeysAreUniqueWellFormedAndTheirVariantsHaveAPlainKey) {
       "menu", "action", "gallery", "stage", "readAgain", "settings", "assistants", "updates", "language", "licences",
       "app",
       // guided flows
-      "welcome"};
+      "welcome",
+      // editor shelf
+      "shelf"};
   const std::regex shape("[a-z][A-Za-z0-9]*(\\.[a-z][A-Za-z0-9]*)+");
   std::set<std::string_view> seen;
   for (const Entry& e : entries()) {

@@ -1,0 +1,73 @@
+#pragma once
+// CommandPalette: the keyboard-first overlay that searches and runs palette commands.
+//
+// Hosting: make it a child of the editor window's content widget, `new CommandPalette(model, content)`. It covers
+// its parent (following the parent's resizes) and shows itself while `AppModel::showPalette()` is true, so the menu
+// command (Ctrl+K, which toggles showPalette), the toolbar and anything else open it by setting that property;
+// `open()` and `close()` do the same from code. On opening it takes `AppModel::paletteSeed()` as its query once and
+// empties the seed. Running a command closes the palette first, then performs the command's action.
+#include <QWidget>
+#include <vector>
+
+#include "Gridloom/organise/views/palette_command.h"
+#include "Gridloom/style/theme.h"
+
+class QLineEdit;
+class QScrollArea;
+
+namespace gridloom {
+
+class AppModel;
+class PaletteRowList;
+
+class CommandPalette : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double kPanelWidth = 640;
+  static constexpr double kPanelTop = 72;
+  static constexpr double kRowHeight = 46;
+
+  explicit CommandPalette(AppModel& model, QWidget* parent = nullptr);
+
+  // Set or clear AppModel::showPalette; the palette follows it.
+  void open();
+  void close();
+
+  // The height of the results area for n rows: min(max(n, 1) × 46 + 34, 400).
+  static double resultsHeight(std::size_t n);
+
+  QString query() const;
+  void setQuery(const QString& text);
+  int index() const { return index_; }
+  const std::vector<PaletteCommand>& results() const { return results_; }
+  QRectF panelRect() const;
+  QLineEdit* field() const { return field_; }
+  // The highlight moves, runs and closes as the keys do.
+  void moveHighlight(int delta);
+  void setIndex(int index);
+  void run();
+  void runRow(int row);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void appear();
+  void refresh();
+  void layoutPanel();
+  ColorScheme scheme() const;
+
+  AppModel& model_;
+  QLineEdit* field_;
+  QScrollArea* scroll_;
+  PaletteRowList* list_;
+  std::vector<PaletteCommand> results_;
+  int index_ = 0;
+  double searchRowHeight_ = 0;
+  double footerHeight_ = 0;
+};
+
+}  // namespace gridloom

@@ -1,0 +1,391 @@
+#include "Gridloom/organise/views/organise_gallery.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrent>
+
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/organise/views/organise_drawing.h"
+#include "Gridloom/organise/views/proposal_summary.h"
+#include "Gridloom/style/glass.h"
+#include "Gridloom/style/iphone_view.h"
+#include "Gridloom/style/shadow.h"
+#include "Gridloom/style/symbol_registry.h"
+
+namespace gridloom {
+
+using catalogue::text;
+
+namespace {
+
+constexpr double kCardPadding = 12;
+constexpr double kTextBlockHeight = 62;
+
+int pagesOnCard(const DeviceProfile& profile) { return int(std::max<std::int64_t>(1, profile.pagesShownTogether)); }
+
+// Cells a top-level item spans on the page grid.
+std::pair<int, int> spanOf(const HomeItem& item) {
+  if (const auto* w = std::get_if<kind::Widget>(&item.kind)) switch (w->size) {
+      case WidgetSize::small: return {2, 2};
+      case WidgetSize::medium: return {4, 2};
+      default: return {4, 4};
+    }
+  return {1, 1};
+}
+
+}  // namespace
+
+void drawGalleryPhone(QPainter& painter, const Layout& layout, const DeviceProfile& profile, int pages, double scale,
+                      const IconSource& icons, const DrawContext& ctx) {
+  const PhoneGeometry g(profile);
+  PhoneContent content;
+  content.spread = PhoneSpread{0, std::max(1, int((layout.pages.size() + size_t(pages) - 1) / size_t(pages)))};
+  content.screen = [&](QPainter& p, const DrawContext& inside) {
+    p.save();
+    p.scale(scale, scale);
+    for (int i = 0; i < pages && i < int(layout.pages.size()) && i < int(g.pageRects.size()); ++i) {
+      const QRectF area = g.pageRects[std::size_t(i)];
+      std::vector<std::vector<bool>> used(std::size_t(g.rows), std::vector<bool>(std::size_t(g.columns), false));
+      for (const HomeItem& item : layout.pages[std::size_t(i)]) {
+        const auto [w, h] = spanOf(item);
+        // First free place the item fits, row by row.
+        std::optional<std::pair<int, int>> at;
+        for (int r = 0; r + h <= g.rows && !at; ++r)
+          for (int c = 0; c + w <= g.columns && !at; ++c) {
+            bool free = true;
+            for (int dr = 0; dr < h && free; ++dr)
+              for (int dc = 0; dc < w && free; ++dc) free = !used[std::size_t(r + dr)][std::size_t(c + dc)];
+            if (free) at = std::pair{r, c};
+          }
+        if (!at) break;
+        for (int dr = 0; dr < h; ++dr)
+          for (int dc = 0; dc < w; ++dc) used[std::size_t(at->first + dr)][std::size_t(at->second + dc)] = true;
+        const double x = area.left() + at->second * g.colPitch + (g.colPitch - g.icon) / 2;
+        const double y = area.top() + at->first * g.rowPitch;
+        const QSizeF size = (w == 1 && h == 1) ? QSizeF(g.icon, g.icon) : g.itemSize(w, h);
+        const QRectF rect(QPointF(x, y), size);
+        if (const auto* f = std::get_if<kind::Folder>(&item.kind); f && !f->pages.empty())
+          drawFolderIcon(p, rect, f->pages.front(), icons, inside);
+        else if (item.isWidget())
+          p.fillPath(continuousRoundedRect(rect, g.icon * iconCornerRatio), whiteAt(0.28));
+        else
+          drawMiniGlyph(p, rect, item, icons, inside);
+      }
+    }
+    p.restore();
+  };
+  content.dock = [&](QPainter& p, const QSizeF& size, const DrawContext& inside) {
+    const int n = int(layout.dock.size());
+    if (n == 0) return;
+    const double side = g.icon * scale;
+    const double gap = (size.width() - n * side) / (n + 1);
+    for (int i = 0; i < n; ++i)
+      drawMiniGlyph(p, QRectF(gap + i * (side + gap), (size.height() - side) / 2, side, side),
+                    layout.dock[std::size_t(i)], icons, inside);
+  };
+  content.dockItems = int(layout.dock.size());
+  drawPhone(painter, g, scale, ctx, content);
+}
+
+// ---- Cards ---------------------------------------------------------------------------------------------------------
+
+GalleryCard::GalleryCard(AppModel& model, OrganiseMode mode, Proposal proposal, const IconSource& icons,
+                         QWidget* parent)
+    : QWidget(parent), model_(model), mode_(mode), proposal_(std::move(proposal)), icons_(icons) {
+  setAttribute(Qt::WA_Hover);
+  setToolTip(catalogue::organiseModeDetail(mode_));
+  setAccessibleName(title());
+  setAccessibleDescription(catalogue::organiseModeDetail(mode_));
+  setFixedSize(sizeHint());
+}
+
+QString GalleryCard::title() const { return catalogue::organiseModeTitle(mode_); }
+
+bool GalleryCard::alreadyCurrent() const { return summariseProposal(model_, proposal_.layout).same; }
+
+QSizeF GalleryCard::phoneSize() const {
+  const DeviceProfile profile = model_.deviceProfile();
+  return PhoneGeometry(profile).bodySize() * OrganiseGallery::cardScale(profile);
+}
+
+QSize GalleryCard::sizeHint() const {
+  return QSize(OrganiseGallery::kCardWidth,
+               int(std::ceil(2 * kCardPadding + phoneSize().height() + 8 + kTextBlockHeight)));
+}
+
+void GalleryCard::hoverChanged(bool inside) {
+  hover_ = inside;
+  update();
+  const std::string mine = title().toStdString();
+  if (inside && !alreadyCurrent()) {
+    model_.setPreviewLayout(proposal_.layout);
+    model_.setPreviewTitle(mine);
+  } else if (model_.previewTitle() == mine) {
+    // Only our own preview goes: a neighbour's that already began stays, whatever order the events came in.
+    model_.setPreviewLayout(std::nullopt);
+    model_.setPreviewTitle(std::nullopt);
+  }
+}
+
+void GalleryCard::use() {
+  if (alreadyCurrent()) return;
+  model_.useGalleryProposal(mode_, proposal_);
+}
+
+void GalleryCard::enterEvent(QEnterEvent*) { hoverChanged(true); }
+void GalleryCard::leaveEvent(QEvent*) { hoverChanged(false); }
+void GalleryCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) use();
+}
+
+void GalleryCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const ColorScheme scheme = systemColorScheme();
+  const ProposalSummary summary = summariseProposal(model_, proposal_.layout);
+  const bool lit = hover_;
+  const bool reduceMotion = reduceMotionEnabled();
+  if (summary.same) p.setOpacity(0.6);
+  const QRectF card = QRectF(rect());
+  const QPainterPath shape = continuousRoundedRect(card, 18);
+  const QColor accent = Theme::accent.resolve(scheme);
+  const QColor ink = Theme::ink.resolve(scheme);
+  p.fillPath(shape, lit ? withAlpha(accent, 0.14) : withAlpha(ink, 0.04));
+  strokeInside(p, RoundedShape{card, 18}, lit ? 1.5 : 0.5, lit ? withAlpha(accent, 0.7) : withAlpha(ink, 0.08));
+
+  const DeviceProfile profile = model_.deviceProfile();
+  const double scale = OrganiseGallery::cardScale(profile);
+  const QSizeF phone = phoneSize();
+  const QPointF origin((width() - phone.width()) / 2, kCardPadding);
+  p.save();
+  p.translate(origin + QPointF(phone.width() / 2, phone.height() / 2));
+  const double grow = lit && !reduceMotion ? 1.03 : 1.0;
+  p.scale(grow, grow);
+  p.translate(-phone.width() / 2, -phone.height() / 2);
+  QPainterPath body;
+  body.addRoundedRect(QRectF(QPointF(0, 0), phone), phoneBodyRadius(PhoneGeometry(profile)) * scale,
+                      phoneBodyRadius(PhoneGeometry(profile)) * scale);
+  drawShadow(p, body, lit ? ShadowSpec{blackAt(0.3), 14, {0, 8}} : ShadowSpec{blackAt(0.15), 8, {0, 4}});
+  DrawContext ctx;
+  ctx.scheme = scheme;
+  ctx.reduceMotion = reduceMotion;
+  drawGalleryPhone(p, proposal_.layout, profile, pagesOnCard(profile), scale, icons_, ctx);
+  p.restore();
+
+  // The text block: title on top, figures at the bottom of its 62 points.
+  const QRectF block(kCardPadding + 4, origin.y() + phone.height() + 8, width() - 2 * kCardPadding - 8,
+                     kTextBlockHeight);
+  const QFont headline = gridloom::font(Theme::headline, this);
+  p.setPen(ink);
+  p.setFont(headline);
+  p.drawText(block, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title());
+  const QFont caption = gridloom::font(Theme::caption, this);
+  const QColor secondary = Theme::inkSecondary.resolve(scheme);
+  const double captionLine = QFontMetricsF(caption).height();
+  double baseline = block.bottom() - QFontMetricsF(caption).descent();
+  if (summary.same) {
+    drawTextAt(p, QPointF(block.left(), baseline), text("gallery.current"), caption, secondary);
+  } else {
+    drawTextAt(p, QPointF(block.left(), baseline), catalogue::proposalChangesText(summary.changes), caption, secondary);
+    if (summary.swipeText)
+      drawTextAt(p, QPointF(block.left(), baseline - captionLine - 2), *summary.swipeText,
+                 gridloom::font(Theme::captionMedium, this),
+                 summary.fewerSwipes ? Theme::success.resolve(scheme) : secondary);
+  }
+}
+
+// ---- Gallery -------------------------------------------------------------------------------------------------------
+
+double OrganiseGallery::cardScale(const DeviceProfile& profile) {
+  return profile.form == DeviceProfile::Form::phone ? 0.2 : 0.11;
+}
+
+OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer proposer)
+    : QWidget(parent), model_(model), proposer_(std::move(proposer)) {
+  if (!proposer_) proposer_ = [](const AppModel& m) { return m.organiseProposalsJob(); };
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMaximumWidth(kMaxWidth);
+  const ColorScheme scheme = systemColorScheme();
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(16, 16, 16, 16);
+  v->setSpacing(12);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(12);
+  auto* title = new QLabel(this);
+  title->setTextFormat(Qt::PlainText);
+  title->setText(text("gallery.title"));
+  QFont titleFont = gridloom::font(Theme::title, this);
+  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.35);
+  title->setFont(titleFont);
+  auto* wand = new QLabel(this);
+  wand->setFixedSize(22, 22);
+  wand->setPixmap(symbolPixmap("wand.and.sparkles", QRectF(1, 1, 20, 20), Theme::ink.resolve(scheme),
+                               FontWeight::semibold));
+  auto* subtitle = new QLabel(text("gallery.subtitle"), this);
+  subtitle->setTextFormat(Qt::PlainText);
+  subtitle->setWordWrap(true);
+  subtitle->setFont(gridloom::font(Theme::body, this));
+  QPalette pal = subtitle->palette();
+  pal.setColor(QPalette::WindowText, Theme::inkSecondary.resolve(scheme));
+  subtitle->setPalette(pal);
+  pal = title->palette();
+  pal.setColor(QPalette::WindowText, Theme::ink.resolve(scheme));
+  title->setPalette(pal);
+  auto* closeButton = new QPushButton(this);
+  closeButton->setObjectName(QStringLiteral("close"));
+  closeButton->setFlat(true);
+  closeButton->setFixedSize(22, 22);
+  closeButton->setToolTip(text("gallery.close"));
+  closeButton->setAccessibleName(text("gallery.close"));
+  closeButton->setIcon(QIcon(symbolPixmap("xmark", QRectF(5, 5, 12, 12), Theme::inkSecondary.resolve(scheme),
+                                           FontWeight::semibold)));
+  closeButton->setIconSize(QSize(22, 22));
+  closeButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+  connect(closeButton, &QPushButton::clicked, this, &OrganiseGallery::close);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &OrganiseGallery::close);
+  header->addWidget(wand, 0, Qt::AlignVCenter);
+  header->addWidget(title, 0, Qt::AlignVCenter);
+  header->addWidget(subtitle, 1, Qt::AlignVCenter);
+  header->addSpacing(8);
+  header->addWidget(closeButton, 0, Qt::AlignTop);
+  v->addLayout(header);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("strip"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  strip_ = new QWidget;
+  stripLayout_ = new QHBoxLayout(strip_);
+  stripLayout_->setContentsMargins(0, 4, 24, 4);
+  stripLayout_->setSpacing(12);
+  stripLayout_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  scroll->setWidget(strip_);
+  // The strip fades out over its last 7 %.
+  auto* fade = new QGraphicsOpacityEffect(scroll);
+  QLinearGradient mask(0, 0, 1, 0);
+  mask.setCoordinateMode(QGradient::ObjectBoundingMode);
+  mask.setColorAt(0, Qt::black);
+  mask.setColorAt(0.93, Qt::black);
+  mask.setColorAt(1, Qt::transparent);
+  fade->setOpacityMask(mask);
+  fade->setOpacity(1);
+  scroll->setGraphicsEffect(fade);
+  scroll->setMinimumHeight(int(std::ceil(GalleryCard(model_, OrganiseMode::fewestSwipes, {}, icons_, nullptr)
+                                             .sizeHint()
+                                             .height())) + 8);
+  v->addWidget(scroll);
+
+  watcher_ = new QFutureWatcher<Proposals>(this);
+  connect(&model_, &AppModel::showGalleryChanged, this, &OrganiseGallery::follow);
+  connect(&model_, &AppModel::draftChanged, this, [this] {
+    if (isVisible()) recompute();
+  });
+  // Figures and the already-current state are read from the model each time a card draws.
+  connect(&model_, &AppModel::derivedChanged, strip_, qOverload<>(&QWidget::update));
+  hide();
+  follow();
+}
+
+OrganiseGallery::~OrganiseGallery() {
+  ++generation_;
+  if (watcher_->isRunning()) watcher_->waitForFinished();
+}
+
+void OrganiseGallery::open() { model_.setShowGallery(true); }
+
+void OrganiseGallery::close() {
+  clearPreview();
+  model_.setShowGallery(false);
+}
+
+void OrganiseGallery::clearPreview() {
+  model_.setPreviewLayout(std::nullopt);
+  model_.setPreviewTitle(std::nullopt);
+}
+
+void OrganiseGallery::follow() {
+  if (model_.showGallery()) {
+    if (isVisible()) return;
+    // A fresh gallery each time: empty until its first computation arrives.
+    proposals_.clear();
+    computedFor_.reset();
+    icons_.icons.clear();
+    for (const auto& [id, image] : model_.icons()) icons_.icons.emplace(id, image);
+    icons_.colors = {model_.sampleColors().begin(), model_.sampleColors().end()};
+    icons_.symbols = {model_.sampleSymbols().begin(), model_.sampleSymbols().end()};
+    icons_.sample = model_.isSample();
+    rebuildCards();
+    show();
+    recompute();
+  } else {
+    hide();
+  }
+}
+
+void OrganiseGallery::recompute() {
+  // Only a change of the draft's value starts a new computation; an equal draft keeps the cards.
+  if (computedFor_ && *computedFor_ == model_.draft()) return;
+  computedFor_ = model_.draft();
+  const std::uint64_t generation = ++generation_;
+  computing_ = true;
+  auto job = proposer_(model_);
+  auto future = QtConcurrent::run([job = std::move(job)] { return job(); });
+  auto* watcher = new QFutureWatcher<Proposals>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+    watcher->deleteLater();
+    if (generation != generation_) return;  // a newer draft's computation supersedes it
+    computing_ = false;
+    adopt(watcher->result());
+  });
+  watcher->setFuture(future);
+  watcher_->setFuture(future);
+}
+
+void OrganiseGallery::adopt(Proposals proposals) {
+  proposals_ = std::move(proposals);
+  rebuildCards();
+}
+
+std::vector<GalleryCard*> OrganiseGallery::cards() const {
+  std::vector<GalleryCard*> out;
+  for (int i = 0; i < stripLayout_->count(); ++i)
+    if (auto* card = qobject_cast<GalleryCard*>(stripLayout_->itemAt(i)->widget())) out.push_back(card);
+  return out;
+}
+
+void OrganiseGallery::rebuildCards() {
+  clearLayout(stripLayout_);
+  for (OrganiseMode mode : kAllOrganiseModes)
+    if (auto it = proposals_.find(mode); it != proposals_.end())
+      stripLayout_->addWidget(new GalleryCard(model_, mode, it->second, icons_, strip_));
+}
+
+void OrganiseGallery::hideEvent(QHideEvent* event) {
+  // No preview outlives the gallery.
+  clearPreview();
+  ++generation_;
+  computing_ = false;
+  QWidget::hideEvent(event);
+}
+
+void OrganiseGallery::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  DrawContext ctx;
+  ctx.scheme = systemColorScheme();
+  drawGlassSurface(p, RoundedShape{QRectF(rect()), 24}, GlassSurface{std::nullopt, false, 0.93}, ctx);
+}
+
+}  // namespace gridloom

@@ -1,0 +1,106 @@
+#pragma once
+// OrganiseGallery: every organise mode side by side as a card with a small phone of its arrangement. Hovering a
+// card previews it on the canvas (AppModel::previewLayout/previewTitle); clicking uses it as one undoable edit.
+//
+// Hosting: `new OrganiseGallery(model, canvas)` placed above the canvas stage, where the suggestions tray stands
+// otherwise. It shows itself while `AppModel::showGallery()` is true; `open()` and `close()` set that property
+// (close also clears any preview, like its close button and Escape). The proposals are computed off the GUI thread
+// when it comes on screen and again only when the draft's value changed; the strip stays empty until they arrive.
+#include <QFutureWatcher>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "Gridloom/style/icon_views.h"
+#include "layout/model.h"
+#include "layout/organiser.h"
+
+class QHBoxLayout;
+class QLabel;
+
+namespace gridloom {
+
+class AppModel;
+class GalleryCard;
+
+class OrganiseGallery : public QWidget {
+  Q_OBJECT
+ public:
+  using Proposals = std::map<OrganiseMode, Proposal>;
+  // Makes the job that computes the proposals for the model's current state; the job runs on a worker thread.
+  using Proposer = std::function<std::function<Proposals()>(const AppModel&)>;
+  static constexpr int kMaxWidth = 1180;
+  static constexpr int kCardWidth = 176;
+
+  explicit OrganiseGallery(AppModel& model, QWidget* parent = nullptr, Proposer proposer = {});
+  ~OrganiseGallery() override;
+
+  void open();
+  void close();
+
+  const Proposals& proposals() const { return proposals_; }
+  std::vector<GalleryCard*> cards() const;
+  // Card phone scale for a device form: 0.2 on a phone, 0.11 otherwise.
+  static double cardScale(const DeviceProfile& profile);
+  // Whether a computation is on its way (tests wait for it to end).
+  bool computing() const { return computing_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void follow();
+  void recompute();
+  void adopt(Proposals proposals);
+  void rebuildCards();
+  void clearPreview();
+
+  AppModel& model_;
+  Proposer proposer_;
+  Proposals proposals_;
+  std::optional<std::optional<Layout>> computedFor_;  // the draft the proposals (or the running job) belong to
+  bool computing_ = false;
+  std::uint64_t generation_ = 0;
+  QFutureWatcher<Proposals>* watcher_ = nullptr;
+  QWidget* strip_ = nullptr;
+  QHBoxLayout* stripLayout_ = nullptr;
+  IconSourceMaps icons_;
+};
+
+// One card; its hover and click go through the gallery's rules.
+class GalleryCard : public QWidget {
+  Q_OBJECT
+ public:
+  GalleryCard(AppModel& model, OrganiseMode mode, Proposal proposal, const IconSource& icons, QWidget* parent);
+  OrganiseMode mode() const { return mode_; }
+  bool hovered() const { return hover_; }
+  bool alreadyCurrent() const;
+  QString title() const;
+  // What entering, leaving and clicking do.
+  void hoverChanged(bool inside);
+  void use();
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QSizeF phoneSize() const;
+  AppModel& model_;
+  OrganiseMode mode_;
+  Proposal proposal_;
+  const IconSource& icons_;
+  bool hover_ = false;
+};
+
+// The schematic phone of a card: `pages` pages of `layout` on the device's body at `scale`, top-left at the
+// painter's origin. Kept behind this one function so the shared mini phone can take its place.
+void drawGalleryPhone(QPainter& painter, const Layout& layout, const DeviceProfile& profile, int pages, double scale,
+                      const IconSource& icons, const DrawContext& ctx);
+
+}  // namespace gridloom

@@ -1,0 +1,23 @@
+#pragma once
+// What a proposal card says about an arrangement against the current draft: the tray and the gallery read it each
+// time they draw.
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "layout/model.h"
+
+namespace gridloom {
+
+class AppModel;
+
+struct ProposalSummary {
+  bool same = true;           // no draft, or no difference from it
+  std::int64_t changes = 0;   // moves plus folders created and removed
+  std::optional<QString> swipeText;  // none without a draft or without usage data
+  bool fewerSwipes = false;   // the swipes drop by more than half a percent
+};
+
+ProposalSummary summariseProposal(const AppModel& model, const Layout& layout);
+
+}  // namespace gridloom

@@ -1,0 +1,159 @@
+#include "Gridloom/organise/views/proposals_tray.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/organise/views/organise_drawing.h"
+#include "Gridloom/organise/views/proposal_summary.h"
+#include "Gridloom/style/glass.h"
+
+namespace gridloom {
+
+using catalogue::text;
+
+namespace {
+
+// Outside text stays plain text: a client name with markup shows its characters.
+QLabel* plainLabel(const QString& s, const FontToken& token, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(s);
+  label->setFont(font(token, parent));
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color);
+  label->setPalette(pal);
+  return label;
+}
+
+class CardSurface : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(continuousRoundedRect(QRectF(rect()), 12), Theme::surfaceMuted.resolve(systemColorScheme()));
+  }
+};
+
+}  // namespace
+
+ProposalsTray::ProposalsTray(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  const ColorScheme scheme = systemColorScheme();
+  auto* outer = new QVBoxLayout(this);
+  // The host's margins (16 left and right, 12 on top) plus the panel's own padding of 16.
+  outer->setContentsMargins(16 + 16, 12 + 16, 16 + 16, 16);
+  outer->setSpacing(8);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(8);
+  titleRow->addWidget(plainLabel(text("proposals.title"), Theme::headline, Theme::ink.resolve(scheme), this),
+                      0, Qt::AlignBaseline);
+  auto* note = plainLabel(text("proposals.note"), Theme::callout, Theme::inkSecondary.resolve(scheme), this);
+  note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  titleRow->addWidget(note, 1, Qt::AlignBaseline);
+  outer->addLayout(titleRow);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  row_ = new QWidget;
+  auto* rowLayout = new QHBoxLayout(row_);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
+  rowLayout->setSpacing(12);
+  scroll->setWidget(row_);
+  outer->addWidget(scroll);
+
+  for (auto signal : {&AppModel::proposalsChanged, &AppModel::draftChanged, &AppModel::usageChanged,
+                      &AppModel::showGalleryChanged, &AppModel::applyPhaseChanged})
+    connect(&model_, signal, this, &ProposalsTray::rebuild);
+  rebuild();
+}
+
+bool ProposalsTray::wanted(const AppModel& model) { return !model.showGallery() && !model.proposals().empty(); }
+
+void ProposalsTray::open() {
+  closed_ = false;
+  rebuild();
+}
+
+void ProposalsTray::close() {
+  closed_ = true;
+  hide();
+}
+
+void ProposalsTray::rebuild() {
+  auto* layout = static_cast<QHBoxLayout*>(row_->layout());
+  clearLayout(layout);
+  const bool show = !closed_ && wanted(model_);
+  setVisible(show);
+  if (!show) return;
+  for (const Proposal& proposal : model_.proposals()) layout->addWidget(makeCard(proposal));
+  layout->addStretch(1);
+}
+
+QWidget* ProposalsTray::makeCard(const Proposal& proposal) {
+  const ColorScheme scheme = systemColorScheme();
+  const QColor secondary = Theme::inkSecondary.resolve(scheme);
+  const ProposalSummary summary = summariseProposal(model_, proposal.layout);
+  auto* card = new CardSurface(row_);
+  card->setFixedWidth(kCardWidth);
+  auto* h = new QHBoxLayout(card);
+  h->setContentsMargins(12, 8, 12, 8);
+  h->setSpacing(16);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(plainLabel(catalogue::proposalTitle(proposal.origin), Theme::headline, Theme::ink.resolve(scheme), card));
+  if (summary.same) {
+    texts->addWidget(plainLabel(text("proposals.noChange"), Theme::callout, secondary, card));
+  } else {
+    auto* stats = new QHBoxLayout;
+    stats->setSpacing(8);
+    if (summary.swipeText)
+      stats->addWidget(plainLabel(*summary.swipeText, Theme::callout, Theme::ink.resolve(scheme), card));
+    stats->addWidget(plainLabel(catalogue::proposalChangesText(summary.changes), Theme::callout, secondary, card));
+    stats->addStretch(1);
+    texts->addLayout(stats);
+  }
+  if (!proposal.rationale.empty()) {
+    auto* why = plainLabel(QString::fromStdString(proposal.rationale.front()), Theme::caption, secondary, card);
+    why->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(why);
+  }
+  // The texts keep their natural lines, centred as a group.
+  texts->insertStretch(0, 1);
+  texts->addStretch(1);
+  h->addLayout(texts, 1);
+  auto* discard = new QPushButton(text("proposals.discard"), card);
+  discard->setObjectName(QStringLiteral("discard"));
+  auto* use = new ChromeButton(AppButtonKind::primary, text("proposals.use"), card);
+  use->setObjectName(QStringLiteral("use"));
+  use->setControlSize(ControlSize::small);
+  use->setEnabled(!summary.same);
+  // The buttons act on a copy: the card goes away with its proposal.
+  connect(discard, &QPushButton::clicked, this, [this, proposal] { model_.discardProposal(proposal); });
+  connect(use, &QAbstractButton::clicked, this, [this, proposal] { model_.useProposal(proposal); });
+  h->addWidget(discard, 0, Qt::AlignVCenter);
+  h->addWidget(use, 0, Qt::AlignVCenter);
+  return card;
+}
+
+void ProposalsTray::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  DrawContext ctx;
+  ctx.scheme = systemColorScheme();
+  const QRectF panel = QRectF(rect()).adjusted(16, 12, -16, 0);
+  drawGlassSurface(p, RoundedShape{panel, 22}, GlassSurface{std::nullopt, false, 0.93}, ctx);
+}
+
+}  // namespace gridloom

@@ -1,0 +1,39 @@
+#pragma once
+// ProposalsTray: the suggestions tray, a row of cards for the proposals waiting in AppModel::proposals(), newest
+// first, each with Discard and Use This.
+//
+// Hosting: `new ProposalsTray(model, canvas)` placed above the canvas stage. It draws its own glass panel and
+// margins and shows itself only while the model has proposals and the Organise gallery is not shown
+// (`ProposalsTray::wanted(model)`), so the host needs no open/close calls: `open()` and `close()` exist only to let a
+// host force it hidden (close) or back to following the model (open). Its height is its sizeHint().
+#include <QWidget>
+
+namespace gridloom {
+
+class AppModel;
+struct Proposal;
+
+class ProposalsTray : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kCardWidth = 440;
+
+  explicit ProposalsTray(AppModel& model, QWidget* parent = nullptr);
+
+  static bool wanted(const AppModel& model);
+  void open();
+  void close();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void rebuild();
+  QWidget* makeCard(const Proposal& proposal);
+
+  AppModel& model_;
+  QWidget* row_;
+  bool closed_ = false;
+};
+
+}  // namespace gridloom

@@ -1,0 +1,275 @@
+// The palette window, the suggestions tray and the Organise gallery on the sample phone, rendered offscreen.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+
+#include "Gridloom/model/tests/model_fixture.h"
+#include "Gridloom/organise/views/command_palette.h"
+#include "Gridloom/organise/views/organise_gallery.h"
+#include "Gridloom/organise/views/proposal_summary.h"
+#include "Gridloom/organise/views/proposals_tray.h"
+
+namespace gridloom::testing {
+namespace {
+
+QImage render(QWidget& widget, const QString& name) {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(QColor(0xE9, 0xEC, 0xF2));
+  widget.render(&image, {}, {}, QWidget::DrawChildren);
+  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+  image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name + ".png"));
+  return image;
+}
+
+std::vector<std::string> labels(const QWidget& root) {
+  std::vector<std::string> out;
+  for (const QLabel* label : root.findChildren<QLabel*>())
+    if (label->isVisibleTo(&root) && !label->text().isEmpty()) out.push_back(label->text().toStdString());
+  return out;
+}
+bool shows(const QWidget& root, const std::string& text) {
+  const auto all = labels(root);
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+class ViewsTest : public ModelTest {
+ protected:
+  AppModel& sample() {
+    AppModel& m = model();
+    QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
+    pump();
+    return m;
+  }
+};
+
+TEST_F(ViewsTest, PaletteOpensWithItsSeedOnceAndRunsAfterClosing) {
+  AppModel& m = sample();
+  QWidget host;
+  host.resize(1000, 700);
+  auto* palette = new CommandPalette(m, &host);
+  host.show();
+  EXPECT_FALSE(palette->isVisible());
+
+  m.setPaletteSeed("sort");
+  m.setShowPalette(true);  // what the Ctrl+K menu command does
+  ASSERT_TRUE(palette->isVisible());
+  EXPECT_EQ(palette->query(), "sort");
+  EXPECT_EQ(m.paletteSeed(), "");
+  ASSERT_FALSE(palette->results().empty());
+  EXPECT_EQ(palette->panelRect().left(), (1000 - 640) / 2.0);
+  EXPECT_EQ(palette->panelRect().top(), 72);
+  const QImage seeded = render(host, "palette-seeded");
+  // Backdrop: the stage colour darkened by black at 0.18.
+  EXPECT_LT(seeded.pixelColor(10, 10).red(), 0xE9);
+  palette->close();
+  EXPECT_FALSE(palette->isVisible());
+
+  palette->open();
+  EXPECT_EQ(palette->query(), "");
+  const auto suggestions = palette->results();
+  EXPECT_EQ(suggestions.size(), paletteSuggestions(m).size());
+  render(host, "palette-suggestions");
+
+  // Keys: the highlight stops at the ends and typing puts it back on the first row.
+  palette->setQuery("organise");
+  ASSERT_GE(palette->results().size(), 3u);
+  for (int i = 0; i < 40; ++i) QTest::keyClick(palette->field(), Qt::Key_Down);
+  EXPECT_EQ(palette->index(), int(palette->results().size()) - 1);
+  QTest::keyClick(palette->field(), Qt::Key_Up);
+  EXPECT_EQ(palette->index(), int(palette->results().size()) - 2);
+  QTest::keyClicks(palette->field(), " ");
+  EXPECT_EQ(palette->index(), 0);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(palette->field(), Qt::Key_Up);
+  EXPECT_EQ(palette->index(), 0);
+
+  // No match: 80 points of results, Return does nothing.
+  palette->setQuery("zzzz nothing");
+  EXPECT_TRUE(palette->results().empty());
+  EXPECT_EQ(CommandPalette::resultsHeight(0), 80);
+  QTest::keyClick(palette->field(), Qt::Key_Return);
+  EXPECT_TRUE(m.showPalette());
+  render(host, "palette-no-results");
+
+  // Running closes first: the gallery opens with the palette already gone.
+  palette->setQuery("gallery");
+  bool paletteClosedFirst = false;
+  QObject::connect(&m, &AppModel::showGalleryChanged, [&] { paletteClosedFirst = !m.showPalette(); });
+  QTest::keyClick(palette->field(), Qt::Key_Return);
+  EXPECT_TRUE(m.showGallery());
+  EXPECT_TRUE(paletteClosedFirst);
+  EXPECT_FALSE(palette->isVisible());
+
+  // Escape and a click on the backdrop close without running.
+  m.setShowGallery(false);
+  palette->open();
+  QTest::keyClick(palette->field(), Qt::Key_Escape);
+  EXPECT_FALSE(m.showPalette());
+  palette->open();
+  QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_FALSE(m.showPalette());
+  EXPECT_FALSE(m.showGallery());
+}
+
+TEST(PaletteHeight, FollowsTheRowCountUpToItsCap) {
+  const std::vector<std::pair<std::size_t, double>> cases = {{0, 80}, {1, 80}, {2, 126}, {7, 356}, {8, 400}, {40, 400}};
+  for (const auto& [n, h] : cases) EXPECT_EQ(CommandPalette::resultsHeight(n), h) << n;
+}
+
+TEST_F(ViewsTest, PaletteListsAtMostFortyRows) {
+  Page page;
+  for (int i = 0; i < 60; ++i) page.push_back(app("a" + std::to_string(i), "App " + std::to_string(i)));
+  AppModel& m = holding({{}, {page}, {}});
+  QWidget host;
+  host.resize(900, 700);
+  auto* palette = new CommandPalette(m, &host);
+  host.show();
+  m.setPaletteSeed("app");
+  palette->open();
+  EXPECT_EQ(palette->results().size(), 40u);
+  EXPECT_EQ(CommandPalette::resultsHeight(palette->results().size()), 400);
+  // Clicking the fourth row runs the fourth command whatever was highlighted.
+  palette->setQuery("find app 1");
+  ASSERT_GE(palette->results().size(), 4u);
+  const auto fourth = std::get<palette_action::Find>(palette->results()[3].action).id;
+  palette->runRow(3);
+  EXPECT_FALSE(m.showPalette());
+  EXPECT_EQ(m.selection(), std::set<ItemID>{fourth});
+}
+
+Proposal proposalFrom(std::string id, Proposal::Origin origin, Layout layout, std::vector<std::string> why = {}) {
+  return {std::move(id), std::move(origin), std::move(layout), std::move(why), {}};
+}
+
+TEST_F(ViewsTest, TrayShowsEachProposalAndActsOnIt) {
+  AppModel& m = sample();
+  QWidget host;
+  host.resize(1000, 200);
+  auto* tray = new ProposalsTray(m, &host);
+  tray->setGeometry(0, 0, 1000, 180);
+  host.show();
+  EXPECT_FALSE(tray->isVisible());  // no proposals
+
+  Layout moved = *m.draft();
+  std::swap(moved.pages[0][0], moved.pages[0][1]);
+  m.receiveProposal(proposalFrom("SAME", Proposal::FromProfile{"Work"}, *m.draft()));
+  m.receiveProposal(proposalFrom("A1", Proposal::FromAssistant{"<b>Claude</b>"}, moved,
+                                 {"Your most used apps first.", "Second line.", "Third line."}));
+  ASSERT_TRUE(tray->isVisible());
+  pump();
+  EXPECT_TRUE(shows(*tray, "From <b>Claude</b>"));  // verbatim, never markup
+  EXPECT_TRUE(shows(*tray, "Your most used apps first."));
+  EXPECT_FALSE(shows(*tray, "Second line."));
+  EXPECT_TRUE(shows(*tray, "Same as your current arrangement."));
+  EXPECT_TRUE(shows(*tray, catalogue::proposalChangesText(summariseProposal(m, moved).changes).toStdString()));
+  const auto uses = tray->findChildren<QAbstractButton*>("use");
+  ASSERT_EQ(uses.size(), 2);
+  EXPECT_TRUE(uses[0]->isEnabled());
+  EXPECT_FALSE(uses[1]->isEnabled());
+  render(host, "suggestions-tray");
+
+  uses[0]->click();
+  EXPECT_EQ(*m.draft(), moved);
+  EXPECT_EQ(m.proposals().size(), 1u);
+  pump();
+  tray->findChildren<QPushButton*>("discard").front()->click();
+  EXPECT_TRUE(m.proposals().empty());
+  pump();
+  EXPECT_FALSE(tray->isVisible());
+
+  m.receiveProposal(proposalFrom("B", Proposal::FromMode{OrganiseMode::alphabetical}, moved));
+  EXPECT_TRUE(tray->isVisible());
+  m.setShowGallery(true);
+  EXPECT_FALSE(tray->isVisible());  // the gallery takes its place
+}
+
+TEST_F(ViewsTest, GalleryComputesOffTheGuiThreadOnlyWhenTheDraftChanges) {
+  AppModel& m = sample();
+  m.setUsage(Usage::fromRanking(m.draftRanking()));
+  std::atomic<int> runs = 0;
+  auto counting = [&runs](const AppModel& model) {
+    auto job = model.organiseProposalsJob();
+    return std::function<OrganiseGallery::Proposals()>([job, &runs] {
+      ++runs;
+      return job();
+    });
+  };
+  QWidget host;
+  host.resize(1280, 420);
+  auto* gallery = new OrganiseGallery(m, &host, counting);
+  gallery->setGeometry(0, 0, 1180, 400);
+  host.show();
+  EXPECT_FALSE(gallery->isVisible());
+  gallery->open();
+  ASSERT_TRUE(gallery->isVisible());
+  pumpUntil([&] { return !gallery->computing(); });
+  EXPECT_EQ(runs, 1);
+  auto cards = gallery->cards();
+  ASSERT_EQ(cards.size(), 6u);
+  EXPECT_EQ(cards[0]->mode(), OrganiseMode::fewestSwipes);
+
+  // Hovering from card A to B leaves B's preview whatever order enter and leave come in.
+  std::vector<GalleryCard*> live;
+  for (auto* card : cards)
+    if (!card->alreadyCurrent()) live.push_back(card);
+  ASSERT_GE(live.size(), 2u);
+  GalleryCard* a = live[0];
+  GalleryCard* b = live[1];
+  a->hoverChanged(true);
+  b->hoverChanged(true);
+  a->hoverChanged(false);
+  EXPECT_EQ(m.previewTitle(), b->title().toStdString());
+  b->hoverChanged(false);
+  a->hoverChanged(true);
+  EXPECT_EQ(m.previewTitle(), a->title().toStdString());
+  render(host, "organise-gallery");
+  EXPECT_EQ(runs, 1);  // previews are no reason to compute again
+
+  // A new draft value computes again; closing clears the preview.
+  m.undoSteps(0);
+  EXPECT_EQ(runs, 1);
+  const auto steps = m.undoStack().size();
+  a->use();
+  EXPECT_EQ(m.undoStack().size(), steps + 1);
+  EXPECT_FALSE(m.showGallery());
+  EXPECT_FALSE(m.previewTitle());
+  pumpUntil([&] { return runs == 2; });  // the used card's draft, seen just before the gallery closed
+  m.undo();                              // closed: nothing to compute
+  gallery->open();
+  pumpUntil([&] { return !gallery->computing(); });
+  EXPECT_EQ(runs, 3);
+  m.redo();
+  pumpUntil([&] { return !gallery->computing(); });
+  EXPECT_EQ(runs, 4);
+  gallery->cards()[1]->hoverChanged(true);
+  QTest::keyClick(gallery, Qt::Key_Escape);
+  EXPECT_FALSE(m.showGallery());
+  EXPECT_FALSE(m.previewLayout());
+}
+
+TEST_F(ViewsTest, GalleryCardsFollowTheDeviceForm) {
+  EXPECT_EQ(OrganiseGallery::cardScale(DeviceProfile::phone("iPhone17,1")), 0.2);
+  DeviceProfile tablet;
+  tablet.form = DeviceProfile::Form::tablet;
+  EXPECT_EQ(OrganiseGallery::cardScale(tablet), 0.11);
+  // Without a draft the strip stays empty while the header shows.
+  AppModel& m = model();
+  QWidget host;
+  host.resize(1200, 400);
+  OrganiseGallery gallery(m, &host);
+  host.show();
+  gallery.open();
+  pumpUntil([&] { return !gallery.computing(); });
+  EXPECT_TRUE(gallery.cards().empty());
+  EXPECT_TRUE(shows(gallery, "Organise"));
+}
+
+}  // namespace
+}  // namespace gridloom::testing

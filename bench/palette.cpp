@@ -1,0 +1,81 @@
+// One keystroke in the command palette: the search over the whole catalogue plus every app, folder and page of a
+// full 15-page phone (24 apps a page, a folder of 12 on each page, usage data so the top-N rule runs).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/organise/views/palette_command.h"
+#include "layout/icon_state_codec.h"
+
+using namespace gridloom;
+
+namespace {
+
+struct Phone {
+  Layout layout;
+  Snapshot snapshot;
+  Usage usage{Usage::ManualRanking{}, {}};
+};
+
+const Phone& phone() {
+  static const Phone kPhone = [] {
+    Phone p;
+    int n = 0;
+    const char* categories[] = {"Games", "Social", "News", "Travel", "Utilities", "Music"};
+    auto next = [&] {
+      InstalledApp installed{"com.example.app" + std::to_string(n), "Café Äpp " + std::to_string(n)};
+      installed.category = categories[n % 6];
+      ++n;
+      p.snapshot.installed.push_back(installed);
+      p.usage.weight[installed.bundleID] = 1000.0 / n;
+      return IconStateCodec::appItem(installed);
+    };
+    for (int i = 0; i < 4; ++i) p.layout.dock.push_back(next());
+    for (int page = 0; page < 15; ++page) {
+      Page items;
+      for (int i = 0; i < 23; ++i) items.push_back(next());
+      Page inFolder;
+      for (int i = 0; i < 12; ++i) inFolder.push_back(next());
+      items.push_back({ItemID("folder" + std::to_string(page)), kind::Folder{"Folder", {inFolder}}, "Folder", {}});
+      std::reverse(items.begin(), items.end());  // out of name order: every page has a sort command
+      p.layout.pages.push_back(std::move(items));
+    }
+    p.snapshot.device = {"BENCH", "Bench", "iPhone17,1", "27.2", "iPhone"};
+    p.snapshot.profile = DeviceProfile::phone("iPhone17,1");
+    return p;
+  }();
+  return kPhone;
+}
+
+void BM_PaletteKeystroke(benchmark::State& state) {
+  QTemporaryDir dir;
+  AppModelContext c;
+  c.settings = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+  c.appFolder = dir.path().toStdString();
+  c.scheduler = std::make_shared<FakeScheduler>();
+  AppModel model(c);
+  model.adoptRead(phone().snapshot, phone().layout);
+  model.setUsage(phone().usage);
+  const std::string queries[] = {"c", "ca", "caf", "cafe", "cafe a", "8", "sort", "page 1"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto rows = paletteResults(queries[i++ % std::size(queries)], model, kPaletteRowLimit);
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(BM_PaletteKeystroke)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
