@@ -1,8 +1,5 @@
 #include "Gridloom/model/app_model.h"
 
-#include "Gridloom/model/page_packing.h"
-#include "Gridloom/model/thumb_reach.h"
-
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -12,15 +9,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <unicode/coll.h>
-#include <unicode/stsearch.h>
-#include <unicode/tblcoll.h>
-#include <unicode/unistr.h>
 
 #include <qcoro/qcorofuture.h>
 
+#include "Gridloom/model/page_packing.h"
+#include "Gridloom/model/thumb_reach.h"
 #include "Gridloom/organise/palette_plans.h"
 #include "Gridloom/organise/profile_reconciliation.h"
 #include "device/device_error.h"
@@ -28,6 +22,7 @@
 #include "device/sample_device_service.h"
 #include "layout/icon_state_codec.h"
 #include "layout/layout_error.h"
+#include "layout/name_collation.h"
 #include "layout/organise_options.h"
 #include "layout/sample_data.h"
 
@@ -37,8 +32,6 @@ static void initModelResources() { Q_INIT_RESOURCE(model); }
 namespace gridloom {
 
 namespace {
-
-std::string txt(std::string_view key) { return catalogue::text(key).toStdString(); }
 
 // Device calls block; they run here, never on the GUI thread. Shared by every model so that a model going away never
 // waits for a phone.
@@ -106,38 +99,6 @@ std::string trimHorizontal(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// Case- and diacritic-insensitive containment in the current locale's collation. Under "C", "POSIX" or an unknown
-// locale ICU's root collation is used, so searching never depends on the C library's locale.
-bool localizedStandardContains(const std::string& haystack, const std::string& needle) {
-  if (needle.empty()) return true;
-  static std::mutex mutex;
-  static std::unique_ptr<icu::Collator> collator = [] {
-    const icu::Locale& current = icu::Locale::getDefault();
-    const std::string_view variant = current.getVariant();
-    const std::string_view language = current.getLanguage();
-    const bool posix = current.isBogus() || variant == "POSIX" || language.empty() || language == "c";
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> c(
-        icu::Collator::createInstance(posix ? icu::Locale::getRoot() : current, status));
-    if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
-    c->setStrength(icu::Collator::PRIMARY);
-    return c;
-  }();
-  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(haystack);
-  const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(needle);
-  auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
-  if (!rules) {
-    icu::UnicodeString t(text), p(pattern);
-    return t.toLower().indexOf(p.toLower()) >= 0;
-  }
-  std::lock_guard lock(mutex);  // a collator is not shared across threads unguarded
-  UErrorCode status = U_ZERO_ERROR;
-  icu::StringSearch search(pattern, text, rules, nullptr, status);
-  if (U_FAILURE(status)) return false;
-  const int32_t at = search.first(status);
-  return U_SUCCESS(status) && at != USEARCH_DONE;
-}
-
 // Icons the phone sends are untrusted: decoded with a size limit, never larger than this on a side.
 constexpr int kMaxIconSide = 1024;
 
@@ -153,9 +114,6 @@ QImage decodeIcon(const Bytes& png) {
   QImage image = reader.read();
   return image;
 }
-
-// Rows a page needs on a grid of `columns`.
-int packedRows(const Page& items, int columns) { return packPage(items, columns).rows; }
 
 std::vector<const HomeItem*> containerItems(const Layout& layout, const Container& c) {
   std::vector<const HomeItem*> out;
@@ -353,7 +311,7 @@ void AppModel::fitSamplePages() {
       }
       Page candidate = out;
       candidate.push_back(item);
-      if (packedRows(candidate, static_cast<int>(profile.columns)) > profile.rows) {
+      if (packPage(candidate, static_cast<int>(profile.columns)).rows > profile.rows) {
         pages.push_back(std::move(out));
         out = Page{item};
       } else {
@@ -466,7 +424,7 @@ QCoro::Task<bool> AppModel::readPhone() {
   QPointer<AppModel> self(this);
   if (isRunning(applyPhase_)) co_return false;
   if (!service_ || !selectedDevice_) {
-    setReadError(txt("error.device.noDevice"));
+    setReadError(catalogue::text("error.device.noDevice").toStdString());
     co_return false;
   }
   const std::uint64_t connection = connection_;
@@ -654,8 +612,9 @@ std::vector<InstalledApp> AppModel::libraryApps() const {
   for (const auto& app : installedApps())
     if (app.type != InstalledApp::AppType::other && !app.isHiddenService && !placed.count(app.bundleID))
       out.push_back(app);
-  std::stable_sort(out.begin(), out.end(), [](const InstalledApp& a, const InstalledApp& b) {
-    return localizedStandardCompare(a.name, b.name) < 0;
+  const NameCollation names;
+  std::stable_sort(out.begin(), out.end(), [&](const InstalledApp& a, const InstalledApp& b) {
+    return names.standardCompare(a.name, b.name) < 0;
   });
   return out;
 }
@@ -738,7 +697,7 @@ bool AppModel::transact(const std::optional<std::string>& label, const std::func
   // The previous draft shares every part it has in common with the newest step and the new draft's neighbours.
   const StoredLayout* newest = undoStack_.empty() ? nullptr : &undoStack_.back();
   undoStack_.push_back(StoredLayout::store(*draft_, {newest}));
-  undoLabels_.push_back(label ? *label : txt("edit.generic"));
+  undoLabels_.push_back(label ? *label : catalogue::text("edit.generic").toStdString());
   if (static_cast<int>(undoStack_.size()) > kUndoLimit) {
     undoStack_.erase(undoStack_.begin());
     undoLabels_.erase(undoLabels_.begin());
@@ -816,24 +775,27 @@ bool AppModel::insertBeforeItem(const std::vector<ItemID>& items, const std::vec
   });
 }
 
-bool AppModel::placeOnNewPages(const std::vector<ItemID>& ids) {
-  return transact(std::nullopt, [&](Layout& work) {
-    int target = static_cast<int>(work.pages.size());
-    gridloom::apply(work, edit::AddPage{});
-    int used = 0;
-    for (const auto& id : ids) {
-      const HomeItem* item = work.item(id);
-      const int itemCells = item ? widgetCells(*item) : 1;
-      const DeviceProfile profile = deviceProfile();
-      if (used + itemCells > profile.columns * profile.rows) {
-        target = static_cast<int>(work.pages.size());
-        gridloom::apply(work, edit::AddPage{});
-        used = 0;
-      }
-      gridloom::apply(work, edit::Move{id, container::PageAt{target}, std::nullopt});
-      used += itemCells;
+void AppModel::moveOntoNewPages(Layout& work, const std::vector<ItemID>& ids) const {
+  // A page is opened whenever the next item would not fit; filling one exactly opens none.
+  int target = static_cast<int>(work.pages.size());
+  gridloom::apply(work, edit::AddPage{});
+  std::int64_t used = 0;
+  for (const auto& id : ids) {
+    const HomeItem* item = work.item(id);
+    const int itemCells = item ? widgetCells(*item) : 1;
+    const DeviceProfile profile = deviceProfile();
+    if (used + itemCells > profile.columns * profile.rows) {
+      target = static_cast<int>(work.pages.size());
+      gridloom::apply(work, edit::AddPage{});
+      used = 0;
     }
-  });
+    gridloom::apply(work, edit::Move{id, container::PageAt{target}, std::nullopt});
+    used += itemCells;
+  }
+}
+
+bool AppModel::placeOnNewPages(const std::vector<ItemID>& ids) {
+  return transact(std::nullopt, [&](Layout& work) { moveOntoNewPages(work, ids); });
 }
 
 bool AppModel::appendToContainer(const std::vector<ItemID>& items, const std::vector<InstalledApp>& libraryApps,
@@ -845,37 +807,31 @@ bool AppModel::appendToContainer(const std::vector<ItemID>& items, const std::ve
   return applyEdits(edits, catalogue::editLabel(edits).toStdString());
 }
 
-void AppModel::undo() {
-  if (isRunning(applyPhase_) || undoStack_.empty() || !draft_) return;
-  StoredLayout previous = std::move(undoStack_.back());
-  undoStack_.pop_back();
-  redoStack_.push_back(StoredLayout::store(*draft_, {&previous, redoStack_.empty() ? nullptr : &redoStack_.back()}));
-  std::string label = undoLabels_.empty() ? txt("edit.generic") : undoLabels_.back();
-  if (!undoLabels_.empty()) undoLabels_.pop_back();
-  redoLabels_.push_back(std::move(label));
+// Undo and redo move the draft between the two histories: the newest entry of `from` becomes the draft, the draft
+// joins `to`, and its label goes along.
+void AppModel::stepHistory(bool back) {
+  auto& from = back ? undoStack_ : redoStack_;
+  auto& to = back ? redoStack_ : undoStack_;
+  auto& fromLabels = back ? undoLabels_ : redoLabels_;
+  auto& toLabels = back ? redoLabels_ : undoLabels_;
+  if (isRunning(applyPhase_) || from.empty() || !draft_) return;
+  StoredLayout restored = std::move(from.back());
+  from.pop_back();
+  to.push_back(StoredLayout::store(*draft_, {&restored, to.empty() ? nullptr : &to.back()}));
+  std::string label = fromLabels.empty() ? catalogue::text("edit.generic").toStdString() : fromLabels.back();
+  if (!fromLabels.empty()) fromLabels.pop_back();
+  toLabels.push_back(std::move(label));
   emit undoStackChanged();
   emit redoStackChanged();
   emit undoLabelsChanged();
   emit redoLabelsChanged();
-  setDraft(previous.layout());
+  setDraft(restored.layout());
   pruneSelection();
 }
 
-void AppModel::redo() {
-  if (isRunning(applyPhase_) || redoStack_.empty() || !draft_) return;
-  StoredLayout next = std::move(redoStack_.back());
-  redoStack_.pop_back();
-  undoStack_.push_back(StoredLayout::store(*draft_, {&next, undoStack_.empty() ? nullptr : &undoStack_.back()}));
-  std::string label = redoLabels_.empty() ? txt("edit.generic") : redoLabels_.back();
-  if (!redoLabels_.empty()) redoLabels_.pop_back();
-  undoLabels_.push_back(std::move(label));
-  emit undoStackChanged();
-  emit redoStackChanged();
-  emit undoLabelsChanged();
-  emit redoLabelsChanged();
-  setDraft(next.layout());
-  pruneSelection();
-}
+void AppModel::undo() { stepHistory(true); }
+
+void AppModel::redo() { stepHistory(false); }
 
 void AppModel::undoSteps(int count) {
   for (int i = 0; i < count; ++i) undo();
@@ -983,7 +939,7 @@ void AppModel::movePage(int from, int to) {
   const int count = static_cast<int>(draft_->pages.size());
   if (from < 0 || from >= count) return;
   to = std::clamp(to, 0, count - 1);
-  applyEdits({edit::MovePage{from, to}}, txt("edit.movePage"));
+  applyEdits({edit::MovePage{from, to}}, catalogue::text("edit.movePage").toStdString());
 }
 
 void AppModel::showPage(int page) {
@@ -1039,13 +995,14 @@ void AppModel::moveSelection(int dx, int dy) {
   setAnchor(next);
 }
 
-void AppModel::deletePage(int page) { applyEdits({edit::DeletePage{page}}, txt("edit.deletePage")); }
+void AppModel::deletePage(int page) { applyEdits({edit::DeletePage{page}}, catalogue::text("edit.deletePage").toStdString()); }
 
 std::vector<HomeItem> AppModel::findItems(const std::string& query) const {
   std::vector<HomeItem> out;
   if (!draft_ || trimHorizontal(query).empty()) return out;
+  const NameCollation names;
   for (const auto& item : draft_->allItems())
-    if (!item.isFolder() && localizedStandardContains(item.name, query)) out.push_back(item);
+    if (!item.isFolder() && names.contains(item.name, query)) out.push_back(item);
   return out;
 }
 
@@ -1206,7 +1163,7 @@ void AppModel::drop(const DropTarget& target, bool insert) {
     void operator()(const drop_target::PageHeader& h) const {
       if (!m.draft_) return;
       if (page) {
-        if (*page != h.page) m.applyEdits({edit::MovePage{*page, h.page}}, txt("edit.movePage"));
+        if (*page != h.page) m.applyEdits({edit::MovePage{*page, h.page}}, catalogue::text("edit.movePage").toStdString());
         return;
       }
       m.appendToContainer(items, apps, container::PageAt{h.page});
@@ -1216,16 +1173,16 @@ void AppModel::drop(const DropTarget& target, bool insert) {
       std::vector<ItemID> appsOnly;
       for (const auto& id : items)
         if (const HomeItem* i = m.draft_->item(id); i && i->isApp()) appsOnly.push_back(id);
-      if (appsOnly.size() < items.size()) m.showNotice(txt("edit.libraryAppsOnly"));
-      if (!appsOnly.empty()) m.applyEdits({edit::SendToLibrary{appsOnly}}, txt("edit.toLibrary"));
+      if (appsOnly.size() < items.size()) m.showNotice(catalogue::text("edit.libraryAppsOnly").toStdString());
+      if (!appsOnly.empty()) m.applyEdits({edit::SendToLibrary{appsOnly}}, catalogue::text("edit.toLibrary").toStdString());
     }
     void operator()(const drop_target::Bank&) const {
       if (!m.draft_) return;
-      if (!items.empty()) m.applyEdits({edit::SendToBank{items}}, txt("edit.toBank"));
+      if (!items.empty()) m.applyEdits({edit::SendToBank{items}}, catalogue::text("edit.toBank").toStdString());
       if (!apps.empty()) {
         std::vector<LayoutEdit> edits;
         for (const auto& app : apps) edits.push_back(edit::PlaceFromLibrary{app, container::Bank{}, std::nullopt});
-        m.applyEdits(edits, txt("edit.fromLibrary"));
+        m.applyEdits(edits, catalogue::text("edit.fromLibrary").toStdString());
       }
     }
     void operator()(const drop_target::Item& t) const {
@@ -1234,7 +1191,7 @@ void AppModel::drop(const DropTarget& target, bool insert) {
         FolderDraft folder;
         folder.items.push_back(t.id);
         folder.items.insert(folder.items.end(), items.begin(), items.end());
-        folder.name = txt("folder.defaultName");
+        folder.name = catalogue::text("folder.defaultName").toStdString();
         m.setFolderDraft(std::move(folder));
         return;
       }
@@ -1259,7 +1216,7 @@ void AppModel::drop(const DropTarget& target, bool insert) {
       }
       if (target->isUnknown()) return;
       if (items.size() == 1 && apps.empty() && !insert) {
-        m.applyEdits({edit::Swap{items.front(), t.id}}, txt("edit.swap"));
+        m.applyEdits({edit::Swap{items.front(), t.id}}, catalogue::text("edit.swap").toStdString());
         return;
       }
       m.insertBeforeItem(items, apps, t.id);
@@ -1274,7 +1231,7 @@ void AppModel::sendSelectionToBank() {
   for (const auto& id : orderedSelection())
     if (holdsItemOtherThanUnknown(id)) ids.push_back(id);
   if (ids.empty()) return;
-  applyEdits({edit::SendToBank{ids}}, txt("edit.toBank"));
+  applyEdits({edit::SendToBank{ids}}, catalogue::text("edit.toBank").toStdString());
   setSelection({});
 }
 
@@ -1283,13 +1240,13 @@ void AppModel::sendToLibrary(const std::vector<ItemID>& ids) {
   std::vector<ItemID> apps;
   for (const auto& id : ids)
     if (const HomeItem* i = draft_->item(id); i && i->isApp()) apps.push_back(id);
-  if (!apps.empty()) applyEdits({edit::SendToLibrary{apps}}, txt("edit.toLibrary"));
+  if (!apps.empty()) applyEdits({edit::SendToLibrary{apps}}, catalogue::text("edit.toLibrary").toStdString());
 }
 
 void AppModel::createFolder(const FolderDraft& draft) {
   std::string name = trimHorizontal(draft.name);
-  if (name.empty()) name = txt("folder.defaultName");
-  applyEdits({edit::CreateFolder{name, draft.items}}, txt("edit.newFolder"));
+  if (name.empty()) name = catalogue::text("folder.defaultName").toStdString();
+  applyEdits({edit::CreateFolder{name, draft.items}}, catalogue::text("edit.newFolder").toStdString());
   setFolderDraft(std::nullopt);
 }
 
@@ -1312,23 +1269,8 @@ void AppModel::sendBankToLibrary() {
   for (const auto& item : draft_->bank) (item.isApp() ? apps : others).push_back(item.id);
   transact(std::nullopt, [&](Layout& work) {
     if (!apps.empty()) gridloom::apply(work, edit::SendToLibrary{apps});
-    if (others.empty()) return;
-    // The others go on new last pages, a page opened whenever the next item would not fit.
-    int target = static_cast<int>(work.pages.size());
-    gridloom::apply(work, edit::AddPage{});
-    int used = 0;
-    const DeviceProfile profile = deviceProfile();
-    for (const auto& id : others) {
-      const HomeItem* item = work.item(id);
-      const int itemCells = item ? widgetCells(*item) : 1;
-      if (used + itemCells > profile.columns * profile.rows) {
-        target = static_cast<int>(work.pages.size());
-        gridloom::apply(work, edit::AddPage{});
-        used = 0;
-      }
-      gridloom::apply(work, edit::Move{id, container::PageAt{target}, std::nullopt});
-      used += itemCells;
-    }
+    // Never more on a page than it holds: the others go on new last pages by the rule of placeOnNewPages.
+    if (!others.empty()) moveOntoNewPages(work, others);
   });
 }
 
@@ -1407,7 +1349,7 @@ void AppModel::saveProfile(const std::string& name) {
   try {
     SavedProfile::save(profile, appFolder_, deviceKey());
   } catch (...) {
-    showNotice(txt("profiles.saveFailed"));
+    showNotice(catalogue::text("profiles.saveFailed").toStdString());
     return;
   }
   setProfiles(SavedProfile::loadAll(appFolder_, deviceKey()));
@@ -1449,7 +1391,7 @@ void AppModel::deleteProfile(const SavedProfile& profile) {
   const bool stillThere =
       std::any_of(list.begin(), list.end(), [&](const SavedProfile& p) { return p.name == profile.name; });
   setProfiles(std::move(list));
-  if (stillThere) showNotice(txt("profiles.deleteFailed"));
+  if (stillThere) showNotice(catalogue::text("profiles.deleteFailed").toStdString());
 }
 
 // ---- Apply and restore -----------------------------------------------------------------------------------------

@@ -432,6 +432,8 @@ class AppModel final : public QObject {
   // The transaction of every edit: refused without a draft or while a write runs; the step works on a copy.
   bool transact(const std::optional<std::string>& label, const std::function<void(Layout&)>& step);
   void pruneSelection();
+  void stepHistory(bool back);
+  void moveOntoNewPages(Layout& work, const std::vector<ItemID>& ids) const;
   // The read itself; true when it replaced the baseline.
   QCoro::Task<bool> readPhone();
   QCoro::Task<> pollPass(TimerHandle poll, std::shared_ptr<DeviceServicing> service);
