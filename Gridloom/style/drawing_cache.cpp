@@ -32,30 +32,60 @@ void appendKey(QByteArray& key, double value) {
   key.append(reinterpret_cast<const char*>(&q), sizeof q);
 }
 
+std::optional<PixelLayer> PixelLayer::under(const QPainter& painter, const QRectF& area, double fractionStep) {
+  PixelLayer layer;
+  layer.area_ = area;
+  layer.dpr_ = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(layer.dpr_, layer.dpr_);
+  layer.unit_ = toPixels.m11();
+  if (toPixels.type() > QTransform::TxScale || layer.unit_ <= 0 || std::abs(toPixels.m22() - layer.unit_) > 1e-9 ||
+      area.isEmpty())
+    return std::nullopt;
+  const QPointF corner = toPixels.map(area.topLeft());
+  layer.whole_ = QPoint(static_cast<int>(std::floor(corner.x())), static_cast<int>(std::floor(corner.y())));
+  layer.fraction_ = corner - QPointF(layer.whole_);
+  if (fractionStep > 0)
+    layer.fraction_ = QPointF(std::round(layer.fraction_.x() / fractionStep) * fractionStep,
+                              std::round(layer.fraction_.y() / fractionStep) * fractionStep);
+  layer.size_ = QSize(static_cast<int>(std::ceil(area.width() * layer.unit_ + layer.fraction_.x())) + 1,
+                      static_cast<int>(std::ceil(area.height() * layer.unit_ + layer.fraction_.y())) + 1);
+  if (layer.size_.width() > 4096 || layer.size_.height() > 4096) return std::nullopt;
+  return layer;
+}
+
+QImage PixelLayer::paint(const std::function<void(QPainter&)>& draw) const {
+  QImage image(size_, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter lp(&image);
+  lp.setRenderHint(QPainter::Antialiasing);
+  lp.setRenderHint(QPainter::SmoothPixmapTransform);
+  lp.translate(fraction_);
+  lp.scale(unit_, unit_);
+  lp.translate(-area_.topLeft());
+  draw(lp);
+  return image;
+}
+
+void PixelLayer::blit(QPainter& painter, QImage image) const {
+  image.setDevicePixelRatio(dpr_);
+  painter.save();
+  painter.setWorldTransform(QTransform());
+  painter.drawImage(QPointF(whole_.x() / dpr_, whole_.y() / dpr_), image);
+  painter.restore();
+}
+
 void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
                 const std::function<void(QPainter&)>& draw) {
-  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
-  const double unit = toPixels.m11();
-  if (toPixels.type() > QTransform::TxScale || unit <= 0 || std::abs(toPixels.m22() - unit) > 1e-9 ||
-      bounds.isEmpty()) {
-    draw(painter);
-    return;
-  }
-  const QPointF corner = toPixels.map(bounds.topLeft());
-  const QPoint whole(static_cast<int>(std::floor(corner.x())), static_cast<int>(std::floor(corner.y())));
-  // Placement within the pixel, to a quarter pixel: drawings moving by fractions stay sharp.
-  const QPointF frac(std::round((corner.x() - whole.x()) * 4) / 4, std::round((corner.y() - whole.y()) * 4) / 4);
-  const QSize pixels(static_cast<int>(std::ceil(bounds.width() * unit + frac.x())) + 1,
-                     static_cast<int>(std::ceil(bounds.height() * unit + frac.y())) + 1);
-  if (pixels.width() > 4096 || pixels.height() > 4096) {
+  // Placement within the pixel to a quarter pixel: drawings moving by fractions stay sharp.
+  const std::optional<PixelLayer> layer = PixelLayer::under(painter, bounds, 0.25);
+  if (!layer) {
     draw(painter);
     return;
   }
   QByteArray full = key;
-  appendKey(full, unit);
-  appendKey(full, frac.x());
-  appendKey(full, frac.y());
+  appendKey(full, layer->unit());
+  appendKey(full, layer->fraction().x());
+  appendKey(full, layer->fraction().y());
   appendKey(full, bounds.width());
   appendKey(full, bounds.height());
 
@@ -66,16 +96,7 @@ void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
     image = c.images.value(full);
   }
   if (image.isNull()) {
-    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter lp(&image);
-    lp.setRenderHint(QPainter::Antialiasing);
-    lp.setRenderHint(QPainter::SmoothPixmapTransform);
-    lp.translate(frac);
-    lp.scale(unit, unit);
-    lp.translate(-bounds.topLeft());
-    draw(lp);
-    lp.end();
+    image = layer->paint(draw);
     const auto size = static_cast<std::size_t>(image.sizeInBytes());
     std::lock_guard lock(c.mutex);
     if (c.bytes + size > budgetBytes) {
@@ -87,11 +108,7 @@ void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
       c.bytes += size;
     }
   }
-  image.setDevicePixelRatio(dpr);
-  painter.save();
-  painter.setWorldTransform(QTransform());
-  painter.drawImage(QPointF(whole.x() / dpr, whole.y() / dpr), image);
-  painter.restore();
+  layer->blit(painter, image);
 }
 
 std::size_t drawingCacheBytes() {

@@ -4,13 +4,43 @@
 // keeps a page of icons cheap. The cache is process-wide and guarded: drawing may run on any
 // thread.
 #include <QByteArray>
+#include <QImage>
 #include <QRectF>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 class QPainter;
 
 namespace gridloom {
+
+// A picture of `area` (painter coordinates) made on the device's own pixel grid: its pixels map
+// one to one onto the device's, so it is blitted without resampling (a scaled image draw costs
+// more than most drawings).
+class PixelLayer {
+ public:
+  // None when the painter's transform rotates, shears or scales unevenly, or when the layer
+  // would exceed 4096 pixels a side. `fractionStep` rounds the area's place within its first
+  // pixel (0: exact), so that layers can be shared between nearby placements.
+  static std::optional<PixelLayer> under(const QPainter& painter, const QRectF& area, double fractionStep = 0);
+
+  double unit() const { return unit_; }         // device pixels per painter unit
+  QPointF fraction() const { return fraction_; }  // the area's place within its first pixel
+  QSize size() const { return size_; }
+
+  // A transparent image of the layer with `draw` painted in painter coordinates.
+  QImage paint(const std::function<void(QPainter&)>& draw) const;
+  // Draws an image of the layer's size in place, unscaled.
+  void blit(QPainter& painter, QImage image) const;
+
+ private:
+  QRectF area_;
+  double dpr_ = 1;
+  double unit_ = 1;
+  QPoint whole_;
+  QPointF fraction_;
+  QSize size_;
+};
 
 // Draws what `draw` paints inside `bounds` (painter coordinates; nothing may fall outside) through
 // the cache. `key` names the drawing; the scale and the sub-pixel position are added to it. Under

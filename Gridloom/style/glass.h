@@ -37,7 +37,8 @@ struct GlassSurface {
 void drawGlassSurface(QPainter& painter, const RoundedShape& shape, const GlassSurface& surface,
                       const DrawContext& ctx);
 
-// Fills `rect` with the stage background: gradient, glow, bottom shade and vignette.
+// Fills `rect` with the stage background: gradient, glow, bottom shade and vignette, computed in
+// floating point and dithered to 8 bits (no banding), kept per size and scheme.
 void drawStageBackdrop(QPainter& painter, const QRectF& rect, ColorScheme scheme);
 
 // The vignette's clear inner radius (0.45 x the shorter side) and full outer radius (0.8 x the

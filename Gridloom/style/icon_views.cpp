@@ -69,28 +69,14 @@ void glyphStack(QPainter& p, const QRectF& frame, std::string_view symbol, doubl
   const QSizeF box = symbolSize(symbol, fontSize);
   const QRectF glyph(frame.center().x() - box.width() / 2, frame.center().y() - box.height() / 2, box.width(),
                      box.height());
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  const QTransform toPixels = p.worldTransform() * QTransform::fromScale(dpr, dpr);
-  const double unit = toPixels.m11();
-  if (toPixels.type() > QTransform::TxScale || unit <= 0 || std::abs(toPixels.m22() - unit) > 1e-9) {
+  const double pad = blurRadius * 1.5 + std::abs(shadowDy) + std::abs(highlightDy) + 1;
+  const std::optional<PixelLayer> grid = PixelLayer::under(p, frame.adjusted(-pad, -pad, pad, pad));
+  if (!grid) {
     drawSymbol(p, symbol, glyph, top, FontWeight::semibold);  // rotated or sheared: the main copy alone
     return;
   }
-  const double pad = blurRadius * 1.5 + std::abs(shadowDy) + std::abs(highlightDy) + 1;
-  const QRectF area = frame.adjusted(-pad, -pad, pad, pad);
-  const QPointF corner = toPixels.map(area.topLeft());
-  const QPoint whole(static_cast<int>(std::floor(corner.x())), static_cast<int>(std::floor(corner.y())));
-  const QSize px(static_cast<int>(std::ceil(area.width() * unit)) + 2, static_cast<int>(std::ceil(area.height() * unit)) + 2);
-  QImage mask(px, QImage::Format_ARGB32_Premultiplied);
-  mask.fill(Qt::transparent);
-  {
-    QPainter m(&mask);
-    m.setRenderHint(QPainter::Antialiasing);
-    m.translate(corner - QPointF(whole));
-    m.scale(unit, unit);
-    m.translate(-area.topLeft());
-    drawSymbol(m, symbol, glyph, Qt::white, FontWeight::semibold);
-  }
+  const double unit = grid->unit();
+  const QImage mask = grid->paint([&](QPainter& m) { drawSymbol(m, symbol, glyph, Qt::white, FontWeight::semibold); });
   auto coloured = [&](QImage image, const QBrush& brush) {
     QPainter c(&image);
     c.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -99,12 +85,13 @@ void glyphStack(QPainter& p, const QRectF& frame, std::string_view symbol, doubl
   };
   QImage shadow = mask;
   blurAlpha(shadow, blurRadius * unit / 2);
-  const double glyphTop = toPixels.map(glyph.topLeft()).y() - whole.y();
-  const double glyphBottom = toPixels.map(glyph.bottomLeft()).y() - whole.y();
+  const double areaTop = frame.top() - pad;
+  const double glyphTop = grid->fraction().y() + (glyph.top() - areaTop) * unit;
+  const double glyphBottom = grid->fraction().y() + (glyph.bottom() - areaTop) * unit;
   QLinearGradient g(QPointF(0, glyphTop), QPointF(0, glyphBottom));
   g.setColorAt(0, top);
   g.setColorAt(1, bottom);
-  QImage stack(px, QImage::Format_ARGB32_Premultiplied);
+  QImage stack(grid->size(), QImage::Format_ARGB32_Premultiplied);
   stack.fill(Qt::transparent);
   {
     QPainter s(&stack);
@@ -112,11 +99,7 @@ void glyphStack(QPainter& p, const QRectF& frame, std::string_view symbol, doubl
     s.drawImage(QPoint(0, static_cast<int>(std::lround(highlightDy * unit))), coloured(mask, QBrush(Qt::white)));
     s.drawImage(QPoint(0, 0), coloured(mask, QBrush(g)));
   }
-  stack.setDevicePixelRatio(dpr);
-  p.save();
-  p.setWorldTransform(QTransform());
-  p.drawImage(QPointF(whole.x() / dpr, whole.y() / dpr), stack);
-  p.restore();
+  grid->blit(p, stack);
 }
 
 // --- Sample images -------------------------------------------------------------------------

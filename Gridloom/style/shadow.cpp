@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "Gridloom/style/drawing_cache.h"
+
 namespace gridloom {
 
 namespace {
@@ -73,59 +75,33 @@ void blurAlpha(QImage& image, double sigma) {
 
 void drawWithLayerShadow(QPainter& painter, const QRectF& bounds, const ShadowSpec& spec,
                          const std::function<void(QPainter&)>& draw) {
-  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
-  const double unit = toPixels.m11();
   const double reach = spec.radius * 1.5 + std::max(std::abs(spec.offset.x()), std::abs(spec.offset.y()));
-  const QRectF area = bounds.adjusted(-reach, -reach, reach, reach);
-  const QSize pixels(static_cast<int>(std::ceil(area.width() * unit)) + 2,
-                     static_cast<int>(std::ceil(area.height() * unit)) + 2);
-  if (toPixels.type() > QTransform::TxScale || unit <= 0 || std::abs(toPixels.m22() - unit) > 1e-9 ||
-      pixels.width() > 4096 || pixels.height() > 4096) {
+  const std::optional<PixelLayer> grid =
+      PixelLayer::under(painter, bounds.adjusted(-reach, -reach, reach, reach));
+  if (!grid) {
     draw(painter);
     return;
   }
-  // The layer lies on the device's pixel grid, so it is blitted without resampling (a scaled
-  // image draw would cost far more than the drawing itself).
-  const QPointF corner = toPixels.map(area.topLeft());
-  const QPoint whole(static_cast<int>(std::floor(corner.x())), static_cast<int>(std::floor(corner.y())));
-  QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
-  layer.fill(Qt::transparent);
-  {
-    QPainter lp(&layer);
-    lp.setRenderHint(QPainter::Antialiasing);
-    lp.translate(corner - QPointF(whole));
-    lp.scale(unit, unit);
-    lp.translate(-area.topLeft());
-    draw(lp);
-  }
+  const QImage layer = grid->paint(draw);
   QImage shadow = layer;
-  blurAlpha(shadow, spec.radius * unit / 2);
-  QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
-  out.fill(Qt::transparent);
+  blurAlpha(shadow, spec.radius * grid->unit() / 2);
   {
-    QPainter op(&out);
-    op.drawImage(QPointF(0, 0), shadow);
-    op.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    op.fillRect(out.rect(), spec.color);
-    op.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QPainter sp(&shadow);
+    sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    sp.fillRect(shadow.rect(), spec.color);
   }
-  // The shadow's offset in whole pixels moves the blurred silhouette; the rest of a pixel is
-  // below what a blur of this size shows.
-  const QPoint shift(static_cast<int>(std::lround(spec.offset.x() * unit)),
-                     static_cast<int>(std::lround(spec.offset.y() * unit)));
-  QImage composed(pixels, QImage::Format_ARGB32_Premultiplied);
+  // The offset in whole pixels moves the blurred silhouette; the rest of a pixel is below what a
+  // blur of this size shows.
+  const QPoint shift(static_cast<int>(std::lround(spec.offset.x() * grid->unit())),
+                     static_cast<int>(std::lround(spec.offset.y() * grid->unit())));
+  QImage composed(grid->size(), QImage::Format_ARGB32_Premultiplied);
   composed.fill(Qt::transparent);
   {
     QPainter cp(&composed);
-    cp.drawImage(shift, out);
+    cp.drawImage(shift, shadow);
     cp.drawImage(0, 0, layer);
   }
-  composed.setDevicePixelRatio(dpr);
-  painter.save();
-  painter.setWorldTransform(QTransform());
-  painter.drawImage(QPointF(whole.x() / dpr, whole.y() / dpr), composed);
-  painter.restore();
+  grid->blit(painter, composed);
 }
 
 void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& spec, double coverage) {

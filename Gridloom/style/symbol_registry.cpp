@@ -208,7 +208,7 @@ QByteArray source(std::string_view file) {
 // use, and the entry's badge, turn and multicolour strokes written into the document.
 // The position of the `index`-th shape element of the document, and its length, or -1.
 std::pair<qsizetype, qsizetype> shapeElement(const QByteArray& svg, int index) {
-  static const QRegularExpression shape(QStringLiteral("<(path|circle|rect|line|polyline|polygon|ellipse)\\b[^>]*/>"));
+  const QRegularExpression shape(QStringLiteral("<(path|circle|rect|line|polyline|polygon|ellipse)\\b[^>]*/>"));
   const QString text = QString::fromLatin1(svg);
   auto it = shape.globalMatch(text);
   for (int i = 0; it.hasNext(); ++i) {
@@ -305,6 +305,7 @@ QSizeF symbolSize(std::string_view name, double fontSize) { return {fontSize * s
 
 bool drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color,
                 FontWeight weight, SymbolRendering rendering, const QColor& secondary) {
+  if (rendering == SymbolRendering::hierarchical) rendering = SymbolRendering::monochrome;
   const SymbolEntry* e = find(name);
   if (!e || source(e->file).isEmpty()) {
     drawPlaceholder(painter, rect, color);

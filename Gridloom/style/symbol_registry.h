@@ -30,7 +30,8 @@ struct SymbolEntry {
 // strokes their own colour (the sun of "cloud.sun.fill") and the rest the colour given; palette
 // fills a filled symbol's body (the disc of "checkmark.circle.fill") with the second colour and
 // draws the rest on it in the first. Symbols without a body draw monochrome in the first colour.
-enum class SymbolRendering { monochrome, multicolor, palette };
+// Hierarchical draws as monochrome: the icon set's drawings have no layers to set apart.
+enum class SymbolRendering { monochrome, multicolor, palette, hierarchical };
 
 // The whole table, for tests and for the developers who extend it.
 std::span<const SymbolEntry> symbolTable();

@@ -100,8 +100,8 @@ TEST(DrawingCache, PhonesDrawOnSeveralThreadsAtOnce) {
   IconSourceMaps source;
   source.sample = true;
   std::vector<HomeItem> items;
-  for (const auto& e : gridloom::testing::loadSampleIcons(source))
-    if (!e.widget && items.size() < 24) items.push_back(gridloom::testing::appItem(e.id));
+  for (const auto& e : gridloom::styletest::loadSampleIcons(source))
+    if (!e.widget && items.size() < 24) items.push_back(gridloom::styletest::appItem(e.id));
   ASSERT_EQ(items.size(), 24u);
 
   clearIconCaches();

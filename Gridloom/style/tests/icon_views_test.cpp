@@ -12,7 +12,7 @@
 #include "sample_icon_source.h"
 
 using namespace gridloom;
-using gridloom::testing::appItem;
+using gridloom::styletest::appItem;
 
 namespace {
 
@@ -304,7 +304,7 @@ TEST(IconViews, GalleryRender) {
   writeSampleImages(dir.path(), "sample.calendar");
   setSampleImageFolder(dir.path());
   IconSourceMaps source;
-  const auto sample = gridloom::testing::loadSampleIcons(source);
+  const auto sample = gridloom::styletest::loadSampleIcons(source);
   ASSERT_FALSE(sample.empty());
   QImage phoneIcon(120, 120, QImage::Format_ARGB32);
   {

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace gridloom::testing {
+namespace gridloom::styletest {
 
 std::vector<SampleEntry> loadSampleIcons(IconSourceMaps& source) {
   QFile f(QStringLiteral(GRIDLOOM_SOURCE_DIR "/Gridloom/resources/sample-layout.json"));
@@ -28,4 +28,4 @@ HomeItem appItem(const std::string& bundleID, const std::string& name) {
   return HomeItem{ItemID(bundleID), kind::App{bundleID}, name.empty() ? bundleID : name, {}};
 }
 
-}  // namespace gridloom::testing
+}  // namespace gridloom::styletest

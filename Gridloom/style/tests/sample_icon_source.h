@@ -4,7 +4,7 @@
 
 #include "Gridloom/style/icon_views.h"
 
-namespace gridloom::testing {
+namespace gridloom::styletest {
 
 struct SampleEntry {
   std::string id;
@@ -18,4 +18,4 @@ std::vector<SampleEntry> loadSampleIcons(IconSourceMaps& source);
 // A folder test helper: an app item of this bundle identifier.
 HomeItem appItem(const std::string& bundleID, const std::string& name = {});
 
-}  // namespace gridloom::testing
+}  // namespace gridloom::styletest
