@@ -8,6 +8,7 @@
 
 #include "Gridloom/inspector/diff_lines.h"
 #include "Gridloom/style/icon_views.h"
+#include "Gridloom/style/model_icon_source.h"
 #include "Gridloom/style/theme.h"
 
 class QVBoxLayout;
@@ -55,18 +56,5 @@ NameLookup modelNames(const AppModel& model);
 // The flat change lines of the model's difference; their count is the number of changes shown everywhere.
 std::vector<QString> diffLines(const AppModel& model);
 
-// The icons the model holds (phone icons, sample colours and symbols) for the icon drawings.
-class ModelIconSource final : public IconSource {
- public:
-  explicit ModelIconSource(const AppModel& model) : model_(model) {}
-  const QImage* phoneIcon(const std::string& id) const override;
-  const std::string* sampleColor(const std::string& id) const override;
-  const std::string* sampleSymbol(const std::string& id) const override;
-  bool isSample() const override;
-  void requestIcon(const std::string& id) const override;
-
- private:
-  const AppModel& model_;
-};
 
 }  // namespace gridloom

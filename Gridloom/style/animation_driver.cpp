@@ -77,6 +77,7 @@ void AnimationDriver::add(AnimatedValue* value) {
 void AnimationDriver::remove(AnimatedValue* value) {
   running_.erase(std::remove(running_.begin(), running_.end(), value), running_.end());
   if (running_.empty()) timer_.stop();
+  emit ticked();
 }
 
 void AnimationDriver::tick() {

@@ -44,6 +44,10 @@ class AnimationDriver : public QObject {
   void tick();
   bool isRunning() const { return !running_.empty(); }
 
+ signals:
+  // After every tick, once all values have moved: views that register frames read them here.
+  void ticked();
+
  private:
   friend class AnimatedValue;
   void add(AnimatedValue* value);

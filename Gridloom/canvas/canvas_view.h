@@ -1,0 +1,215 @@
+#pragma once
+// CanvasView: the editor's stage. One widget draws every phone of the row or focus arrangement from a retained tree
+// of light tile nodes keyed by where each item is shown ("tile/page-2/<id>", "tile/dock-0/<id>"); each node carries
+// the springs that move its tile (reflow), its selection ring and its state scales. The layout itself is the pure
+// layoutStage() pass; drawing goes through the style's drawing functions.
+//
+// What the canvas does itself: the scale formulas, the snapping row scroller with its faded edges, the focus stage
+// with step buttons and filmstrip, scroll targets, pinch and Ctrl + wheel zoom, the key table and Escape order,
+// tile clicks (Ctrl- and Shift-click through the model's select, double-click opens a folder), the usage map's
+// heat context, reach shading and heat key, and the registries: after every layout and every animation tick it
+// writes the "stage" region, the drop zones of pages, docks, the add-page card and tiles, the item frames of every
+// tile and the model's tile frames (stage space) of the tiles that register them.
+//
+// Where others plug in:
+//   - The drag engine: tileDragThresholdCrossed() fires once a press on a movable tile has moved 3 points; from then
+//     on the gesture is the engine's (it reads DropRegistry, calls the model's drag operations and setCarried()).
+//   - Overlays (folder overlay, page captions, add-page card label, marquee, stage pill, menus): CanvasLayer objects
+//     added with addLayer(); each paints over the stage in widget coordinates, sees mouse and context-menu events
+//     first, and is told after every registry sync so it can register zones of its own.
+//   - Menus: contextMenuRequested() for right clicks no layer took, with what lies under the pointer.
+//   - The editor: stacks the top band (gallery, suggestions tray) above this widget and draws the backdrop behind.
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Gridloom/canvas/drop_registry.h"
+#include "Gridloom/canvas/stage_layout.h"
+#include "Gridloom/canvas/tile_style.h"
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/style/animation_driver.h"
+#include "Gridloom/style/draw_context.h"
+#include "Gridloom/style/model_icon_source.h"
+
+namespace gridloom {
+
+class CanvasView;
+
+// What lies under a point of the canvas.
+struct CanvasHit {
+  enum class Kind { none, tile, pageArea, dock, addPageCard, stepPrevious, stepNext, thumbnail };
+  Kind kind = Kind::none;  // none: the empty stage
+  std::optional<ItemID> item;
+  std::string tileKey;
+  std::optional<int> page;  // the page of a tile or page area; the first page of a thumbnail's spread
+  int column = 0;
+};
+
+class CanvasLayer {
+ public:
+  virtual ~CanvasLayer() = default;
+  virtual void paint(QPainter& painter, const CanvasView& canvas) {
+    (void)painter;
+    (void)canvas;
+  }
+  // Widget coordinates. True takes the event: the canvas then does nothing with it.
+  virtual bool mousePress(CanvasView&, QMouseEvent*) { return false; }
+  virtual bool mouseMove(CanvasView&, QMouseEvent*) { return false; }
+  virtual bool mouseRelease(CanvasView&, QMouseEvent*) { return false; }
+  virtual bool mouseDoubleClick(CanvasView&, QMouseEvent*) { return false; }
+  virtual bool contextMenu(CanvasView&, QContextMenuEvent*) { return false; }
+  // After every registry sync (layout, scroll, animation tick).
+  virtual void framesChanged(CanvasView&) {}
+};
+
+class CanvasView : public QWidget {
+  Q_OBJECT
+
+ public:
+  CanvasView(AppModel& model, DropRegistry& registry, AnimationDriver& driver, QWidget* parent = nullptr);
+  ~CanvasView() override;
+
+  AppModel& model() const { return model_; }
+  DropRegistry& registry() const { return registry_; }
+  const StageLayout& stageLayout() const { return layout_; }
+  const PhoneGeometry& geometry() const { return geometry_; }
+  const std::optional<HeatContext>& heatContext() const { return heat_; }
+  DrawContext drawContext() const;
+
+  // Stage space (the arrangement's content) to widget and window coordinates.
+  QPointF scrollOffset() const;
+  QPointF stageToWidget(const QPointF& p) const { return p - scrollOffset(); }
+  QRectF stageToWidget(const QRectF& r) const { return r.translated(-scrollOffset()); }
+  QPointF widgetToStage(const QPointF& p) const { return p + scrollOffset(); }
+  QRectF stageToWindow(const QRectF& r) const;
+  void scrollTo(const QPointF& offset, bool animated);
+
+  // A tile's artwork and whole stack where they are drawn now (mid-animation included), stage space.
+  std::optional<QRectF> tileArt(const std::string& key) const;
+  std::optional<QRectF> tileBounds(const std::string& key) const;
+  CanvasHit hitTest(const QPointF& widgetPoint) const;
+
+  void addLayer(CanvasLayer* layer);
+  void removeLayer(CanvasLayer* layer);
+  // From the drag engine: what a drag carries, and whether its picture is shown (the carried tiles fade to 0.25).
+  void setCarried(std::vector<ItemID> ids, bool dragShown);
+  // Off when a stage pill (which carries the heat key) is laid over the canvas.
+  void setDrawsHeatKey(bool draws);
+  void setReduceMotion(bool reduceMotion);
+  bool reduceMotion() const { return reduceMotion_; }
+
+  // Pinch: each change multiplies the zoom the pinch started from; the end forgets that base.
+  void pinchChanged(double magnification);
+  void pinchEnded();
+
+  // Recomputes the layout from the model and the widget's size, moves the nodes and registers frames.
+  void relayout();
+  void syncRegistry();
+
+ signals:
+  void tileDragThresholdCrossed(const gridloom::TileLayout& tile, const QRectF& artWindowFrame,
+                                const QPointF& pressWindowPoint, const QPointF& windowPoint);
+  void contextMenuRequested(const gridloom::CanvasHit& hit, const QPoint& globalPos);
+  void framesChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct TileNode;
+  struct Press {
+    CanvasHit hit;
+    QPointF widget;
+    bool doubleClick = false;
+    bool dragging = false;
+  };
+
+  void connectModel();
+  void refreshStates();
+  void refreshHeat();
+  void onScrollTarget();
+  void onStageMode();
+  void scheduleSnap();
+  void markFramesDirty();
+  QRectF currentArt(const TileNode& node) const;
+  QRectF currentBounds(const TileNode& node) const;
+  void stopComparingIfOn();
+  void updateJiggle();
+
+  void drawStage(QPainter& painter, const QRectF& stageRect) const;
+  // A column at rest is drawn once into an image and blitted until something in it changes.
+  void drawColumnCached(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
+  bool columnAtRest(const ColumnLayout& column) const;
+  void invalidateColumns() { ++contentGeneration_; }
+  void drawColumn(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
+  void drawScreen(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
+  void drawDock(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
+  void drawNode(QPainter& painter, const TileNode& node, const QPointF& origin, const DrawContext& ctx) const;
+  void drawFocusChrome(QPainter& painter, const DrawContext& ctx) const;
+  void drawThumbnail(QPainter& painter, const ThumbnailLayout& thumb, const DrawContext& ctx) const;
+  void drawFadedStrip(QPainter& painter, const QRectF& strip, bool leading) const;
+
+  AppModel& model_;
+  DropRegistry& registry_;
+  AnimationDriver& driver_;
+  ModelIconSource icons_;
+  PhoneGeometry geometry_;
+  StageLayout layout_;
+  std::optional<HeatContext> heat_;
+  std::unordered_map<std::string, std::unique_ptr<TileNode>> nodes_;
+  std::vector<TileNode*> order_;  // layout order
+  std::unordered_set<FrameKey> zoneKeys_;
+  std::vector<std::pair<ItemID, FrameKey>> frameKeys_;
+  AnimatedValue scrollX_;
+  AnimatedValue scrollY_;
+  AnimatedValue stageOpacity_;
+  AnimatedValue columnEnter_;
+  AnimatedValue flashProgress_;
+  std::vector<CanvasLayer*> layers_;
+  std::vector<ItemID> carried_;
+  bool dragShown_ = false;
+  bool drawsHeatKey_ = true;
+  bool reduceMotion_ = false;
+  bool framesDirty_ = false;
+  bool monitorInstalled_ = false;
+  bool shownOnce_ = false;
+  std::optional<double> zoomBase_;
+  double nativeMagnification_ = 1;
+  std::optional<Press> press_;
+  TimerHandle snapTimer_;
+  QTimer jiggleTimer_;
+  int lastSpread_ = -1;
+  struct ColumnImage {
+    QImage image;
+    QRect area;  // stage points
+    std::uint64_t generation = 0;
+    DrawContext ctx;
+    std::uint64_t lastUse = 0;
+  };
+  mutable std::unordered_map<int, ColumnImage> columnImages_;
+  mutable std::uint64_t paintSerial_ = 0;
+  std::uint64_t contentGeneration_ = 1;
+};
+
+}  // namespace gridloom

@@ -1,0 +1,332 @@
+#include "Gridloom/canvas/canvas_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Gridloom/model/tests/model_fixture.h"
+#include "Gridloom/style/glass.h"
+
+namespace gridloom {
+namespace {
+
+using testing::app;
+using testing::apps;
+using testing::folder;
+
+class CanvasViewTest : public testing::ModelTest {
+ protected:
+  AppModel& sample(SampleDevice device = SampleDevice::iPhone17Pro) {
+    AppModel& m = model();
+    m.setSampleDevice(device);
+    QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
+    testing::pump();
+    return m;
+  }
+
+  CanvasView& canvas(QSize size = QSize(1400, 900)) {
+    view = std::make_unique<CanvasView>(model(), registry, driver);
+    view->setReduceMotion(false);
+    view->resize(size);
+    view->show();
+    QCoreApplication::processEvents();
+    return *view;
+  }
+
+  // Moves the clock and lets the driver tick.
+  void advance(double seconds) {
+    clock += seconds;
+    driver.tick();
+  }
+  void settle() {
+    for (int i = 0; i < 200 && driver.isRunning(); ++i) advance(1.0 / 60);
+  }
+
+  // The canvas over the stage backdrop at 2x, left in build/test-artifacts/<name>.png.
+  QImage render(const QString& name) {
+    QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    {
+      QPainter p(&image);
+      drawStageBackdrop(p, QRectF(QPointF(), view->size()), ColorScheme::light);
+    }
+    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+    image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name + ".png"));
+    return image;
+  }
+  static QColor at(const QImage& image, QPointF p) { return image.pixelColor((p * 2).toPoint()); }
+  static QImage backdrop(QSize size) {
+    QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    QPainter p(&image);
+    drawStageBackdrop(p, QRectF(QPointF(), size), ColorScheme::light);
+    return image;
+  }
+
+  // Every tile's registered item frame and zone equal its node's current frames in window coordinates.
+  void expectRegistryMatchesNodes() {
+    const StageLayout& layout = view->stageLayout();
+    ASSERT_FALSE(layout.tiles.empty());
+    for (const TileLayout& tile : layout.tiles) {
+      const QRectF art = view->stageToWindow(*view->tileArt(tile.key()));
+      const auto& frames = registry.itemFrames.at(tile.id);
+      ASSERT_TRUE(frames.contains(tile.key())) << tile.key();
+      EXPECT_EQ(frames.at(tile.key()), art) << tile.key();
+      EXPECT_EQ(registry.dropZones.at("zone/" + tile.key()).rect, view->stageToWindow(*view->tileBounds(tile.key())));
+    }
+    EXPECT_EQ(registry.dropRegions.at(kStageRegion), QRectF(0, 0, view->width(), view->height()));
+  }
+
+  void click(QPointF widgetPoint, Qt::KeyboardModifiers modifiers = {}, bool twice = false) {
+    const QPointF global = view->mapToGlobal(widgetPoint);
+    auto send = [&](QEvent::Type type) {
+      QMouseEvent e(type, widgetPoint, global, Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, modifiers);
+      QApplication::sendEvent(view.get(), &e);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    if (twice) {
+      send(QEvent::MouseButtonDblClick);
+      send(QEvent::MouseButtonRelease);
+    }
+  }
+  QPointF widgetCentre(const std::string& key) { return view->stageToWidget(*view->tileArt(key)).center(); }
+
+  double clock = 0;
+  AnimationDriver driver{[this] { return clock; }, nullptr};
+  DropRegistry registry;
+  std::unique_ptr<CanvasView> view;
+};
+
+TEST_F(CanvasViewTest, SamplePhoneInRowMode) {
+  AppModel& m = sample();
+  CanvasView& v = canvas();
+  const StageLayout& layout = v.stageLayout();
+  ASSERT_EQ(layout.columns.size(), m.draft()->pages.size());
+  EXPECT_GT(layout.scale, 0.3);
+  const QImage image = render("canvas-row-sample");
+  const QImage plain = backdrop(v.size());
+  // The first phone's screen is drawn; the gap after it and the space under the phones show the backdrop.
+  const ColumnLayout& first = layout.columns[0];
+  EXPECT_NE(at(image, first.screen.center()), at(plain, first.screen.center()));
+  const QPointF gap(first.phone.right() + 28, first.phone.top() + 30);
+  EXPECT_EQ(at(image, gap), at(plain, gap));
+  // The trailing edge fades the next phone out.
+  const QPointF edge(v.width() - 1, first.screen.center().y());
+  if (layout.content.width() > v.width()) {
+    const QColor drawn = at(image, edge), ground = at(plain, edge);
+    EXPECT_LT(std::abs(drawn.red() - ground.red()) + std::abs(drawn.green() - ground.green()), 40);
+  }
+  expectRegistryMatchesNodes();
+  // Every visible tile registers its stage frame; the dock of the first column does too.
+  EXPECT_TRUE(m.tileFrames().contains(m.draft()->dock.front().id));
+}
+
+TEST_F(CanvasViewTest, SamplePhoneInFocusModeWithHeat) {
+  AppModel& m = sample();
+  m.setStageMode(StageMode::focus);
+  m.setInspectorTab(InspectorTab::history);
+  CanvasView& v = canvas();
+  const QImage cold = render("canvas-focus-sample");
+  m.setHeatOverlay(true);
+  EXPECT_EQ(m.inspectorTab(), InspectorTab::swipes);
+  settle();
+  const StageLayout& layout = v.stageLayout();
+  ASSERT_EQ(layout.columns.size(), 1u);
+  EXPECT_EQ(layout.thumbnails.size(), m.draft()->pages.size());
+  ASSERT_TRUE(v.heatContext());
+  EXPECT_GT(v.heatContext()->peak, 0);
+  const QImage image = render("canvas-focus-sample-heat");
+  const QImage plain = backdrop(v.size());
+  EXPECT_NE(at(image, layout.columns[0].screen.center()), at(plain, layout.columns[0].screen.center()));
+  EXPECT_NE(at(image, layout.thumbnails[0].rect.center()), at(plain, layout.thumbnails[0].rect.center()));
+  // The reach shading darkens the screen's top-left corner and lightens its lower right.
+  const QRectF screen = layout.columns[0].screen;
+  const QPointF topLeft = screen.topLeft() + QPointF(8, 50);
+  const QPointF lowerRight = QPointF(screen.right() - 12, screen.top() + screen.height() * 0.7);
+  EXPECT_LT(at(image, topLeft).lightness() + 15, at(cold, topLeft).lightness());
+  EXPECT_GE(at(image, lowerRight).lightness(), at(cold, lowerRight).lightness());
+  m.setHeatOverlay(false);
+  EXPECT_EQ(m.inspectorTab(), InspectorTab::swipes);
+  EXPECT_FALSE(v.heatContext());
+}
+
+TEST_F(CanvasViewTest, OpenFoldableInBothArrangements) {
+  AppModel& m = sample(SampleDevice::iPhoneDuo);
+  ASSERT_EQ(m.deviceProfile().form, DeviceProfile::Form::foldableOpen);
+  CanvasView& v = canvas(QSize(1500, 900));
+  const StageLayout& row = v.stageLayout();
+  ASSERT_FALSE(row.columns.empty());
+  EXPECT_EQ(row.columns[0].pages.size(), 2u);
+  ASSERT_TRUE(row.columns[0].widgetColumn);
+  const QImage image = render("canvas-row-foldable");
+  const QImage plain = backdrop(v.size());
+  EXPECT_NE(at(image, row.columns[0].widgetColumn->center()), at(plain, row.columns[0].widgetColumn->center()));
+  m.setStageMode(StageMode::focus);
+  settle();
+  EXPECT_EQ(v.stageLayout().columns.size(), 1u);
+  render("canvas-focus-foldable");
+  expectRegistryMatchesNodes();
+}
+
+TEST_F(CanvasViewTest, RegistryFollowsScrollZoomAndAnimations) {
+  AppModel& m = sample();
+  CanvasView& v = canvas();
+  expectRegistryMatchesNodes();
+
+  v.scrollTo(QPointF(300, 0), false);
+  EXPECT_EQ(v.scrollOffset(), QPointF(300, 0));
+  expectRegistryMatchesNodes();
+
+  m.setZoom(1.4);
+  EXPECT_TRUE(v.stageLayout().scrollsVertically);
+  expectRegistryMatchesNodes();
+
+  // A reflow: moving the first app of page 1 to its end slides the others; mid-spring the registry follows.
+  m.setZoom(1.0);
+  const Page& page = m.draft()->pages[0];
+  const ItemID moved = page.front().id;
+  const std::string secondKey = "tile/page-0/" + page[1].id.raw();
+  const QRectF before = *v.tileArt(secondKey);
+  ASSERT_TRUE(m.applyEdits({edit::Move{moved, container::PageAt{0}, std::nullopt}}));
+  const QRectF target = v.stageLayout().tile(secondKey)->art;
+  ASSERT_NE(before, target);
+  advance(0.05);
+  const QRectF mid = *v.tileArt(secondKey);
+  EXPECT_NE(mid, before);
+  EXPECT_NE(mid, target);
+  expectRegistryMatchesNodes();
+  settle();
+  EXPECT_EQ(*v.tileArt(secondKey), target);
+  expectRegistryMatchesNodes();
+}
+
+TEST_F(CanvasViewTest, LeavingTilesDropTheirFrames) {
+  AppModel& m = sample();
+  CanvasView& v = canvas();
+  const ItemID lastPageItem = m.draft()->pages.back().front().id;
+  ASSERT_TRUE(m.tileFrames().contains(lastPageItem));
+  // Focus shows one spread: the other pages' tiles leave, their frames and zones with them; the dock registers.
+  m.setStageMode(StageMode::focus);
+  EXPECT_FALSE(m.tileFrames().contains(lastPageItem));
+  EXPECT_TRUE(m.tileFrames().contains(m.draft()->dock.front().id));
+  EXPECT_TRUE(registry.itemFrames[lastPageItem].empty());
+  for (const auto& [key, zone] : registry.dropZones)
+    EXPECT_NE(zone.target, DropTarget{drop_target::Item{lastPageItem}});
+  (void)v;
+}
+
+TEST_F(CanvasViewTest, ClicksSelectAndOpenFolders) {
+  AppModel& m = holding(Layout{{app("d")}, {{app("a"), app("b"), app("c"), folder("f", {{app("x")}})}}, {}});
+  CanvasView& v = canvas();
+  click(widgetCentre("tile/page-0/a"));
+  EXPECT_EQ(m.selection(), std::set<ItemID>{ItemID("a")});
+  click(widgetCentre("tile/page-0/c"), Qt::ShiftModifier);
+  EXPECT_EQ(m.selection().size(), 3u);
+  click(widgetCentre("tile/page-0/b"), Qt::ControlModifier);
+  EXPECT_FALSE(m.selection().contains(ItemID("b")));
+  click(widgetCentre("tile/page-0/a"), {}, true);  // a double-click on an app only selects
+  EXPECT_FALSE(m.openFolder());
+  click(widgetCentre("tile/page-0/f"), {}, true);
+  EXPECT_EQ(m.openFolder(), ItemID("f"));
+  EXPECT_EQ(m.selection(), std::set<ItemID>{ItemID("f")});
+  // Empty page space clears the selection, the anchor and the open folder.
+  const PageLayout* page = v.stageLayout().page(0);
+  click(v.stageToWidget(page->area.bottomLeft() + QPointF(10, -10)));
+  EXPECT_TRUE(m.selection().empty());
+  EXPECT_FALSE(m.anchor());
+  EXPECT_FALSE(m.openFolder());
+}
+
+TEST_F(CanvasViewTest, StepButtonsAndThumbnailsShowPages) {
+  AppModel& m = sample();
+  m.setStageMode(StageMode::focus);
+  CanvasView& v = canvas();
+  const StageLayout& layout = v.stageLayout();
+  click(layout.next->rect.center());
+  EXPECT_EQ(m.focusedPage(), 1);
+  click(v.stageLayout().thumbnails.back().rect.center());
+  EXPECT_EQ(m.focusedPage(), static_cast<int>(m.draft()->pages.size()) - 1);
+  EXPECT_FALSE(v.stageLayout().next->enabled);
+}
+
+TEST_F(CanvasViewTest, ScrollTargetsCentreAndAreCleared) {
+  AppModel& m = sample();
+  CanvasView& v = canvas(QSize(900, 800));
+  const int last = static_cast<int>(m.draft()->pages.size()) - 1;
+  m.showPage(last);
+  EXPECT_FALSE(m.scrollTarget());
+  settle();
+  EXPECT_EQ(v.scrollOffset(), *scrollOffsetFor(v.stageLayout(), "page-" + std::to_string(last)));
+  m.setScrollTarget("bank");  // lies in the shelf: nothing scrolls, the target is still cleared
+  EXPECT_FALSE(m.scrollTarget());
+  m.setStageMode(StageMode::focus);
+  m.setScrollTarget("page-0");  // the focus stage leaves it alone
+  EXPECT_TRUE(m.scrollTarget());
+}
+
+TEST_F(CanvasViewTest, PinchStartsFromTheZoomOfItsStart) {
+  AppModel& m = sample();
+  CanvasView& v = canvas();
+  v.pinchChanged(1.5);
+  v.pinchChanged(2.0);
+  EXPECT_DOUBLE_EQ(m.zoom(), 1.6);
+  v.pinchEnded();
+  v.pinchChanged(0.5);
+  EXPECT_DOUBLE_EQ(m.zoom(), 0.8);
+  v.pinchEnded();
+}
+
+TEST_F(CanvasViewTest, CtrlWheelZoomsAnywhereAndNeverScrolls) {
+  AppModel& m = sample();
+  CanvasView& v = canvas();
+  QWheelEvent plain(QPointF(10, 10), v.mapToGlobal(QPointF(10, 10)), QPoint(0, -200), QPoint(0, -240), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&v, &plain);
+  EXPECT_GT(v.scrollOffset().x(), 0);
+  const double scrolled = v.scrollOffset().x();
+  QWheelEvent wheel(QPointF(10, 10), v.mapToGlobal(QPointF(10, 10)), QPoint(0, 30), QPoint(0, 0), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&v, &wheel);
+  EXPECT_DOUBLE_EQ(m.zoom(), 1.1);
+  EXPECT_DOUBLE_EQ(v.scrollOffset().x(), scrolled);
+  // The pause after the wheel snaps a column to the leading padding.
+  scheduler->advance(std::chrono::milliseconds(200));
+  settle();
+  EXPECT_DOUBLE_EQ(v.scrollOffset().x(), snappedScroll(v.stageLayout(), v.scrollOffset().x()));
+}
+
+TEST_F(CanvasViewTest, CompareEndsWhenTheStageLosesFocusOrThePaletteOpens) {
+  AppModel& m = sample();
+  CanvasView& v = canvas();
+  QWidget other;
+  other.show();
+  v.setFocus();
+  m.startComparing();
+  ASSERT_TRUE(m.comparing());
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(&v, &out);
+  EXPECT_FALSE(m.comparing());
+  m.startComparing();
+  m.setShowPalette(true);
+  EXPECT_FALSE(m.comparing());
+  // Held Space: the auto-repeated release never ends the comparison.
+  m.setShowPalette(false);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+  QApplication::sendEvent(&v, &press);
+  EXPECT_TRUE(m.comparing());
+  QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QString(" "), true);
+  QApplication::sendEvent(&v, &repeatRelease);
+  EXPECT_TRUE(m.comparing());
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+  QApplication::sendEvent(&v, &release);
+  EXPECT_FALSE(m.comparing());
+}
+
+}  // namespace
+}  // namespace gridloom
