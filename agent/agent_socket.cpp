@@ -131,6 +131,8 @@ int AgentSocket::connect(const std::string& path) {
 }
 
 bool AgentSocket::removeStale(const std::string& path) {
+  // No socket can live at a path that does not fit the address; never copy one into it.
+  if (path.size() > maxPathBytes) return false;
   const int probe = rawConnect(path);
   if (probe >= 0) {
     ::close(probe);

@@ -118,6 +118,8 @@ TEST_F(SocketFolder, AStaleSocketIsReplacedButNoOtherFile) {
   EXPECT_EQ(errorOf([&] { AgentSocket::connect(plain); }), SocketError::appNotRunning());
   EXPECT_EQ(errorOf([&] { AgentSocket::listen(plain); }), SocketError::system("bind", EADDRINUSE));
   EXPECT_FALSE(AgentSocket::removeStale(plain));
+  // A path longer than the address holds is no socket; the probe must not copy it into the address.
+  EXPECT_FALSE(AgentSocket::removeStale("/tmp/" + std::string(AgentSocket::maxPathBytes, 'x')));
   std::ifstream kept(plain);
   std::string text;
   std::getline(kept, text);

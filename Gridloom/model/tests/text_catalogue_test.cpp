@@ -49,7 +49,10 @@ TEST(TextCatalogue, TableKeysAreUniqueWellFormedAndTheirVariantsHaveAPlainKey) {
       "read",    "connect", "step",  "error",   "edit",    "mode",      "proposals", "profiles", "tile",
       "diff",    "changes", "review", "apply",  "canvas",  "folder",    "swipes",    "coach",    "cmd",
       "slot",    "sidebar", "help",  "inspector", "toolbar", "sample",  "heat",      "usage",    "problem",
-      "history", "widget",  "view",  "drawer",  "device", "common"};
+      "history", "widget",  "view",  "drawer",  "device", "common",
+      // application shell: menus, settings window, updates
+      "menu", "action", "gallery", "stage", "readAgain", "settings", "assistants", "updates", "language", "licences",
+      "app"};
   const std::regex shape("[a-z][A-Za-z0-9]*(\\.[a-z][A-Za-z0-9]*)+");
   std::set<std::string_view> seen;
   for (const Entry& e : entries()) {

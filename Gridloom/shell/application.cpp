@@ -1,0 +1,222 @@
+#include "Gridloom/shell/application.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <qcoro/qcorotask.h>
+
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/shell/app_folders.h"
+#include "Gridloom/shell/build_info.h"
+#include "Gridloom/shell/developer_runs.h"
+#include "Gridloom/shell/launch_plan.h"
+#include "Gridloom/shell/main_window.h"
+#include "Gridloom/shell/service_wiring.h"
+#include "Gridloom/shell/settings_window.h"
+#include "Gridloom/shell/updater.h"
+#include "Gridloom/style/app_icon_art.h"
+#include "Gridloom/style/theme.h"
+#include "layout/brand.h"
+
+// The model library's resources (the sample phone) are linked from a static library: register them by name.
+static void initModelResources() { Q_INIT_RESOURCE(model); }
+
+namespace gridloom {
+
+namespace {
+
+void printError(const QString& line) {
+  const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+  std::fflush(stderr);
+}
+
+QString missingValueText(const QString& flag) {
+  if (flag == LaunchFlag::renderAppIcon)
+    return QStringLiteral("Gridloom: %1 needs two paths: the icon-set folder, then the 1024-pixel image file").arg(flag);
+  return QStringLiteral("Gridloom: %1 needs an output folder").arg(flag);
+}
+
+QIcon applicationIcon() {
+  QIcon icon;
+  for (const int side : {16, 32, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(renderAppIconImage(side)));
+  return icon;
+}
+
+SettingsActions settingsActions(AppModel& model, bool live) {
+  SettingsActions a;
+  QPointer<AppModel> m(&model);
+  a.assistantsChanged = [m](bool on) {
+    if (m && m->hooks().assistantsChanged) m->hooks().assistantsChanged(on);
+  };
+  a.checkForUpdates = [m] {
+    if (m && m->hooks().checkForUpdates) m->hooks().checkForUpdates();
+  };
+  a.screenTimeAvailable = model.hooks().screenTimeAvailable;
+  if (live) a.updater = &Updater::shared();
+  a.helperPath = catalogue::assistantHelperPath();
+  a.version = buildInfo().value(BuildInfoKey::version);
+  a.noticesFile = findNoticesFile(QCoreApplication::applicationDirPath());
+  if (const auto call = regionSettingsCall([](const QString& p) { return QStandardPaths::findExecutable(p); }))
+    a.openRegionSettings = [call = *call] { QProcess::startDetached(call.program, call.arguments); };
+  return a;
+}
+
+// Opens the sample phone, then the guided tour, while the window still shows the welcome screen.
+void openSampleAtLaunch(AppModel& model) {
+  if (model.mode() != AppMode::welcome) return;
+  QPointer<AppModel> m(&model);
+  QCoro::connect(model.openSample(std::chrono::milliseconds(120)), &model, [m] {
+    if (m) m->startCoachMarks();
+  });
+}
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM (logout, a service manager, CI), SIGINT and SIGHUP end a normal run the way Quit does, with status 0. The
+// handler only writes a byte; the event loop reads it and quits.
+void quitOnTerminationSignals(QObject* owner) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+    char byte;
+    [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+    QCoreApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+// The start-up benchmark's end point: with GRIDLOOM_EXIT_AFTER_FIRST_FRAME=1 a normal run ends with status 0 once the
+// main window's content has painted a frame showing the editor (with "--sample") or anything (without).
+class FirstFrameExit : public QObject {
+ public:
+  FirstFrameExit(AppModel& model, bool waitForEditor, QObject* parent)
+      : QObject(parent), model_(&model), waitForEditor_(waitForEditor) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !done_ && (!waitForEditor_ || (model_ && model_->mode() == AppMode::editor))) {
+      done_ = true;
+      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    }
+    return false;
+  }
+
+ private:
+  QPointer<AppModel> model_;
+  bool waitForEditor_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void writeHeadlessStatus() {
+  const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+  const char* line = active ? "headless: isActive=true\n" : "headless: isActive=false\n";
+  // Unbuffered on purpose: the process ends right after.
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, std::char_traits<char>::length(line));
+}
+
+int runApplication(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("com.vantiro"));
+  QApplication::setApplicationName(QStringLiteral("gridloom"));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(Brand::displayName.data(), Brand::displayName.size()));
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(Brand::bundleIdentifier.data(), Brand::bundleIdentifier.size()));
+
+  const LaunchPlan plan = planLaunch(QCoreApplication::arguments(), QDir::currentPath());
+  for (const QString& option : plan.unknownOptions) printError(QStringLiteral("Gridloom: ignoring unknown option %1").arg(option));
+  registerFonts();
+  initModelResources();
+
+  if (plan.run == DeveloperRun::none && !plan.missingValue.isEmpty()) {
+    printError(missingValueText(plan.missingValue));
+    return 2;
+  }
+  QApplication::setQuitOnLastWindowClosed(plan.quitOnLastWindowClosed);
+
+  if (plan.run == DeveloperRun::renderAppIcon) {
+    const IconWriteResult result = renderAppIcon(plan.runPaths.value(0), plan.runPaths.value(1));
+    for (const QString& failure : result.failures) printError(QStringLiteral("Gridloom: could not write %1").arg(failure));
+    return result.ok() ? 0 : 1;
+  }
+
+  const bool live = plan.model == ModelKind::live;
+  std::unique_ptr<AppModel> model = live ? makeLiveModel() : makeHeadlessModel();
+
+  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<SettingsWindow> settings;
+  if (plan.openMainWindow) {
+    quitOnTerminationSignals(&app);
+    QApplication::setWindowIcon(applicationIcon());
+    window = std::make_unique<MainWindow>(*model, [&settings, &model, live] {
+      if (!settings) settings = std::make_unique<SettingsWindow>(settingsActions(*model, live));
+      settings->show();
+      settings->raise();
+      settings->activateWindow();
+    });
+    if (plan.openSample)
+      QObject::connect(window.get(), &MainWindow::contentShown, model.get(), [&model] { openSampleAtLaunch(*model); });
+    if (qEnvironmentVariableIntValue("GRIDLOOM_EXIT_AFTER_FIRST_FRAME") == 1)
+      window->centralWidget()->installEventFilter(new FirstFrameExit(*model, plan.openSample, window.get()));
+    window->show();
+    const QString problem = checkDataFolder(applicationDataFolder());
+    if (!problem.isEmpty()) {
+      printError(problem);
+      auto* box = new QMessageBox(QMessageBox::Warning, window->windowTitle(), problem, QMessageBox::Ok, window.get());
+      box->setTextFormat(Qt::PlainText);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+    } else {
+      startAssistantsIfEnabled(*model);
+    }
+  }
+
+  const auto finish = [](int status) {
+    writeHeadlessStatus();
+    QCoreApplication::exit(status);
+  };
+  QTimer::singleShot(0, &app, [&plan, finish] {
+    if (plan.hideWindows)
+      for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+    switch (plan.run) {
+      case DeveloperRun::selfTest: runSelfTest(finish); break;
+      case DeveloperRun::dragProbe: runDragProbe(plan.runPaths.value(0), finish); break;
+      case DeveloperRun::renderScreenshots:
+        runScreenshots(plan.runPaths.value(0), QCoreApplication::arguments(), finish);
+        break;
+      case DeveloperRun::renderAppIcon:
+      case DeveloperRun::none: break;
+    }
+  });
+  const int status = QApplication::exec();
+  settings.reset();
+  window.reset();
+  return status;
+}
+
+}  // namespace gridloom

@@ -1,0 +1,57 @@
+#include "Gridloom/shell/main_window.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/shell/app_commands.h"
+#include "Gridloom/shell/central_placeholder.h"
+#include "Gridloom/shell/mnemonic_text.h"
+#include "layout/brand.h"
+
+namespace gridloom {
+
+MainWindow::MainWindow(AppModel& model, std::function<void()> openSettings, QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("main"));
+  setWindowTitle(QString::fromUtf8(Brand::displayName.data(), Brand::displayName.size()));
+  setCentralWidget(makeCentralView(model, this));
+  resize(defaultWidth, defaultHeight);
+
+  QMenu* file = menuBar()->addMenu(withoutMnemonics(catalogue::text("menu.file")));
+  QAction* settings = file->addAction(withoutMnemonics(catalogue::text("menu.settings")));
+  settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  settings->setMenuRole(QAction::PreferencesRole);
+  connect(settings, &QAction::triggered, this, [openSettings = std::move(openSettings)] {
+    if (openSettings) openSettings();
+  });
+  file->addSeparator();
+  QAction* quit = file->addAction(withoutMnemonics(catalogue::text("menu.quit")));
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit->setMenuRole(QAction::QuitRole);
+  connect(quit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+
+  QMenu* edit = menuBar()->addMenu(withoutMnemonics(catalogue::text("menu.edit")));
+  QMenu* view = menuBar()->addMenu(withoutMnemonics(catalogue::text("menu.view")));
+  commands_ = new AppCommands(model, edit, view, [this] { return confirmReadAgain(); }, this);
+}
+
+bool MainWindow::confirmReadAgain() {
+  QMessageBox box(QMessageBox::Question, catalogue::text("readAgain.confirm.title"),
+                  catalogue::text("readAgain.confirm.body"), QMessageBox::Cancel, this);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* read = box.addButton(withoutMnemonics(catalogue::text("toolbar.readAgain")), QMessageBox::AcceptRole);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setWindowModality(Qt::WindowModal);
+  box.exec();
+  return box.clickedButton() == read;
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!event->spontaneous()) emit contentShown();
+}
+
+}  // namespace gridloom

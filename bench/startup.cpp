@@ -1,0 +1,122 @@
+// Start-up: process start to the first painted frame of the editor on the sample phone ("Gridloom --sample",
+// offscreen), beside a bare Qt Widgets window started the same way in the same run (this program with
+// "--bare-window"). Goal: at most 3x the bare window. Both stop themselves after their first frame
+// (GRIDLOOM_EXIT_AFTER_FIRST_FRAME=1). The summary line after the table gives both medians and their ratio.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string gSelf;
+double gAppMedian = 0;
+double gBareMedian = 0;
+
+// Runs a program to its end with the offscreen platform and private settings; milliseconds, or -1 on failure.
+double timedRun(const std::vector<std::string>& args) {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/gl-startup-XXXXXX";
+    return std::string(::mkdtemp(pattern));
+  }();
+  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "GRIDLOOM_EXIT_AFTER_FIRST_FRAME=1",
+                                  "XDG_CONFIG_HOME=" + folder + "/config", "XDG_DATA_HOME=" + folder + "/data",
+                                  "XDG_RUNTIME_DIR=" + folder, "HOME=" + folder};
+  if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+  std::vector<char*> argv, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+void measure(benchmark::State& state, const std::vector<std::string>& args, double& median) {
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double ms = timedRun(args);
+    if (ms < 0) {
+      state.SkipWithError("the program did not reach its first frame");
+      return;
+    }
+    times.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+  std::sort(times.begin(), times.end());
+  median = times[times.size() / 2];
+  state.counters["median_ms"] = median;
+}
+
+void BM_GridloomSampleToFirstEditorFrame(benchmark::State& state) {
+  measure(state, {GRIDLOOM_APP_PATH, "--sample"}, gAppMedian);
+}
+BENCHMARK(BM_GridloomSampleToFirstEditorFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_BareWidgetsWindowToFirstFrame(benchmark::State& state) {
+  measure(state, {gSelf, "--bare-window"}, gBareMedian);
+}
+BENCHMARK(BM_BareWidgetsWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The reference: a QApplication and one plain QWidget window of the main window's size, ended after its first paint.
+class FirstPaintExit : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    return false;
+  }
+};
+
+int bareWindow(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("Bare"));
+  window.resize(1320, 860);
+  FirstPaintExit exit;
+  window.installEventFilter(&exit);
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--bare-window") == 0) return bareWindow(argc, argv);
+  gSelf = std::filesystem::canonical("/proc/self/exe").string();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (gAppMedian > 0 && gBareMedian > 0) {
+    std::printf("start-up to first editor frame %.1f ms, bare Qt Widgets window %.1f ms, ratio %.2fx (goal <= 3x)\n",
+                gAppMedian, gBareMedian, gAppMedian / gBareMedian);
+  }
+  return 0;
+}
