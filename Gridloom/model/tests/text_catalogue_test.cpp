@@ -52,7 +52,9 @@ TEST(TextCatalogue, TableKeysAreUniqueWellFormedAndTheirVariantsHaveAPlainKey) {
       "history", "widget",  "view",  "drawer",  "device", "common",
       // application shell: menus, settings window, updates
       "menu", "action", "gallery", "stage", "readAgain", "settings", "assistants", "updates", "language", "licences",
-      "app"};
+      "app",
+      // editor window: the shelf, the find and move sheets
+      "shelf", "find", "move"};
   const std::regex shape("[a-z][A-Za-z0-9]*(\\.[a-z][A-Za-z0-9]*)+");
   std::set<std::string_view> seen;
   for (const Entry& e : entries()) {
