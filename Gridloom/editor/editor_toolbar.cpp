@@ -8,13 +8,11 @@
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/shell/mnemonic_text.h"
 
 namespace gridloom {
 
 namespace {
-
-// Menus read "&" as a mnemonic; catalogue and sample names mean the character.
-QString plainMenuText(QString text) { return text.replace(u'&', QLatin1String("&&")); }
 
 ChromeButton* toolButton(QWidget* parent, const char* name, const QString& title, std::string symbol,
                          bool iconOnly = true) {
@@ -58,10 +56,10 @@ SampleDevicePicker::SampleDevicePicker(AppModel& model, QWidget* parent) : Press
   connect(&model, &AppModel::sampleDeviceChanged, this, refresh);
   connect(this, &QAbstractButton::clicked, this, [this] {
     QMenu menu(this);
-    menu.setTitle(plainMenuText(catalogue::text("sample.device.picker")));
+    menu.setTitle(withoutMnemonics(catalogue::text("sample.device.picker")));
     auto* group = new QActionGroup(&menu);
     for (SampleDevice device : allSampleDevices) {
-      QAction* action = menu.addAction(plainMenuText(catalogue::sampleDeviceName(device)));
+      QAction* action = menu.addAction(withoutMnemonics(catalogue::sampleDeviceName(device)));
       action->setCheckable(true);
       action->setChecked(device == model_.sampleDevice());
       group->addAction(action);

@@ -10,6 +10,7 @@
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/shell/mnemonic_text.h"
 #include "Gridloom/editor/sheets.h"
 #include "Gridloom/editor/shelf_view.h"
 #include "Gridloom/editor/sidebar_view.h"
@@ -189,8 +190,8 @@ void EditorView::confirmWidgetRemoval() {
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   QPushButton* remove =
-      box->addButton(catalogue::text("action.remove").replace(u'&', QLatin1String("&&")), QMessageBox::DestructiveRole);
-  box->addButton(catalogue::text("common.cancel").replace(u'&', QLatin1String("&&")), QMessageBox::RejectRole);
+      box->addButton(withoutMnemonics(catalogue::text("action.remove")), QMessageBox::DestructiveRole);
+  box->addButton(withoutMnemonics(catalogue::text("common.cancel")), QMessageBox::RejectRole);
   connect(box, &QMessageBox::finished, this, [this, box, remove] {
     if (box->clickedButton() == remove)
       if (auto id = model_.widgetToRemove()) model_.removeWidget(*id);

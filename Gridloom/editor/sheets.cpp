@@ -10,14 +10,13 @@
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/shell/mnemonic_text.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/model_icon_source.h"
 
 namespace gridloom {
 
 namespace {
-
-QString plainButtonText(QString text) { return text.replace(u'&', QLatin1String("&&")); }
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -56,7 +55,7 @@ QPushButton* EditorSheet::addButton(const QString& text, bool isDefault, bool is
     buttons_ = new QHBoxLayout;
     buttons_->addStretch(1);
   }
-  auto* button = new QPushButton(plainButtonText(text), this);
+  auto* button = new QPushButton(withoutMnemonics(text), this);
   button->setAutoDefault(false);
   button->setDefault(isDefault);
   if (isCancel) connect(button, &QPushButton::clicked, this, &QDialog::reject);

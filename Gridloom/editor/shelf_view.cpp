@@ -11,6 +11,7 @@
 #include <QShortcut>
 
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/shell/mnemonic_text.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/symbol_registry.h"
@@ -91,10 +92,10 @@ class BankTile : public QWidget {
   void contextMenuEvent(QContextMenuEvent* e) override {
     QMenu menu(this);
     const ItemID id = item_.id;
-    menu.addAction(catalogue::text("action.placeOnPage1").replace(u'&', QLatin1String("&&")), this,
+    menu.addAction(withoutMnemonics(catalogue::text("action.placeOnPage1")), this,
                    [this, id] { model_.moveItems({id}, container::PageAt{0}); });
     if (item_.isApp())
-      menu.addAction(catalogue::text("edit.toLibrary").replace(u'&', QLatin1String("&&")), this,
+      menu.addAction(withoutMnemonics(catalogue::text("edit.toLibrary")), this,
                      [this, id] { model_.sendToLibrary({id}); });
     menu.exec(e->globalPos());
   }
@@ -203,7 +204,7 @@ void LibraryTile::mouseReleaseEvent(QMouseEvent* e) {
 
 void LibraryTile::contextMenuEvent(QContextMenuEvent* e) {
   QMenu menu(this);
-  auto plain = [](QString t) { return t.replace(u'&', QLatin1String("&&")); };
+  auto plain = [](const QString& t) { return withoutMnemonics(t); };
   if (placed()) {
     menu.addAction(plain(catalogue::text("cmd.find", {app_.name})), this,
                    [this] { model_.reveal(ItemID{app_.bundleID}); });

@@ -15,6 +15,7 @@
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/shell/mnemonic_text.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/model_icon_source.h"
@@ -413,7 +414,7 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
           connect(row, &QWidget::customContextMenuRequested, row, [this, row, profile, name](const QPoint& at) {
             QMenu menu(row);
             // Menus read "&" as a mnemonic; profile names mean the character.
-            auto plain = [](QString t) { return t.replace(u'&', QLatin1String("&&")); };
+            auto plain = [](const QString& t) { return withoutMnemonics(t); };
             menu.addAction(plain(catalogue::text("profiles.load")), row, [this, profile] { model_.loadProfile(profile); });
             menu.addAction(plain(catalogue::text("profiles.saveTo", {name})), row,
                            [this, profile] { model_.saveProfile(profile.name); });
@@ -527,7 +528,7 @@ void SidebarView::readAgain() {
                       catalogue::text("readAgain.confirm.body"), QMessageBox::Cancel, this);
       box.setTextFormat(Qt::PlainText);
       QPushButton* read =
-          box.addButton(catalogue::text("toolbar.readAgain").replace(u'&', QLatin1String("&&")),
+          box.addButton(withoutMnemonics(catalogue::text("toolbar.readAgain")),
                         QMessageBox::AcceptRole);
       box.setDefaultButton(QMessageBox::Cancel);
       box.exec();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -257,6 +258,22 @@ TEST_F(EditorWidgetTest, SheetsFromModelPropertiesClearOnClose) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(m.folderDraft().has_value());
   EXPECT_TRUE(m.undoLabels().empty());
+}
+
+TEST_F(EditorWidgetTest, OutsideTextIsPlain) {
+  ProfileReport report;
+  report.name = "<b>R&D</b>";
+  report.dropped = {"A & B", "<i>C</i>"};
+  ProfileReportSheet sheet(report);
+  const auto labels = sheet.findChildren<QLabel*>();
+  ASSERT_GE(labels.size(), 2);
+  for (QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(labels[0]->text(), "Loaded profile “<b>R&D</b>”");
+  EXPECT_EQ(labels[1]->text(), "No longer installed, left out: A & B, <i>C</i>");
+  // Buttons read "&" as a mnemonic: the text carries it doubled so that it shows as itself.
+  const auto buttons = sheet.findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons[0]->text(), "Done");
 }
 
 // The whole editor on the sample phone, light and dark, drawer open and closed.
