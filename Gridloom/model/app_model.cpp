@@ -295,7 +295,7 @@ QCoro::Task<> AppModel::openSample(std::chrono::milliseconds stepDelay) {
   std::vector<std::string> ranking;
   for (const auto& [id, weight] : weights) ranking.push_back(id);
   setRanking(std::move(ranking));
-  setProfiles(SavedProfile::loadAll(appFolder_, deviceKey()));
+  reloadProfiles();
 }
 
 void AppModel::fitSamplePages() {
@@ -398,7 +398,7 @@ QCoro::Task<> AppModel::openDevice() {
     setUsage(Usage::none());
     setSampleActivity(std::nullopt);
     setRanking(draftRanking());
-    setProfiles(SavedProfile::loadAll(appFolder_, deviceKey()));
+    reloadProfiles();
   } else if (mode_ == AppMode::connect) {
     startPolling();
   }
@@ -1352,7 +1352,7 @@ void AppModel::saveProfile(const std::string& name) {
     showNotice(catalogue::text("profiles.saveFailed").toStdString());
     return;
   }
-  setProfiles(SavedProfile::loadAll(appFolder_, deviceKey()));
+  reloadProfiles();
   showNotice(catalogue::profileSavedText(QString::fromStdString(name)).toStdString());
 }
 
@@ -1385,13 +1385,27 @@ void AppModel::loadProfile(const SavedProfile& profile) {
   setProfileReport(std::move(report));
 }
 
-void AppModel::deleteProfile(const SavedProfile& profile) {
-  SavedProfile::remove(profile, appFolder_, deviceKey());
-  auto list = SavedProfile::loadAll(appFolder_, deviceKey());
-  const bool stillThere =
-      std::any_of(list.begin(), list.end(), [&](const SavedProfile& p) { return p.name == profile.name; });
+void AppModel::reloadProfiles() {
+  std::vector<SavedProfile> list;
+  profileFiles_.clear();
+  for (auto& stored : SavedProfile::loadAllFiles(appFolder_, deviceKey())) {
+    list.push_back(std::move(stored.profile));
+    profileFiles_.push_back(std::move(stored.file));
+  }
   setProfiles(std::move(list));
-  if (stillThere) showNotice(catalogue::text("profiles.deleteFailed").toStdString());
+}
+
+void AppModel::deleteProfile(const SavedProfile& profile) {
+  // By the path it was loaded from: a renamed file holds a name whose file stem differs.
+  const auto it = std::find(profiles_.begin(), profiles_.end(), profile);
+  std::error_code error;
+  bool removed = false;
+  if (it != profiles_.end()) {
+    const auto& file = profileFiles_[static_cast<std::size_t>(it - profiles_.begin())];
+    removed = std::filesystem::remove(file, error) && !error;
+  }
+  reloadProfiles();
+  if (!removed) showNotice(catalogue::text("profiles.deleteFailed").toStdString());
 }
 
 // ---- Apply and restore -----------------------------------------------------------------------------------------

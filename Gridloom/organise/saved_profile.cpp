@@ -170,6 +170,12 @@ void SavedProfile::save(const SavedProfile& profile, const fs::path& appFolder, 
 
 std::vector<SavedProfile> SavedProfile::loadAll(const fs::path& appFolder, std::string_view deviceKey) {
   std::vector<SavedProfile> out;
+  for (auto& stored : loadAllFiles(appFolder, deviceKey)) out.push_back(std::move(stored.profile));
+  return out;
+}
+
+std::vector<SavedProfile::Stored> SavedProfile::loadAllFiles(const fs::path& appFolder, std::string_view deviceKey) {
+  std::vector<Stored> out;
   std::error_code ec;
   fs::directory_iterator it(directory(appFolder, deviceKey), ec);
   if (ec) return out;
@@ -179,14 +185,14 @@ std::vector<SavedProfile> SavedProfile::loadAll(const fs::path& appFolder, std::
     auto bytes = readFile(path);
     if (!bytes) continue;
     try {
-      out.push_back(decode(*bytes));
+      out.push_back(Stored{decode(*bytes), path});
     } catch (const SavedProfileError&) {
       // Unreadable profiles are left out of the list.
     }
   }
   const NameCollation names;
-  std::stable_sort(out.begin(), out.end(), [&names](const SavedProfile& a, const SavedProfile& b) {
-    return names.standardCompare(a.name, b.name) < 0;
+  std::stable_sort(out.begin(), out.end(), [&names](const Stored& a, const Stored& b) {
+    return names.standardCompare(a.profile.name, b.profile.name) < 0;
   });
   return out;
 }

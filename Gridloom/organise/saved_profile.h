@@ -44,8 +44,16 @@ struct SavedProfile {
   static void save(const SavedProfile& profile, const std::filesystem::path& appFolder, std::string_view deviceKey);
   // Every readable profile of the device, sorted by name as a file browser sorts; never fails, creates nothing.
   static std::vector<SavedProfile> loadAll(const std::filesystem::path& appFolder, std::string_view deviceKey);
+  // The same, each with the file it was read from (a file's name need not be the stem of the name it holds).
+  struct Stored;
+  static std::vector<Stored> loadAllFiles(const std::filesystem::path& appFolder, std::string_view deviceKey);
   // Removes the profile's file; failures are ignored.
   static void remove(const SavedProfile& profile, const std::filesystem::path& appFolder, std::string_view deviceKey);
+};
+
+struct SavedProfile::Stored {
+  SavedProfile profile;
+  std::filesystem::path file;
 };
 
 // ISO 8601 in UTC with whole seconds and "Z"; parsing accepts exactly that form.

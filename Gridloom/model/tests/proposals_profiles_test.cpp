@@ -70,6 +70,26 @@ TEST_F(Proposals, ProfilesAreSavedPerDeviceAndReplacedByName) {
   EXPECT_TRUE(m.profiles().empty());
 }
 
+TEST_F(Proposals, AProfileIsDeletedByTheFileItCameFrom) {
+  AppModel& m = holding({{}, {{app("a")}}, {}});
+  m.setSelectedDevice(phone("U"));
+  m.saveProfile("Home");
+  const auto folder = SavedProfile::directory(m.appFolder(), "U");
+  std::filesystem::rename(folder / "Home.json", folder / "renamed.json");
+  m.saveProfile("Other");
+  ASSERT_EQ(m.profiles().size(), 2u);
+  m.deleteProfile(m.profiles().front());
+  ASSERT_EQ(m.profiles().size(), 1u);
+  EXPECT_EQ(m.profiles().front().name, "Other");
+  EXPECT_FALSE(std::filesystem::exists(folder / "renamed.json"));
+
+  const SavedProfile gone = m.profiles().front();
+  std::filesystem::remove(folder / "Other.json");
+  m.deleteProfile(gone);
+  EXPECT_EQ(m.notice(), "The profile couldn’t be deleted.");
+  EXPECT_TRUE(m.profiles().empty());
+}
+
 TEST_F(Proposals, AFailedSaveShowsItsNotice) {
   context.appFolder = std::filesystem::path(dir.filePath("file").toStdString());
   { QFile f(dir.filePath("file")); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
