@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGesture>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -594,7 +596,58 @@ void CanvasView::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+QString CanvasView::toolTipAt(const QPointF& widgetPoint) const {
+  const CanvasHit hit = hitTest(widgetPoint);
+  switch (hit.kind) {
+    case CanvasHit::Kind::tile: {
+      const auto it = nodes_.find(hit.tileKey);
+      if (it == nodes_.end()) return {};
+      if (it->second->layout.item.isUnknown()) return catalogue::text("tile.unknown");
+      return QString::fromStdString(it->second->layout.item.name);
+    }
+    case CanvasHit::Kind::stepPrevious:
+      return catalogue::text("stage.previousPage");
+    case CanvasHit::Kind::stepNext:
+      return catalogue::text("stage.nextPage");
+    case CanvasHit::Kind::thumbnail: {
+      const auto& pages = layout_.thumbnails[static_cast<std::size_t>(hit.column)].pages;
+      return pages.size() == 1 ? catalogue::pageTitle(pages.front() + 1)
+                               : catalogue::pageSpreadTitle(pages.front() + 1, pages.back() + 1);
+    }
+    default:
+      break;
+  }
+  const QPointF p = widgetToStage(widgetPoint);
+  for (const auto& column : layout_.columns)
+    if (column.widgetColumn && containsHalfOpen(*column.widgetColumn, p))
+      return catalogue::text("sample.device.previewGrid");
+  return {};
+}
+
 bool CanvasView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    // Item names are outside text: escaped, so a name that looks like markup shows as typed.
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()),
+                         this);
+    }
+    return true;
+  }
+  if (event->type() == QEvent::Gesture) {
+    // Touch screens pinch through the gesture framework, trackpads through native gestures below.
+    if (auto* pinch = static_cast<QPinchGesture*>(static_cast<QGestureEvent*>(event)->gesture(Qt::PinchGesture))) {
+      if (pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled) {
+        pinchEnded();
+      } else if (std::abs(pinch->totalScaleFactor() - 1) >= 0.01 || zoomBase_) {
+        pinchChanged(pinch->totalScaleFactor());
+      }
+      return true;
+    }
+  }
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     switch (gesture->gestureType()) {

@@ -94,6 +94,9 @@ class CanvasView : public QWidget {
   std::optional<QRectF> tileArt(const std::string& key) const;
   std::optional<QRectF> tileBounds(const std::string& key) const;
   CanvasHit hitTest(const QPointF& widgetPoint) const;
+  // The help tag at a point: the item's name (the locked text for locked items), a step button's or thumbnail's
+  // label, the widget column's preview note.
+  QString toolTipAt(const QPointF& widgetPoint) const;
 
   void addLayer(CanvasLayer* layer);
   void removeLayer(CanvasLayer* layer);

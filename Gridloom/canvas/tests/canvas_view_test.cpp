@@ -174,6 +174,25 @@ TEST_F(CanvasViewTest, OpenFoldableInBothArrangements) {
   expectRegistryMatchesNodes();
 }
 
+TEST_F(CanvasViewTest, EveryPhoneFormDrawsItsColumns) {
+  // Notch, home button and tablet (the island and the foldable have their own renders above).
+  for (SampleDevice device : {SampleDevice::iPhone16e, SampleDevice::iPhoneSE, SampleDevice::iPadAir11}) {
+    AppModel& m = sample(device);
+    CanvasView& v = canvas();
+    const StageLayout& layout = v.stageLayout();
+    ASSERT_FALSE(layout.columns.empty()) << toString(device);
+    EXPECT_EQ(layout.columns[0].pages.size(), static_cast<std::size_t>(std::max<std::int64_t>(
+                                                  m.deviceProfile().pagesShownTogether, 1)));
+    const QImage image = render(QStringLiteral("canvas-row-%1").arg(QString::fromUtf8(toString(device))));
+    const QImage plain = backdrop(v.size());
+    EXPECT_NE(at(image, layout.columns[0].screen.center()), at(plain, layout.columns[0].screen.center()))
+        << toString(device);
+    expectRegistryMatchesNodes();
+    view.reset();
+    model_.reset();
+  }
+}
+
 TEST_F(CanvasViewTest, RegistryFollowsScrollZoomAndAnimations) {
   AppModel& m = sample();
   CanvasView& v = canvas();
@@ -232,6 +251,7 @@ TEST_F(CanvasViewTest, ClicksSelectAndOpenFolders) {
   EXPECT_FALSE(m.selection().contains(ItemID("b")));
   click(widgetCentre("tile/page-0/a"), {}, true);  // a double-click on an app only selects
   EXPECT_FALSE(m.openFolder());
+  EXPECT_EQ(v.toolTipAt(widgetCentre("tile/page-0/a")), QStringLiteral("a"));
   click(widgetCentre("tile/page-0/f"), {}, true);
   EXPECT_EQ(m.openFolder(), ItemID("f"));
   EXPECT_EQ(m.selection(), std::set<ItemID>{ItemID("f")});
