@@ -55,8 +55,8 @@ TEST(TextCatalogue, TableKeysAreUniqueWellFormedAndTheirVariantsHaveAPlainKey) {
       "app",
       // guided flows
       "welcome",
-      // editor shelf
-      "shelf"};
+      // editor window: the shelf, the find and move sheets
+      "shelf", "find", "move"};
   const std::regex shape("[a-z][A-Za-z0-9]*(\\.[a-z][A-Za-z0-9]*)+");
   std::set<std::string_view> seen;
   for (const Entry& e : entries()) {

@@ -1,0 +1,235 @@
+#include "Gridloom/editor/editor_toolbar.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+#include "Gridloom/editor/editor_rules.h"
+#include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/shell/mnemonic_text.h"
+
+namespace gridloom {
+
+namespace {
+
+ChromeButton* toolButton(QWidget* parent, const char* name, const QString& title, std::string symbol,
+                         bool iconOnly = true) {
+  auto* b = new ChromeButton(AppButtonKind::quiet, iconOnly ? QString() : title, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setSymbol(std::move(symbol));
+  b->setControlSize(ControlSize::small);
+  b->setAccessibleName(title);
+  return b;
+}
+
+ChipButton* chip(QWidget* parent, const char* name, const QString& title, std::string symbol, bool iconOnly) {
+  auto* c = new ChipButton(iconOnly ? QString() : title, parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->setSymbol(std::move(symbol));
+  c->setAccessibleName(title);
+  return c;
+}
+
+}  // namespace
+
+// ---- SampleDevicePicker --------------------------------------------------------------------------------------------
+
+SampleDevicePicker::SampleDevicePicker(AppModel& model, QWidget* parent) : PressableButton(parent), model_(model) {
+  setObjectName(QStringLiteral("sampleDevicePicker"));
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setContentPainter([this](QPainter& p, const QRectF& r, const ControlState&) {
+    const ColorScheme scheme = systemColorScheme();
+    const QString name = catalogue::sampleDeviceName(model_.sampleDevice());
+    drawLine(p, r.adjusted(0, 0, -12, 0), name, Theme::headline, Theme::ink.resolve(scheme));
+    drawSymbolAt(p, QRectF(r.right() - 10, r.top(), 10, r.height()), "chevron.down", 8, FontWeight::bold,
+                 Theme::inkSecondary.resolve(scheme));
+  });
+  auto refresh = [this] {
+    setToolTip(helpText());
+    setAccessibleName(catalogue::sampleDeviceName(model_.sampleDevice()));
+    updateGeometry();
+    update();
+  };
+  refresh();
+  connect(&model, &AppModel::sampleDeviceChanged, this, refresh);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    QMenu menu(this);
+    menu.setTitle(withoutMnemonics(catalogue::text("sample.device.picker")));
+    auto* group = new QActionGroup(&menu);
+    for (SampleDevice device : allSampleDevices) {
+      QAction* action = menu.addAction(withoutMnemonics(catalogue::sampleDeviceName(device)));
+      action->setCheckable(true);
+      action->setChecked(device == model_.sampleDevice());
+      group->addAction(action);
+      connect(action, &QAction::triggered, this, [this, device] { model_.setSampleDevice(device); });
+    }
+    menu.exec(mapToGlobal(QPoint(0, height())));
+  });
+}
+
+QSize SampleDevicePicker::sizeHint() const {
+  const double w = QFontMetricsF(gridloom::font(Theme::headline)).horizontalAdvance(catalogue::sampleDeviceName(model_.sampleDevice()));
+  return {int(std::ceil(w)) + 16, 18};
+}
+
+QString SampleDevicePicker::helpText() const {
+  const SampleDevice d = model_.sampleDevice();
+  return catalogue::text(d == SampleDevice::iPhoneDuo || d == SampleDevice::iPadAir11 ? "sample.device.previewGrid"
+                                                                                       : "sample.device.picker");
+}
+
+// ---- ReviewButton --------------------------------------------------------------------------------------------------
+
+ReviewButton::ReviewButton(AppModel& model, QWidget* parent) : ChromeButton(AppButtonKind::primary, {}, parent), model_(model) {
+  setObjectName(QStringLiteral("review"));
+  setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  hadChanges_ = reviewState(model).hasChanges;  // shown with changes already present: no pop
+  refresh();
+  connect(&model, &AppModel::derivedChanged, this, &ReviewButton::refresh);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    // The phase is the model's to reset: it writes it only from its own operations.
+    model_.setShowReview(true);
+  });
+}
+
+void ReviewButton::refresh() {
+  const ReviewState state = reviewState(model_);
+  setSymbol(state.hasChanges ? "checkmark.circle.fill" : "");
+  setText(state.hasChanges ? catalogue::reviewButtonTitle(state.changeCount) : catalogue::text("toolbar.review"));
+  setEnabled(state.hasChanges);
+  const QString detail = state.hasChanges ? catalogue::text("cmd.review.detail") : catalogue::text("review.moveFirst");
+  setToolTip(state.hasChanges ? catalogue::helpWithShortcut(detail, QStringLiteral("⌘↩")) : detail);
+  setAccessibleDescription(detail);
+  if (state.hasChanges && !hadChanges_ && isVisible() && !reduceMotionEnabled()) {
+    pop_ = true;
+    QTimer::singleShot(180, this, [this] {
+      pop_ = false;
+      update();
+    });
+  }
+  hadChanges_ = state.hasChanges;
+  updateGeometry();
+  update();
+}
+
+void ReviewButton::paintEvent(QPaintEvent* event) {
+  if (!pop_) return ChromeButton::paintEvent(event);
+  // The pop: the whole button drawn 7 % larger about its centre.
+  QImage image(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio());
+  image.fill(Qt::transparent);
+  pop_ = false;
+  render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  pop_ = true;
+  QPainter p(this);
+  p.translate(rect().center());
+  p.scale(1.07, 1.07);
+  p.translate(-rect().center());
+  p.drawImage(QPoint(0, 0), image);
+}
+
+// ---- EditorToolbar -------------------------------------------------------------------------------------------------
+
+EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(QStringLiteral("editorToolbar"));
+  setFixedHeight(44);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 6, 12, 6);
+  row->setSpacing(6);
+  using catalogue::helpWithShortcut;
+  using catalogue::text;
+  sidebar_ = toolButton(this, "sidebarToggle", {}, "sidebar.left");
+  undo_ = toolButton(this, "undo", text("toolbar.undo"), "arrow.uturn.backward");
+  undo_->setToolTip(helpWithShortcut(text("toolbar.undo"), QStringLiteral("⌘Z")));
+  redo_ = toolButton(this, "redo", text("toolbar.redo"), "arrow.uturn.forward");
+  redo_->setToolTip(helpWithShortcut(text("toolbar.redo"), QStringLiteral("⇧⌘Z")));
+  row_ = chip(this, "stageRow", text("stage.row"), "rectangle.split.3x1", true);
+  row_->setToolTip(helpWithShortcut(text("stage.row"), QStringLiteral("⌘1")));
+  focus_ = chip(this, "stageFocus", text("stage.focus"), "iphone", true);
+  focus_->setToolTip(helpWithShortcut(text("stage.focus"), QStringLiteral("⌘2")));
+  organise_ = chip(this, "organise", text("toolbar.organise"), "wand.and.sparkles", false);
+  organise_->setToolTip(helpWithShortcut(text("cmd.gallery.detail"), QStringLiteral("⇧⌘O")));
+  heat_ = chip(this, "usageMap", text("heat.toggle"), "hand.point.up.left", false);
+  heat_->setToolTip(helpWithShortcut(text("heat.note"), QStringLiteral("⇧⌘H")));
+  commands_ = toolButton(this, "commands", text("toolbar.commands"), "command", false);
+  commands_->setToolTip(helpWithShortcut(text("cmd.menu"), QStringLiteral("⌘K")));
+  zoomOut_ = toolButton(this, "zoomOut", text("toolbar.zoomOut"), "minus.magnifyingglass");
+  zoomOut_->setToolTip(helpWithShortcut(text("toolbar.zoomOut"), QStringLiteral("⌘−")));
+  zoomIn_ = toolButton(this, "zoomIn", text("toolbar.zoomIn"), "plus.magnifyingglass");
+  zoomIn_->setToolTip(helpWithShortcut(text("toolbar.zoomIn"), QStringLiteral("⌘+")));
+  inspector_ = toolButton(this, "inspectorToggle", {}, "sidebar.right");
+  review_ = new ReviewButton(model, this);
+
+  row->addWidget(sidebar_);
+  row->addWidget(undo_);
+  row->addWidget(redo_);
+  row->addStretch(1);
+  auto* view = new QHBoxLayout;
+  view->setSpacing(2);
+  view->addWidget(row_);
+  view->addWidget(focus_);
+  row->addLayout(view);
+  row->addStretch(1);
+  row->addWidget(organise_);
+  row->addWidget(heat_);
+  row->addWidget(commands_);
+  row->addSpacing(6);
+  row->addWidget(zoomOut_);
+  row->addWidget(zoomIn_);
+  row->addSpacing(6);
+  row->addWidget(inspector_);
+  row->addWidget(review_);
+
+  connect(sidebar_, &QAbstractButton::clicked, this, [this] { model_.setSidebarShown(!model_.sidebarShown()); });
+  connect(inspector_, &QAbstractButton::clicked, this, [this] { model_.setInspectorShown(!model_.inspectorShown()); });
+  connect(undo_, &QAbstractButton::clicked, this, [this] { model_.undo(); });
+  connect(redo_, &QAbstractButton::clicked, this, [this] { model_.redo(); });
+  connect(row_, &QAbstractButton::clicked, this, [this] { model_.setStageMode(StageMode::row); });
+  connect(focus_, &QAbstractButton::clicked, this, [this] { model_.setStageMode(StageMode::focus); });
+  connect(organise_, &QAbstractButton::clicked, this, [this] { model_.setShowGallery(!model_.showGallery()); });
+  connect(heat_, &QAbstractButton::clicked, this, [this] { model_.setHeatOverlay(!model_.heatOverlay()); });
+  connect(commands_, &QAbstractButton::clicked, this, [this] { model_.setShowPalette(true); });
+  auto zoomBy = [this](double delta) {
+    if (auto next = zoomStep(model_.zoom(), delta)) model_.setZoom(*next);
+  };
+  connect(zoomOut_, &QAbstractButton::clicked, this, [zoomBy] { zoomBy(-0.2); });
+  connect(zoomIn_, &QAbstractButton::clicked, this, [zoomBy] { zoomBy(0.2); });
+
+  refresh();
+  for (auto signal : {&AppModel::sidebarShownChanged, &AppModel::inspectorShownChanged, &AppModel::undoStackChanged,
+                      &AppModel::redoStackChanged, &AppModel::stageModeChanged, &AppModel::showGalleryChanged,
+                      &AppModel::heatOverlayChanged, &AppModel::zoomChanged})
+    connect(&model, signal, this, &EditorToolbar::refresh);
+}
+
+void EditorToolbar::refresh() {
+  const QString sidebarTitle = catalogue::sidebarToggleTitle(model_.sidebarShown());
+  sidebar_->setAccessibleName(sidebarTitle);
+  sidebar_->setToolTip(catalogue::helpWithShortcut(sidebarTitle, QStringLiteral("⌃⌘S")));
+  const QString inspectorTitle = catalogue::inspectorToggleTitle(model_.inspectorShown());
+  inspector_->setAccessibleName(inspectorTitle);
+  inspector_->setToolTip(catalogue::helpWithShortcut(inspectorTitle, QStringLiteral("⌥⌘I")));
+  undo_->setEnabled(!model_.undoStack().empty());
+  redo_->setEnabled(!model_.redoStack().empty());
+  row_->setSelected(model_.stageMode() == StageMode::row);
+  focus_->setSelected(model_.stageMode() == StageMode::focus);
+  organise_->setSelected(model_.showGallery());
+  heat_->setSelected(model_.heatOverlay());
+  zoomOut_->setEnabled(model_.zoom() > 0.6);
+  zoomIn_->setEnabled(model_.zoom() < 1.6);
+}
+
+QAbstractButton* EditorToolbar::button(const QString& objectName) const {
+  return findChild<QAbstractButton*>(objectName);
+}
+
+void EditorToolbar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const ColorScheme scheme = systemColorScheme();
+  p.fillRect(rect(), withAlpha(Theme::surface.resolve(scheme), 0.72));
+  p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Theme::hairline.resolve(scheme));
+}
+
+}  // namespace gridloom

@@ -1,0 +1,58 @@
+#pragma once
+// The editor window's toolbar: panel toggles, undo and redo, the View switch, Organise, Usage Map, Commands, zoom,
+// and the review button; and the sample-phone picker the sidebar's device header shows. Every control reads or
+// writes the model; the shortcuts named in the help texts belong to the menus.
+#include <QWidget>
+
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/style/chrome_controls.h"
+
+namespace gridloom {
+
+class SampleDevicePicker : public PressableButton {
+  Q_OBJECT
+ public:
+  explicit SampleDevicePicker(AppModel& model, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QString helpText() const;
+
+ private:
+  AppModel& model_;
+};
+
+class ReviewButton : public ChromeButton {
+  Q_OBJECT
+ public:
+  explicit ReviewButton(AppModel& model, QWidget* parent = nullptr);
+  // 1.07 for the short moment after changes appear, else 1.
+  double popScale() const { return pop_ ? 1.07 : 1.0; }
+  void refresh();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  AppModel& model_;
+  bool hadChanges_ = false;
+  bool pop_ = false;
+};
+
+class EditorToolbar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit EditorToolbar(AppModel& model, QWidget* parent = nullptr);
+  QAbstractButton* button(const QString& objectName) const;
+  ReviewButton* reviewButton() const { return review_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+  AppModel& model_;
+  ChromeButton *sidebar_, *undo_, *redo_, *commands_, *inspector_, *zoomOut_, *zoomIn_;
+  ChipButton *row_, *focus_, *organise_, *heat_;
+  ReviewButton* review_;
+};
+
+}  // namespace gridloom

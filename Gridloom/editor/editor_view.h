@@ -1,0 +1,90 @@
+#pragma once
+// EditorView: the main window's screen while the model is in editor mode. The toolbar over a split of sidebar,
+// stage (canvas above the shelf, the notice pill at its top) and inspector on the stage backdrop; the drag layer,
+// the command palette and the apply overlay above the split, in that order; and the five sheets and the
+// widget-removal confirmation, each presented from one model property and clearing it when it closes.
+#include <QPointer>
+#include <QSettings>
+#include <QWidget>
+#include <memory>
+
+#include "Gridloom/canvas/drop_registry.h"
+#include "Gridloom/editor/editor_hooks.h"
+#include "Gridloom/model/app_model.h"
+
+namespace gridloom {
+
+class CanvasView;
+class EditorToolbar;
+class InspectorView;
+class ShelfView;
+class SidebarView;
+
+class EditorContent : public QWidget {
+  Q_OBJECT
+ public:
+  EditorContent(AppModel& model, DropRegistry& registry, EditorHooks hooks, QWidget* parent = nullptr);
+  CanvasView* canvas() const { return canvas_; }
+  ShelfView* shelf() const { return shelf_; }
+  QWidget* noticePill() const { return pill_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void refreshNotice();
+  AppModel& model_;
+  CanvasView* canvas_;
+  ShelfView* shelf_;
+  QWidget* pill_;
+};
+
+class EditorView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit EditorView(AppModel& model, EditorHooks hooks = {}, std::shared_ptr<QSettings> settings = nullptr,
+                      QWidget* parent = nullptr);
+  ~EditorView() override;
+
+  DropRegistry& registry() { return registry_; }
+  EditorToolbar* toolbar() const { return toolbar_; }
+  SidebarView* sidebar() const { return sidebar_; }
+  EditorContent* content() const { return content_; }
+  InspectorView* inspector() const { return inspector_; }
+  QWidget* sidebarPanel() const { return sidebarPanel_; }
+  QWidget* inspectorPanel() const { return inspectorPanel_; }
+  QWidget* dragLayer() const { return dragLayer_; }
+  QWidget* paletteLayer() const { return palette_; }
+  QWidget* applyLayer() const { return apply_; }
+  // The sheet shown now, if any.
+  QWidget* presentedSheet() const { return sheet_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void refreshPanels();
+  void refreshOverlays();
+  void presentSheets();
+  void confirmWidgetRemoval();
+  void placeLayers();
+
+  AppModel& model_;
+  EditorHooks hooks_;
+  DropRegistry registry_;
+  EditorToolbar* toolbar_;
+  QWidget* split_;
+  QWidget* sidebarPanel_;
+  SidebarView* sidebar_;
+  EditorContent* content_;
+  QWidget* inspectorPanel_;
+  InspectorView* inspector_;
+  QWidget* dragLayer_ = nullptr;
+  QWidget* palette_ = nullptr;
+  QWidget* apply_ = nullptr;
+  QPointer<QWidget> sheet_;
+  bool confirming_ = false;
+};
+
+}  // namespace gridloom

@@ -1,0 +1,536 @@
+#include "Gridloom/editor/shelf_view.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+
+#include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/shell/mnemonic_text.h"
+#include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/icon_views.h"
+#include "Gridloom/style/symbol_registry.h"
+
+namespace gridloom {
+
+namespace {
+
+constexpr double kBankCardOpenWidth = 268;
+constexpr int kBankColumnWidth = 280;
+constexpr int kPreviewCount = 6;
+
+DrawContext drawerContext(const AppModel& model) {
+  DrawContext ctx;
+  ctx.scheme = systemColorScheme();
+  // Clear icons need a wallpaper behind them; the drawer has none.
+  ctx.iconAppearance =
+      model.iconAppearance() == IconAppearance::clear ? IconAppearance::standard : model.iconAppearance();
+  return ctx;
+}
+
+QSizeF bankTileSize(const HomeItem& item) { return item.isWidget() ? QSizeF(102.72, 48) : QSizeF(48, 48); }
+
+// An App Bank item in the drawer: its artwork and name; drag source, reveal on click, menu to place it.
+class BankTile : public QWidget {
+ public:
+  BankTile(AppModel& model, HomeItem item, EditorHooks hooks, QWidget* parent)
+      : QWidget(parent), model_(model), item_(std::move(item)), hooks_(std::move(hooks)), icons_(model) {
+    const QSizeF art = bankTileSize(item_);
+    const double labelWidth = item_.isWidget() ? 102.72 : 60;
+    setFixedSize(int(std::ceil(std::max(art.width(), labelWidth))), 48 + 5 + 15);
+    setAccessibleName(QString::fromStdString(model.accessibilityLabel(item_.id)));
+    setToolTip(QString::fromStdString(model.itemName(item_.id)));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QSizeF art = bankTileSize(item_);
+    const QRectF rect((width() - art.width()) / 2, 0, art.width(), art.height());
+    const DrawContext ctx = drawerContext(model_);
+    if (model_.selection().contains(item_.id)) {
+      p.setPen(QPen(Theme::accent.resolve(ctx.scheme), 2));
+      p.drawPath(RoundedShape{rect.adjusted(-3, -3, 3, 3), 14}.path());
+    }
+    drawItemArtwork(p, item_, rect, icons_, ctx);
+    drawLine(p, QRectF(0, 53, width(), 15), QString::fromStdString(model_.itemName(item_.id)), Theme::caption,
+             Theme::ink.resolve(ctx.scheme), Qt::AlignHCenter);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    press_ = e->scenePosition();
+    model_.select(item_.id, e->modifiers());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!press_ || dragging_ || !dragThresholdCrossed(*press_, e->scenePosition())) return;
+    if (model_.comparing() || model_.isPreviewing()) return;
+    dragging_ = true;
+    model_.liftItem(item_.id);
+    if (hooks_.beginDrag) {
+      EditorDragStart start;
+      start.kind = EditorDragStart::Kind::item;
+      start.item = item_;
+      start.size = bankTileSize(item_);
+      start.origin = QRectF(mapTo(window(), QPoint(0, 0)), QSizeF(width(), 48));
+      start.pressWindow = *press_;
+      start.windowPoint = e->scenePosition();
+      hooks_.beginDrag(start);
+    } else {
+      model_.clearDragState();
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent*) override {
+    press_.reset();
+    dragging_ = false;
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    QMenu menu(this);
+    const ItemID id = item_.id;
+    menu.addAction(withoutMnemonics(catalogue::text("action.placeOnPage1")), this,
+                   [this, id] { model_.moveItems({id}, container::PageAt{0}); });
+    if (item_.isApp())
+      menu.addAction(withoutMnemonics(catalogue::text("edit.toLibrary")), this,
+                     [this, id] { model_.sendToLibrary({id}); });
+    menu.exec(e->globalPos());
+  }
+
+ private:
+  AppModel& model_;
+  HomeItem item_;
+  EditorHooks hooks_;
+  ModelIconSource icons_;
+  std::optional<QPointF> press_;
+  bool dragging_ = false;
+};
+
+}  // namespace
+
+// ---- LibraryTile ---------------------------------------------------------------------------------------------------
+
+LibraryTile::LibraryTile(AppModel& model, InstalledApp app, EditorHooks hooks, QWidget* parent)
+    : QWidget(parent), model_(model), app_(std::move(app)), hooks_(std::move(hooks)), icons_(model) {
+  setFixedSize(64, 48 + 5 + 15);
+  const QString name = QString::fromStdString(app_.name);
+  // Only an app that is placed nowhere is "App Library only"; a placed one is named with its place.
+  const bool isPlacedNow = placed();
+  setAccessibleName(isPlacedNow ? QString::fromStdString(model.accessibilityLabel(ItemID{app_.bundleID}))
+                                : catalogue::tileLibraryLabel(name));
+  setToolTip(isPlacedNow ? catalogue::text("drawer.onHomeHint") : name);
+}
+
+void LibraryTile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const DrawContext ctx = drawerContext(model_);
+  const bool isPlacedNow = placed();
+  p.setOpacity(isPlacedNow ? 0.75 : 1);
+  const QRectF icon(8, 0, 48, 48);
+  drawAppIcon(p, icon, app_.bundleID, false, icons_, ctx);
+  if (isPlacedNow) {
+    const QRectF badge(icon.right() - 10 + 4, icon.bottom() - 10 + 4, 14, 14);
+    p.setPen(Qt::NoPen);
+    p.setBrush(blackAt(0.18));
+    p.drawEllipse(badge.translated(0, 1));
+    drawSymbol(p, "checkmark.circle.fill", badge, QColor(Qt::white), FontWeight::regular, SymbolRendering::palette,
+               Theme::accent.resolve(ctx.scheme));
+  }
+  drawLine(p, QRectF(0, 53, 64, 15), QString::fromStdString(app_.name), Theme::caption, Theme::ink.resolve(ctx.scheme),
+           Qt::AlignHCenter);
+}
+
+void LibraryTile::place(const Container& container) {
+  if (placed()) return;
+  const std::vector<LayoutEdit> edits{edit::PlaceFromLibrary{app_, container, std::nullopt}};
+  model_.applyEdits(edits, catalogue::editLabel(edits).toStdString());
+}
+
+void LibraryTile::placeOnPage1() { place(container::PageAt{0}); }
+void LibraryTile::placeOnLastPage() {
+  const int count = model_.draft() ? int(model_.draft()->pages.size()) : 0;
+  place(container::PageAt{std::max(count - 1, 0)});
+}
+void LibraryTile::sendToBank() { place(container::Bank{}); }
+
+void LibraryTile::activate() {
+  if (!placed()) return;
+  const ItemID id{app_.bundleID};
+  model_.reveal(id);
+  const auto& draft = model_.draft();
+  if (!draft) return;
+  std::optional<Slot> slot = draft->slot(id);
+  if (slot)
+    if (const auto* folder = std::get_if<container::Folder>(&slot->container)) slot = draft->slot(folder->id);
+  if (slot)
+    if (const auto* page = std::get_if<container::PageAt>(&slot->container)) model_.showPage(page->index);
+}
+
+void LibraryTile::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) press_ = e->scenePosition();
+}
+
+void LibraryTile::mouseMoveEvent(QMouseEvent* e) {
+  if (!press_ || dragging_ || !dragThresholdCrossed(*press_, e->scenePosition())) return;
+  if (model_.comparing() || model_.isPreviewing()) return;
+  dragging_ = true;
+  if (placed())
+    model_.liftItem(ItemID{app_.bundleID});
+  else
+    model_.liftLibraryApp(app_.bundleID);
+  if (hooks_.beginDrag) {
+    EditorDragStart start;
+    start.kind = EditorDragStart::Kind::library;
+    start.bundleID = app_.bundleID;
+    start.size = QSizeF(48, 48);
+    start.origin = QRectF(mapTo(window(), QPoint(0, 0)), size());
+    start.pressWindow = *press_;
+    start.windowPoint = e->scenePosition();
+    hooks_.beginDrag(start);
+  } else {
+    model_.clearDragState();
+  }
+}
+
+void LibraryTile::mouseReleaseEvent(QMouseEvent* e) {
+  if (press_ && !dragging_ && rect().contains(e->position().toPoint())) activate();
+  press_.reset();
+  dragging_ = false;
+}
+
+void LibraryTile::contextMenuEvent(QContextMenuEvent* e) {
+  QMenu menu(this);
+  auto plain = [](const QString& t) { return withoutMnemonics(t); };
+  if (placed()) {
+    menu.addAction(plain(catalogue::text("cmd.find", {app_.name})), this,
+                   [this] { model_.reveal(ItemID{app_.bundleID}); });
+  } else {
+    menu.addAction(plain(catalogue::text("action.placeOnPage1")), this, [this] { placeOnPage1(); });
+    menu.addAction(plain(catalogue::text("action.placeOnLastPage")), this, [this] { placeOnLastPage(); });
+    menu.addAction(plain(catalogue::text("action.sendToBank")), this, [this] { sendToBank(); });
+  }
+  menu.exec(e->globalPos());
+}
+
+// ---- ShelfView -----------------------------------------------------------------------------------------------------
+
+ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks, QWidget* parent)
+    : QWidget(parent), model_(model), registry_(registry), hooks_(std::move(hooks)), icons_(model) {
+  setObjectName(QStringLiteral("shelf"));
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("librarySearch"));
+  search_->setPlaceholderText(catalogue::text("shelf.library.search"));
+  search_->setFixedWidth(184);
+  search_->setClearButtonEnabled(true);
+  connect(search_, &QLineEdit::textChanged, this, &ShelfView::rebuildLibrary);
+
+  toggle_ = new PressableButton(this);
+  toggle_->setObjectName(QStringLiteral("drawerToggle"));
+  toggle_->setFixedSize(28, 28);
+  toggle_->setContentPainter([this](QPainter& p, const QRectF& r, const ControlState&) {
+    const ColorScheme scheme = systemColorScheme();
+    p.setPen(QPen(Theme::hairline.resolve(scheme), 0.5));
+    p.setBrush(Theme::surfaceMuted.resolve(scheme));
+    p.drawEllipse(r.adjusted(0.25, 0.25, -0.25, -0.25));
+    drawSymbolAt(p, r, model_.drawerExpanded() ? "chevron.down" : "chevron.up", 11.5, FontWeight::bold,
+                 Theme::inkSecondary.resolve(scheme));
+  });
+  connect(toggle_, &QAbstractButton::clicked, this, [this] { model_.setDrawerExpanded(!model_.drawerExpanded()); });
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), this);
+  shortcut->setContext(Qt::WindowShortcut);
+  connect(shortcut, &QShortcut::activated, this, [this] { model_.setDrawerExpanded(!model_.drawerExpanded()); });
+
+  drawer_ = new PaintedWidget([this](QPainter& p, const QRectF& r, ColorScheme scheme) {
+    p.fillRect(QRectF(0, 0, r.width(), 1), withAlpha(Theme::hairline.resolve(scheme), 0.5 * Theme::hairline.resolve(scheme).alphaF()));
+    p.fillRect(QRectF(kBankColumnWidth, 1, 1, r.height() - 1), withAlpha(Theme::hairline.resolve(scheme), 0.5 * Theme::hairline.resolve(scheme).alphaF()));
+    const QRectF bank(0, 1, kBankColumnWidth, r.height() - 1);
+    const QRectF library(kBankColumnWidth + 1, 1, r.width() - kBankColumnWidth - 1, r.height() - 1);
+    const QColor accent = Theme::accent.resolve(scheme);
+    const bool bankEmpty = !model_.draft() || model_.draft()->bank.empty();
+    if (bankEmpty) {
+      const QRectF card = bank.adjusted(12, 12, -12, -12);
+      drawDashedCard(p, card, bankHot(), 0.6, scheme);
+      drawSymbolAt(p, QRectF(card.left(), card.center().y() - 30, card.width(), 24), "tray.and.arrow.down", 20,
+                   FontWeight::regular, bankHot() ? accent : Theme::inkTertiary.resolve(scheme));
+      p.setPen(bankHot() ? Theme::ink.resolve(scheme) : Theme::inkSecondary.resolve(scheme));
+      p.setFont(gridloom::font(Theme::callout, p.device()));
+      p.drawText(QRectF(card.left() + 12, card.center().y() - 2, card.width() - 24, 40),
+                 Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, catalogue::text("shelf.bank.empty"));
+    } else if (bankHot()) {
+      p.fillRect(bank, withAlpha(accent, 0.08));
+    }
+    const auto items = libraryItems();
+    if (items.empty()) {
+      const QRectF card = library.adjusted(12, 10 + 34 + 8, -12, -12);
+      drawDashedCard(p, card, libraryHot(), 0.45, scheme);
+      const EmptyMessage message = libraryEmptyMessage(filter_, model_.libraryApps().size());
+      const QFont f = gridloom::font(Theme::callout, p.device());
+      const double textWidth = QFontMetricsF(f).horizontalAdvance(message.text);
+      const double total = 16 + 8 + textWidth;
+      const double x = card.center().x() - total / 2;
+      drawSymbolAt(p, QRectF(x, card.top(), 16, card.height()), message.symbol, 16, FontWeight::regular,
+                   libraryHot() ? accent : Theme::inkTertiary.resolve(scheme));
+      drawLine(p, QRectF(x + 24, card.top(), textWidth + 2, card.height()), message.text, Theme::callout,
+               libraryHot() ? Theme::ink.resolve(scheme) : Theme::inkSecondary.resolve(scheme));
+    } else if (libraryHot()) {
+      p.fillRect(library, withAlpha(accent, 0.08));
+    }
+  }, this);
+  drawer_->setObjectName(QStringLiteral("drawer"));
+  bankScroll_ = new QScrollArea(drawer_);
+  chipsScroll_ = new QScrollArea(drawer_);
+  chips_ = new QWidget;
+  tilesScroll_ = new QScrollArea(drawer_);
+  for (QScrollArea* s : {bankScroll_, tilesScroll_, chipsScroll_}) {
+    s->setFrameShape(QFrame::NoFrame);
+    s->setWidgetResizable(true);
+    s->viewport()->setAutoFillBackground(false);
+    s->setAutoFillBackground(false);
+  }
+  tilesScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipsScroll_->setWidgetResizable(false);
+  chipsScroll_->setWidget(chips_);
+  chips_->setAutoFillBackground(false);
+  bankScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+  rebuild();
+  for (auto signal : {&AppModel::drawerExpandedChanged, &AppModel::draftChanged, &AppModel::derivedChanged,
+                      &AppModel::baselineChanged})
+    connect(&model, signal, this, &ShelfView::rebuild);
+  for (auto signal : {&AppModel::hoverTargetChanged, &AppModel::dragIDsChanged, &AppModel::dragLibraryChanged,
+                      &AppModel::iconsChanged, &AppModel::selectionChanged, &AppModel::iconAppearanceChanged})
+    connect(&model, signal, this, [this] {
+      update();
+      drawer_->update();
+      for (QWidget* w : drawer_->findChildren<QWidget*>()) w->update();
+    });
+}
+
+ShelfView::~ShelfView() {
+  for (const FrameKey& key : {bankCardKey_, libraryCardKey_, bankColumnKey_, libraryColumnKey_})
+    registry_.removeZone(key);
+}
+
+QSize ShelfView::sizeHint() const {
+  return {800, kStripHeight + (model_.drawerExpanded() ? kDrawerHeight + 1 : 0)};
+}
+
+std::vector<LibraryFilter> ShelfView::libraryFilters() const { return gridloom::libraryFilters(model_.installedApps()); }
+
+std::vector<InstalledApp> ShelfView::libraryItems() const {
+  return gridloom::libraryItems(filter_, search_->text().toStdString(), model_.libraryApps(), model_.installedApps());
+}
+
+void ShelfView::setFilter(LibraryFilter filter) {
+  filter_ = std::move(filter);
+  rebuildLibrary();
+}
+
+bool ShelfView::bankHot() const {
+  return model_.isDragging() && model_.hoverTarget() == std::optional<DropTarget>(drop_target::Bank{});
+}
+bool ShelfView::libraryHot() const {
+  return model_.isDragging() && model_.hoverTarget() == std::optional<DropTarget>(drop_target::Library{});
+}
+
+QRectF ShelfView::bankCardRect() const {
+  const bool open = model_.drawerExpanded();
+  const auto count = model_.draft() ? model_.draft()->bank.size() : 0;
+  double width = kBankCardOpenWidth;
+  if (!open) {
+    const QFont headline = gridloom::font(Theme::headline), caption = gridloom::font(Theme::caption);
+    const QString subtitle = catalogue::text(count ? "shelf.bank.hint" : "shelf.bank.empty");
+    const double text = std::max(QFontMetricsF(headline).horizontalAdvance(catalogue::text("shelf.bank")),
+                                 QFontMetricsF(caption).horizontalAdvance(subtitle));
+    const int previews = std::min<int>(int(count), kPreviewCount);
+    width = 8 + 30 + 10 + text + 10 + (previews ? previews * 22 - (previews - 1) * 6 + 10 : 0) +
+            countPillSize(std::int64_t(count)).width() + 8;
+  }
+  return {12, 8 + 3, width, 40};
+}
+
+QRectF ShelfView::libraryCardRect() const {
+  const QRectF bank = bankCardRect();
+  const QFont headline = gridloom::font(Theme::headline), caption = gridloom::font(Theme::caption);
+  const double text = std::max(QFontMetricsF(headline).horizontalAdvance(catalogue::text("shelf.library")),
+                               QFontMetricsF(caption).horizontalAdvance(catalogue::text("drawer.libraryHint")));
+  const double natural =
+      8 + 30 + 10 + text + 10 + countPillSize(std::int64_t(model_.libraryApps().size())).width() + 8;
+  const double left = bank.right() + 8 + 1 + 8;
+  const double limit = toggle_->x() - 8 - (model_.drawerExpanded() ? 184 + 8 : 0) - left;
+  return {left, bank.top(), std::max(120.0, std::min(natural, limit)), bank.height()};
+}
+
+void ShelfView::rebuild() {
+  const bool open = model_.drawerExpanded();
+  search_->setVisible(open);
+  toggle_->setToolTip(catalogue::text(open ? "drawer.hide" : "drawer.show"));
+  toggle_->setAccessibleName(toggle_->toolTip());
+  drawer_->setVisible(open);
+  // The App Bank grid.
+  delete bankScroll_->takeWidget();
+  const std::vector<HomeItem> bank = model_.draft() ? model_.draft()->bank : std::vector<HomeItem>{};
+  bankScroll_->setVisible(open && !bank.empty());
+  if (open && !bank.empty()) {
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setHorizontalSpacing(8);
+    layout->setVerticalSpacing(12);
+    const int columns = std::max(1, (kBankColumnWidth - 24 + 8) / (64 + 8));
+    int cell = 0;
+    for (const HomeItem& item : bank) {
+      const int span = item.isWidget() ? 2 : 1;
+      if (cell % columns + span > columns) cell += columns - cell % columns;
+      layout->addWidget(new BankTile(model_, item, hooks_, grid), cell / columns, cell % columns, 1, span,
+                        Qt::AlignCenter);
+      cell += span;
+    }
+    layout->setRowStretch(layout->rowCount(), 1);
+    bankScroll_->setWidget(grid);
+    grid->setAutoFillBackground(false);  // setWidget turns it on; the shelf paints the background
+  }
+  rebuildLibrary();
+  updateGeometry();
+  if (parentWidget() && parentWidget()->layout()) parentWidget()->layout()->invalidate();
+  resizeEvent(nullptr);
+  update();
+}
+
+void ShelfView::rebuildLibrary() {
+  delete chips_->layout();
+  for (QWidget* child : chips_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+  auto* row = new QHBoxLayout(chips_);
+  row->setContentsMargins(12, 0, 12, 0);
+  row->setSpacing(6);
+  const std::size_t unplaced = model_.libraryApps().size();
+  for (const LibraryFilter& filter : libraryFilters()) {
+    auto* chip = new ChipButton(chipTitle(filter, unplaced), chips_);
+    chip->setSelected(filter == filter_);
+    chip->setFixedSize(chip->sizeHint());
+    connect(chip, &QAbstractButton::clicked, this, [this, filter] { setFilter(filter); });
+    row->addWidget(chip);
+  }
+  chips_->adjustSize();
+  delete tilesScroll_->takeWidget();
+  const auto items = libraryItems();
+  tilesScroll_->setVisible(model_.drawerExpanded() && !items.empty());
+  if (!items.empty()) {
+    auto* strip = new QWidget;
+    auto* tiles = new QHBoxLayout(strip);
+    tiles->setContentsMargins(12, 4, 12, 4);
+    tiles->setSpacing(12);
+    for (const InstalledApp& app : items) tiles->addWidget(new LibraryTile(model_, app, hooks_, strip));
+    tiles->addStretch(1);
+    tilesScroll_->setWidget(strip);
+    strip->setAutoFillBackground(false);
+  }
+  drawer_->update();
+}
+
+void ShelfView::resizeEvent(QResizeEvent*) {
+  toggle_->move(width() - 12 - 28, (kStripHeight - 28) / 2);
+  search_->move(toggle_->x() - 8 - 184, (kStripHeight - search_->sizeHint().height()) / 2);
+  drawer_->setGeometry(0, kStripHeight, width(), kDrawerHeight + 1);
+  bankScroll_->setGeometry(0, 1, kBankColumnWidth, kDrawerHeight);
+  chipsScroll_->setGeometry(kBankColumnWidth + 1, 10, width() - kBankColumnWidth - 1, 34);
+  tilesScroll_->setGeometry(kBankColumnWidth + 1, 10 + 34 + 8, width() - kBankColumnWidth - 1,
+                            kDrawerHeight - 10 - 34 - 8);
+  registerZones();
+}
+
+void ShelfView::moveEvent(QMoveEvent*) { registerZones(); }
+
+void ShelfView::registerZones() {
+  if (!window()) return;
+  const QPointF origin = mapTo(window(), QPoint(0, 0));
+  registry_.setRegion("shelf", QRectF(origin, size()));
+  registry_.setZone(bankCardKey_, {drop_target::Bank{}, bankCardRect().translated(origin), "shelf"});
+  registry_.setZone(libraryCardKey_, {drop_target::Library{}, libraryCardRect().translated(origin), "shelf"});
+  if (model_.drawerExpanded()) {
+    registry_.setZone(bankColumnKey_,
+                      {drop_target::Bank{}, QRectF(0, kStripHeight + 1, kBankColumnWidth, kDrawerHeight).translated(origin),
+                       "shelf"});
+    registry_.setZone(libraryColumnKey_,
+                      {drop_target::Library{},
+                       QRectF(kBankColumnWidth + 1, kStripHeight + 1, width() - kBankColumnWidth - 1, kDrawerHeight)
+                           .translated(origin),
+                       "shelf"});
+  } else {
+    registry_.removeZone(bankColumnKey_);
+    registry_.removeZone(libraryColumnKey_);
+  }
+}
+
+void ShelfView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->position().y() < kStripHeight) model_.setDrawerExpanded(!model_.drawerExpanded());
+}
+
+void ShelfView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const ColorScheme scheme = systemColorScheme();
+  const PanelSurface panel{RoundedShape{QRectF(rect()), 16}.path(), Theme::surface.resolve(scheme), true};
+  drawPanelBackground(p, panel, scheme);
+  const QColor accent = Theme::accent.resolve(scheme);
+  auto card = [&](const QRectF& r, bool hot) {
+    if (!hot) return;
+    const RoundedShape shape{r, 10};
+    p.fillPath(shape.path(), withAlpha(accent, 0.11));
+    p.setPen(QPen(withAlpha(accent, 0.45), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape.inset(0.5).path());
+  };
+  // App Bank card.
+  const std::vector<HomeItem> bank = model_.draft() ? model_.draft()->bank : std::vector<HomeItem>{};
+  const QRectF bankRect = bankCardRect();
+  card(bankRect, bankHot());
+  const QColor bankTint = bank.empty() ? accent : Theme::warning.resolve(scheme);
+  drawSymbolBadge(p, QRectF(bankRect.left() + 8, bankRect.center().y() - 15, 30, 30), "tray", bankTint);
+  const QSizeF bankPill = countPillSize(std::int64_t(bank.size()));
+  const QRectF pill(bankRect.right() - 8 - bankPill.width(), bankRect.center().y() - bankPill.height() / 2,
+                    bankPill.width(), bankPill.height());
+  drawCountPill(p, pill, std::int64_t(bank.size()), !bank.empty(), scheme);
+  double textRight = pill.left() - 10;
+  if (!bank.empty() && !model_.drawerExpanded()) {
+    const int previews = std::min<int>(int(bank.size()), kPreviewCount);
+    double x = textRight - (previews * 22 - (previews - 1) * 6);
+    textRight = x - 10;
+    const DrawContext ctx = drawerContext(model_);
+    for (int i = 0; i < previews; ++i, x += 16)
+      drawItemArtwork(p, bank[std::size_t(i)], QRectF(x, bankRect.center().y() - 11, 22, 22), icons_, ctx);
+  }
+  const double textLeft = bankRect.left() + 8 + 30 + 10;
+  drawLine(p, QRectF(textLeft, bankRect.center().y() - 17, textRight - textLeft, 17), catalogue::text("shelf.bank"),
+           Theme::headline, Theme::ink.resolve(scheme));
+  drawLine(p, QRectF(textLeft, bankRect.center().y() + 1, textRight - textLeft, 15),
+           catalogue::text(bank.empty() ? "shelf.bank.empty" : "shelf.bank.hint"), Theme::caption,
+           Theme::inkSecondary.resolve(scheme));
+  // Divider.
+  p.fillRect(QRectF(bankRect.right() + 8, (kStripHeight - 28) / 2.0, 1, 28),
+             withAlpha(Theme::hairline.resolve(scheme), 0.45 * Theme::hairline.resolve(scheme).alphaF()));
+  // App Library card.
+  const QRectF lib = libraryCardRect();
+  card(lib, libraryHot());
+  drawSymbolBadge(p, QRectF(lib.left() + 8, lib.center().y() - 15, 30, 30), "square.stack.3d.up", accent);
+  const std::int64_t unplaced = std::int64_t(model_.libraryApps().size());
+  const QSizeF libPill = countPillSize(unplaced);
+  const QRectF lpill(lib.right() - 8 - libPill.width(), lib.center().y() - libPill.height() / 2, libPill.width(),
+                     libPill.height());
+  drawCountPill(p, lpill, unplaced, false, scheme);
+  const double lText = lib.left() + 8 + 30 + 10;
+  drawLine(p, QRectF(lText, lib.center().y() - 17, lpill.left() - 10 - lText, 17), catalogue::text("shelf.library"),
+           Theme::headline, Theme::ink.resolve(scheme));
+  drawLine(p, QRectF(lText, lib.center().y() + 1, lpill.left() - 10 - lText, 15),
+           catalogue::text("drawer.libraryHint"), Theme::caption, Theme::inkSecondary.resolve(scheme));
+  drawPanelOverlay(p, panel, scheme);
+}
+
+}  // namespace gridloom

@@ -1,0 +1,98 @@
+#pragma once
+// The shelf below the canvas: the App Bank and App Library cards, the App Library search and the drawer toggle in
+// the header strip, and, while the drawer is open, the App Bank grid beside the App Library chips and tiles. The
+// cards and columns are drop zones of the "shelf" region; the tiles are drag sources handed to the drag engine.
+#include <QWidget>
+
+#include "Gridloom/canvas/drop_registry.h"
+#include "Gridloom/editor/editor_hooks.h"
+#include "Gridloom/editor/editor_rules.h"
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/model_icon_source.h"
+
+class QLineEdit;
+class QHBoxLayout;
+class QScrollArea;
+
+namespace gridloom {
+
+// One app of the App Library: icon, name, a check badge when placed; click, drag, menu and accessibility actions.
+class LibraryTile : public QWidget {
+  Q_OBJECT
+ public:
+  LibraryTile(AppModel& model, InstalledApp app, EditorHooks hooks, QWidget* parent = nullptr);
+  const InstalledApp& app() const { return app_; }
+  bool placed() const { return isPlaced(model_.draft(), app_.bundleID); }
+  // The edits of the menu and accessibility actions; nothing for a placed app.
+  void placeOnPage1();
+  void placeOnLastPage();
+  void sendToBank();
+  void activate();  // the click
+  QSize sizeHint() const override { return {64, 72}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void contextMenuEvent(QContextMenuEvent*) override;
+
+ private:
+  void place(const Container& container);
+  AppModel& model_;
+  InstalledApp app_;
+  EditorHooks hooks_;
+  ModelIconSource icons_;
+  std::optional<QPointF> press_;
+  bool dragging_ = false;
+};
+
+class ShelfView : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kStripHeight = 62;
+  static constexpr int kDrawerHeight = 176;
+  ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks, QWidget* parent = nullptr);
+  ~ShelfView() override;
+
+  const LibraryFilter& filter() const { return filter_; }
+  void setFilter(LibraryFilter filter);
+  QLineEdit* searchField() const { return search_; }
+  QAbstractButton* drawerToggle() const { return toggle_; }
+  std::vector<LibraryFilter> libraryFilters() const;
+  std::vector<InstalledApp> libraryItems() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void moveEvent(QMoveEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+
+ private:
+  void rebuild();
+  void rebuildLibrary();
+  void registerZones();
+  QRectF bankCardRect() const;
+  QRectF libraryCardRect() const;
+  bool bankHot() const;
+  bool libraryHot() const;
+
+  AppModel& model_;
+  DropRegistry& registry_;
+  EditorHooks hooks_;
+  ModelIconSource icons_;
+  LibraryFilter filter_ = library_filter::NotOnHome{};
+  QLineEdit* search_;
+  PressableButton* toggle_;
+  QWidget* drawer_;
+  QScrollArea* bankScroll_;
+  QScrollArea* chipsScroll_;
+  QWidget* chips_;
+  QScrollArea* tilesScroll_;
+  FrameKey bankCardKey_ = newFrameKey(), libraryCardKey_ = newFrameKey();
+  FrameKey bankColumnKey_ = newFrameKey(), libraryColumnKey_ = newFrameKey();
+};
+
+}  // namespace gridloom

@@ -1,0 +1,542 @@
+#include "Gridloom/editor/sidebar_view.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Gridloom/editor/editor_rules.h"
+#include "Gridloom/editor/editor_toolbar.h"
+#include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/shell/mnemonic_text.h"
+#include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/icon_views.h"
+#include "Gridloom/style/model_icon_source.h"
+
+namespace gridloom {
+
+bool sectionOpen(QSettings& settings, const char* key) {
+  return settings.value(QString::fromLatin1(key), QString::fromLatin1(key) == QLatin1String(kProfilesOpenKey))
+      .toBool();
+}
+
+// ---- SidebarRow ----------------------------------------------------------------------------------------------------
+
+SidebarRow::SidebarRow(std::string symbol, AdaptiveColor tint, QString title, std::optional<QString> detail,
+                       std::function<void()> action, QWidget* parent)
+    : PressableButton(parent),
+      symbol_(std::move(symbol)),
+      tint_(tint),
+      title_(std::move(title)),
+      detail_(std::move(detail)) {
+  setFixedHeight(28);
+  setAccessibleName(title_);
+  connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+  setContentPainter([this](QPainter& p, const QRectF& r, const ControlState& state) {
+    const ColorScheme scheme = systemColorScheme();
+    if (state.hover > 0) p.fillPath(RoundedShape{r, 8}.path(), Theme::fillSubtle.resolve(scheme));
+    const QRectF inner = r.adjusted(8, 0, -8, 0);
+    drawSymbolAt(p, QRectF(inner.left(), inner.top(), 16, inner.height()), symbol_, 11, FontWeight::semibold,
+                 tint_.resolve(scheme));
+    double right = inner.right();
+    if (detail_) {
+      FontToken token = Theme::caption;
+      token.monospacedDigits = true;
+      const double w = QFontMetricsF(gridloom::font(token)).horizontalAdvance(*detail_) + 1;
+      drawLine(p, QRectF(right - w, inner.top(), w, inner.height()), *detail_, token,
+               Theme::inkSecondary.resolve(scheme), Qt::AlignRight);
+      right -= w + 8;
+    }
+    drawLine(p, QRectF(inner.left() + 24, inner.top(), right - inner.left() - 24, inner.height()), title_,
+             Theme::body, Theme::ink.resolve(scheme));
+  });
+}
+
+// ---- CollapsibleSection --------------------------------------------------------------------------------------------
+
+CollapsibleSection::CollapsibleSection(QString title, std::function<bool()> isOpen, std::function<void(bool)> setOpen,
+                                       std::function<void(QVBoxLayout&)> content, QWidget* parent)
+    : QWidget(parent),
+      title_(std::move(title)),
+      isOpen_(std::move(isOpen)),
+      setOpen_(std::move(setOpen)),
+      content_(std::move(content)),
+      header_(new PressableButton(this)),
+      body_(nullptr) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  header_->setFixedHeight(int(sectionLabelSize(title_).height()) + 8);
+  header_->setAccessibleName(title_);
+  header_->setContentPainter([this](QPainter& p, const QRectF& r, const ControlState& state) {
+    const ColorScheme scheme = systemColorScheme();
+    const QSizeF label = sectionLabelSize(title_, p.device());
+    drawSectionLabel(p, QPointF(r.left(), r.center().y() - label.height() / 2), title_, scheme);
+    const bool open = isOpen_();
+    p.save();
+    const QRectF chevron(r.right() - 12, r.center().y() - 6, 12, 12);
+    p.translate(chevron.center());
+    if (open) p.rotate(90);
+    p.setOpacity(open && state.hover == 0 ? 0.6 : 1);
+    drawSymbolAt(p, QRectF(-6, -6, 12, 12), "chevron.right", 9, FontWeight::bold, Theme::inkTertiary.resolve(scheme));
+    p.restore();
+  });
+  connect(header_, &QAbstractButton::clicked, this, [this] {
+    setOpen_(!isOpen_());
+    rebuild();
+  });
+  layout->addWidget(header_);
+  rebuild();
+}
+
+void CollapsibleSection::rebuild() {
+  delete body_;
+  body_ = nullptr;
+  const bool open = isOpen_();
+  header_->setAccessibleDescription(open ? QStringLiteral("selected") : QString());
+  header_->update();
+  if (!open) return;
+  body_ = new QWidget(this);
+  auto* content = new QVBoxLayout(body_);
+  content->setContentsMargins(0, 0, 0, 0);
+  content->setSpacing(2);
+  content_(*content);
+  static_cast<QVBoxLayout*>(layout())->addWidget(body_);
+}
+
+// ---- Device header -------------------------------------------------------------------------------------------------
+
+namespace {
+
+std::string deviceSymbol(DeviceProfile::Form form) {
+  switch (form) {
+    case DeviceProfile::Form::foldableOpen: return "iphone.landscape";
+    case DeviceProfile::Form::tablet: return "ipad.landscape";
+    case DeviceProfile::Form::phone: break;
+  }
+  return "iphone";
+}
+
+class DeviceHeader : public QWidget {
+ public:
+  DeviceHeader(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* icon = new PaintedWidget([this](QPainter& p, const QRectF& r, ColorScheme scheme) {
+      const QColor accent = Theme::accent.resolve(scheme);
+      p.fillPath(RoundedShape{r, 9}.path(), withAlpha(accent, 0.12));
+      drawSymbolAt(p, r, deviceSymbol(model_.deviceProfile().form), 15, FontWeight::medium, accent);
+    });
+    icon->setFixedSize(32, 32);
+    row->addWidget(icon);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    picker_ = new SampleDevicePicker(model, this);
+    name_ = new PaintedWidget([this](QPainter& p, const QRectF& r, ColorScheme scheme) {
+      const auto& device = model_.selectedDevice();
+      drawLine(p, r, device ? QString::fromStdString(device->name) : QString(), Theme::headline,
+               Theme::ink.resolve(scheme));
+    });
+    name_->setFixedHeight(18);
+    status_ = new PaintedWidget([this](QPainter& p, const QRectF& r, ColorScheme scheme) {
+      const DeviceStatus status = deviceStatus(model_);
+      double x = r.left();
+      if (status.dot) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(status.dot->resolve(scheme));
+        p.drawEllipse(QRectF(x, r.center().y() - 3, 6, 6));
+        x += 10;
+      }
+      drawLine(p, QRectF(x, r.top(), r.right() - x, r.height()), status.text, Theme::caption,
+               Theme::inkSecondary.resolve(scheme));
+    });
+    status_->setObjectName(QStringLiteral("deviceStatus"));
+    status_->setFixedHeight(15);
+    column->addWidget(picker_);
+    column->addWidget(name_);
+    column->addWidget(status_);
+    row->addLayout(column, 1);
+    refresh();
+    for (auto signal : {&AppModel::isSampleChanged, &AppModel::selectedDeviceChanged, &AppModel::derivedChanged,
+                        &AppModel::sampleDeviceChanged})
+      connect(&model, signal, this, &DeviceHeader::refresh);
+  }
+
+ private:
+  void refresh() {
+    picker_->setVisible(model_.isSample());
+    name_->setVisible(!model_.isSample());
+    update();
+    status_->update();
+    name_->update();
+  }
+  AppModel& model_;
+  SampleDevicePicker* picker_;
+  PaintedWidget* name_;
+  PaintedWidget* status_;
+};
+
+// ---- Page thumbnails -----------------------------------------------------------------------------------------------
+
+// A small schematic of the pages of one spread: the screen, the icons on a grid of the device's cells.
+void drawMiniPages(QPainter& p, const QRectF& rect, const Layout& layout, const std::vector<int>& pages,
+                   const DeviceProfile& profile, const IconSource& icons, const DrawContext& ctx) {
+  const double pageWidth = rect.width() / double(pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const QRectF screen(rect.left() + pageWidth * double(i), rect.top(), pageWidth, rect.height());
+    const RoundedShape shape{screen.adjusted(0.5, 0.5, -0.5, -0.5), std::min(10.0, screen.width() * 0.16)};
+    QLinearGradient wall(screen.topLeft(), screen.bottomLeft());
+    wall.setColorAt(0, QColor(0x2B, 0x3A, 0x67));
+    wall.setColorAt(1, QColor(0x1A, 0x1F, 0x33));
+    p.fillPath(shape.path(), wall);
+    p.setPen(QPen(blackAt(0.6), 1));
+    p.drawPath(shape.path());
+    const int page = pages[i];
+    if (page < 0 || page >= int(layout.pages.size())) continue;
+    const int columns = int(std::max<std::int64_t>(1, profile.columns));
+    const int rows = int(std::max<std::int64_t>(1, profile.rows));
+    const QRectF grid = screen.adjusted(screen.width() * 0.08, screen.height() * 0.09, -screen.width() * 0.08,
+                                        -screen.height() * 0.2);
+    const double cw = grid.width() / columns, ch = grid.height() / rows;
+    std::vector<bool> used(std::size_t(columns * rows), false);
+    auto span = [&](const HomeItem& item) -> std::pair<int, int> {
+      if (const auto* w = std::get_if<kind::Widget>(&item.kind)) {
+        switch (w->size) {
+          case WidgetSize::small: return {2, 2};
+          case WidgetSize::medium: return {4, 2};
+          default: return {4, 4};
+        }
+      }
+      return {1, 1};
+    };
+    for (const HomeItem& item : layout.pages[std::size_t(page)]) {
+      auto [sw, sh] = span(item);
+      sw = std::min(sw, columns);
+      bool placed = false;
+      for (int r = 0; r + sh <= rows && !placed; ++r)
+        for (int c = 0; c + sw <= columns && !placed; ++c) {
+          bool free = true;
+          for (int y = r; y < r + sh && free; ++y)
+            for (int x = c; x < c + sw && free; ++x) free = !used[std::size_t(y * columns + x)];
+          if (!free) continue;
+          for (int y = r; y < r + sh; ++y)
+            for (int x = c; x < c + sw; ++x) used[std::size_t(y * columns + x)] = true;
+          const QRectF cell(grid.left() + c * cw, grid.top() + r * ch, cw * sw, ch * sh);
+          const double side = std::min(cw, ch) * 0.72;
+          if (item.isWidget()) {
+            const QRectF box = cell.adjusted(cw * 0.14, ch * 0.14, -cw * 0.14, -ch * 0.14);
+            p.fillPath(RoundedShape{box, side * 0.3}.path(), whiteAt(0.28));
+          } else {
+            const QRectF art(cell.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+            drawItemArtwork(p, item, art, icons, ctx.insidePhone());
+          }
+          placed = true;
+        }
+      if (!placed) break;
+    }
+  }
+}
+
+class PageThumb : public QWidget {
+ public:
+  PageThumb(AppModel& model, std::vector<int> pages, double scale, EditorHooks hooks, QWidget* parent)
+      : QWidget(parent), model_(model), pages_(std::move(pages)), scale_(scale), hooks_(std::move(hooks)),
+        icons_(model) {
+    setAttribute(Qt::WA_Hover);
+    setToolTip(catalogue::text("sidebar.reorderHint"));
+    setAccessibleName(title());
+    const DeviceProfile profile = model.deviceProfile();
+    const QSizeF screen(profile.screenWidth * scale_ * double(pages_.size()), profile.screenHeight * scale_);
+    setFixedSize(int(std::ceil(screen.width())) + 8, int(std::ceil(screen.height())) + 26);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+  }
+
+  QString title() const {
+    if (pages_.size() == 1) return catalogue::pageTitle(pages_.front() + 1);
+    return catalogue::pageSpreadTitle(pages_.front() + 1, pages_.back() + 1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = systemColorScheme();
+    const DeviceProfile profile = model_.deviceProfile();
+    const int spread = int(std::max<std::int64_t>(1, profile.pagesShownTogether));
+    const bool focused = pages_.front() / spread == model_.focusedPage() / spread;
+    const bool dropTarget = model_.dragPage() && model_.hoverTarget() &&
+                            *model_.hoverTarget() == DropTarget{drop_target::PageHeader{pages_.front()}};
+    bool overflowing = false;
+    for (int page : pages_)
+      if ((overflowing = model_.pageOverflows(page))) break;
+    const QRectF thumb(4, 4, width() - 8, height() - 26);
+    if (const Layout* layout = model_.displayedLayoutRef()) {
+      const bool hover = underMouse();
+      p.save();
+      if (hover && !reduceMotionEnabled()) {
+        p.translate(thumb.center());
+        p.scale(1.04, 1.04);
+        p.translate(-thumb.center());
+      }
+      DrawContext ctx;
+      ctx.scheme = scheme;
+      ctx.iconAppearance = model_.iconAppearance();
+      drawMiniPages(p, thumb, *layout, pages_, profile, icons_, ctx);
+      p.restore();
+      if (dropTarget || focused) {
+        const double w = dropTarget ? 2.5 : 2;
+        p.setPen(QPen(Theme::accent.resolve(scheme), w));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(RoundedShape{thumb.adjusted(-3.5 + w / 2, -3.5 + w / 2, 3.5 - w / 2, 3.5 - w / 2), 11}.path());
+      }
+    }
+    FontToken token = focused ? Theme::captionMedium : Theme::caption;
+    token.monospacedDigits = true;
+    const QColor color = overflowing ? Theme::danger.resolve(scheme)
+                         : focused   ? Theme::accent.resolve(scheme)
+                                     : Theme::inkSecondary.resolve(scheme);
+    drawLine(p, QRectF(0, height() - 18, width(), 16), title(), token, color, Qt::AlignHCenter);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) press_ = e->scenePosition();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!press_ || dragging_ || !dragThresholdCrossed(*press_, e->scenePosition())) return;
+    dragging_ = true;
+    model_.setDragIDs({});
+    model_.setDragLibrary({});
+    model_.setDragPage(pages_.front());
+    if (hooks_.beginDrag) {
+      EditorDragStart start;
+      start.kind = EditorDragStart::Kind::page;
+      start.page = pages_.front();
+      start.size = QSizeF(60, 120);
+      start.origin = QRectF(mapTo(window(), QPoint(0, 0)), size());
+      start.pressWindow = *press_;
+      start.windowPoint = e->scenePosition();
+      hooks_.beginDrag(start);
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (press_ && !dragging_ && rect().contains(e->position().toPoint())) model_.showPage(pages_.front());
+    if (dragging_ && !hooks_.beginDrag) model_.clearDragState();
+    press_.reset();
+    dragging_ = false;
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    QMenu menu(this);
+    const int first = pages_.front();
+    menu.addAction(catalogue::text("canvas.movePageLeft"), this, [this, first] { model_.movePage(first, first - 1); });
+    menu.addAction(catalogue::text("canvas.movePageRight"), this, [this, first] { model_.movePage(first, first + 1); });
+    menu.exec(e->globalPos());
+  }
+
+ private:
+  AppModel& model_;
+  std::vector<int> pages_;
+  double scale_;
+  EditorHooks hooks_;
+  ModelIconSource icons_;
+  std::optional<QPointF> press_;
+  bool dragging_ = false;
+};
+
+std::vector<std::vector<int>> spreadsOf(int count, int size) {
+  std::vector<std::vector<int>> spreads;
+  size = std::max(1, size);
+  for (int i = 0; i < count; i += size) {
+    std::vector<int> spread;
+    for (int j = i; j < std::min(count, i + size); ++j) spread.push_back(j);
+    spreads.push_back(std::move(spread));
+  }
+  return spreads;
+}
+
+}  // namespace
+
+// ---- SidebarView ---------------------------------------------------------------------------------------------------
+
+void SidebarView::historyAction(AppModel& model, int steps) {
+  for (int i = 0; i < steps; ++i) model.undo();
+  if (model.inspectorTab() != InspectorTab::history) model.setInspectorTab(InspectorTab::history);
+  if (!model.inspectorShown()) model.setInspectorShown(true);
+}
+
+SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSettings> settings, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      hooks_(std::move(hooks)),
+      settings_(settings ? std::move(settings)
+                         : std::make_shared<QSettings>(QStringLiteral("com.vantiro"), QStringLiteral("gridloom"))) {
+  setObjectName(QStringLiteral("sidebar"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  content->setAutoFillBackground(false);
+  auto* stack = new QVBoxLayout(content);
+  stack->setContentsMargins(16, 16, 16, 16);
+  stack->setSpacing(24);
+  header_ = new DeviceHeader(model, content);
+  stack->addWidget(header_);
+  pages_ = new QWidget(content);
+  stack->addWidget(pages_);
+
+  auto* lower = new QVBoxLayout;
+  lower->setSpacing(8);
+  auto settingsRef = settings_;
+  profiles_ = new CollapsibleSection(
+      catalogue::text("sidebar.profiles"), [settingsRef] { return sectionOpen(*settingsRef, kProfilesOpenKey); },
+      [settingsRef](bool open) { settingsRef->setValue(QString::fromLatin1(kProfilesOpenKey), open); },
+      [this](QVBoxLayout& rows) {
+        for (const SavedProfile& profile : model_.profiles()) {
+          const QString name = QString::fromStdString(profile.name);
+          const QDateTime saved = QDateTime::fromSecsSinceEpoch(
+              std::chrono::duration_cast<std::chrono::seconds>(profile.savedAt.time_since_epoch()).count());
+          auto* row = new SidebarRow("rectangle.stack", Theme::accent, name, QLocale().toString(saved.date(), "MMM d"),
+                                     [this, profile] { model_.loadProfile(profile); });
+          row->setToolTip(catalogue::text("profiles.load"));
+          row->setContextMenuPolicy(Qt::CustomContextMenu);
+          connect(row, &QWidget::customContextMenuRequested, row, [this, row, profile, name](const QPoint& at) {
+            QMenu menu(row);
+            // Menus read "&" as a mnemonic; profile names mean the character.
+            auto plain = [](const QString& t) { return withoutMnemonics(t); };
+            menu.addAction(plain(catalogue::text("profiles.load")), row, [this, profile] { model_.loadProfile(profile); });
+            menu.addAction(plain(catalogue::text("profiles.saveTo", {name})), row,
+                           [this, profile] { model_.saveProfile(profile.name); });
+            menu.addAction(plain(catalogue::text("profiles.delete")), row, [this, profile] { model_.deleteProfile(profile); });
+            menu.exec(row->mapToGlobal(at));
+          });
+          rows.addWidget(row);
+        }
+        auto* save = new SidebarRow("plus", Theme::accent, catalogue::text("profiles.saveShort"), std::nullopt,
+                                    [this] { model_.setShowSaveProfile(true); });
+        save->setToolTip(catalogue::text("profiles.save"));
+        rows.addWidget(save);
+        const auto starters = starterNames(model_.profiles());
+        if (!starters.empty()) {
+          auto* chips = new QHBoxLayout;
+          chips->setContentsMargins(8, 4, 0, 0);
+          chips->setSpacing(4);
+          for (const QString& name : starters) {
+            auto* chip = new ChipButton(name);
+            chip->setToolTip(catalogue::text("profiles.saveTo", {name}));
+            connect(chip, &QAbstractButton::clicked, chip, [this, name] { model_.saveProfile(name.toStdString()); });
+            chips->addWidget(chip);
+          }
+          chips->addStretch(1);
+          rows.addLayout(chips);
+        }
+      },
+      content);
+  history_ = new CollapsibleSection(
+      catalogue::text("sidebar.history"), [settingsRef] { return sectionOpen(*settingsRef, kHistoryOpenKey); },
+      [settingsRef](bool open) { settingsRef->setValue(QString::fromLatin1(kHistoryOpenKey), open); },
+      [this](QVBoxLayout& rows) {
+        const auto& labels = model_.undoLabels();
+        for (int k = 0; k < 3 && k < int(labels.size()); ++k) {
+          const QString label = QString::fromStdString(labels[labels.size() - 1 - std::size_t(k)]);
+          auto* row = new SidebarRow(k == 0 ? "smallcircle.filled.circle" : "circle",
+                                     k == 0 ? Theme::accent : Theme::inkTertiary, label, std::nullopt,
+                                     [this, k] { historyAction(model_, k); });
+          row->setToolTip(catalogue::text("history.undoTo"));
+          rows.addWidget(row);
+        }
+        rows.addWidget(new SidebarRow("iphone.gen3", Theme::inkSecondary, catalogue::text("history.read"),
+                                      std::nullopt, [this] { historyAction(model_, 0); }));
+        rows.addWidget(new SidebarRow("externaldrive.badge.checkmark", Theme::inkSecondary,
+                                      catalogue::text("history.backups"),
+                                      QLocale().toString(qlonglong(model_.backups().size())),
+                                      [this] { historyAction(model_, 0); }));
+      },
+      content);
+  lower->addWidget(profiles_);
+  lower->addWidget(history_);
+  stack->addLayout(lower);
+  stack->addStretch(1);
+  scroll->setWidget(content);
+  content->setAutoFillBackground(false);  // setWidget turns it on; the panel paints the background
+  outer->addWidget(scroll, 1);
+
+  // The pinned bar: a hairline and Read Again on the surface colour.
+  auto* bar = new PaintedWidget([](QPainter& p, const QRectF& r, ColorScheme scheme) {
+    p.fillRect(QRectF(r.left(), r.top(), r.width(), 0.5), Theme::hairline.resolve(scheme));
+  });
+  auto* barLayout = new QVBoxLayout(bar);
+  barLayout->setContentsMargins(12, 12, 12, 12);
+  readAgain_ = new ChromeButton(AppButtonKind::secondary, catalogue::text("toolbar.readAgain"), bar);
+  readAgain_->setSymbol("arrow.clockwise");
+  readAgain_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  readAgain_->setToolTip(catalogue::helpWithShortcut(catalogue::text("toolbar.readAgain.help"), QStringLiteral("⌘R")));
+  barLayout->addWidget(readAgain_);
+  outer->addWidget(bar);
+  connect(readAgain_, &QAbstractButton::clicked, this, &SidebarView::readAgain);
+
+  rebuildPages();
+  auto refreshReading = [this] { readAgain_->setEnabled(!model_.readStatus().has_value()); };
+  refreshReading();
+  connect(&model, &AppModel::readStatusChanged, this, refreshReading);
+  for (auto signal : {&AppModel::derivedChanged, &AppModel::focusedPageChanged})
+    connect(&model, signal, this, &SidebarView::rebuildPages);
+  for (auto signal : {&AppModel::dragPageChanged, &AppModel::hoverTargetChanged, &AppModel::iconsChanged})
+    connect(&model, signal, pages_, qOverload<>(&QWidget::update));
+  connect(&model, &AppModel::profilesChanged, profiles_, &CollapsibleSection::rebuild);
+  for (auto signal : {&AppModel::undoLabelsChanged, &AppModel::backupsChanged})
+    connect(&model, signal, history_, &CollapsibleSection::rebuild);
+}
+
+void SidebarView::rebuildPages() {
+  delete pages_->layout();
+  for (QWidget* child : pages_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->deleteLater();
+  auto* stack = new QVBoxLayout(pages_);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(8);
+  stack->addWidget(new SectionLabel(catalogue::text("sidebar.pages"), pages_));
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(16);
+  const DeviceProfile profile = model_.deviceProfile();
+  const bool wide = profile.form != DeviceProfile::Form::phone;
+  const int columns = wide ? 2 : 3;
+  const Layout* layout = model_.displayedLayoutRef();
+  const auto spreads = spreadsOf(layout ? int(layout->pages.size()) : 0, int(profile.pagesShownTogether));
+  for (std::size_t i = 0; i < spreads.size(); ++i)
+    grid->addWidget(new PageThumb(model_, spreads[i], wide ? 0.088 : 0.118, hooks_, pages_), int(i) / columns,
+                    int(i) % columns, Qt::AlignTop | Qt::AlignHCenter);
+  stack->addLayout(grid);
+}
+
+void SidebarView::readAgain() {
+  // Read Again replaces unapplied changes: ask first when the draft differs from the layout as read.
+  if (reviewState(model_).hasChanges) {
+    const bool confirmed = hooks_.confirmReadAgain ? hooks_.confirmReadAgain(this) : [&] {
+      QMessageBox box(QMessageBox::Question, catalogue::text("readAgain.confirm.title"),
+                      catalogue::text("readAgain.confirm.body"), QMessageBox::Cancel, this);
+      box.setTextFormat(Qt::PlainText);
+      QPushButton* read =
+          box.addButton(withoutMnemonics(catalogue::text("toolbar.readAgain")),
+                        QMessageBox::AcceptRole);
+      box.setDefaultButton(QMessageBox::Cancel);
+      box.exec();
+      return box.clickedButton() == read;
+    }();
+    if (!confirmed) return;
+  }
+  model_.readLayout();
+}
+
+}  // namespace gridloom

@@ -1,0 +1,90 @@
+#pragma once
+// The editor's sidebar: the device header with its support status, the page thumbnails, the saved profiles and the
+// short edit history, with "Read Again" pinned at the bottom. Sections are built from CollapsibleSection and
+// SidebarRow; the open state of the profiles and history sections lives in the settings.
+#include <QSettings>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Gridloom/editor/editor_hooks.h"
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/style/chrome_controls.h"
+
+class QVBoxLayout;
+class QScrollArea;
+
+namespace gridloom {
+
+// The settings keys of the two sections and their first-launch values.
+inline constexpr const char* kProfilesOpenKey = "sidebar.profilesOpen";
+inline constexpr const char* kHistoryOpenKey = "sidebar.historyOpen";
+bool sectionOpen(QSettings& settings, const char* key);  // profiles: true, history: false when never stored
+
+// One clickable row: symbol, title (one line), optional detail. The owner adds a help tag.
+class SidebarRow : public PressableButton {
+  Q_OBJECT
+ public:
+  SidebarRow(std::string symbol, AdaptiveColor tint, QString title, std::optional<QString> detail,
+             std::function<void()> action, QWidget* parent = nullptr);
+  const QString& title() const { return title_; }
+  const std::optional<QString>& detail() const { return detail_; }
+  QSize sizeHint() const override { return {200, 28}; }
+
+ private:
+  std::string symbol_;
+  AdaptiveColor tint_;
+  QString title_;
+  std::optional<QString> detail_;
+};
+
+// A titled section whose content folds away; the owner keeps the open state (getter and setter).
+class CollapsibleSection : public QWidget {
+  Q_OBJECT
+ public:
+  CollapsibleSection(QString title, std::function<bool()> isOpen, std::function<void(bool)> setOpen,
+                     std::function<void(QVBoxLayout&)> content, QWidget* parent = nullptr);
+  bool isOpen() const { return isOpen_(); }
+  QAbstractButton* header() const { return header_; }
+  // Builds the content again from the owner's values (only while open).
+  void rebuild();
+
+ private:
+  QString title_;
+  std::function<bool()> isOpen_;
+  std::function<void(bool)> setOpen_;
+  std::function<void(QVBoxLayout&)> content_;
+  PressableButton* header_;
+  QWidget* body_;
+};
+
+class SidebarView : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 248;
+  SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSettings> settings = nullptr,
+              QWidget* parent = nullptr);
+
+  CollapsibleSection* profilesSection() const { return profiles_; }
+  CollapsibleSection* historySection() const { return history_; }
+  QAbstractButton* readAgainButton() const { return readAgain_; }
+
+  // The history action: undo `steps` times, then show the inspector's History tab.
+  static void historyAction(AppModel& model, int steps);
+
+ private:
+  void rebuildPages();
+  void readAgain();
+
+  AppModel& model_;
+  EditorHooks hooks_;
+  std::shared_ptr<QSettings> settings_;
+  QWidget* header_;
+  QWidget* pages_;
+  CollapsibleSection* profiles_;
+  CollapsibleSection* history_;
+  ChromeButton* readAgain_;
+};
+
+}  // namespace gridloom

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include "Gridloom/editor/editor_rules.h"
+#include "Gridloom/editor/editor_toolbar.h"
+#include "Gridloom/editor/editor_view.h"
+#include "Gridloom/editor/sheets.h"
+#include "Gridloom/editor/shelf_view.h"
+#include "Gridloom/editor/sidebar_view.h"
+#include "Gridloom/model/tests/model_fixture.h"
+
+namespace gridloom {
+namespace {
+
+InstalledApp installed(std::string id, std::string name, std::optional<std::string> category = std::nullopt,
+                       InstalledApp::AppType type = InstalledApp::AppType::user, bool hidden = false) {
+  InstalledApp app;
+  app.bundleID = std::move(id);
+  app.name = std::move(name);
+  app.category = std::move(category);
+  app.type = type;
+  app.isHiddenService = hidden;
+  return app;
+}
+
+std::vector<QString> titles(const std::vector<LibraryFilter>& filters) {
+  std::vector<QString> out;
+  for (const auto& f : filters) out.push_back(chipTitle(f, 0));
+  return out;
+}
+
+std::vector<std::string> names(const std::vector<InstalledApp>& apps) {
+  std::vector<std::string> out;
+  for (const auto& a : apps) out.push_back(a.name);
+  return out;
+}
+
+TEST(LibraryFilterRules, ChipsByCountThenPlainTextOrder) {
+  std::vector<InstalledApp> apps;
+  for (int i = 0; i < 5; ++i) apps.push_back(installed("s" + std::to_string(i), "S", "Social"));
+  for (int i = 0; i < 5; ++i) apps.push_back(installed("g" + std::to_string(i), "G", "Games"));
+  for (int i = 0; i < 2; ++i) apps.push_back(installed("m" + std::to_string(i), "M", "Music"));
+  apps.push_back(installed("l", "L", "games"));
+  apps.push_back(installed("o", "O", "Other", InstalledApp::AppType::other));
+  apps.push_back(installed("h", "H", "Hidden", InstalledApp::AppType::system, true));
+  apps.push_back(installed("n", "N"));
+  EXPECT_EQ(titles(libraryFilters(apps)), (std::vector<QString>{"Not on Home Screen · 0", "All Apps", "Games",
+                                                                "Social", "Music", "games"}));
+  EXPECT_EQ(titles(libraryFilters({})), (std::vector<QString>{"Not on Home Screen · 0", "All Apps"}));
+  EXPECT_EQ(chipTitle(library_filter::NotOnHome{}, 7), "Not on Home Screen · 7");
+}
+
+TEST(LibraryFilterRules, ListsSearchAndSort) {
+  const std::vector<InstalledApp> all{installed("a10", "App 10", "Tools"), installed("maps", "Maps", "Travel"),
+                                      installed("a9", "App 9", "Tools"), installed("gm", "Google Maps", "Travel"),
+                                      installed("dup2", "Same", "Tools"), installed("dup1", "Same", "Tools"),
+                                      installed("x", "Hidden", "Tools", InstalledApp::AppType::system, true)};
+  struct Case {
+    LibraryFilter filter;
+    std::string query;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {library_filter::All{}, "", {"App 9", "App 10", "Google Maps", "Maps", "Same", "Same"}},
+      {library_filter::All{}, "  \t ", {"App 9", "App 10", "Google Maps", "Maps", "Same", "Same"}},
+      {library_filter::All{}, " maps ", {"Google Maps", "Maps"}},
+      {library_filter::All{}, "gm", {}},  // a bundle identifier is never searched
+      {library_filter::Category{"Travel"}, "", {"Google Maps", "Maps"}},
+      {library_filter::Category{"travel"}, "", {}},
+      {library_filter::NotOnHome{}, "", {"App 9"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(names(libraryItems(c.filter, c.query, {all[2]}, all)), c.expected) << c.query;
+  // Equal names keep the source order.
+  const auto same = libraryItems(library_filter::Category{"Tools"}, "same", {}, all);
+  ASSERT_EQ(same.size(), 2u);
+  EXPECT_EQ(same[0].bundleID, "dup2");
+}
+
+TEST(LibraryFilterRules, EmptyMessage) {
+  EXPECT_EQ(libraryEmptyMessage(library_filter::NotOnHome{}, 0).symbol, "checkmark.circle");
+  EXPECT_EQ(libraryEmptyMessage(library_filter::NotOnHome{}, 3).text, "No app matches.");
+  EXPECT_EQ(libraryEmptyMessage(library_filter::All{}, 0).symbol, "magnifyingglass");
+}
+
+TEST(SidebarRules, DeviceStatusTable) {
+  DeviceInfo device;
+  device.osVersion = "18.2";
+  using L = DeviceInfo::SupportLevel;
+  struct Case {
+    bool sample;
+    bool hasDevice;
+    std::optional<L> level;
+    std::optional<AdaptiveColor> dot;
+    QString text;
+  };
+  const std::vector<Case> cases{
+      {true, false, std::nullopt, std::nullopt, "Sample"},
+      {true, true, L::tested, std::nullopt, "iOS 18.2 · Sample"},
+      {false, true, L::tested, Theme::success, "iOS 18.2 · Connected"},
+      {false, true, L::untested, Theme::warning, "iOS 18.2 · Untested iOS"},
+      {false, true, L::unsupported, Theme::danger, "iOS 18.2 · Not supported"},
+      // No phone outside the sample is not connected, never a green "Connected".
+      {false, false, std::nullopt, Theme::inkTertiary, "Not connected"},
+  };
+  for (const Case& c : cases) {
+    const DeviceStatus s = deviceStatus(c.sample, c.hasDevice ? std::optional(device) : std::nullopt, c.level);
+    EXPECT_EQ(s.dot, c.dot) << c.text.toStdString();
+    EXPECT_EQ(s.text, c.text);
+  }
+}
+
+TEST(SidebarRules, StartersZoomAndNames) {
+  auto profile = [](std::string name) {
+    SavedProfile p;
+    p.name = std::move(name);
+    return p;
+  };
+  EXPECT_EQ(starterNames({}), (std::vector<QString>{"Work", "Weekend", "Travel"}));
+  EXPECT_EQ(starterNames({profile("Weekend"), profile("work")}), (std::vector<QString>{"Work", "Travel"}));
+  EXPECT_TRUE(starterNames({profile("Work"), profile("Weekend"), profile("Travel")}).empty());
+
+  struct Zoom {
+    double zoom, delta;
+    std::optional<double> next;
+  };
+  for (const Zoom& z : {Zoom{1.0, 0.2, 1.2}, Zoom{1.4, 0.2, 1.6}, Zoom{1.6, 0.2, std::nullopt}, Zoom{1.05, 0.2, 1.3},
+                        Zoom{1.05, -0.2, 0.9}, Zoom{1.55, 0.2, 1.6}, Zoom{0.6, -0.2, std::nullopt}}) {
+    const auto next = zoomStep(z.zoom, z.delta);
+    ASSERT_EQ(next.has_value(), z.next.has_value()) << z.zoom;
+    if (next) EXPECT_NEAR(*next, *z.next, 1e-9);
+  }
+  EXPECT_EQ(profileName("  Work  "), "Work");
+  EXPECT_FALSE(profileName("   ").has_value());
+  EXPECT_FALSE(profileName("").has_value());
+}
+
+TEST(SidebarRules, SectionStateDefaultsAndPersists) {
+  QTemporaryDir dir;
+  QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
+  EXPECT_TRUE(sectionOpen(settings, kProfilesOpenKey));
+  EXPECT_FALSE(sectionOpen(settings, kHistoryOpenKey));
+  settings.setValue(kHistoryOpenKey, true);
+  settings.sync();
+  QSettings again(dir.filePath("s.ini"), QSettings::IniFormat);
+  EXPECT_TRUE(sectionOpen(again, kHistoryOpenKey));
+}
+
+class EditorWidgetTest : public testing::ModelTest {
+ protected:
+  AppModel& sample() {
+    AppModel& m = model();
+    QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
+    testing::pump();
+    return m;
+  }
+  std::shared_ptr<QSettings> settings() {
+    return std::make_shared<QSettings>(dir.filePath("editor.ini"), QSettings::IniFormat);
+  }
+};
+
+TEST_F(EditorWidgetTest, MoveDestinationsAndFind) {
+  AppModel& m = sample();
+  const int pages = int(m.draft()->pages.size());
+  const auto list = moveDestinations(m, MoveRequest{QUuid::createUuid(), {}, false});
+  ASSERT_EQ(int(list.size()), pages + 3);
+  EXPECT_EQ(list.front().title, "Dock");
+  EXPECT_EQ(list[std::size_t(pages + 1)].container, Container(container::PageAt{pages}));
+  EXPECT_EQ(list.back().title, "App Bank");
+  EXPECT_LE(findRows(m, "a").size(), kFindRowLimit);
+  EXPECT_TRUE(findRows(m, "   ").empty());
+}
+
+TEST_F(EditorWidgetTest, SaveSheetTrimsAndDisablesBlank) {
+  AppModel& m = sample();
+  SaveProfileSheet sheet(m);
+  EXPECT_FALSE(sheet.saveButton()->isEnabled());
+  sheet.nameField()->setText("   ");
+  EXPECT_FALSE(sheet.saveButton()->isEnabled());
+  sheet.nameField()->setText("  Work  ");
+  EXPECT_TRUE(sheet.saveButton()->isEnabled());
+  sheet.save();
+  ASSERT_FALSE(m.profiles().empty());
+  EXPECT_EQ(m.profiles().front().name, "Work");
+}
+
+TEST_F(EditorWidgetTest, FindReturnRevealsFirst) {
+  AppModel& m = sample();
+  FindSheet sheet(m);
+  sheet.field()->setText(QString::fromStdString(m.draft()->pages.front().front().name.substr(0, 2)));
+  ASSERT_GT(sheet.rowCount(), 0);
+  EXPECT_LE(sheet.rowCount(), int(kFindRowLimit));
+  const ItemID first = findRows(m, sheet.field()->text().toStdString()).front().id;
+  QTest::keyClick(sheet.field(), Qt::Key_Return);
+  EXPECT_EQ(m.selection(), std::set<ItemID>{first});
+}
+
+TEST_F(EditorWidgetTest, HistoryActionUndoesAndOpensTab) {
+  AppModel& m = sample();
+  for (int i = 0; i < 3; ++i) m.movePage(0, 1);
+  ASSERT_EQ(m.undoLabels().size(), 3u);
+  m.setInspectorShown(false);
+  SidebarView::historyAction(m, 2);
+  EXPECT_EQ(m.undoLabels().size(), 1u);
+  EXPECT_EQ(m.inspectorTab(), InspectorTab::history);
+  EXPECT_TRUE(m.inspectorShown());
+}
+
+TEST_F(EditorWidgetTest, DrawerToggleAndShortcutPaths) {
+  AppModel& m = sample();
+  EditorView view(m, {}, settings());
+  view.resize(1400, 900);
+  view.show();
+  QCoreApplication::processEvents();
+  ShelfView* shelf = view.content()->shelf();
+  EXPECT_FALSE(m.drawerExpanded());
+  EXPECT_EQ(shelf->drawerToggle()->toolTip(), "Show App Library");
+  shelf->drawerToggle()->click();
+  EXPECT_TRUE(m.drawerExpanded());
+  EXPECT_EQ(shelf->drawerToggle()->toolTip(), "Hide App Library");
+  shelf->searchField()->setText("zzz-no-such-app");
+  m.setDrawerExpanded(false);
+  m.setDrawerExpanded(true);
+  EXPECT_EQ(shelf->searchField()->text(), "zzz-no-such-app");  // kept while the shelf lives
+  m.setSidebarShown(false);
+  m.setInspectorShown(false);
+  EXPECT_FALSE(view.sidebarPanel()->isVisible());
+  EXPECT_FALSE(view.inspectorPanel()->isVisible());
+  m.setShowReview(true);
+  EXPECT_FALSE(view.toolbar()->isVisible());
+}
+
+TEST_F(EditorWidgetTest, SheetsFromModelPropertiesClearOnClose) {
+  AppModel& m = sample();
+  EditorView view(m, {}, settings());
+  view.resize(1200, 800);
+  view.show();
+  m.setShowFind(true);
+  QCoreApplication::processEvents();
+  ASSERT_NE(view.presentedSheet(), nullptr);
+  EXPECT_NE(qobject_cast<FindSheet*>(view.presentedSheet()), nullptr);
+  static_cast<QDialog*>(view.presentedSheet())->reject();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(m.showFind());
+  FolderDraft draft;
+  draft.items = {m.draft()->pages.front()[0].id, m.draft()->pages.front()[1].id};
+  m.setFolderDraft(draft);
+  QCoreApplication::processEvents();
+  ASSERT_NE(qobject_cast<CreateFolderSheet*>(view.presentedSheet()), nullptr);
+  static_cast<QDialog*>(view.presentedSheet())->reject();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(m.folderDraft().has_value());
+  EXPECT_TRUE(m.undoLabels().empty());
+}
+
+TEST_F(EditorWidgetTest, OutsideTextIsPlain) {
+  ProfileReport report;
+  report.name = "<b>R&D</b>";
+  report.dropped = {"A & B", "<i>C</i>"};
+  ProfileReportSheet sheet(report);
+  const auto labels = sheet.findChildren<QLabel*>();
+  ASSERT_GE(labels.size(), 2);
+  for (QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(labels[0]->text(), "Loaded profile “<b>R&D</b>”");
+  EXPECT_EQ(labels[1]->text(), "No longer installed, left out: A & B, <i>C</i>");
+  // Buttons read "&" as a mnemonic: the text carries it doubled so that it shows as itself.
+  const auto buttons = sheet.findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons[0]->text(), "Done");
+}
+
+// The whole editor on the sample phone, light and dark, drawer open and closed.
+TEST_F(EditorWidgetTest, RendersWholeEditor) {
+  AppModel& m = sample();
+  for (const char* appearance : {"light", "dark"}) {
+    qputenv("GRIDLOOM_APPEARANCE", appearance);
+    for (bool open : {false, true}) {
+      m.setDrawerExpanded(open);
+      EditorView view(m, {}, settings());
+      view.resize(1600, 1000);
+      view.show();
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(2);
+      image.fill(Qt::transparent);
+      view.render(&image);
+      QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+      image.save(QDir(GRIDLOOM_TEST_ARTIFACTS)
+                     .filePath(QStringLiteral("editor_%1_%2.png").arg(appearance, open ? "drawer_open" : "drawer_closed")));
+      const QColor shelfPixel = image.pixelColor(QPoint(1600, 2 * (1000 - 30)));
+      EXPECT_GT(shelfPixel.alpha(), 0);
+    }
+  }
+  qunsetenv("GRIDLOOM_APPEARANCE");
+}
+
+}  // namespace
+}  // namespace gridloom
