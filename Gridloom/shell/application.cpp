@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <qcoro/qcorotask.h>
 
+#include "Gridloom/flows/sample_sequence.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_folders.h"
@@ -80,10 +81,7 @@ SettingsActions settingsActions(AppModel& model, bool live) {
 // Opens the sample phone, then the guided tour, while the window still shows the welcome screen.
 void openSampleAtLaunch(AppModel& model) {
   if (model.mode() != AppMode::welcome) return;
-  QPointer<AppModel> m(&model);
-  QCoro::connect(model.openSample(std::chrono::milliseconds(120)), &model, [m] {
-    if (m) m->startCoachMarks();
-  });
+  QCoro::connect(runSampleSequence(model), &model, [] {});
 }
 
 int signalPipe[2] = {-1, -1};

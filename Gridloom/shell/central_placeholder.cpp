@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 
 #include "Gridloom/editor/editor_view.h"
+#include "Gridloom/flows/root_view.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/style/iphone_view.h"
 #include "Gridloom/style/phone_geometry.h"
@@ -50,21 +51,9 @@ class Placeholder : public QWidget {
 
 }  // namespace
 
-// The editor while a layout is open; the product name before. The root view replaces this switch.
+// The root view: welcome, connect or the editor, as the model's mode says.
 QWidget* makeCentralView(AppModel& model, QWidget* parent) {
-  auto* stack = new QStackedWidget(parent);
-  auto* placeholder = new Placeholder(model, stack);
-  stack->addWidget(placeholder);
-  QPointer<QStackedWidget> guard(stack);
-  auto choose = [guard, &model, placeholder] {
-    if (!guard) return;
-    if (model.mode() == AppMode::editor && guard->count() == 1) guard->addWidget(new EditorView(model));
-    guard->setCurrentIndex(model.mode() == AppMode::editor ? 1 : 0);
-    (void)placeholder;
-  };
-  QObject::connect(&model, &AppModel::modeChanged, stack, choose);
-  choose();
-  return stack;
+  return new RootView(model, [&model](QWidget* p) { return new EditorView(model, EditorHooks{}, nullptr, p); }, parent);
 }
 
 }  // namespace gridloom
