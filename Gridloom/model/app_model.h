@@ -73,7 +73,7 @@ class AppModel final : public QObject {
   Q_OBJECT
 
  public:
-  // Modifier flags of a click: Command is Ctrl here (Qt maps Ctrl to Command on macOS).
+  // Steps the undo history keeps.
   static constexpr int kUndoLimit = 200;
 
   explicit AppModel(AppModelContext context, QObject* parent = nullptr);
@@ -206,6 +206,7 @@ class AppModel final : public QObject {
   std::uint64_t derivedGeneration() const { return derivedGeneration_; }
 
   // ---- Device connection and the sample phone ------------------------------------------------------------------
+  // Interactive opens pass timing().sampleStepDelay; the sample-model observer, screenshots and the self-test 0.
   QCoro::Task<> openSample(std::chrono::milliseconds stepDelay);
   void connect();
   void startPolling();
@@ -264,6 +265,7 @@ class AppModel final : public QObject {
   void undoSteps(int count);
 
   // ---- Selection, pages and navigation -------------------------------------------------------------------------
+  // Ctrl stands for Command (Qt maps it to Command on macOS); Shift extends a range from the anchor.
   void select(const ItemID& id, Qt::KeyboardModifiers modifiers);
   void marqueeSelect(const std::set<ItemID>& base, const QRectF& rect);
   std::vector<ItemID> orderedSelection() const;
@@ -289,6 +291,7 @@ class AppModel final : public QObject {
   void liftLibraryApp(const std::string& bundleID);
   void hoverEnter(const DropTarget& target);
   void hoverExit(const DropTarget& target);
+  // `insert` comes from the drag engine: a drop inserts, and holding Option swaps (insert false).
   void drop(const DropTarget& target, bool insert);
   void sendSelectionToBank();
   void sendToLibrary(const std::vector<ItemID>& ids);
