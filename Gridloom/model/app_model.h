@@ -195,6 +195,11 @@ class AppModel final : public QObject {
   void setShowGallery(bool value);
   void setDrawerExpanded(bool value);
   void setMarquee(std::optional<QRectF> value);
+  // The drag engine, once a preview moved the tiles under the pointer: the pending arming is void.
+  void disarmFolderTarget() {
+    hoverTask_.cancel();
+    setArmedFolderTarget(std::nullopt);
+  }
   // Untracked: no signal. The palette takes its opening text and empties it; the canvas measures tile frames of
   // the visible stage for the rubber band.
   const std::string& paletteSeed() const { return paletteSeed_; }

@@ -1,0 +1,216 @@
+#include "Gridloom/canvas/drag_layer.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <QPainter>
+#include <algorithm>
+
+#include "Gridloom/canvas/drag_engine.h"
+#include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/icon_views.h"
+#include "Gridloom/style/shadow.h"
+#include "Gridloom/style/theme.h"
+
+namespace gridloom {
+namespace {
+
+constexpr Spring kTiltSpring{0.28, 0.62};
+constexpr Spring kSettleSpring{0.4, 0.55};
+constexpr std::chrono::milliseconds kSettleDelay{90};
+constexpr double kPageScale = 0.14;
+constexpr QSizeF kPageScreen{402, 874};  // the phone screen a page thumbnail shrinks
+
+void drawBadge(QPainter& painter, const QRectF& art, int count) {
+  const QString text = QLocale().toString(count);
+  const QFont f = font(FontToken{13, FontWeight::semibold, true}, painter.device());
+  const double width = std::max(24.0, QFontMetricsF(f).horizontalAdvance(text) + 14);
+  const QRectF badge(art.right() - width / 2 + 10, art.top() - 12 - 10, width, 24);
+  painter.fillPath(continuousCapsule(badge), QColor(0xFF, 0x3B, 0x30));
+  painter.setFont(f);
+  painter.setPen(Qt::white);
+  painter.drawText(badge, Qt::AlignCenter, text);
+}
+
+void drawPageThumbnail(QPainter& painter, const QRectF& rect, const Page& page, const IconSource& icons,
+                       const DrawContext& ctx) {
+  painter.fillPath(continuousRoundedRect(rect, rect.width() * 0.16), QColor(0x1C, 0x22, 0x33));
+  const double cell = rect.width() / 4;
+  const double icon = cell * 0.68;
+  int slot = 0;
+  for (const HomeItem& item : page) {
+    const int cells = std::max(item.cells(), 1);
+    const int col = slot % 4;
+    const int row = slot / 4;
+    const QRectF r(rect.left() + col * cell + (cell - icon) / 2, rect.top() + 8 + row * cell * 1.2, icon, icon);
+    if (r.bottom() > rect.bottom() - 4) break;
+    if (!item.isWidget()) drawItemArtwork(painter, item, r, icons, ctx.insidePhone());
+    slot += cells;
+  }
+}
+
+}  // namespace
+
+double carriedTilt(double previousX, double x) { return std::clamp((x - previousX) * 0.9, -kMaxTilt, kMaxTilt); }
+
+void drawCarriedIcon(QPainter& painter, const DragVisual& visual, const QPointF& centre, const CarriedLook& look,
+                     const IconSource& icons, const DrawContext& ctx, const Layout* draft) {
+  const auto* page = std::get_if<DragVisual::Page>(&visual.kind);
+  if (page && (!draft || page->index < 0 || page->index >= static_cast<int>(draft->pages.size()))) return;
+  const QSizeF size = page ? kPageScreen * kPageScale : visual.size;
+  const QRectF art(centre - QPointF(size.width() / 2, size.height() / 2), size);
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(painter.opacity() * look.opacity);
+  painter.translate(centre);
+  painter.rotate(look.tilt);
+  painter.scale(look.scale, look.scale);
+  painter.translate(-centre);
+
+  const double radius = 0.2237 * size.width();
+  const QPainterPath silhouette = continuousRoundedRect(art, page ? size.width() * 0.16 : radius);
+  const ShadowSpec shadow{blackAt(0.34 * look.shadow), 2 + 16 * look.shadow, QPointF(0, 1 + 11 * look.shadow)};
+  if (look.shadow > 0) drawShadow(painter, silhouette, shadow);
+
+  if (const auto* item = std::get_if<HomeItem>(&visual.kind)) {
+    if (visual.count >= 2)
+      painter.fillPath(continuousRoundedRect(art.translated(6, 6), radius), whiteAt(0.35));
+    drawItemArtwork(painter, *item, art, icons, ctx);
+    if (visual.count >= 2) drawBadge(painter, art, visual.count);
+  } else if (const auto* app = std::get_if<InstalledApp>(&visual.kind)) {
+    drawAppIcon(painter, QRectF(art.topLeft(), QSizeF(size.width(), size.width())), app->bundleID, false, icons, ctx);
+  } else {
+    drawPageThumbnail(painter, art, draft->pages[page->index], icons, ctx);
+  }
+  painter.restore();
+}
+
+DragLayer::DragLayer(DragEngine& engine, AnimationDriver& driver, QWidget* parent)
+    : QWidget(parent),
+      engine_(engine),
+      driver_(driver),
+      icons_(engine.model()),
+      lift_(driver, 1),
+      tilt_(driver),
+      centreX_(driver),
+      centreY_(driver),
+      flightScale_(driver, 1),
+      opacity_(driver, 1),
+      shadow_(driver) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+  setAccessibleName(QString());
+  for (AnimatedValue* v : {&lift_, &tilt_, &centreX_, &centreY_, &flightScale_, &opacity_, &shadow_})
+    v->setOnChange([this] { update(); });
+  if (parent) {
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+  }
+  raise();
+  engine_.setOnChange([this] { sync(); });
+}
+
+DragLayer::~DragLayer() {
+  settle_.cancel();
+  engine_.setOnChange({});
+}
+
+bool DragLayer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    setGeometry(parentWidget()->rect());
+    raise();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void DragLayer::sync() {
+  const auto& visual = engine_.dragVisual();
+  if (!visual) {
+    shown_ = false;
+    flight_.reset();
+    lastX_.reset();
+    settle_.cancel();
+    update();
+    return;
+  }
+  const QPointF origin = window() ? mapTo(window(), QPointF()) : QPointF();
+  const QPointF point = engine_.dragPoint();
+  const auto& flight = engine_.dragFlight();
+  if (!shown_) {  // a new picture: unlifted and untilted, then lifted
+    shown_ = true;
+    flight_.reset();
+    lastX_.reset();
+    lastPoint_ = point;
+    tilt_.jumpTo(0);
+    flightScale_.jumpTo(1);
+    opacity_.jumpTo(1);
+    lift_.jumpTo(1);
+    shadow_.jumpTo(0);
+    raise();
+    if (reduceMotion_) {
+      lift_.jumpTo(kLiftScale);
+      shadow_.jumpTo(1);
+    } else {
+      lift_.animateTo(kLiftScale, Theme::lift);
+      shadow_.animateTo(1, Theme::lift);
+    }
+  }
+  if (flight) {
+    if (flight_ != flight) {
+      flight_ = flight;
+      settle_.cancel();
+      const std::optional<Animation> a = reduceMotion_ ? std::nullopt : std::optional<Animation>(Theme::flight);
+      const QPointF c = flight->centre - origin;
+      centreX_.animateTo(c.x(), a);
+      centreY_.animateTo(c.y(), a);
+      flightScale_.jumpTo(lift_.value());
+      lift_.jumpTo(1);
+      flightScale_.animateTo(flight->scale, a);
+      opacity_.animateTo(flight->opacity, a);
+      tilt_.animateTo(0, a);
+      shadow_.animateTo(0, a);
+    }
+    update();
+    return;
+  }
+  const QPointF c = point + engine_.dragGrab() - origin;
+  centreX_.jumpTo(c.x());
+  centreY_.jumpTo(c.y());
+  if (point != lastPoint_) {
+    lastPoint_ = point;
+    if (!reduceMotion_) {
+      const double p = lastX_.value_or(point.x());
+      lastX_ = point.x();
+      tilt_.animateTo(carriedTilt(p, point.x()), kTiltSpring);
+      settle_.cancel();
+      settle_ = engine_.model().scheduler().schedule(kSettleDelay, this, [this] {
+        if (tilt_.target() != 0) tilt_.animateTo(0, kSettleSpring);
+      });
+    }
+  }
+  update();
+}
+
+QPointF DragLayer::pictureCentre() const {
+  const QPointF origin = window() ? mapTo(window(), QPointF()) : QPointF();
+  return QPointF(centreX_.value(), centreY_.value()) + origin;
+}
+
+CarriedLook DragLayer::look() const {
+  if (flight_) return {flightScale_.value(), tilt_.value(), shadow_.value(), opacity_.value()};
+  return {lift_.value(), tilt_.value(), shadow_.value(), 1};
+}
+
+void DragLayer::paintEvent(QPaintEvent*) {
+  const auto& visual = engine_.dragVisual();
+  if (!shown_ || !visual) return;
+  QPainter painter(this);
+  DrawContext ctx;
+  ctx.iconAppearance = engine_.model().iconAppearance();
+  ctx.reduceMotion = reduceMotion_;
+  const Layout* draft = engine_.model().draft() ? &*engine_.model().draft() : nullptr;
+  drawCarriedIcon(painter, *visual, QPointF(centreX_.value(), centreY_.value()), look(), icons_, ctx, draft);
+}
+
+}  // namespace gridloom

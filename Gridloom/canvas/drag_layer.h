@@ -1,0 +1,76 @@
+#pragma once
+// The drag layer: a window-wide overlay that draws the carried icon over everything, following the pointer with
+// its grab offset, lifted (1.12, deep shadow), tilting with horizontal motion and straightening 0.09 s after the
+// pointer stops; when the engine sets a flight it glides to the flight's centre, scale and opacity. It takes no
+// mouse input (clicks and scrolls reach the views below) and is hidden from accessibility.
+//
+// drawCarriedIcon is the pure drawing: the item with its pile plate and count badge, an App Library app's icon,
+// or a page's thumbnail.
+#include <QWidget>
+#include <optional>
+
+#include "Gridloom/canvas/drag_rules.h"
+#include "Gridloom/model/scheduler.h"
+#include "Gridloom/style/animation_driver.h"
+#include "Gridloom/style/draw_context.h"
+#include "Gridloom/style/model_icon_source.h"
+
+namespace gridloom {
+
+class DragEngine;
+
+// How the picture is transformed about its centre.
+struct CarriedLook {
+  double scale = 1;
+  double tilt = 0;      // degrees, clockwise
+  double shadow = 0;    // 0: the faint resting shadow, 1: lifted (black 0.34, radius 18, offset 0,12)
+  double opacity = 1;
+};
+
+inline constexpr double kLiftScale = 1.12;
+inline constexpr double kMaxTilt = 7;
+// Tilt for a horizontal move from `previousX` to `x`.
+double carriedTilt(double previousX, double x);
+
+void drawCarriedIcon(QPainter& painter, const DragVisual& visual, const QPointF& centre, const CarriedLook& look,
+                     const IconSource& icons, const DrawContext& ctx, const Layout* draft);
+
+class DragLayer : public QWidget {
+  Q_OBJECT
+
+ public:
+  DragLayer(DragEngine& engine, AnimationDriver& driver, QWidget* parent);
+  ~DragLayer() override;
+
+  void setReduceMotion(bool reduceMotion) { reduceMotion_ = reduceMotion; }
+  // Where the picture is drawn now (window coordinates) and how: for tests and the probe.
+  QPointF pictureCentre() const;
+  CarriedLook look() const;
+  bool pictureShown() const { return shown_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void sync();
+
+  DragEngine& engine_;
+  AnimationDriver& driver_;
+  ModelIconSource icons_;
+  bool reduceMotion_ = false;
+  bool shown_ = false;
+  std::optional<DragFlight> flight_;
+  std::optional<double> lastX_;
+  QPointF lastPoint_;
+  AnimatedValue lift_;
+  AnimatedValue tilt_;
+  AnimatedValue centreX_;
+  AnimatedValue centreY_;
+  AnimatedValue flightScale_;
+  AnimatedValue opacity_;
+  AnimatedValue shadow_;
+  TimerHandle settle_;
+};
+
+}  // namespace gridloom

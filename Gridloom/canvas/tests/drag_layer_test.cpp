@@ -1,0 +1,180 @@
+#include "Gridloom/canvas/drag_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Gridloom/canvas/canvas_view.h"
+#include "Gridloom/canvas/drag_engine.h"
+#include "Gridloom/model/tests/model_fixture.h"
+#include "Gridloom/style/glass.h"
+
+namespace gridloom {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The sample phone on a real canvas with the engine attached and the drag layer over it; the mouse is synthetic.
+class DragLayerTest : public testing::ModelTest {
+ protected:
+  void SetUp() override {
+    AppModel& m = model();
+    QCoro::waitFor(m.openSample(0ms));
+    testing::pump();
+    view = std::make_unique<CanvasView>(m, registry, driver);
+    view->setReduceMotion(false);
+    view->resize(1400, 900);
+    engine = std::make_unique<DragEngine>(m, registry);
+    engine->attach(*view);
+    layer = new DragLayer(*engine, driver, view.get());
+    view->show();
+    QCoreApplication::processEvents();
+    settle();
+  }
+  void TearDown() override {
+    layer = nullptr;
+    engine.reset();
+    view.reset();
+  }
+
+  void advance(double seconds) {
+    clock += seconds;
+    driver.tick();
+  }
+  void settle() {
+    for (int i = 0; i < 200 && driver.isRunning(); ++i) advance(1.0 / 60);
+  }
+  void mouse(QEvent::Type type, QPointF local, Qt::MouseButtons buttons) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, view->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &event);
+  }
+  const TileLayout& tileOnPage0(int index) {
+    int seen = 0;
+    for (const TileLayout& t : view->stageLayout().tiles)
+      if (t.page == 0 && seen++ == index) return t;
+    throw std::runtime_error("no tile");
+  }
+  QRectF art(const TileLayout& t) { return view->stageToWindow(*view->tileArt(t.key())); }
+
+  QImage render(const QString& name) {
+    QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    {
+      QPainter p(&image);
+      drawStageBackdrop(p, QRectF(QPointF(), view->size()), ColorScheme::light);
+    }
+    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+    image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name + ".png"));
+    return image;
+  }
+
+  double clock = 0;
+  AnimationDriver driver{[this] { return clock; }, nullptr};
+  DropRegistry registry;
+  std::unique_ptr<CanvasView> view;
+  std::unique_ptr<DragEngine> engine;
+  DragLayer* layer = nullptr;
+};
+
+TEST_F(DragLayerTest, AMouseDragReflowsTheSampleAndLands) {
+  AppModel& m = model();
+  const TileLayout dragged = tileOnPage0(5);
+  const TileLayout target = tileOnPage0(1);
+  const ItemID id = dragged.id;
+  const QRectF from = art(dragged);
+  const QPointF press = from.center() + QPointF(6, 4);  // grabbed off-centre
+  const QPointF to(art(target).left() + 4, art(target).center().y());
+
+  mouse(QEvent::MouseButtonPress, press, Qt::LeftButton);
+  mouse(QEvent::MouseMove, press + QPointF(2, 0), Qt::LeftButton);
+  EXPECT_FALSE(engine->dragVisual());  // under 3 points
+  for (int k = 1; k <= 12; ++k) {
+    mouse(QEvent::MouseMove, press + (to - press) * (k / 12.0), Qt::LeftButton);
+    advance(0.02);
+  }
+  ASSERT_TRUE(engine->dragVisual());
+  // Global positions travel in whole points on this platform.
+  EXPECT_NEAR(engine->dragPoint().x(), to.x(), 1);
+  EXPECT_NEAR(engine->dragPoint().y(), to.y(), 1);
+  EXPECT_EQ(m.hoverTarget(), (DropTarget{drop_target::Item{target.id}}));
+  // The picture keeps the grab offset and is lifted; moving left tilted it anticlockwise.
+  EXPECT_EQ(layer->pictureCentre(), engine->dragPoint() + (from.center() - press));
+  EXPECT_LT(layer->look().tilt, 0);
+  EXPECT_GE(layer->look().tilt, -kMaxTilt);
+  scheduler->advance(500ms);  // the preview shows; the tilt settles
+  settle();
+  ASSERT_TRUE(m.dragPreview());
+  EXPECT_NEAR(layer->look().scale, kLiftScale, 1e-3);
+  EXPECT_NEAR(layer->look().tilt, 0, 1e-3);
+
+  const QImage frame = render("drag_mid_reflow");
+  // The carried icon is drawn where the layer says, over the page.
+  const QColor atIcon = frame.pixelColor((layer->pictureCentre() * 2).toPoint());
+  EXPECT_GT(atIcon.alpha(), 200);
+
+  mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  EXPECT_FALSE(engine->tracking());
+  EXPECT_EQ(m.draft()->pages[0][1].id, id);
+  scheduler->advance(16ms);
+  ASSERT_TRUE(engine->dragFlight());
+  scheduler->advance(400ms);
+  settle();
+  EXPECT_FALSE(engine->dragVisual());
+  EXPECT_FALSE(layer->pictureShown());
+}
+
+TEST_F(DragLayerTest, EscapeCancelsAndTheIconFliesHome) {
+  AppModel& m = model();
+  const Layout before = *m.draft();
+  const TileLayout dragged = tileOnPage0(2);
+  const QPointF press = art(dragged).center();
+  mouse(QEvent::MouseButtonPress, press, Qt::LeftButton);
+  mouse(QEvent::MouseMove, press + QPointF(40, 80), Qt::LeftButton);
+  ASSERT_TRUE(engine->dragVisual());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(view.get(), &escape);
+  EXPECT_EQ(*m.draft(), before);
+  ASSERT_TRUE(engine->dragFlight());
+  EXPECT_EQ(engine->dragFlight()->centre, art(dragged).center());
+  settle();
+  EXPECT_NEAR(layer->look().tilt, 0, 1e-3);
+  EXPECT_NEAR(layer->look().shadow, 0, 1e-3);
+}
+
+TEST(CarriedIcon, PileAndBadgeOnlyForTwoOrMore) {
+  QImage one(200, 200, QImage::Format_ARGB32_Premultiplied);
+  QImage three(200, 200, QImage::Format_ARGB32_Premultiplied);
+  const HomeItem item = testing::app("com.example.a");
+  struct NoIcons : IconSource {
+    const QImage* phoneIcon(const std::string&) const override { return nullptr; }
+    const std::string* sampleColor(const std::string&) const override { return nullptr; }
+    const std::string* sampleSymbol(const std::string&) const override { return nullptr; }
+    bool isSample() const override { return false; }
+  } icons;
+  for (auto* image : {&one, &three}) {
+    image->fill(Qt::transparent);
+    QPainter p(image);
+    drawCarriedIcon(p, DragVisual{item, QSizeF(60, 60), image == &one ? 1 : 3}, QPointF(100, 100), CarriedLook{},
+                    icons, DrawContext{}, nullptr);
+  }
+  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+  three.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("carried_icon_three.png"));
+  // The badge: red, 10 right and 10 up from the top-trailing corner (130, 70).
+  const QColor badge = three.pixelColor(131, 60);
+  EXPECT_GT(badge.red(), 200);
+  EXPECT_LT(badge.green(), 120);
+  EXPECT_EQ(one.pixelColor(131, 60).alpha(), 0);
+  // The pile plate shows 6 points right and below the artwork.
+  EXPECT_GT(three.pixelColor(134, 110).alpha(), 0);
+  EXPECT_EQ(one.pixelColor(134, 110).alpha(), 0);
+  EXPECT_NEAR(carriedTilt(100, 120), 7, 1e-9);
+  EXPECT_NEAR(carriedTilt(100, 95), -4.5, 1e-9);
+}
+
+}  // namespace
+}  // namespace gridloom
