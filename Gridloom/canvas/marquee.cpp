@@ -38,3 +38,51 @@ void MarqueeGesture::end() {
 }
 
 }  // namespace gridloom
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Gridloom/style/theme.h"
+
+namespace gridloom {
+
+void MarqueeLayer::paint(QPainter& painter, const CanvasView& canvas) {
+  const auto& r = model_.marquee();
+  if (!r) return;
+  const QColor accent = Theme::accent.resolve(canvas.drawContext().scheme);
+  QColor fill = accent;
+  fill.setAlphaF(0.12);
+  QColor border = accent;
+  border.setAlphaF(0.8);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(border, 1));
+  painter.setBrush(fill);
+  painter.drawRoundedRect(canvas.stageToWidget(*r).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+  painter.restore();
+}
+
+bool MarqueeLayer::mousePress(CanvasView& canvas, QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return false;
+  const CanvasHit hit = canvas.hitTest(event->position());
+  if (hit.kind == CanvasHit::Kind::none || hit.kind == CanvasHit::Kind::pageArea)
+    gesture_.press(canvas.widgetToStage(event->position()));
+  return false;  // the canvas still handles the click (clearing the selection)
+}
+
+bool MarqueeLayer::mouseMove(CanvasView& canvas, QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return false;
+  if (!gesture_.move(canvas.widgetToStage(event->position()), event->modifiers())) return false;
+  canvas.update();
+  return true;
+}
+
+bool MarqueeLayer::mouseRelease(CanvasView& canvas, QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return false;
+  const bool was = gesture_.active();
+  gesture_.end();
+  canvas.update();
+  return was;
+}
+
+}  // namespace gridloom

@@ -35,3 +35,24 @@ class MarqueeGesture {
 };
 
 }  // namespace gridloom
+
+#include "Gridloom/canvas/canvas_view.h"
+
+namespace gridloom {
+
+// The gesture on the canvas: starts on the empty stage or a page's empty area, draws the band from the model's
+// marquee (accent at 0.12 with a 0.8 border, 4-point corners) and takes the moves once the band runs.
+class MarqueeLayer final : public CanvasLayer {
+ public:
+  explicit MarqueeLayer(AppModel& model) : gesture_(model), model_(model) {}
+  void paint(QPainter& painter, const CanvasView& canvas) override;
+  bool mousePress(CanvasView& canvas, QMouseEvent* event) override;
+  bool mouseMove(CanvasView& canvas, QMouseEvent* event) override;
+  bool mouseRelease(CanvasView& canvas, QMouseEvent* event) override;
+
+ private:
+  MarqueeGesture gesture_;
+  AppModel& model_;
+};
+
+}  // namespace gridloom
