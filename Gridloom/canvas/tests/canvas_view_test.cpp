@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Gridloom/canvas/marquee.h"
 #include "Gridloom/model/tests/model_fixture.h"
 #include "Gridloom/style/glass.h"
 
@@ -346,6 +347,38 @@ TEST_F(CanvasViewTest, CompareEndsWhenTheStageLosesFocusOrThePaletteOpens) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
   QApplication::sendEvent(&v, &release);
   EXPECT_FALSE(m.comparing());
+}
+
+}  // namespace
+}  // namespace gridloom
+
+namespace gridloom {
+namespace {
+
+TEST_F(CanvasViewTest, MarqueeLayerDrawsABandFromTheEmptyStage) {
+  AppModel& m = sample();
+  CanvasView& v = canvas();
+  MarqueeLayer layer(m);
+  v.addLayer(&layer);
+  settle();
+  ASSERT_EQ(v.hitTest({5, 5}).kind, CanvasHit::Kind::none);
+  ASSERT_FALSE(m.tileFrames().empty());
+  const auto& [id, frame] = *m.tileFrames().begin();
+  const QPointF end = v.stageToWidget(frame.center());
+  auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, p, v.mapToGlobal(p), Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(&v, &e);
+  };
+  send(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+  send(QEvent::MouseMove, end, Qt::LeftButton);
+  EXPECT_TRUE(m.marquee());
+  EXPECT_TRUE(m.selection().count(id)) << id;
+  render("canvas_marquee");
+  send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+  EXPECT_FALSE(m.marquee());
+  EXPECT_TRUE(m.selection().count(id));
+  settle();
+  view.reset();  // layers must outlive the canvas
 }
 
 }  // namespace
