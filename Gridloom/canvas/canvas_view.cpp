@@ -90,6 +90,9 @@ CanvasView::CanvasView(AppModel& model, DropRegistry& registry, AnimationDriver&
 }
 
 CanvasView::~CanvasView() {
+  // The animated members are destroyed after this body and the driver reports each removal; it must not reach a
+  // half-destroyed view.
+  QObject::disconnect(&driver_, nullptr, this, nullptr);
   if (monitorInstalled_) qApp->removeEventFilter(this);
   for (const auto& key : zoneKeys_) registry_.removeZone(key);
   for (const auto& [id, key] : frameKeys_) registry_.removeItemFrame(id, key);
