@@ -1,7 +1,5 @@
 #pragma once
-// The main window's content until the root view (welcome, connect and editor screens) lands: a plain stand-in that
-// names the product and, once a layout is open, draws the device's phone. The root view replaces it; the swap
-// touches nothing else.
+// The main window's content: the root view with its welcome, connect and editor screens.
 #include <QWidget>
 
 namespace gridloom {
