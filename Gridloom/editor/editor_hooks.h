@@ -14,6 +14,8 @@
 
 namespace gridloom {
 
+class CanvasView;
+
 // What a drag started from the editor's panels carries; the source has already marked it in the model
 // (liftItem, liftLibraryApp or dragPage).
 struct EditorDragStart {
@@ -31,6 +33,8 @@ struct EditorDragStart {
 struct EditorHooks {
   // The drag engine takes over a gesture; none: the press does nothing more.
   std::function<void(const EditorDragStart&)> beginDrag;
+  // Called once with the stage's canvas as soon as it exists: the drag engine and the canvas layers attach here.
+  std::function<void(CanvasView&)> attachCanvas;
   // Makers of the layers over the split, each given its parent; none: no layer.
   std::function<QWidget*(QWidget*)> makeDragLayer;
   std::function<QWidget*(QWidget*)> makePalette;       // shown while showPalette

@@ -30,6 +30,7 @@ EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHook
   stack->setSpacing(10);
   canvas_ = new CanvasView(model, registry, AnimationDriver::shared(), this);
   canvas_->setReduceMotion(reduceMotionEnabled());
+  if (hooks.attachCanvas) hooks.attachCanvas(*canvas_);
   shelf_ = new ShelfView(model, registry, std::move(hooks), this);
   stack->addWidget(canvas_, 1);
   stack->addWidget(shelf_);
