@@ -187,7 +187,7 @@ class CanvasView : public QWidget {
   void drawNode(QPainter& painter, const TileNode& node, const QPointF& origin, const DrawContext& ctx) const;
   void drawLiveNode(QPainter& painter, const TileNode& node, const DrawContext& ctx) const;
   TileFrame tileFrame(const TileNode& node, const QPointF& delta) const;
-  void drawFocusChrome(QPainter& painter, const DrawContext& ctx) const;
+  void drawFocusChrome(QPainter& painter, const DrawContext& ctx, const QRegion& region) const;
   void drawThumbnail(QPainter& painter, const ThumbnailLayout& thumb, const DrawContext& ctx) const;
   void drawFadedStrip(QPainter& painter, const QRectF& strip, bool leading, const QRegion& region) const;
 
