@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/canvas_keys.h"
 #include "Gridloom/canvas/heat_key.h"
 #include "Gridloom/model/text_catalogue.h"
@@ -118,6 +119,7 @@ CanvasView::CanvasView(AppModel& model, DropRegistry& registry, AnimationDriver&
       flashProgress_(driver, 3),
       jiggleClock_(driver),
       reduceMotion_(reduceMotionEnabled()) {
+  installCanvasAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setMouseTracking(false);
