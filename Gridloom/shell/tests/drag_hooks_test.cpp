@@ -72,6 +72,12 @@ class EditorDragTest : public testing::ModelTest {
     ADD_FAILURE() << "no visible zone";
     return {};
   }
+  QWidget* thumbnail(const QString& title) const {
+    for (QWidget* w : view->sidebar()->findChildren<QWidget*>())
+      if (w->accessibleName() == title) return w;
+    ADD_FAILURE() << "no thumbnail " << title.toStdString();
+    return view->sidebar();
+  }
   QRectF widgetRect(const QWidget* w) const { return QRectF(w->mapTo(window.get(), QPoint()), w->size()); }
 
   void press(QPointF p) { QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, p.toPoint()); }
@@ -164,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                    ASSERT_TRUE(folder && std::holds_alternative<container::Folder>(*folder));
                    EXPECT_EQ(t.containerOf("com.apple.mobilenotes"), folder);
                  }},
+        DragCase{"TileOntoASidebarPage", tile("com.apple.Maps"),
+                 [](EditorDragTest& t) { return t.widgetRect(t.thumbnail("Page 3")).center(); }, 100ms,
+                 landsIn("com.apple.Maps", container::PageAt{2})},
         DragCase{"TileIntoTheAppBank", tile("com.apple.Maps"),
                  [](EditorDragTest& t) { return t.zone(drop_target::Bank{}).center(); }, 100ms,
                  landsIn("com.apple.Maps", container::Bank{})},
@@ -192,10 +201,7 @@ std::function<void(EditorDragTest&)> landsIn(const char* id, Container c) {
 TEST_F(EditorDragTest, PageThumbnailReordersPages) {
   AppModel& m = model();
   const Page first = m.draft()->pages[0];
-  QWidget* thumb = nullptr;
-  for (QWidget* w : view->sidebar()->findChildren<QWidget*>())
-    if (w->accessibleName() == "Page 1") thumb = w;
-  ASSERT_NE(thumb, nullptr);
+  QWidget* thumb = thumbnail("Page 1");
   const QRectF target = zone(drop_target::InContainer{container::PageAt{1}});
   carry(widgetRect(thumb).center(), target.center(), 100ms);
   EXPECT_EQ(m.draft()->pages[1], first);
