@@ -15,6 +15,7 @@
 #include "Gridloom/editor/shelf_view.h"
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/model/tests/model_fixture.h"
+#include "Gridloom/shell/central_placeholder.h"
 
 namespace gridloom {
 namespace {
@@ -109,12 +110,18 @@ class EditorDragTest : public testing::ModelTest {
   EditorView* view = nullptr;
 };
 
-TEST_F(EditorDragTest, InstalledAsTheApplicationDoes) {
-  auto* layer = qobject_cast<DragLayer*>(view->dragLayer());
+// The main window's content makes its editor with the engine and the layer.
+TEST_F(EditorDragTest, TheApplicationsEditorHasTheEngine) {
+  QWidget host;
+  makeCentralView(model(), &host);
+  testing::pump();
+  auto* editor = host.findChild<EditorView*>();
+  ASSERT_NE(editor, nullptr);
+  auto* layer = qobject_cast<DragLayer*>(editor->dragLayer());
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ(layer->geometry(), view->rect());
-  EXPECT_EQ(view->findChildren<DragEngine*>().size(), 1);
-  EXPECT_EQ(&engine().registry(), &view->registry());
+  EXPECT_EQ(layer->parentWidget(), editor);
+  ASSERT_EQ(editor->findChildren<DragEngine*>().size(), 1);
+  EXPECT_EQ(&editor->findChild<DragEngine*>()->registry(), &editor->registry());
 }
 
 // Source, destination and what the draft shows after one drag; every drag is one undo step.
