@@ -148,8 +148,9 @@ class EditorDragCases : public EditorDragTest, public ::testing::WithParamInterf
 TEST_P(EditorDragCases, OneMouseDragIsOneUndoStep) {
   const DragCase& c = GetParam();
   AppModel& m = model();
+  const QPointF from = c.from(*this), to = c.to(*this);
   const std::size_t steps = m.undoStack().size();
-  carry(c.from(*this), c.to(*this), c.hold);
+  carry(from, to, c.hold);
   // Onto an app, the drop asks for the new folder's name; the sheet's default creates it.
   if (auto* sheet = qobject_cast<CreateFolderSheet*>(view->presentedSheet())) sheet->create();
   testing::pump();
@@ -183,6 +184,17 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"TileIntoTheAppBank", tile("com.apple.Maps"),
                  [](EditorDragTest& t) { return t.zone(drop_target::Bank{}).center(); }, 100ms,
                  landsIn("com.apple.Maps", container::Bank{})},
+        DragCase{"AppBankTileOntoAPage",
+                 [](EditorDragTest& t) {
+                   t.sample().moveItems({ItemID("com.apple.Maps")}, container::Bank{});
+                   testing::pump();
+                   for (QWidget* w : t.view->content()->shelf()->findChildren<QWidget*>())
+                     if (w->toolTip() == "Maps") return t.widgetRect(w).center() - QPointF(0, 10);
+                   ADD_FAILURE() << "no bank tile";
+                   return QPointF();
+                 },
+                 [](EditorDragTest& t) { return belowPage(t, 1); }, 300ms,
+                 landsIn("com.apple.Maps", container::PageAt{1})},
         DragCase{"LibraryAppOntoAPage",
                  [](EditorDragTest& t) {
                    for (auto* tile : t.view->findChildren<LibraryTile*>())
