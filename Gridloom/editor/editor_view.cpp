@@ -92,6 +92,7 @@ EditorView::EditorView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSett
   row->setContentsMargins(10, 10, 10, 10);
   row->setSpacing(10);
   sidebar_ = new SidebarView(model, hooks_, settings);
+  sidebar_->setDropRegistry(&registry_);
   sidebarPanel_ = panel(sidebar_, SidebarView::kWidth, split_);
   content_ = new EditorContent(model, registry_, hooks_, split_);
   inspector_ = new InspectorView(model, std::nullopt, settings);
