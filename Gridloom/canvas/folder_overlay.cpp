@@ -192,7 +192,7 @@ void FolderOverlay::startEditing() {
     field_->setPlaceholderText(catalogue::text("folder.nameField"));
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
-    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { name_ = text; });
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { name_ = text; });
     connect(field_, &QLineEdit::returnPressed, this, [this] { finishEditing(true); });
     field_->installEventFilter(this);
   }
