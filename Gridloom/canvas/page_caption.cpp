@@ -189,13 +189,14 @@ bool PageCaptions::mouseMove(CanvasView& canvas, QMouseEvent* event) {
   const auto toWindow = [&](const QPointF& widgetPoint) {
     return canvas.stageToWindow(QRectF(canvas.widgetToStage(widgetPoint), QSizeF())).topLeft();
   };
-  const ColumnLayout& column = columns[press_->column];
+  // Copied first: marking the drag relays the stage out.
+  const int page = columns[press_->column].pages.front();
+  const QRectF origin = canvas.stageToWindow(captionLayout(columns[press_->column]).frame);
+  const QPointF pressWindow = toWindow(press_->widget);
   model_.setDragIDs({});
   model_.setDragLibrary({});
-  model_.setDragPage(column.pages.front());
-  beginPageDrag_(PageDragStart{column.pages.front(), kPageDragSize,
-                               canvas.stageToWindow(captionLayout(column).frame), toWindow(press_->widget),
-                               toWindow(event->position())});
+  model_.setDragPage(page);
+  beginPageDrag_(PageDragStart{page, kPageDragSize, origin, pressWindow, toWindow(event->position())});
   return true;
 }
 
