@@ -92,24 +92,29 @@ StagePill::StagePill(CanvasView& canvas, AnimationDriver& driver) : OverlayLayer
     if (const auto r = pillRect()) canvas_.update(r->adjusted(-4, -4, 4, 4).toAlignedRect());
   });
   AppModel& m = canvas.model();
-  for (auto signal : {&AppModel::comparingChanged, &AppModel::previewTitleChanged})
-    connect(&m, signal, this, [this] { refresh(true); });
-  for (auto signal : {&AppModel::heatOverlayChanged, &AppModel::derivedChanged, &AppModel::showGalleryChanged})
-    connect(&m, signal, this, [this] { refresh(false); });
-  refresh(false);
+  for (auto signal : {&AppModel::comparingChanged, &AppModel::previewTitleChanged, &AppModel::heatOverlayChanged,
+                      &AppModel::derivedChanged, &AppModel::showGalleryChanged})
+    connect(&m, signal, this, [this] { refresh(); });
+  comparing_ = m.comparing();
+  previewTitle_ = m.previewTitle();
+  presence_.jumpTo(stagePillContent(m) ? 1 : 0);
+  refresh();
 }
 
-void StagePill::refresh(bool animated) {
-  const auto content = stagePillContent(canvas_.model());
+void StagePill::refresh() {
+  const AppModel& m = canvas_.model();
+  // Only a change of comparing or of the preview animates; the model reports it again as a derived change, which
+  // must not cut the running animation short.
+  const bool animated = m.comparing() != comparing_ || m.previewTitle() != previewTitle_;
+  comparing_ = m.comparing();
+  previewTitle_ = m.previewTitle();
+  const auto content = stagePillContent(m);
   const auto animation = animated ? std::optional<Animation>(Theme::press(canvas_.reduceMotion())) : std::nullopt;
   const auto old = pillRect();
-  if (content) {
-    shown_ = content;  // a change of text swaps at once; entering and leaving fade
-    presence_.animateTo(1, animation);
-  } else {
-    presence_.animateTo(0, animation);  // the last content stays drawn while it fades
-    if (!animation) shown_.reset();
-  }
+  const double target = content ? 1 : 0;
+  if (content) shown_ = content;  // a change of text swaps at once; entering and leaving fade
+  if (presence_.target() != target) presence_.animateTo(target, animation);
+  if (!content && !presence_.isAnimating()) shown_.reset();  // a fading pill keeps its last content
   if (old) canvas_.update(old->adjusted(-4, -4, 4, 4).toAlignedRect());
   if (const auto r = pillRect()) canvas_.update(r->adjusted(-4, -4, 4, 4).toAlignedRect());
 }

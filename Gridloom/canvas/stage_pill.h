@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Gridloom/canvas/overlay_layer.h"
@@ -54,9 +55,11 @@ class StagePill final : public OverlayLayer {
   void paint(QPainter& painter, const CanvasView& canvas) override;
 
  private:
-  void refresh(bool animated);
+  void refresh();
 
   AnimatedValue presence_;
+  bool comparing_ = false;
+  std::optional<std::string> previewTitle_;
   std::optional<StagePillContent> shown_;
 };
 

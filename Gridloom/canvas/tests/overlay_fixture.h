@@ -62,6 +62,11 @@ class CanvasFixture : public ModelTest {
     qunsetenv("GRIDLOOM_APPEARANCE");
     return image;
   }
+  // A close-up of a widget rect of a render, left beside it as <name>.png.
+  static void saveCrop(const QImage& image, const QRectF& widgetRect, const QString& name) {
+    image.copy(QRectF(widgetRect.topLeft() * 2, widgetRect.size() * 2).toAlignedRect())
+        .save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name + ".png"));
+  }
   static QColor at(const QImage& image, QPointF p) { return image.pixelColor((p * 2).toPoint()); }
 
   // Mouse events in canvas widget coordinates.
