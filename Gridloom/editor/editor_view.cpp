@@ -89,8 +89,9 @@ void EditorContent::refreshNotice() {
 }
 
 void EditorContent::placeNotice() {
-  pill_->setVisible(pillIn_.present() && !pillText_.isEmpty());
-  if (!pill_->isVisible()) {
+  const bool present = pillIn_.present() && !pillText_.isEmpty();
+  pill_->setVisible(present);
+  if (!present) {
     pillText_.clear();
     return;
   }

@@ -486,26 +486,84 @@ TEST_F(EditorWidgetTest, GalleryAndTrayAboveTheStage) {
   EXPECT_TRUE(content->tray()->isVisible());
 }
 
-// The whole editor on the sample phone, light and dark, drawer open and closed.
+QImage renderAt2x(QWidget& view, const QString& name) {
+  QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  view.render(&image);
+  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+  image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name));
+  return image;
+}
+
+// The whole editor on the sample phone, light and dark, drawer open and closed; and one frame halfway through the
+// sidebar leaving while the drawer comes up.
 TEST_F(EditorWidgetTest, RendersWholeEditor) {
   AppModel& m = sample();
   for (const char* appearance : {"light", "dark"}) {
     qputenv("GRIDLOOM_APPEARANCE", appearance);
     for (bool open : {false, true}) {
       m.setDrawerExpanded(open);
-      EditorView view(m, {}, settings());
+      m.setSidebarShown(true);
+      EditorView view(m, {}, settings(), nullptr, &driver);
       view.resize(1600, 1000);
       view.show();
       for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
-      image.setDevicePixelRatio(2);
-      image.fill(Qt::transparent);
-      view.render(&image);
-      QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
-      image.save(QDir(GRIDLOOM_TEST_ARTIFACTS)
-                     .filePath(QStringLiteral("editor_%1_%2.png").arg(appearance, open ? "drawer_open" : "drawer_closed")));
+      const QImage image = renderAt2x(
+          view, QStringLiteral("editor_%1_%2.png").arg(appearance, open ? "drawer_open" : "drawer_closed"));
       const QColor shelfPixel = image.pixelColor(QPoint(1600, 2 * (1000 - 30)));
       EXPECT_GT(shelfPixel.alpha(), 0);
+      // The search field follows the scheme: dark in dark, light in light.
+      QLineEdit* search = view.content()->shelf()->searchField();
+      EXPECT_EQ(search->isVisible(), open);
+      if (open) {
+        const QPoint inside = search->mapTo(&view, QPoint(search->width() - 40, search->height() / 2)) * 2;
+        EXPECT_EQ(image.pixelColor(inside).lightness() < 128, QByteArray(appearance) == "dark") << appearance;
+      } else {
+        m.setSidebarShown(false);
+        m.setDrawerExpanded(true);
+        run(0.12);
+        renderAt2x(view, QStringLiteral("editor_%1_midway.png").arg(appearance));
+        run(1.5);
+      }
+    }
+  }
+  qunsetenv("GRIDLOOM_APPEARANCE");
+  m.setSidebarShown(true);
+}
+
+// The busy editor: items in the App Bank (drawn as canvas tiles), a proposal waiting, a notice; then the Organise
+// gallery in the tray's place; light and dark.
+TEST_F(EditorWidgetTest, RendersBankTrayNoticeAndGallery) {
+  AppModel& m = sample();
+  const auto& page = m.draft()->pages.back();
+  std::vector<ItemID> ids;
+  for (std::size_t i = 0; i < page.size() && ids.size() < 4; ++i) ids.push_back(page[i].id);
+  m.moveItems(ids, container::Bank{});
+  ASSERT_EQ(m.draft()->bank.size(), ids.size());
+  Proposal proposal;
+  proposal.id = "6F9619FF-8B86-D011-B42D-00CF4FC964FF";
+  proposal.origin = Proposal::FromAssistant{"Helper"};
+  proposal.layout = *m.draft();
+  proposal.rationale = {"Puts what you open most within reach."};
+  m.receiveProposal(proposal);
+  m.setDrawerExpanded(true);
+  for (const char* appearance : {"light", "dark"}) {
+    qputenv("GRIDLOOM_APPEARANCE", appearance);
+    for (bool gallery : {false, true}) {
+      m.setShowGallery(gallery);
+      m.showNotice("Moved 4 items to the App Bank");
+      EditorView view(m, {}, settings(), nullptr, &driver);
+      view.resize(1600, 1000);
+      view.show();
+      run(1.5);
+      if (gallery) testing::pumpUntil([&] { return !view.content()->gallery()->computing(); });
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      run(1.5);
+      renderAt2x(view, QStringLiteral("editor_%1_%2.png").arg(appearance, gallery ? "gallery" : "bank_tray"));
+      EXPECT_TRUE(view.content()->noticePill()->isVisible()) << view.content()->noticePill()->geometry().y() << " " << m.notice().value_or("-");
+      EXPECT_EQ(view.content()->tray()->isVisible(), !gallery);
+      EXPECT_EQ(view.content()->gallery()->isVisible(), gallery);
     }
   }
   qunsetenv("GRIDLOOM_APPEARANCE");
