@@ -55,6 +55,7 @@ EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHook
   connect(&model, &AppModel::showGalleryChanged, this, &EditorContent::followGallery);
   gallery_ = new OrganiseGallery(model, galleryHost_);
   gallery_->installEventFilter(this);
+  galleryHost_->installEventFilter(this);
   column->addWidget(galleryHost_);
   tray_ = new ProposalsTray(model, this);
   column->addWidget(tray_);
@@ -112,8 +113,10 @@ void EditorContent::followGallery() {
 }
 
 bool EditorContent::eventFilter(QObject* watched, QEvent* event) {
-  // The gallery's height follows its content (its cards arrive after a computation).
-  if (watched == gallery_ && event->type() == QEvent::LayoutRequest) placeGallery();
+  // The gallery's height follows its content (its cards arrive after a computation); its width, the stage's.
+  if ((watched == gallery_ && event->type() == QEvent::LayoutRequest) ||
+      (watched == galleryHost_ && event->type() == QEvent::Resize))
+    placeGallery();
   return QWidget::eventFilter(watched, event);
 }
 

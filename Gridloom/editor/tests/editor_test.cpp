@@ -139,7 +139,9 @@ TEST(SidebarRules, StartersZoomAndNames) {
                         Zoom{1.05, -0.2, 0.9}, Zoom{1.55, 0.2, 1.6}, Zoom{0.6, -0.2, std::nullopt}}) {
     const auto next = zoomStep(z.zoom, z.delta);
     ASSERT_EQ(next.has_value(), z.next.has_value()) << z.zoom;
-    if (next) EXPECT_NEAR(*next, *z.next, 1e-9);
+    if (next) {
+      EXPECT_NEAR(*next, *z.next, 1e-9);
+    }
   }
   EXPECT_EQ(profileName("  Work  "), "Work");
   EXPECT_FALSE(profileName("   ").has_value());
@@ -180,6 +182,14 @@ class EditorWidgetTest : public testing::ModelTest {
   }
   std::shared_ptr<QSettings> settings() {
     return std::make_shared<QSettings>(dir.filePath("editor.ini"), QSettings::IniFormat);
+  }
+  // The editor on screen on the test's animation clock.
+  std::unique_ptr<EditorView> openEditor(QSize size = {1400, 900}) {
+    auto view = std::make_unique<EditorView>(model(), EditorHooks{}, settings(), nullptr, &driver);
+    view->resize(size);
+    view->show();
+    QCoreApplication::processEvents();
+    return view;
   }
 };
 
@@ -232,10 +242,8 @@ TEST_F(EditorWidgetTest, HistoryActionUndoesAndOpensTab) {
 
 TEST_F(EditorWidgetTest, DrawerToggleAndShortcutPaths) {
   AppModel& m = sample();
-  EditorView view(m, {}, settings(), nullptr, &driver);
-  view.resize(1400, 900);
-  view.show();
-  QCoreApplication::processEvents();
+  auto editor = openEditor();
+  EditorView& view = *editor;
   ShelfView* shelf = view.content()->shelf();
   EXPECT_FALSE(m.drawerExpanded());
   EXPECT_EQ(shelf->drawerToggle()->toolTip(), "Show App Library");
@@ -301,10 +309,8 @@ TEST_F(EditorWidgetTest, PanelsSlideAndStageTakesTheirRoom) {
     qputenv("GRIDLOOM_REDUCE_MOTION", reduce ? "1" : "0");
     m.setSidebarShown(true);
     m.setInspectorShown(true);
-    EditorView view(m, {}, settings(), nullptr, &driver);
-    view.resize(1400, 900);
-    view.show();
-    QCoreApplication::processEvents();
+    auto editor = openEditor();
+    EditorView& view = *editor;
     QWidget* sidebar = view.sidebarPanel();
     QWidget* stage = view.content();
     EXPECT_EQ(sidebar->x(), 10);
@@ -334,12 +340,8 @@ TEST_F(EditorWidgetTest, PanelsSlideAndStageTakesTheirRoom) {
 // The drawer: the shelf grows while the drawer moves up; closing keeps its content until it is out.
 TEST_F(EditorWidgetTest, DrawerSlidesWithTheShelf) {
   AppModel& m = sample();
-  ShelfView* shelf = nullptr;
-  EditorView view(m, {}, settings(), nullptr, &driver);
-  view.resize(1400, 900);
-  view.show();
-  QCoreApplication::processEvents();
-  shelf = view.content()->shelf();
+  auto editor = openEditor();
+  ShelfView* shelf = editor->content()->shelf();
   EXPECT_EQ(shelf->height(), ShelfView::kStripHeight);
   EXPECT_FALSE(shelf->drawer()->isVisible());
   m.setDrawerExpanded(true);
@@ -401,10 +403,8 @@ TEST_F(EditorWidgetTest, SectionOpensAndClosesByMotion) {
 // The notice pill comes down from the top edge and goes back up with the text it showed.
 TEST_F(EditorWidgetTest, NoticePillEntersFromTheTop) {
   AppModel& m = sample();
-  EditorView view(m, {}, settings(), nullptr, &driver);
-  view.resize(1400, 900);
-  view.show();
-  QCoreApplication::processEvents();
+  auto editor = openEditor();
+  EditorView& view = *editor;
   QWidget* pill = view.content()->noticePill();
   EXPECT_FALSE(pill->isVisible());
   m.showNotice("Saved profile “Work”");
@@ -435,10 +435,11 @@ TEST_F(EditorWidgetTest, ReviewButtonPops) {
     EXPECT_TRUE(button.isEnabled());
     EXPECT_EQ(button.popping(), !reduce);
     run(0.15);
-    if (reduce)
+    if (reduce) {
       EXPECT_EQ(button.popScale(), 1);
-    else
+    } else {
       EXPECT_GT(button.popScale(), 1.03);
+    }
     scheduler->advance(std::chrono::milliseconds(180));
     EXPECT_FALSE(button.popping());
     run(1.5);
@@ -453,10 +454,8 @@ TEST_F(EditorWidgetTest, ReviewButtonPops) {
 // The stage's top band: the Organise gallery slides in while shown, else the suggestions tray while proposals wait.
 TEST_F(EditorWidgetTest, GalleryAndTrayAboveTheStage) {
   AppModel& m = sample();
-  EditorView view(m, {}, settings(), nullptr, &driver);
-  view.resize(1400, 900);
-  view.show();
-  QCoreApplication::processEvents();
+  auto editor = openEditor();
+  EditorView& view = *editor;
   EditorContent* content = view.content();
   EXPECT_FALSE(content->galleryHost()->isVisible());
   EXPECT_FALSE(content->tray()->isVisible());
@@ -505,9 +504,8 @@ TEST_F(EditorWidgetTest, RendersWholeEditor) {
     for (bool open : {false, true}) {
       m.setDrawerExpanded(open);
       m.setSidebarShown(true);
-      EditorView view(m, {}, settings(), nullptr, &driver);
-      view.resize(1600, 1000);
-      view.show();
+      auto editor = openEditor({1600, 1000});
+      EditorView& view = *editor;
       for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
       const QImage image = renderAt2x(
           view, QStringLiteral("editor_%1_%2.png").arg(appearance, open ? "drawer_open" : "drawer_closed"));
@@ -553,9 +551,8 @@ TEST_F(EditorWidgetTest, RendersBankTrayNoticeAndGallery) {
     for (bool gallery : {false, true}) {
       m.setShowGallery(gallery);
       m.showNotice("Moved 4 items to the App Bank");
-      EditorView view(m, {}, settings(), nullptr, &driver);
-      view.resize(1600, 1000);
-      view.show();
+      auto editor = openEditor({1600, 1000});
+      EditorView& view = *editor;
       run(1.5);
       if (gallery) testing::pumpUntil([&] { return !view.content()->gallery()->computing(); });
       for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
