@@ -11,6 +11,7 @@
 
 #include "Gridloom/canvas/drop_registry.h"
 #include "Gridloom/editor/editor_hooks.h"
+#include "Gridloom/editor/presence.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/style/chrome_controls.h"
 
@@ -41,24 +42,37 @@ class SidebarRow : public PressableButton {
   std::optional<QString> detail_;
 };
 
-// A titled section whose content folds away; the owner keeps the open state (getter and setter).
+// A titled section whose content folds away; the owner keeps the open state (getter and setter). The content
+// moves in from the top edge while the section grows, fading in, and back out when it closes.
 class CollapsibleSection : public QWidget {
   Q_OBJECT
  public:
   CollapsibleSection(QString title, std::function<bool()> isOpen, std::function<void(bool)> setOpen,
-                     std::function<void(QVBoxLayout&)> content, QWidget* parent = nullptr);
+                     std::function<void(QVBoxLayout&)> content, QWidget* parent = nullptr,
+                     AnimationDriver& driver = AnimationDriver::shared());
   bool isOpen() const { return isOpen_(); }
   QAbstractButton* header() const { return header_; }
+  // The content, while open or closing; none once closed.
+  QWidget* body() const { return body_; }
+  // The height the content takes now (grows and shrinks while it moves).
+  int bodySlot() const;
   // Builds the content again from the owner's values (only while open).
   void rebuild();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void placeBody();
+  void dropBody();
   QString title_;
   std::function<bool()> isOpen_;
   std::function<void(bool)> setOpen_;
   std::function<void(QVBoxLayout&)> content_;
   PressableButton* header_;
+  QWidget* clip_;
   QWidget* body_;
+  Presence openIn_;
 };
 
 class SidebarView : public QWidget {
@@ -66,7 +80,7 @@ class SidebarView : public QWidget {
  public:
   static constexpr int kWidth = 248;
   SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSettings> settings = nullptr,
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, AnimationDriver& driver = AnimationDriver::shared());
 
   CollapsibleSection* profilesSection() const { return profiles_; }
   CollapsibleSection* historySection() const { return history_; }
