@@ -9,6 +9,7 @@
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
 #include "Gridloom/shell/mnemonic_text.h"
+#include "Gridloom/style/coach_anchors.h"
 
 namespace gridloom {
 
@@ -161,6 +162,7 @@ EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent) : QWidget(parent)
   zoomIn_->setToolTip(helpWithShortcut(text("toolbar.zoomIn"), QStringLiteral("⌘+")));
   inspector_ = toolButton(this, "inspectorToggle", {}, "sidebar.right");
   review_ = new ReviewButton(model, this);
+  registerCoachMark(review_, coach::review, CoachEdge::bottom);
 
   row->addWidget(sidebar_);
   row->addWidget(undo_);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Gridloom/canvas/canvas_anchors.h"
 #include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
@@ -16,6 +17,7 @@
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/inspector/inspector_view.h"
 #include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/coach_anchors.h"
 #include "Gridloom/style/glass.h"
 
 namespace gridloom {
@@ -30,6 +32,8 @@ EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHook
   stack->setSpacing(10);
   canvas_ = new CanvasView(model, registry, AnimationDriver::shared(), this);
   canvas_->setReduceMotion(reduceMotionEnabled());
+  registerCoachMark(canvas_, coach::drag, CoachEdge::trailing, [c = canvas_] { return firstColumnArea(*c, &ColumnLayout::phone); }, &CanvasView::framesChanged);
+  registerCoachMark(canvas_, coach::reach, CoachEdge::top, [c = canvas_] { return firstColumnArea(*c, &ColumnLayout::caption); }, &CanvasView::framesChanged);
   if (hooks.attachCanvas) hooks.attachCanvas(*canvas_);
   shelf_ = new ShelfView(model, registry, std::move(hooks), this);
   stack->addWidget(canvas_, 1);

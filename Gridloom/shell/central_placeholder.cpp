@@ -1,15 +1,17 @@
 #include "Gridloom/shell/central_placeholder.h"
 
 #include "Gridloom/editor/editor_view.h"
+#include "Gridloom/flows/coach_marks.h"
 #include "Gridloom/flows/root_view.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/organise/views/command_palette.h"
 
 namespace gridloom {
 
-// The root view: welcome, connect or the editor, as the model's mode says. The editor hosts the command palette.
+// The root view: welcome, connect or the editor, as the model's mode says. The editor hosts the command palette;
+// the guided tour lies over the whole root view.
 QWidget* makeCentralView(AppModel& model, QWidget* parent) {
-  return new RootView(
+  auto* root = new RootView(
       model,
       [&model](QWidget* p) {
         EditorHooks hooks;
@@ -17,6 +19,8 @@ QWidget* makeCentralView(AppModel& model, QWidget* parent) {
         return new EditorView(model, std::move(hooks), nullptr, p);
       },
       parent);
+  installCoachMarks(model, *root);
+  return root;
 }
 
 }  // namespace gridloom
