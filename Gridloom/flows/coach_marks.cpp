@@ -324,12 +324,17 @@ void CoachMarks::refresh() {
 
 void CoachMarks::hidePopover() {
   if (!shown_) return;
-  const bool hadFocus = card_->hasFocus();
   shown_.reset();
+  // Hand the keyboard back before hiding: a hidden focus widget would pass it on to the next control in the chain.
+  if (card_->hasFocus()) {
+    if (focusBefore_ && focusBefore_->isVisible())
+      focusBefore_->setFocus(Qt::PopupFocusReason);
+    else
+      card_->clearFocus();
+  }
+  focusBefore_ = nullptr;
   popover_->hide();
   card_->hide();
-  if (hadFocus && focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::PopupFocusReason);
-  focusBefore_ = nullptr;
 }
 
 void CoachMarks::closedByUser() {
@@ -338,7 +343,8 @@ void CoachMarks::closedByUser() {
 }
 
 void CoachMarks::scheduleRefresh() {
-  if (refreshQueued_) return;
+  // Anchored areas move on every animation tick of the stage: nothing to follow while no tour runs.
+  if (refreshQueued_ || (!model_.coachStep() && !shown_)) return;
   refreshQueued_ = true;
   QMetaObject::invokeMethod(this, &CoachMarks::refresh, Qt::QueuedConnection);
 }
