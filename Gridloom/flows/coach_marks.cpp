@@ -29,6 +29,16 @@ PhysicalEdge physicalEdge(CoachEdge edge, Qt::LayoutDirection direction) {
   return PhysicalEdge::bottom;
 }
 
+QPointF edgeMiddle(const QRectF& r, PhysicalEdge edge) {
+  switch (edge) {
+    case PhysicalEdge::left: return QPointF(r.left(), r.center().y());
+    case PhysicalEdge::right: return QPointF(r.right(), r.center().y());
+    case PhysicalEdge::top: return QPointF(r.center().x(), r.top());
+    case PhysicalEdge::bottom: return QPointF(r.center().x(), r.bottom());
+  }
+  return r.center();
+}
+
 namespace {
 
 using M = CoachPopoverMetrics;
@@ -46,11 +56,12 @@ CoachPlacement placeCoachPopover(const QRectF& anchor, CoachEdge edge, const QSi
   out.side = physicalEdge(edge, direction);
   const QRectF room = bounds.adjusted(M::inset, M::inset, -M::inset, -M::inset);
   const bool vertical = out.side == PhysicalEdge::top || out.side == PhysicalEdge::bottom;
+  const QPointF middle = edgeMiddle(anchor, out.side);
   // How far the tip may slide along the bubble's edge: clear of the corners and of the arrow's own half width.
   const double keep = M::radius + M::arrowWidth / 2;
 
   if (vertical) {
-    const double tipX = anchor.center().x();
+    const double tipX = middle.x();
     const double left = slideInto(tipX - size.width() / 2, size.width(), room.left(), room.right());
     double top = out.side == PhysicalEdge::top ? anchor.top() - M::arrowLength - size.height()
                                                : anchor.bottom() + M::arrowLength;
@@ -61,7 +72,7 @@ CoachPlacement placeCoachPopover(const QRectF& anchor, CoachEdge edge, const QSi
     out.tip = QPointF(std::clamp(tipX, out.bubble.left() + keep, std::max(out.bubble.left() + keep, out.bubble.right() - keep)),
                       tipY);
   } else {
-    const double tipY = anchor.center().y();
+    const double tipY = middle.y();
     const double top = slideInto(tipY - size.height() / 2, size.height(), room.top(), room.bottom());
     double left = out.side == PhysicalEdge::left ? anchor.left() - M::arrowLength - size.width()
                                                  : anchor.right() + M::arrowLength;

@@ -36,6 +36,8 @@ class ChromeButton;
 
 enum class PhysicalEdge { left, top, right, bottom };
 PhysicalEdge physicalEdge(CoachEdge edge, Qt::LayoutDirection direction);
+// The middle of a rectangle's edge: where the arrow points.
+QPointF edgeMiddle(const QRectF& rect, PhysicalEdge edge);
 
 struct CoachPopoverMetrics {
   static constexpr double arrowLength = 10;  // from the bubble's edge to the tip

@@ -138,16 +138,9 @@ class CoachTour : public FlowsTest {
     QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
     QCoreApplication::sendEvent(tour->card(), &e);
   }
-  // The tip lies at the middle of the edge of `view` that `side` names, in host coordinates.
-  QPointF edgeMiddle(QWidget* view, PhysicalEdge side) {
-    const QRectF r(view->mapTo(host.get(), QPoint(0, 0)), QSizeF(view->size()));
-    switch (side) {
-      case PhysicalEdge::left: return QPointF(r.left(), r.center().y());
-      case PhysicalEdge::right: return QPointF(r.right(), r.center().y());
-      case PhysicalEdge::top: return QPointF(r.center().x(), r.top());
-      case PhysicalEdge::bottom: return QPointF(r.center().x(), r.bottom());
-    }
-    return {};
+  // The middle of the edge of `view` that `side` names, in host coordinates.
+  QPointF middleOf(QWidget* view, PhysicalEdge side) {
+    return edgeMiddle(QRectF(view->mapTo(host.get(), QPoint(0, 0)), QSizeF(view->size())), side);
   }
 
   std::unique_ptr<QWidget> host;
@@ -180,7 +173,7 @@ TEST_F(CoachTour, NextWalksThePopoverFromViewToViewAndGotItEndsTheTour) {
     EXPECT_EQ(tour->card()->width(), CoachMarkCard::kWidth);
     EXPECT_EQ(catalogue::coachProgressText(row.step + 1, 3), row.progress);
     EXPECT_EQ(tour->placement().side, row.side);
-    EXPECT_EQ(tour->placement().tip, edgeMiddle(row.view, row.side));
+    EXPECT_EQ(tour->placement().tip, middleOf(row.view, row.side));
     EXPECT_EQ(tour->card()->mainButton()->text(), row.main);
     EXPECT_EQ(tour->card()->skipButton()->isVisible(), row.skip);
     EXPECT_TRUE(tour->card()->hasFocus() || !host->isActiveWindow());

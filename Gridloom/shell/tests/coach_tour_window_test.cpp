@@ -26,16 +26,6 @@ void settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
-QPointF edgeMiddle(const QRectF& r, PhysicalEdge side) {
-  switch (side) {
-    case PhysicalEdge::left: return QPointF(r.left(), r.center().y());
-    case PhysicalEdge::right: return QPointF(r.right(), r.center().y());
-    case PhysicalEdge::top: return QPointF(r.center().x(), r.top());
-    case PhysicalEdge::bottom: return QPointF(r.center().x(), r.bottom());
-  }
-  return {};
-}
-
 TEST(CoachTourWindow, WalksTheTourOverTheEditorOnTheSamplePhone) {
   QTemporaryDir dir;
   AppModelContext context;
