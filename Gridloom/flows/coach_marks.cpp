@@ -113,6 +113,10 @@ QPainterPath coachPopoverShape(const CoachPlacement& placement) {
   return bubble.united(pointer).simplified();
 }
 
+QColor coachPopoverFill(ColorScheme scheme) {
+  return (scheme == ColorScheme::dark ? Theme::surfaceHover : Theme::surface).resolve(scheme);
+}
+
 // ---- Card --------------------------------------------------------------------------------------------------------
 
 namespace {
@@ -252,7 +256,7 @@ class CoachPopover : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const ColorScheme scheme = systemColorScheme();
     p.translate(-QPointF(pos()));
-    drawPanelSurface(p, PanelSurface{coachPopoverShape(placement_), Theme::surface.resolve(scheme), true}, scheme);
+    drawPanelSurface(p, PanelSurface{coachPopoverShape(placement_), coachPopoverFill(scheme), true}, scheme);
   }
 
  private:

@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "Gridloom/style/coach_anchors.h"
+#include "Gridloom/style/theme.h"
 
 class QAbstractButton;
 
@@ -63,6 +64,9 @@ CoachPlacement placeCoachPopover(const QRectF& anchor, CoachEdge edge, const QSi
 
 // The bubble with its arrow, as one outline.
 QPainterPath coachPopoverShape(const CoachPlacement& placement);
+// The popover's fill: the surface in light appearance; in dark a step lighter, raised above the dark panels and the
+// phone's black frame it often points at.
+QColor coachPopoverFill(ColorScheme scheme);
 
 class CoachMarkCard : public QWidget {
   Q_OBJECT

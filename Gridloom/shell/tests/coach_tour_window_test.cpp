@@ -89,7 +89,7 @@ TEST(CoachTourWindow, WalksTheTourOverTheEditorOnTheSamplePhone) {
                                    .arg(dark ? QStringLiteral("-dark") : QString())));
       // The card's padding shows the popover's surface over whatever lies beneath.
       const QPoint padding = window.centralWidget()->mapTo(&window, (placement.bubble.topLeft() + QPointF(6, placement.bubble.height() / 2)).toPoint());
-      const QColor surface = Theme::surface.resolve(scheme);
+      const QColor surface = coachPopoverFill(scheme);
       const QColor seen = image.pixelColor(padding * image.devicePixelRatio());
       EXPECT_NEAR(seen.redF(), surface.redF(), 0.04);
       EXPECT_NEAR(seen.blueF(), surface.blueF(), 0.04);
