@@ -223,13 +223,31 @@ void CoachMarkCard::paintEvent(QPaintEvent*) {
   p.drawText(l.body, kWrap, catalogue::coachBody(step_));
 }
 
-void CoachMarkCard::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: main_->click(); return;
-    case Qt::Key_Escape: emit dismissed(); return;
-    default: QWidget::keyPressEvent(event);
+namespace {
+
+// Return and Enter press the main button, Escape closes; with a modifier they stay the window's shortcuts.
+bool isCardKey(const QKeyEvent* event) {
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
+}
+
+}  // namespace
+
+bool CoachMarkCard::event(QEvent* event) {
+  // The card has the keyboard: its keys win over window shortcuts on the same key.
+  if (event->type() == QEvent::ShortcutOverride && isCardKey(static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
   }
+  return QWidget::event(event);
+}
+
+void CoachMarkCard::keyPressEvent(QKeyEvent* event) {
+  if (!isCardKey(event)) return QWidget::keyPressEvent(event);
+  if (event->key() == Qt::Key_Escape)
+    emit dismissed();
+  else
+    main_->click();
 }
 
 void CoachMarkCard::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -92,6 +92,7 @@ class CoachMarkCard : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
   // A press on the card stays on it: passed up to the host it would count as a press outside.
   void mousePressEvent(QMouseEvent* event) override;
 

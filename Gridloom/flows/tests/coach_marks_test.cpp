@@ -134,8 +134,8 @@ class CoachTour : public FlowsTest {
                   Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
   }
-  void key(int k) {
-    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+  void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, k, modifiers);
     QCoreApplication::sendEvent(tour->card(), &e);
   }
   // The middle of the edge of `view` that `side` names, in host coordinates.
@@ -189,7 +189,7 @@ TEST_F(CoachTour, NextWalksThePopoverFromViewToViewAndGotItEndsTheTour) {
 }
 
 TEST_F(CoachTour, EveryWayOfClosingEndsTheTourAndKeepsItEnded) {
-  enum class Way { skip, outsidePress, escape, returnKey };
+  enum class Way { skip, outsidePress, escape, returnKey, controlReturn };
   struct Row {
     const char* name;
     int step;
@@ -204,6 +204,7 @@ TEST_F(CoachTour, EveryWayOfClosingEndsTheTourAndKeepsItEnded) {
       {"Escape", 0, Way::escape, std::nullopt},
       {"Return presses Next", 0, Way::returnKey, 1},
       {"Return presses Got It", 2, Way::returnKey, std::nullopt},
+      {"Return with a modifier is left to the window", 0, Way::controlReturn, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -217,6 +218,7 @@ TEST_F(CoachTour, EveryWayOfClosingEndsTheTourAndKeepsItEnded) {
       case Way::outsidePress: press(stage); break;
       case Way::escape: key(Qt::Key_Escape); break;
       case Way::returnKey: key(Qt::Key_Return); break;
+      case Way::controlReturn: key(Qt::Key_Return, Qt::ControlModifier); break;
     }
     EXPECT_EQ(model().coachStep(), row.after);
     EXPECT_EQ(seen(), !row.after.has_value());
