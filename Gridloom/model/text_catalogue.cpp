@@ -282,6 +282,9 @@ const std::vector<Entry> kTable = {
     {"coach.drag.title", "Drag to rearrange"},
     {"coach.reach.title", "Busy apps belong up front"},
     {"coach.review.title", "Nothing changes until you review"},
+    {"coach.skip", "Skip"},
+    {"coach.next", "Next"},
+    {"coach.done", "Got It"},
     // Says what a drop really does: it takes the place; Option swaps.
     {"coach.drag.body",
      "Drag an app to another spot, page or the dock. Drop it on an app to take its place; hold Option to swap "

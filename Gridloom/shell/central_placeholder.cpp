@@ -1,6 +1,7 @@
 #include "Gridloom/shell/central_placeholder.h"
 
 #include "Gridloom/editor/editor_view.h"
+#include "Gridloom/flows/coach_marks.h"
 #include "Gridloom/flows/root_view.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/organise/views/command_palette.h"
@@ -9,9 +10,9 @@
 namespace gridloom {
 
 // The root view: welcome, connect or the editor, as the model's mode says. The editor hosts the command palette
-// and the drag engine.
+// and the drag engine; the guided tour lies over the whole root view.
 QWidget* makeCentralView(AppModel& model, QWidget* parent) {
-  return new RootView(
+  auto* root = new RootView(
       model,
       [&model](QWidget* p) {
         EditorHooks hooks;
@@ -20,6 +21,8 @@ QWidget* makeCentralView(AppModel& model, QWidget* parent) {
         return new EditorView(model, std::move(hooks), nullptr, p);
       },
       parent);
+  installCoachMarks(model, *root);
+  return root;
 }
 
 }  // namespace gridloom
