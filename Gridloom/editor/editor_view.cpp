@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Gridloom/canvas/canvas_overlays.h"
 #include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
@@ -62,6 +63,12 @@ EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHook
   canvas_ = new CanvasView(model, registry, AnimationDriver::shared(), this);
   canvas_->setReduceMotion(reduceMotionEnabled());
   if (hooks.attachCanvas) hooks.attachCanvas(*canvas_);
+  std::function<void(const PageDragStart&)> pageDrag;  // captions are dragged only when a drag engine is there
+  if (hooks.beginDrag)
+    pageDrag = [begin = hooks.beginDrag](const PageDragStart& s) {
+      begin(EditorDragStart{EditorDragStart::Kind::page, {}, {}, s.page, s.size, s.origin, s.press, s.current});
+    };
+  installCanvasOverlays(*canvas_, std::move(pageDrag));
   column->addWidget(canvas_, 1);
   stack->addLayout(column, 1);
   shelf_ = new ShelfView(model, registry, std::move(hooks), this, driver);
