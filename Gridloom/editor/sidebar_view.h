@@ -93,6 +93,7 @@ class SidebarView : public QWidget {
 
   AppModel& model_;
   EditorHooks hooks_;
+  AnimationDriver& driver_;
   std::shared_ptr<QSettings> settings_;
   QWidget* header_;
   QWidget* pages_;
