@@ -1,6 +1,7 @@
 #include "Gridloom/shell/central_placeholder.h"
 
 #include "Gridloom/editor/editor_view.h"
+#include "Gridloom/flows/apply_sheet.h"
 #include "Gridloom/flows/root_view.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/organise/views/command_palette.h"
@@ -14,6 +15,7 @@ QWidget* makeCentralView(AppModel& model, QWidget* parent) {
       [&model](QWidget* p) {
         EditorHooks hooks;
         hooks.makePalette = [&model](QWidget* host) -> QWidget* { return new CommandPalette(model, host); };
+        hooks.makeApplyOverlay = [&model](QWidget* host) -> QWidget* { return new ApplySheet(model, host); };
         return new EditorView(model, std::move(hooks), nullptr, p);
       },
       parent);
