@@ -1,6 +1,7 @@
 #include "Gridloom/shell/central_placeholder.h"
 
 #include "Gridloom/editor/editor_view.h"
+#include "Gridloom/flows/apply_sheet.h"
 #include "Gridloom/flows/coach_marks.h"
 #include "Gridloom/flows/root_view.h"
 #include "Gridloom/model/app_model.h"
@@ -9,14 +10,15 @@
 
 namespace gridloom {
 
-// The root view: welcome, connect or the editor, as the model's mode says. The editor hosts the command palette
-// and the drag engine; the guided tour lies over the whole root view.
+// The root view: welcome, connect or the editor, as the model's mode says. The editor hosts the command palette,
+// the drag engine and the apply sheet; the guided tour lies over the whole root view.
 QWidget* makeCentralView(AppModel& model, QWidget* parent) {
   auto* root = new RootView(
       model,
       [&model](QWidget* p) {
         EditorHooks hooks;
         hooks.makePalette = [&model](QWidget* host) -> QWidget* { return new CommandPalette(model, host); };
+        hooks.makeApplyOverlay = [&model](QWidget* host) -> QWidget* { return new ApplySheet(model, host); };
         installDragHooks(model, hooks);
         return new EditorView(model, std::move(hooks), nullptr, p);
       },
