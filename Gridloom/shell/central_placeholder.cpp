@@ -7,16 +7,17 @@
 
 namespace gridloom {
 
-// The root view: welcome, connect or the editor, as the model's mode says. The editor hosts the command palette.
+// The editor hosts the command palette.
+EditorHooks makeEditorHooks(AppModel& model) {
+  EditorHooks hooks;
+  hooks.makePalette = [&model](QWidget* host) -> QWidget* { return new CommandPalette(model, host); };
+  return hooks;
+}
+
+// The root view: welcome, connect or the editor, as the model's mode says.
 QWidget* makeCentralView(AppModel& model, QWidget* parent) {
   return new RootView(
-      model,
-      [&model](QWidget* p) {
-        EditorHooks hooks;
-        hooks.makePalette = [&model](QWidget* host) -> QWidget* { return new CommandPalette(model, host); };
-        return new EditorView(model, std::move(hooks), nullptr, p);
-      },
-      parent);
+      model, [&model](QWidget* p) { return new EditorView(model, makeEditorHooks(model), nullptr, p); }, parent);
 }
 
 }  // namespace gridloom
