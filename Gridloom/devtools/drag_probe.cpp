@@ -39,6 +39,8 @@ class Probe {
       : model_(model), window_(&window), engine_(engine), directory_(std::move(directory)) {}
 
   QCoro::Task<> run();
+  // Every line and snapshot reached its file, and the run got as far as its first line.
+  bool ok() const { return wrote_ && !failedWrite_; }
 
  private:
   DropRegistry& registry() const { return engine_.registry(); }
@@ -46,26 +48,31 @@ class Probe {
 
   void line(const std::string& text) {
     log_ += text + "\n";
+    wrote_ = true;
     QSaveFile file(QDir(directory_).filePath(QStringLiteral("probe.txt")));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(log_.data(), qint64(log_.size()));
-    file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(log_.data(), qint64(log_.size())) == qint64(log_.size()) &&
+                         file.commit();
+    failedWrite_ = failedWrite_ || !written;
   }
   std::string state() const { return probeStateText(model_.hoverTarget(), model_.dragPreview().has_value(), model_.armedFolderTarget()); }
-  void snapshot(const std::string& name) const {
+  void snapshot(const std::string& name) {
     if (!window_) return;
     const QPixmap pixmap = window_->grab();
-    if (pixmap.isNull()) return;
-    pixmap.save(QDir(directory_).filePath(QString::fromStdString(name) + QStringLiteral(".png")), "PNG");
+    const bool written =
+        !pixmap.isNull() && pixmap.save(QDir(directory_).filePath(QString::fromStdString(name) + QStringLiteral(".png")), "PNG");
+    failedWrite_ = failedWrite_ || !written;
   }
   void post(QEvent::Type type, const QPointF& point) const;
-  QCoro::Task<> drag(const ItemID& id, QPointF target, milliseconds hold, std::string name);
+  // The name is a literal: a coroutine keeps no temporary of its caller's (GCC 12 destroys those twice).
+  QCoro::Task<> drag(const ItemID& id, QPointF target, milliseconds hold, const char* stepName);
 
   AppModel& model_;
   QPointer<QWidget> window_;
   DragEngine& engine_;
   QString directory_;
   std::string log_;
+  bool wrote_ = false;
+  bool failedWrite_ = false;
 };
 
 // A left-button event through the window's own event queue, so it reaches the canvas (and the engine's
@@ -78,7 +85,8 @@ void Probe::post(QEvent::Type type, const QPointF& point) const {
   QCoreApplication::postEvent(window_->windowHandle(), event);
 }
 
-QCoro::Task<> Probe::drag(const ItemID& id, QPointF target, milliseconds hold, std::string name) {
+QCoro::Task<> Probe::drag(const ItemID& id, QPointF target, milliseconds hold, const char* stepName) {
+  const std::string name = stepName;
   if (!model_.draft()) co_return;
   const HomeItem* found = model_.draft()->item(id);
   if (!found) co_return;
@@ -188,7 +196,7 @@ QCoro::Task<> Probe::run() {
 
 }  // namespace
 
-QCoro::Task<> runDragProbeIn(QString directory) {
+QCoro::Task<bool> runDragProbeIn(QString directory) {
   std::shared_ptr<AppModel> model = co_await openSampleModel();
   auto window = std::make_unique<QWidget>();
   window->setWindowTitle(QStringLiteral("Gridloom"));
@@ -199,7 +207,7 @@ QCoro::Task<> runDragProbeIn(QString directory) {
   window->move(-40000, -40000);
   window->show();
   auto* editor = window->findChild<EditorView*>();
-  if (!editor) co_return;
+  if (!editor) co_return false;
   // The application's window brings its engine; a build without one gets the engine and its layer here.
   DragEngine* engine = window->findChild<DragEngine*>();
   if (!engine) {
@@ -213,6 +221,7 @@ QCoro::Task<> runDragProbeIn(QString directory) {
   }
   Probe probe(*model, *window, *engine, directory);
   co_await probe.run();
+  co_return probe.ok();
 }
 
 }  // namespace gridloom

@@ -9,7 +9,8 @@
 namespace gridloom {
 
 // Makes its own headless model with the sample phone open and an off-screen window showing it, then runs the
-// script into `directory`.
-QCoro::Task<> runDragProbeIn(QString directory);
+// script into `directory`. False when the run wrote nothing (no editor, no draft of two pages) or a line or a
+// snapshot could not be written.
+QCoro::Task<bool> runDragProbeIn(QString directory);
 
 }  // namespace gridloom

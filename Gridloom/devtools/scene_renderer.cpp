@@ -136,19 +136,18 @@ std::unique_ptr<QWidget> makeSceneWindow(QWidget* view, const SceneRequest& requ
 
 }  // namespace
 
-QCoro::Task<> renderScene(SceneView view, SceneRequest request, QString directory, QStringList arguments,
-                          AppearanceOverride& appearance, std::chrono::milliseconds settle) {
-  if (!sceneWanted(request.name, arguments)) co_return;
+QCoro::Task<bool> renderScene(SceneView view, SceneRequest request, QString directory, QStringList arguments,
+                              AppearanceOverride& appearance, std::chrono::milliseconds settle) {
+  if (!sceneWanted(request.name, arguments)) co_return true;
   appearance.set(request.dark ? ColorScheme::dark : ColorScheme::light);
   QWidget* root = view();
-  if (!root) co_return;
+  if (!root) co_return false;
   std::unique_ptr<QWidget> window = makeSceneWindow(root, request);
   window->show();
   co_await QCoro::sleepFor(settle);
-  if (!window) co_return;
   const QImage image = captureScene(*window, request);
   window->hide();
-  if (!image.isNull()) image.save(QDir(directory).filePath(request.name + QStringLiteral(".png")), "PNG");
+  co_return !image.isNull() && image.save(QDir(directory).filePath(request.name + QStringLiteral(".png")), "PNG");
 }
 
 SavedSwitches saveDefaultSwitches(QSettings& settings) {

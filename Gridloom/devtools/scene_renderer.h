@@ -81,8 +81,8 @@ using SceneView = std::function<QWidget*()>;
 
 // One scene. Returns at once for a scene the filter leaves out. Otherwise sets the appearance, builds the view in
 // an off-screen window of the content size, waits `settle`, captures and writes `directory`/name.png (replacing a
-// file of that name). A scene whose image cannot be written is simply missing; nothing is reported.
-QCoro::Task<> renderScene(SceneView view, SceneRequest request, QString directory, QStringList arguments,
+// file of that name). False when a wanted scene's image could not be made or written.
+QCoro::Task<bool> renderScene(SceneView view, SceneRequest request, QString directory, QStringList arguments,
                           AppearanceOverride& appearance, std::chrono::milliseconds settle = kSceneSettle);
 
 // The three settings switches the screenshot run starts from, whatever the person last chose.

@@ -142,6 +142,26 @@ QWidget* sidebarScene(AppModel& model) {
   return backdrop;
 }
 
+// A drawn icon for an application this desktop has no icon for: the well-known ones in their own colour and symbol.
+void drawFallbackIcon(QPainter& painter, const QRectF& rect, const QString& name) {
+  struct Known {
+    const char* name;
+    const char* symbol;
+    QRgb color;
+  };
+  static constexpr Known known[] = {{"Finder", "folder.fill", 0x2F80ED},
+                                    {"Safari", "safari.fill", 0x1E88E5},
+                                    {"Notes", "note.text", 0xFFD60A},
+                                    {"Calendar", "calendar", 0xFF3B30},
+                                    {"Photos", "photo.on.rectangle", 0xFF9F0A}};
+  for (const Known& k : known)
+    if (name == QLatin1String(k.name)) {
+      drawDrawnIcon(painter, rect, QColor(k.color), k.symbol, false, IconAppearance::standard);
+      return;
+    }
+  drawDrawnIcon(painter, rect, placeholderColor(name.toStdString()), "app.dashed", false, IconAppearance::standard);
+}
+
 // The application icons of the paths beside the product's own, with their names.
 class AppIconRowView : public QWidget {
  public:
@@ -172,8 +192,8 @@ class AppIconRowView : public QWidget {
             const QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(QSize(128, 128), 2.0);
             if (!pixmap.isNull())
               painter.drawPixmap(r, pixmap, QRectF(pixmap.rect()));
-            else  // this desktop gives no icon for the path: the style's drawn icon in the name's colour
-              drawDrawnIcon(painter, r, placeholderColor(name.toStdString()), "app", false, IconAppearance::standard);
+            else  // this desktop gives no icon for the path: the style's drawn icon
+              drawFallbackIcon(painter, r, name);
           },
           name);
     };
@@ -202,19 +222,21 @@ const QStringList& iconRowPaths() {
 }
 
 // The settings window's AI Assistants pane on its own; the window stays as its (hidden) owner.
-QWidget* assistantsPane(AppModel&) {
+QWidget* assistantsPane(AppModel& model) {
   auto* host = new QWidget;
   auto* layout = new QVBoxLayout(host);
   layout->setContentsMargins(0, 0, 0, 0);
   SettingsActions actions;
-  actions.assistantsChanged = [](bool) {};
-  actions.checkForUpdates = [] {};
+  actions.assistantsChanged = model.hooks().assistantsChanged;
+  actions.checkForUpdates = model.hooks().checkForUpdates;
+  actions.helperPath = catalogue::assistantHelperPath();
   auto* window = new SettingsWindow(std::move(actions), host);
   window->setTab(SettingsTab::assistants);
   QTabWidget* tabs = window->tabs();
   QWidget* pane = tabs->currentWidget();
   tabs->removeTab(tabs->currentIndex());
   layout->addWidget(pane);
+  pane->setVisible(true);  // the tab widget hid it when it left
   return host;
 }
 
@@ -504,7 +526,7 @@ const std::vector<ScenePlan>& sceneTable() {
   return table;
 }
 
-QCoro::Task<> runScreenshotScenes(QString directory, QStringList arguments, QSettings& settings,
+QCoro::Task<QStringList> runScreenshotScenes(QString directory, QStringList arguments, QSettings& settings,
                                   std::chrono::milliseconds settle) {
   QDir().mkpath(directory);
   for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
@@ -512,6 +534,7 @@ QCoro::Task<> runScreenshotScenes(QString directory, QStringList arguments, QSet
   for (const DefaultSwitch& s : kDefaultSwitches) settings.setValue(QString::fromLatin1(s.key), s.value);
   settings.sync();
   AppearanceOverride appearance;
+  QStringList failed;
   SceneModels models;
   models.settings = &settings;
   for (const ScenePlan& plan : sceneTable()) {
@@ -528,11 +551,16 @@ QCoro::Task<> runScreenshotScenes(QString directory, QStringList arguments, QSet
     request.height = size.height();
     SceneModels* m = &models;
     QWidget* (*view)(SceneModels&) = plan.view;
-    co_await renderScene([m, view] { return view(*m); }, request, directory, arguments, appearance, settle);
+    // Made in a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<bool> render =
+        renderScene([m, view] { return view(*m); }, request, directory, arguments, appearance, settle);
+    const bool written = co_await render;
+    if (!written) failed << plan.name;
   }
   appearance.reset();
   settings.sync();
   restoreDefaultSwitches(settings, saved);
+  co_return failed;
 }
 
 }  // namespace gridloom

@@ -53,8 +53,9 @@ const std::vector<ScenePlan>& sceneTable();
 void applySceneEdits(AppModel& model);
 
 // The whole run into `directory` (created when missing). The three section switches of `settings` start at the
-// table's values and are put back at the end; the appearance follows the system again.
-QCoro::Task<> runScreenshotScenes(QString directory, QStringList arguments, QSettings& settings,
+// table's values and are put back at the end; the appearance follows the system again. Every scene runs; the result
+// names the wanted scenes whose image could not be made or written.
+QCoro::Task<QStringList> runScreenshotScenes(QString directory, QStringList arguments, QSettings& settings,
                                   std::chrono::milliseconds settle = kSceneSettle);
 
 }  // namespace gridloom

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 #include "Gridloom/devtools/scene_renderer.h"
 #include "Gridloom/devtools/screenshot_scenes.h"
 
@@ -121,6 +123,28 @@ TEST(Appearance, OverrideFollowsTheSceneAndResetPutsTheSystemBack) {
   }
   EXPECT_FALSE(qEnvironmentVariableIsSet("GRIDLOOM_APPEARANCE"));
   EXPECT_EQ(systemColorScheme(), before);
+}
+
+}  // namespace
+}  // namespace gridloom
+
+namespace gridloom {
+namespace {
+
+// Every preparation runs, no scene is wanted, and the switches come back as they were.
+TEST(ScreenshotRun, FilteredOutRunPreparesEverySceneWritesNothingAndRestoresTheSwitches) {
+  QTemporaryDir dir;
+  QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+  settings.setValue("sidebar.historyOpen", true);
+  const QString out = dir.filePath("shots");
+  const QStringList arguments = {"Gridloom", "--render-screenshots", out, "--only", ","};
+  const QStringList failed = QCoro::waitFor(runScreenshotScenes(out, arguments, settings));
+  EXPECT_TRUE(failed.isEmpty());
+  EXPECT_TRUE(QDir(out).exists());
+  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+  EXPECT_FALSE(settings.contains("sidebar.profilesOpen"));
+  EXPECT_FALSE(settings.contains("inspector.detailsOpen"));
+  EXPECT_EQ(settings.value("sidebar.historyOpen"), QVariant(true));
 }
 
 }  // namespace
