@@ -594,6 +594,11 @@ void CanvasView::setDrawsHeatKey(bool draws) {
   update();
 }
 
+void CanvasView::setDrawsAddPageCard(bool draws) {
+  drawsAddPageCard_ = draws;
+  update();
+}
+
 void CanvasView::setReduceMotion(bool reduceMotion) {
   reduceMotion_ = reduceMotion;
   refreshStates();
@@ -1032,10 +1037,11 @@ void CanvasView::drawStage(QPainter& painter, const QRectF& stageRect, const QRe
       for (const TileNode* node : it->second)
         if (node->live && shows(nodeReach(*node))) drawLiveNode(painter, *node, ctx);
   }
-  if (layout_.addPageCard && shows(layout_.addPageCard->adjusted(-2, -2, 2, 2))) {
+  if (drawsAddPageCard_ && layout_.addPageCard && shows(layout_.addPageCard->adjusted(-2, -2, 2, 2))) {
     strokeInside(painter, RoundedShape{*layout_.addPageCard, layout_.addPageRadius}, 1,
                  withAlpha(Theme::inkSecondary.resolve(ctx.scheme), 0.5), {6, 5});
   }
+  for (CanvasLayer* layer : layers_) layer->paintStage(painter, *this, stageRect);
   if (layout_.mode == StageMode::focus) drawFocusChrome(painter, ctx, region);
 }
 
