@@ -84,14 +84,19 @@ class EditorDragTest : public testing::ModelTest {
   void press(QPointF p) { QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, p.toPoint()); }
   void moveTo(QPointF p) { QTest::mouseMove(window->windowHandle(), p.toPoint()); }
   void release(QPointF p) { QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, p.toPoint()); }
+  // 16 ms of the model's timers, then what the event loop has queued (the canvas syncs its zones there).
+  void frame() {
+    scheduler->advance(16ms);
+    QCoreApplication::processEvents();
+  }
   // Press, twelve moves 16 ms apart, rest at the destination for `hold`, then `last` before the release.
   void carry(QPointF from, QPointF to, std::chrono::milliseconds hold, const std::function<void()>& last = {}) {
     press(from);
     for (int k = 1; k <= 12; ++k) {
       moveTo(from + (to - from) * (k / 12.0));
-      scheduler->advance(16ms);
+      frame();
     }
-    scheduler->advance(hold);
+    for (auto held = 0ms; held < hold; held += 16ms) frame();
     moveTo(to);
     if (last) last();
     release(to);
@@ -216,14 +221,19 @@ std::function<void(EditorDragTest&)> landsIn(const char* id, Container c) {
   return [id, c](EditorDragTest& t) { EXPECT_EQ(t.containerOf(id), std::optional<Container>(c)) << id; };
 }
 
-// A page thumbnail in the sidebar dropped on another page of the stage moves the page there.
+// A page thumbnail in the sidebar dropped on another page of the stage, or on another thumbnail, moves the page.
 TEST_F(EditorDragTest, PageThumbnailReordersPages) {
   AppModel& m = model();
   const Page first = m.draft()->pages[0];
-  QWidget* thumb = thumbnail("Page 1");
-  const QRectF target = zone(drop_target::InContainer{container::PageAt{1}});
-  carry(widgetRect(thumb).center(), target.center(), 100ms);
+  carry(widgetRect(thumbnail("Page 1")).center(), zone(drop_target::InContainer{container::PageAt{1}}).center(),
+        100ms);
   EXPECT_EQ(m.draft()->pages[1], first);
+  m.undo();
+  testing::pump();
+  ASSERT_EQ(m.draft()->pages[0], first);
+  carry(widgetRect(thumbnail("Page 1")).center(), widgetRect(thumbnail("Page 3")).center(), 100ms);
+  EXPECT_EQ(m.draft()->pages[2], first);
+  EXPECT_EQ(m.undoStack().size(), 1);
 }
 
 // One frame mid-drag, as the window shows it: the carried icon over the reflowed page.
@@ -233,6 +243,10 @@ TEST_F(EditorDragTest, RendersAFrameMidDrag) {
   const QPointF drop(to.left() + 3, to.center().y());
   carry(from.center(), drop, 400ms, [&] {
     ASSERT_TRUE(model().dragPreview());
+    // The stage's tiles glide to the preview on the window's own clock; then the hand moves a point.
+    testing::pumpUntil([] { return !AnimationDriver::shared().isRunning(); });
+    moveTo(drop + QPointF(1, 0));
+    EXPECT_EQ(model().hoverTarget(), (DropTarget{drop_target::Item{ItemID("com.apple.Maps")}}));
     QImage image(window->size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
@@ -241,6 +255,10 @@ TEST_F(EditorDragTest, RendersAFrameMidDrag) {
     image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("editor_drag_mid.png"));
     auto* layer = qobject_cast<DragLayer*>(view->dragLayer());
     ASSERT_TRUE(layer->pictureShown());
+    // The carried icon and the page reflowed under it, close up.
+    const QPoint centre = (layer->pictureCentre() * 2).toPoint();
+    image.copy(QRect(centre - QPoint(360, 300), QSize(720, 600))).save(
+        QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("editor_drag_mid_closeup.png"));
     EXPECT_GT(image.pixelColor((layer->pictureCentre() * 2).toPoint()).alpha(), 200);
   });
 }
