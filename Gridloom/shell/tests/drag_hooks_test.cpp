@@ -105,6 +105,17 @@ class EditorDragTest : public testing::ModelTest {
   }
 
   AppModel& sample() { return model(); }
+  ItemID utilities() {
+    for (const HomeItem& item : model().draft()->pages[0])
+      if (item.isFolder()) return item.id;
+    ADD_FAILURE() << "no folder on page 1";
+    return ItemID("");
+  }
+  void openUtilities() {
+    model().setOpenFolder(utilities());
+    testing::pump();
+  }
+  ItemID carried{""};  // what a case carries, when it finds it itself
   std::optional<Container> containerOf(const std::string& id) {
     const auto slot = model().draft()->slot(ItemID(id));
     if (!slot) return std::nullopt;
@@ -186,6 +197,31 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"TileOntoASidebarPage", tile("com.apple.Maps"),
                  [](EditorDragTest& t) { return t.widgetRect(t.thumbnail("Page 3")).center(); }, 100ms,
                  landsIn("com.apple.Maps", container::PageAt{2})},
+        DragCase{"TileIntoAnOpenFolder",
+                 [](EditorDragTest& t) {
+                   t.openUtilities();
+                   t.carried = t.sample().draft()->pages[1][0].id;
+                   return t.art(t.carried).center();
+                 },
+                 [](EditorDragTest& t) {
+                   return t.zone(drop_target::InContainer{container::Folder{t.utilities(), 0}}).center();
+                 },
+                 300ms,
+                 [](EditorDragTest& t) {
+                   EXPECT_EQ(t.containerOf(t.carried.raw()), std::optional<Container>(container::Folder{t.utilities(), 0}));
+                 }},
+        DragCase{"ItemOutOfAnOpenFolderOntoAPage",
+                 [](EditorDragTest& t) {
+                   t.openUtilities();
+                   const ItemID first = t.sample().draft()->item(t.utilities())->folderPages().front().front().id;
+                   t.carried = first;
+                   return t.registry().nearestFrame(first, QPointF())->center();
+                 },
+                 [](EditorDragTest& t) { return belowPage(t, 1); }, 800ms,
+                 [](EditorDragTest& t) {
+                   EXPECT_EQ(t.containerOf(t.carried.raw()), std::optional<Container>(container::PageAt{1}));
+                   EXPECT_FALSE(t.sample().openFolder());
+                 }},
         DragCase{"TileIntoTheAppBank", tile("com.apple.Maps"),
                  [](EditorDragTest& t) { return t.zone(drop_target::Bank{}).center(); }, 100ms,
                  landsIn("com.apple.Maps", container::Bank{})},
