@@ -351,8 +351,10 @@ void CanvasView::relayout() {
       nodes_.erase(it);
       const bool landing = model_.landingIDs().contains(tile.id);
       const auto animation = landing ? std::nullopt : moveAnimation;
-      node->x.animateTo(tile.art.x(), animation);
-      node->y.animateTo(tile.art.y(), animation);
+      // A tile already bound there is left alone: retargeting to the same place would run its spring a tick, and a
+      // running spring takes the tile out of its column's picture.
+      if (node->x.target() != tile.art.x()) node->x.animateTo(tile.art.x(), animation);
+      if (node->y.target() != tile.art.y()) node->y.animateTo(tile.art.y(), animation);
       const TileLayout& was = node->layout;
       if (!(was.item == tile.item) || was.art.size() != tile.art.size() || was.label.size() != tile.label.size() ||
           was.showName != tile.showName || was.labelSize != tile.labelSize || was.page != tile.page ||

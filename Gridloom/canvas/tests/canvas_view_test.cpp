@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "Gridloom/canvas/marquee.h"
@@ -224,6 +225,96 @@ TEST_F(CanvasViewTest, RegistryFollowsScrollZoomAndAnimations) {
   settle();
   EXPECT_EQ(*v.tileArt(secondKey), target);
   expectRegistryMatchesNodes();
+}
+
+// Records the region of every paint the canvas receives.
+class PaintSpy : public QObject {
+ public:
+  explicit PaintSpy(QWidget& w) { w.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+  static std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+  }
+  QRect painted() const {
+    QRegion all;
+    for (const QRegion& r : regions) all += r;
+    return all.boundingRect();
+  }
+  std::vector<QRegion> regions;
+};
+
+TEST_F(CanvasViewTest, AReflowRepaintsOnlyThePageItMoves) {
+  AppModel& m = sample();
+  CanvasView& v = canvas();
+  settle();
+  QCoreApplication::processEvents();
+  PaintSpy spy(v);
+  const Page& page = m.draft()->pages[0];
+  ASSERT_TRUE(m.applyEdits({edit::Move{page.front().id, container::PageAt{0}, std::nullopt}}));
+  const QRectF phone = v.stageToWidget(v.stageLayout().columns[0].phone);
+  for (int frame = 0; frame < 4; ++frame) {
+    spy.regions.clear();
+    advance(1.0 / 60);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(spy.regions.empty()) << frame;
+    // Each tick repaints the moving tiles' old and new places: inside the first phone, never the whole stage.
+    EXPECT_TRUE(phone.adjusted(-40, -40, 40, 40).contains(QRectF(spy.painted()))) << frame << " " << PaintSpy::text(spy.painted());
+  }
+  const QImage mid = render("canvas-reflow-mid");
+  settle();
+  const QImage rest = render("canvas-reflow-rest");
+  // Mid-flight the tiles are between their places; at rest they are where the layout puts them.
+  const std::string secondKey = "tile/page-0/" + m.draft()->pages[0].front().id.raw();
+  const QPointF centre = v.stageLayout().tile(secondKey)->art.center();
+  EXPECT_EQ(*v.tileArt(secondKey), v.stageLayout().tile(secondKey)->art);
+  EXPECT_NE(at(mid, centre), at(rest, centre));
+}
+
+TEST_F(CanvasViewTest, ATargetedTileWobblesOnTheDriverAndRepaintsAlone) {
+  AppModel& m = holding(Layout{{app("d")}, {{app("a"), app("b"), app("c")}}, {}});
+  CanvasView& v = canvas();
+  settle();
+  m.liftItem(ItemID("c"));
+  m.hoverEnter(drop_target::Item{ItemID("a")});
+  settle();  // the target scale settles; the wobble keeps the driver running
+  EXPECT_TRUE(driver.isRunning());
+  QCoreApplication::processEvents();
+  PaintSpy spy(v);
+  advance(0.03);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(spy.regions.empty());
+  const QRectF tile = v.stageToWidget(*v.tileBounds("tile/page-0/a"));
+  EXPECT_TRUE(tile.adjusted(-40, -40, 40, 40).contains(QRectF(spy.painted()))) << PaintSpy::text(spy.painted());
+  EXPECT_FALSE(QRectF(spy.painted()).intersects(v.stageToWidget(*v.tileArt("tile/page-0/c"))));
+  render("canvas-jiggle");
+  m.clearDragState();
+  settle();
+  EXPECT_FALSE(driver.isRunning());
+}
+
+TEST_F(CanvasViewTest, AnOpenFolderBlursAndDimsItsPage) {
+  AppModel& m = holding(Layout{{app("d")}, {{app("a"), app("b"), app("c"), folder("f", {{app("x")}})}, {app("e")}}, {}});
+  CanvasView& v = canvas();
+  settle();
+  const QImage sharp = render("canvas-folder-closed");
+  m.setOpenFolder(ItemID("f"));
+  settle();
+  const QImage open = render("canvas-folder-open");
+  // Across a tile's edge the sharp page changes abruptly; blurred and dimmed, it barely changes.
+  const QRectF art = *v.tileArt("tile/page-0/a");
+  const auto step = [&](const QImage& image) {
+    const QPointF inside = art.center(), outside(art.right() + 6, art.center().y());
+    return std::abs(at(image, inside).lightness() - at(image, outside).lightness());
+  };
+  EXPECT_GT(step(sharp), 40);
+  EXPECT_LT(step(open), 12);
+  // The other page stays sharp.
+  const QRectF other = *v.tileArt("tile/page-1/e");
+  EXPECT_EQ(at(open, other.center()), at(sharp, other.center()));
 }
 
 TEST_F(CanvasViewTest, LeavingTilesDropTheirFrames) {
