@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Gridloom/canvas/page_menu.h"
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
 #include "Gridloom/editor/painted_widget.h"
@@ -238,9 +239,12 @@ class PageThumb : public QWidget {
  public:
   // Room around the phone for the focus ring (3.5 out), the hover scale and the shadow.
   static constexpr int kMargin = 7;
-  PageThumb(AppModel& model, std::vector<int> pages, double scale, EditorHooks hooks, QWidget* parent)
+  PageThumb(AppModel& model, std::vector<int> pages, double scale, EditorHooks hooks, AnimationDriver& driver,
+            QWidget* parent)
       : QWidget(parent), model_(model), pages_(std::move(pages)), scale_(scale), hooks_(std::move(hooks)),
-        icons_(model) {
+        icons_(model), hover_(driver, 0), focus_(driver, focused() ? 1 : 0) {
+    hover_.setOnChange([this] { update(); });
+    focus_.setOnChange([this] { update(); });
     setAttribute(Qt::WA_Hover);
     setToolTip(catalogue::text("sidebar.reorderHint"));
     setAccessibleName(title());
@@ -253,15 +257,33 @@ class PageThumb : public QWidget {
     if (pages_.size() == 1) return catalogue::pageTitle(pages_.front() + 1);
     return catalogue::pageSpreadTitle(pages_.front() + 1, pages_.back() + 1);
   }
+  // The page in view on the canvas lies in this spread.
+  bool focused() const {
+    const int spread = int(std::max<std::int64_t>(1, model_.deviceProfile().pagesShownTogether));
+    return pages_.front() / spread == model_.focusedPage() / spread;
+  }
+  // The focus ring moves with the panel animation.
+  void followFocus() {
+    const double target = focused() ? 1 : 0;
+    if (focus_.target() != target) focus_.animateTo(target, Theme::stateChange(reduceMotionEnabled()));
+    update();
+  }
 
  protected:
+  void enterEvent(QEnterEvent* e) override {
+    hover_.animateTo(1, Theme::press(reduceMotionEnabled()));
+    QWidget::enterEvent(e);
+  }
+  void leaveEvent(QEvent* e) override {
+    hover_.animateTo(0, Theme::press(reduceMotionEnabled()));
+    QWidget::leaveEvent(e);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ColorScheme scheme = systemColorScheme();
     const DeviceProfile profile = model_.deviceProfile();
-    const int spread = int(std::max<std::int64_t>(1, profile.pagesShownTogether));
-    const bool focused = pages_.front() / spread == model_.focusedPage() / spread;
+    const bool focused = this->focused();
     const bool dropTarget = model_.dragPage() && model_.hoverTarget() &&
                             *model_.hoverTarget() == DropTarget{drop_target::PageHeader{pages_.front()}};
     bool overflowing = false;
@@ -269,25 +291,29 @@ class PageThumb : public QWidget {
       if ((overflowing = model_.pageOverflows(page))) break;
     const QRectF thumb(QPointF(kMargin, kMargin), miniPhoneSize(profile, scale_));
     if (const Layout* layout = model_.displayedLayoutRef()) {
-      const bool hover = underMouse();
+      // Hover lifts it: a stronger shadow, and 4 % larger unless reduce motion is on.
+      const double hover = std::clamp(hover_.value(), 0.0, 1.0);
       p.save();
-      if (hover && !reduceMotionEnabled()) {
+      if (!reduceMotionEnabled()) {
+        const double grow = 1 + 0.04 * hover;
         p.translate(thumb.center());
-        p.scale(1.04, 1.04);
+        p.scale(grow, grow);
         p.translate(-thumb.center());
       }
       DrawContext ctx;
       ctx.scheme = scheme;
       ctx.iconAppearance = model_.iconAppearance();
-      const ShadowSpec shadow = hover ? ShadowSpec{blackAt(0.22), 8, QPointF(0, 4)} : ShadowSpec{blackAt(0.1), 3, QPointF(0, 2)};
+      auto mix = [hover](double rest, double hovered) { return rest + (hovered - rest) * hover; };
+      const ShadowSpec shadow{blackAt(mix(0.1, 0.22)), mix(3, 8), QPointF(0, mix(2, 4))};
       drawWithLayerShadow(p, thumb.adjusted(-3, -3, 3, 3), shadow, [&](QPainter& layer) {
         layer.translate(thumb.topLeft());
         drawMiniPhone(layer, *layout, pages_, profile, scale_, icons_, ctx);
       });
       p.restore();
-      if (dropTarget || focused) {
+      const double ring = dropTarget ? 1 : std::clamp(focus_.value(), 0.0, 1.0);
+      if (ring > 0) {
         const double w = dropTarget ? 2.5 : 2;
-        p.setPen(QPen(Theme::accent.resolve(scheme), w));
+        p.setPen(QPen(withAlpha(Theme::accent.resolve(scheme), ring), w));
         p.setBrush(Qt::NoBrush);
         p.drawPath(RoundedShape{thumb.adjusted(-3.5 + w / 2, -3.5 + w / 2, 3.5 - w / 2, 3.5 - w / 2), 11}.path());
       }
@@ -326,11 +352,8 @@ class PageThumb : public QWidget {
     dragging_ = false;
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
-    QMenu menu(this);
-    const int first = pages_.front();
-    menu.addAction(catalogue::text("canvas.movePageLeft"), this, [this, first] { model_.movePage(first, first - 1); });
-    menu.addAction(catalogue::text("canvas.movePageRight"), this, [this, first] { model_.movePage(first, first + 1); });
-    menu.exec(e->globalPos());
+    // The page's own menu, the same as its caption's on the canvas.
+    buildPageMenu(model_, pages_.front(), this)->popup(e->globalPos());
   }
 
  private:
@@ -341,6 +364,8 @@ class PageThumb : public QWidget {
   ModelIconSource icons_;
   std::optional<QPointF> press_;
   bool dragging_ = false;
+  AnimatedValue hover_;
+  AnimatedValue focus_;
 };
 
 std::vector<std::vector<int>> spreadsOf(int count, int size) {
@@ -369,6 +394,7 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
     : QWidget(parent),
       model_(model),
       hooks_(std::move(hooks)),
+      driver_(driver),
       settings_(settings ? std::move(settings)
                          : std::make_shared<QSettings>(QStringLiteral("com.vantiro"), QStringLiteral("gridloom"))) {
   setObjectName(QStringLiteral("sidebar"));
@@ -485,8 +511,11 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
   auto refreshReading = [this] { readAgain_->setEnabled(!model_.readStatus().has_value()); };
   refreshReading();
   connect(&model, &AppModel::readStatusChanged, this, refreshReading);
-  for (auto signal : {&AppModel::derivedChanged, &AppModel::focusedPageChanged})
-    connect(&model, signal, this, &SidebarView::rebuildPages);
+  connect(&model, &AppModel::derivedChanged, this, &SidebarView::rebuildPages);
+  connect(&model, &AppModel::focusedPageChanged, this, [this] {
+    for (QObject* child : pages_->children())
+      if (auto* thumb = dynamic_cast<PageThumb*>(child)) thumb->followFocus();
+  });
   for (auto signal : {&AppModel::dragPageChanged, &AppModel::hoverTargetChanged, &AppModel::iconsChanged})
     connect(&model, signal, pages_, qOverload<>(&QWidget::update));
   // A drag starts: the zones are measured where the thumbnails are now.
@@ -515,7 +544,7 @@ void SidebarView::rebuildPages() {
   const auto spreads = spreadsOf(layout ? int(layout->pages.size()) : 0, int(profile.pagesShownTogether));
   thumbs_.clear();
   for (std::size_t i = 0; i < spreads.size(); ++i) {
-    auto* thumb = new PageThumb(model_, spreads[i], wide ? 0.088 : 0.118, hooks_, pages_);
+    auto* thumb = new PageThumb(model_, spreads[i], wide ? 0.088 : 0.118, hooks_, driver_, pages_);
     thumbs_.emplace_back(thumb, spreads[i].front());
     grid->addWidget(thumb, int(i) / columns, int(i) % columns, Qt::AlignTop | Qt::AlignHCenter);
   }

@@ -107,6 +107,7 @@ class SidebarView : public QWidget {
 
   AppModel& model_;
   EditorHooks hooks_;
+  AnimationDriver& driver_;
   std::shared_ptr<QSettings> settings_;
   QWidget* header_;
   QWidget* pages_;

@@ -40,6 +40,16 @@ std::vector<QString> titles(const std::vector<LibraryFilter>& filters) {
   return out;
 }
 
+QImage renderAt2x(QWidget& view, const QString& name) {
+  QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  view.render(&image);
+  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+  image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name));
+  return image;
+}
+
 std::vector<std::string> names(const std::vector<InstalledApp>& apps) {
   std::vector<std::string> out;
   for (const auto& a : apps) out.push_back(a.name);
@@ -428,8 +438,11 @@ TEST_F(EditorWidgetTest, ReviewButtonPops) {
   for (bool reduce : {false, true}) {
     qputenv("GRIDLOOM_REDUCE_MOTION", reduce ? "1" : "0");
     while (!m.undoLabels().empty()) m.undo();
-    ReviewButton button(m, nullptr, driver);
-    button.show();
+    QWidget host;
+    host.resize(240, 60);
+    ReviewButton button(m, &host, driver);
+    button.move(40, 14);
+    host.show();
     EXPECT_FALSE(button.isEnabled());
     m.movePage(0, 1);
     EXPECT_TRUE(button.isEnabled());
@@ -439,6 +452,10 @@ TEST_F(EditorWidgetTest, ReviewButtonPops) {
       EXPECT_EQ(button.popScale(), 1);
     } else {
       EXPECT_GT(button.popScale(), 1.03);
+      button.adjustSize();
+      const QImage image = renderAt2x(host, QStringLiteral("review_button_pop.png"));
+      // Grown beyond its own frame: accent fill just outside the capsule's resting left edge.
+      EXPECT_GT(image.pixelColor(2 * (button.x() + 5), 2 * (button.y() + button.height() / 2 - 2)).blue(), 150);
     }
     scheduler->advance(std::chrono::milliseconds(180));
     EXPECT_FALSE(button.popping());
@@ -483,16 +500,6 @@ TEST_F(EditorWidgetTest, GalleryAndTrayAboveTheStage) {
   run(1.5);
   EXPECT_FALSE(content->galleryHost()->isVisible());
   EXPECT_TRUE(content->tray()->isVisible());
-}
-
-QImage renderAt2x(QWidget& view, const QString& name) {
-  QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(2);
-  image.fill(Qt::transparent);
-  view.render(&image);
-  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
-  image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name));
-  return image;
 }
 
 // The whole editor on the sample phone, light and dark, drawer open and closed; and one frame halfway through the
