@@ -44,7 +44,10 @@ SidebarRow::SidebarRow(std::string symbol, AdaptiveColor tint, QString title, st
   connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
   setContentPainter([this](QPainter& p, const QRectF& r, const ControlState& state) {
     const ColorScheme scheme = systemColorScheme();
-    if (state.hover > 0) p.fillPath(RoundedShape{r, 8}.path(), Theme::fillSubtle.resolve(scheme));
+    if (state.hover > 0) {  // the hover fill fades in and out with the control's quick animation
+      const QColor fill = Theme::fillSubtle.resolve(scheme);
+      p.fillPath(RoundedShape{r, 8}.path(), withAlpha(fill, fill.alphaF() * std::min(1.0, state.hover)));
+    }
     const QRectF inner = r.adjusted(8, 0, -8, 0);
     drawSymbolAt(p, QRectF(inner.left(), inner.top(), 16, inner.height()), symbol_, 11, FontWeight::semibold,
                  tint_.resolve(scheme));
