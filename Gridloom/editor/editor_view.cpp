@@ -247,10 +247,14 @@ void EditorView::layoutSplit() {
   const double sidebar = sidebarIn_.value(), inspector = inspectorIn_.value();
   const int sideSlot = int(std::lround((SidebarView::kWidth + 10) * sidebar));
   const int inspectorSlot = int(std::lround((InspectorView::kWidth + 10) * inspector));
-  sidebarPanel_->setGeometry(inner.left() - (SidebarView::kWidth + 10) + sideSlot, inner.top(), SidebarView::kWidth,
-                             inner.height());
-  inspectorPanel_->setGeometry(inner.right() + 1 + 10 - inspectorSlot, inner.top(), InspectorView::kWidth,
-                               inner.height());
+  // A panel widget keeps room for its shadows around the visible panel: place the visible part.
+  auto place = [](QWidget* panel, const QRect& visible) {
+    panel->setGeometry(visible.marginsAdded(panel->contentsMargins()));
+  };
+  place(sidebarPanel_, QRect(inner.left() - (SidebarView::kWidth + 10) + sideSlot, inner.top(), SidebarView::kWidth,
+                             inner.height()));
+  place(inspectorPanel_, QRect(inner.right() + 1 + 10 - inspectorSlot, inner.top(), InspectorView::kWidth,
+                               inner.height()));
   content_->setGeometry(inner.left() + sideSlot, inner.top(), std::max(0, inner.width() - sideSlot - inspectorSlot),
                         inner.height());
   sidebarPanel_->setVisible(sidebarIn_.present());

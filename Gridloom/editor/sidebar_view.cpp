@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "Gridloom/canvas/page_menu.h"
+#include "Gridloom/canvas/stage_layout.h"
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
 #include "Gridloom/editor/painted_widget.h"
@@ -240,7 +241,7 @@ class DeviceHeader : public QWidget {
 class PageThumb : public QWidget {
  public:
   // Room around the phone for the focus ring (3.5 out), the hover scale and the shadow.
-  static constexpr int kMargin = 7;
+  static constexpr int kMargin = 6;
   PageThumb(AppModel& model, std::vector<int> pages, double scale, EditorHooks hooks, AnimationDriver& driver,
             QWidget* parent)
       : QWidget(parent), model_(model), pages_(std::move(pages)), scale_(scale), hooks_(std::move(hooks)),
@@ -369,17 +370,6 @@ class PageThumb : public QWidget {
   AnimatedValue hover_;
   AnimatedValue focus_;
 };
-
-std::vector<std::vector<int>> spreadsOf(int count, int size) {
-  std::vector<std::vector<int>> spreads;
-  size = std::max(1, size);
-  for (int i = 0; i < count; i += size) {
-    std::vector<int> spread;
-    for (int j = i; j < std::min(count, i + size); ++j) spread.push_back(j);
-    spreads.push_back(std::move(spread));
-  }
-  return spreads;
-}
 
 }  // namespace
 
@@ -532,18 +522,29 @@ void SidebarView::rebuildPages() {
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(8);
   stack->addWidget(new SectionLabel(catalogue::text("sidebar.pages"), pages_));
+  // The thumbnails' margins (ring, shadow) stand in for the space between the columns.
   auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(8);
-  grid->setVerticalSpacing(16);
+  grid->setHorizontalSpacing(0);
+  grid->setVerticalSpacing(16 - PageThumb::kMargin);
   const DeviceProfile profile = model_.deviceProfile();
   const bool wide = profile.form != DeviceProfile::Form::phone;
   const int columns = wide ? 2 : 3;
+  // A body drawn wider than its column (a tablet held in landscape) is scaled down to fit the column.
+  const int sidebarWidth = builtForWidth_ = width() > 0 && testAttribute(Qt::WA_Resized) ? width() : kWidth;
+  const double column = (sidebarWidth - 2 * 16) / double(columns) - 2 * PageThumb::kMargin;
+  const double nominal = wide ? 0.088 : 0.118;
+  const double scale = std::min(nominal, nominal * column / miniPhoneSize(profile, nominal).width());
   const Layout* layout = model_.displayedLayoutRef();
-  const auto spreads = spreadsOf(layout ? int(layout->pages.size()) : 0, int(profile.pagesShownTogether));
+  const auto spreads = pageSpreads(layout ? int(layout->pages.size()) : 0, int(profile.pagesShownTogether));
   for (std::size_t i = 0; i < spreads.size(); ++i)
-    grid->addWidget(new PageThumb(model_, spreads[i], wide ? 0.088 : 0.118, hooks_, driver_, pages_), int(i) / columns,
+    grid->addWidget(new PageThumb(model_, spreads[i], scale, hooks_, driver_, pages_), int(i) / columns,
                     int(i) % columns, Qt::AlignTop | Qt::AlignHCenter);
   stack->addLayout(grid);
+}
+
+void SidebarView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (width() != builtForWidth_) rebuildPages();  // the thumbnails' scale follows the width they have
 }
 
 void SidebarView::readAgain() {

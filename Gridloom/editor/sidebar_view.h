@@ -87,6 +87,9 @@ class SidebarView : public QWidget {
   // The history action: undo `steps` times, then show the inspector's History tab.
   static void historyAction(AppModel& model, int steps);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void rebuildPages();
   void readAgain();
@@ -100,6 +103,7 @@ class SidebarView : public QWidget {
   CollapsibleSection* profiles_;
   CollapsibleSection* history_;
   ChromeButton* readAgain_;
+  int builtForWidth_ = 0;
 };
 
 }  // namespace gridloom
