@@ -9,6 +9,7 @@
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/style/coach_anchors.h"
 #include "Gridloom/style/mnemonic_text.h"
 
 namespace gridloom {
@@ -199,6 +200,7 @@ EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent, AnimationDriver& 
   zoomIn_->setToolTip(helpWithShortcut(text("toolbar.zoomIn"), QStringLiteral("⌘+")));
   inspector_ = toolButton(this, "inspectorToggle", {}, "sidebar.right");
   review_ = new ReviewButton(model, this, driver);
+  registerCoachMark(review_, coach::review, CoachEdge::bottom);
 
   row->addWidget(sidebar_);
   row->addWidget(undo_);

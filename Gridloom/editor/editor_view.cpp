@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Gridloom/canvas/canvas_anchors.h"
 #include "Gridloom/canvas/canvas_overlays.h"
 #include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/editor/editor_rules.h"
@@ -18,6 +19,7 @@
 #include "Gridloom/organise/views/organise_gallery.h"
 #include "Gridloom/organise/views/proposals_tray.h"
 #include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/coach_anchors.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/mnemonic_text.h"
 
@@ -62,6 +64,8 @@ EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHook
   column->addWidget(tray_);
   canvas_ = new CanvasView(model, registry, AnimationDriver::shared(), this);
   canvas_->setReduceMotion(reduceMotionEnabled());
+  registerCoachMark(canvas_, coach::drag, CoachEdge::trailing, [c = canvas_] { return firstColumnArea(*c, &ColumnLayout::phone); }, &CanvasView::framesChanged);
+  registerCoachMark(canvas_, coach::reach, CoachEdge::top, [c = canvas_] { return firstColumnArea(*c, &ColumnLayout::caption); }, &CanvasView::framesChanged);
   if (hooks.attachCanvas) hooks.attachCanvas(*canvas_);
   std::function<void(const PageDragStart&)> pageDrag;  // captions are dragged only when a drag engine is there
   if (hooks.beginDrag)
@@ -201,6 +205,7 @@ EditorView::EditorView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSett
   split_ = new QWidget(this);
   split_->installEventFilter(this);
   sidebar_ = new SidebarView(model, hooks_, settings, nullptr, driver_);
+  sidebar_->setDropRegistry(&registry_);
   sidebarPanel_ = panel(sidebar_, SidebarView::kWidth, split_);
   content_ = new EditorContent(model, registry_, hooks_, driver_, split_);
   inspector_ = new InspectorView(model, std::nullopt, settings);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -393,7 +394,7 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = scroll_ = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -510,6 +511,10 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
   });
   for (auto signal : {&AppModel::dragPageChanged, &AppModel::hoverTargetChanged, &AppModel::iconsChanged})
     connect(&model, signal, pages_, qOverload<>(&QWidget::update));
+  // A drag starts: the zones are measured where the thumbnails are now.
+  for (auto signal : {&AppModel::dragIDsChanged, &AppModel::dragLibraryChanged, &AppModel::dragPageChanged})
+    connect(&model, signal, this, &SidebarView::syncDropZones);
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarView::syncDropZones);
   connect(&model, &AppModel::profilesChanged, profiles_, &CollapsibleSection::rebuild);
   for (auto signal : {&AppModel::undoLabelsChanged, &AppModel::backupsChanged})
     connect(&model, signal, history_, &CollapsibleSection::rebuild);
@@ -536,15 +541,52 @@ void SidebarView::rebuildPages() {
   const double scale = std::min(nominal, nominal * column / miniPhoneSize(profile, nominal).width());
   const Layout* layout = model_.displayedLayoutRef();
   const auto spreads = pageSpreads(layout ? int(layout->pages.size()) : 0, int(profile.pagesShownTogether));
-  for (std::size_t i = 0; i < spreads.size(); ++i)
-    grid->addWidget(new PageThumb(model_, spreads[i], scale, hooks_, driver_, pages_), int(i) / columns,
-                    int(i) % columns, Qt::AlignTop | Qt::AlignHCenter);
+  thumbs_.clear();
+  for (std::size_t i = 0; i < spreads.size(); ++i) {
+    auto* thumb = new PageThumb(model_, spreads[i], scale, hooks_, driver_, pages_);
+    thumbs_.emplace_back(thumb, spreads[i].front());
+    grid->addWidget(thumb, int(i) / columns, int(i) % columns, Qt::AlignTop | Qt::AlignHCenter);
+  }
   stack->addLayout(grid);
+  // Measured once the layout has placed the new thumbnails.
+  QMetaObject::invokeMethod(this, &SidebarView::syncDropZones, Qt::QueuedConnection);
 }
 
-void SidebarView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+SidebarView::~SidebarView() { removeDropZones(); }
+
+void SidebarView::setDropRegistry(DropRegistry* registry) {
+  removeDropZones();
+  registry_ = registry;
+  syncDropZones();
+}
+
+void SidebarView::removeDropZones() {
+  if (registry_)
+    for (const FrameKey& key : zoneKeys_) registry_->removeZone(key);
+  zoneKeys_.clear();
+}
+
+void SidebarView::syncDropZones() {
+  removeDropZones();
+  if (!registry_ || !isVisible()) return;
+  QWidget* window = this->window();
+  QWidget* viewport = scroll_->viewport();
+  const QRectF shown(viewport->mapTo(window, QPoint()), viewport->size());
+  for (const auto& [thumb, page] : thumbs_) {
+    if (!thumb || !thumb->isVisible()) continue;
+    const QRectF frame = QRectF(thumb->mapTo(window, QPoint()), thumb->size()).intersected(shown);
+    if (frame.isEmpty()) continue;
+    FrameKey key = "sidebar/page-" + std::to_string(page);
+    registry_->setZone(key, DropZone{drop_target::PageHeader{page}, frame, std::nullopt, 0});
+    zoneKeys_.push_back(std::move(key));
+  }
+}
+
+void SidebarView::showEvent(QShowEvent*) { syncDropZones(); }
+void SidebarView::hideEvent(QHideEvent*) { removeDropZones(); }
+void SidebarView::resizeEvent(QResizeEvent*) {
   if (width() != builtForWidth_) rebuildPages();  // the thumbnails' scale follows the width they have
+  syncDropZones();
 }
 
 void SidebarView::readAgain() {

@@ -2,12 +2,14 @@
 // The editor's sidebar: the device header with its support status, the page thumbnails, the saved profiles and the
 // short edit history, with "Read Again" pinned at the bottom. Sections are built from CollapsibleSection and
 // SidebarRow; the open state of the profiles and history sections lives in the settings.
+#include <QPointer>
 #include <QSettings>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "Gridloom/canvas/drop_registry.h"
 #include "Gridloom/editor/editor_hooks.h"
 #include "Gridloom/editor/presence.h"
 #include "Gridloom/model/app_model.h"
@@ -87,12 +89,21 @@ class SidebarView : public QWidget {
   // The history action: undo `steps` times, then show the inspector's History tab.
   static void historyAction(AppModel& model, int steps);
 
+  // The page thumbnails shown take drops as their page's header; zones follow the thumbnails until the sidebar
+  // goes (it must go before the registry).
+  void setDropRegistry(DropRegistry* registry);
+  void syncDropZones();
+  ~SidebarView() override;
+
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   void rebuildPages();
   void readAgain();
+  void removeDropZones();
 
   AppModel& model_;
   EditorHooks hooks_;
@@ -103,6 +114,10 @@ class SidebarView : public QWidget {
   CollapsibleSection* profiles_;
   CollapsibleSection* history_;
   ChromeButton* readAgain_;
+  QScrollArea* scroll_ = nullptr;
+  DropRegistry* registry_ = nullptr;
+  std::vector<std::pair<QPointer<QWidget>, int>> thumbs_;  // first page of each thumbnail
+  std::vector<FrameKey> zoneKeys_;
   int builtForWidth_ = 0;
 };
 
