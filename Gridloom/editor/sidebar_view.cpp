@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Gridloom/canvas/page_menu.h"
+#include "Gridloom/canvas/stage_layout.h"
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
 #include "Gridloom/editor/painted_widget.h"
@@ -45,7 +46,10 @@ SidebarRow::SidebarRow(std::string symbol, AdaptiveColor tint, QString title, st
   connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
   setContentPainter([this](QPainter& p, const QRectF& r, const ControlState& state) {
     const ColorScheme scheme = systemColorScheme();
-    if (state.hover > 0) p.fillPath(RoundedShape{r, 8}.path(), Theme::fillSubtle.resolve(scheme));
+    if (state.hover > 0) {  // the hover fill fades in and out with the control's quick animation
+      const QColor fill = Theme::fillSubtle.resolve(scheme);
+      p.fillPath(RoundedShape{r, 8}.path(), withAlpha(fill, fill.alphaF() * std::min(1.0, state.hover)));
+    }
     const QRectF inner = r.adjusted(8, 0, -8, 0);
     drawSymbolAt(p, QRectF(inner.left(), inner.top(), 16, inner.height()), symbol_, 11, FontWeight::semibold,
                  tint_.resolve(scheme));
@@ -238,7 +242,7 @@ class DeviceHeader : public QWidget {
 class PageThumb : public QWidget {
  public:
   // Room around the phone for the focus ring (3.5 out), the hover scale and the shadow.
-  static constexpr int kMargin = 7;
+  static constexpr int kMargin = 6;
   PageThumb(AppModel& model, std::vector<int> pages, double scale, EditorHooks hooks, AnimationDriver& driver,
             QWidget* parent)
       : QWidget(parent), model_(model), pages_(std::move(pages)), scale_(scale), hooks_(std::move(hooks)),
@@ -367,17 +371,6 @@ class PageThumb : public QWidget {
   AnimatedValue hover_;
   AnimatedValue focus_;
 };
-
-std::vector<std::vector<int>> spreadsOf(int count, int size) {
-  std::vector<std::vector<int>> spreads;
-  size = std::max(1, size);
-  for (int i = 0; i < count; i += size) {
-    std::vector<int> spread;
-    for (int j = i; j < std::min(count, i + size); ++j) spread.push_back(j);
-    spreads.push_back(std::move(spread));
-  }
-  return spreads;
-}
 
 }  // namespace
 
@@ -534,17 +527,23 @@ void SidebarView::rebuildPages() {
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(8);
   stack->addWidget(new SectionLabel(catalogue::text("sidebar.pages"), pages_));
+  // The thumbnails' margins (ring, shadow) stand in for the space between the columns.
   auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(8);
-  grid->setVerticalSpacing(16);
+  grid->setHorizontalSpacing(0);
+  grid->setVerticalSpacing(16 - PageThumb::kMargin);
   const DeviceProfile profile = model_.deviceProfile();
   const bool wide = profile.form != DeviceProfile::Form::phone;
   const int columns = wide ? 2 : 3;
+  // A body drawn wider than its column (a tablet held in landscape) is scaled down to fit the column.
+  const int sidebarWidth = builtForWidth_ = width() > 0 && testAttribute(Qt::WA_Resized) ? width() : kWidth;
+  const double column = (sidebarWidth - 2 * 16) / double(columns) - 2 * PageThumb::kMargin;
+  const double nominal = wide ? 0.088 : 0.118;
+  const double scale = std::min(nominal, nominal * column / miniPhoneSize(profile, nominal).width());
   const Layout* layout = model_.displayedLayoutRef();
-  const auto spreads = spreadsOf(layout ? int(layout->pages.size()) : 0, int(profile.pagesShownTogether));
+  const auto spreads = pageSpreads(layout ? int(layout->pages.size()) : 0, int(profile.pagesShownTogether));
   thumbs_.clear();
   for (std::size_t i = 0; i < spreads.size(); ++i) {
-    auto* thumb = new PageThumb(model_, spreads[i], wide ? 0.088 : 0.118, hooks_, driver_, pages_);
+    auto* thumb = new PageThumb(model_, spreads[i], scale, hooks_, driver_, pages_);
     thumbs_.emplace_back(thumb, spreads[i].front());
     grid->addWidget(thumb, int(i) / columns, int(i) % columns, Qt::AlignTop | Qt::AlignHCenter);
   }
@@ -585,7 +584,10 @@ void SidebarView::syncDropZones() {
 
 void SidebarView::showEvent(QShowEvent*) { syncDropZones(); }
 void SidebarView::hideEvent(QHideEvent*) { removeDropZones(); }
-void SidebarView::resizeEvent(QResizeEvent*) { syncDropZones(); }
+void SidebarView::resizeEvent(QResizeEvent*) {
+  if (width() != builtForWidth_) rebuildPages();  // the thumbnails' scale follows the width they have
+  syncDropZones();
+}
 
 void SidebarView::readAgain() {
   // Read Again replaces unapplied changes: ask first when the draft differs from the layout as read.
