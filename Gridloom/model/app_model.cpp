@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -20,11 +19,13 @@
 #include "device/device_error.h"
 #include "device/device_service.h"
 #include "device/sample_device_service.h"
+#include "layout/brand.h"
 #include "layout/icon_state_codec.h"
 #include "layout/layout_error.h"
 #include "layout/name_collation.h"
 #include "layout/organise_options.h"
 #include "layout/sample_data.h"
+#include "support/data_folder.h"
 
 // The sample data lives in this static library's resources, which the linker keeps only when asked for.
 static void initModelResources() { Q_INIT_RESOURCE(model); }
@@ -161,10 +162,7 @@ AppModel::AppModel(AppModelContext context, QObject* parent)
   settings_ = context_.settings ? context_.settings
                                 : std::make_shared<QSettings>(QStringLiteral("com.vantiro"), QStringLiteral("gridloom"));
   appFolder_ = context_.appFolder;
-  if (appFolder_.empty())
-    appFolder_ = std::filesystem::path(
-                     QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()) /
-                 "com.vantiro.gridloom";
+  if (appFolder_.empty()) appFolder_ = applicationDataFolder(Brand::bundleIdentifier);
 }
 
 AppModel::~AppModel() = default;
@@ -1424,6 +1422,7 @@ QCoro::Task<> AppModel::apply() {
                         SupportMatrix::level(*selectedDevice_) == DeviceInfo::SupportLevel::untested;
   if (untested && !untestedConfirmed_) co_return;
   if (auto* real = dynamic_cast<DeviceService*>(service_.get())) real->setAllowUntested(untestedConfirmed_);
+  reportedSteps_.clear();
   setApplyPhase(apply_phase::Running{std::nullopt, false});
   setLastWriteWasRestore(false);
   const Layout layout = *draft_;
@@ -1441,6 +1440,7 @@ QCoro::Task<> AppModel::restore(const BackupInfo& backup) {
   if (!service_) co_return;
   setShowReview(true);
   setLastWriteWasRestore(true);
+  reportedSteps_.clear();
   setApplyPhase(apply_phase::Running{std::nullopt, true});
   const Write write = [backup](DeviceServicing& s, const DeviceServicing::StepProgress& progress) {
     return s.restore(backup, progress);
@@ -1456,8 +1456,12 @@ QCoro::Task<> AppModel::runWrite(std::shared_ptr<DeviceServicing> service, Write
       return write(*service, [self](ApplyStep step) {
         // One queued call per report; a report that arrives after the outcome is dropped.
         onGuiThread(self, [step](AppModel& m) {
-          if (const auto* running = std::get_if<apply_phase::Running>(&m.applyPhase_))
-            m.setApplyPhase(apply_phase::Running{step, running->restoring});
+          if (const auto* running = std::get_if<apply_phase::Running>(&m.applyPhase_)) {
+            m.reportedSteps_.push_back(step);
+            // Always announced: a repeated step is news to the progress track.
+            if (running->step == step) emit m.applyPhaseChanged();
+            else m.setApplyPhase(apply_phase::Running{step, running->restoring});
+          }
         });
       });
     });
