@@ -198,6 +198,9 @@ class AppModel final : public QObject {
   void setShowGallery(bool value);
   void setDrawerExpanded(bool value);
   void setMarquee(std::optional<QRectF> value);
+  // The developer runs (screenshot scenes, self-test) put the connect screen and the apply overlay into a state.
+  void setPairing(PairingState value);
+  void setApplyPhase(ApplyPhase value);
   // The drag engine, once a preview moved the tiles under the pointer: the pending arming is void.
   void disarmFolderTarget() {
     hoverTask_.cancel();
@@ -411,7 +414,6 @@ class AppModel final : public QObject {
   void setCoachStep(std::optional<int> value);
   void setSampleActivity(std::optional<SampleActivity> value);
   void setDevices(std::vector<DeviceInfo> value);
-  void setPairing(PairingState value);
   void setReadStatus(std::optional<std::string> value);
   void setReadError(std::optional<std::string> value);
   void setBaseline(std::optional<Snapshot> value);
@@ -424,7 +426,6 @@ class AppModel final : public QObject {
   void setIconRequests(std::set<std::string> value);
   void setFlash(std::optional<ItemID> value);
   void setNotice(std::optional<std::string> value);
-  void setApplyPhase(ApplyPhase value);
   void setLastWriteWasRestore(bool value);
   void setBackups(std::vector<BackupInfo> value);
   void setProfiles(std::vector<SavedProfile> value);

@@ -323,6 +323,9 @@ const std::vector<Entry> kTable = {
     {"coach.drag.title", "Drag to rearrange"},
     {"coach.reach.title", "Busy apps belong up front"},
     {"coach.review.title", "Nothing changes until you review"},
+    {"coach.skip", "Skip"},
+    {"coach.next", "Next"},
+    {"coach.done", "Got It"},
     // Says what a drop really does: it takes the place; Option swaps.
     {"coach.drag.body",
      "Drag an app to another spot, page or the dock. Drop it on an app to take its place; hold Option to swap "
@@ -461,6 +464,13 @@ const std::vector<Entry> kTable = {
     {"canvas.addPage", "Add Page"},
     {"canvas.movePageLeft", "Move Page Earlier"},
     {"canvas.movePageRight", "Move Page Later"},
+    {"canvas.addPageAfter", "Add Page After"},
+    {"canvas.deletePage", "Delete Page (contents go to the App Bank)"},
+    {"canvas.pageFull", "Too full"},
+    {"canvas.notWritten", "Not written"},
+    {"action.selectAll", "Select All on Page"},
+    {"folder.hint", "Drag apps out onto a page to take them out. A folder that ends up empty disappears."},
+    {"folder.newPage", "Drop here for a new folder page"},
     {"common.done", "Done"},
     {"common.move", "Move"},
     {"common.save", "Save"},
