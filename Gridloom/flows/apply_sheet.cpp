@@ -100,6 +100,9 @@ void ApplySheet::phaseChanged() {
   if (number == sceneNumber_) return;  // a new step inside running: the scene follows by itself
   sceneNumber_ = number;
   if (scene_) {
+    // A scene still fading in is grabbed without its effect: Qt cannot grab a widget through one.
+    transition_.jumpTo(1);
+    transitionStep();
     outgoing_ = scene_->isVisible() && isVisible() ? scene_->grab() : QPixmap();
     // Later: the change may come from one of the scene's own buttons.
     scene_->hide();
