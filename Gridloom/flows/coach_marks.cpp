@@ -359,7 +359,7 @@ void CoachMarks::hidePopover() {
   if (!shown_) return;
   shown_.reset();
   // Hand the keyboard back before hiding: a hidden focus widget would pass it on to the next control in the chain.
-  if (card_->hasFocus()) {
+  if (card_->hasFocus() || card_->window()->focusWidget() == card_) {  // the latter: a window not active yet
     if (focusBefore_ && focusBefore_->isVisible())
       focusBefore_->setFocus(Qt::PopupFocusReason);
     else
