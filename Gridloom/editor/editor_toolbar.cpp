@@ -1,19 +1,52 @@
 #include "Gridloom/editor/editor_toolbar.h"
 
 #include <QActionGroup>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
-#include <QTimer>
+#include <chrono>
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
-#include "Gridloom/shell/mnemonic_text.h"
 #include "Gridloom/style/coach_anchors.h"
+#include "Gridloom/style/mnemonic_text.h"
 
 namespace gridloom {
 
 namespace {
+
+// Draws its widget scaled about the widget's centre, also beyond the widget's edges.
+class ScaleEffect : public QGraphicsEffect {
+ public:
+  using QGraphicsEffect::QGraphicsEffect;
+  void setScale(double scale) {
+    scale_ = scale;
+    updateBoundingRect();
+    update();
+  }
+
+ protected:
+  QRectF boundingRectFor(const QRectF& rect) const override {
+    const double grow = std::max(0.0, scale_ - 1) / 2;
+    return rect.adjusted(-rect.width() * grow, -rect.height() * grow, rect.width() * grow, rect.height() * grow);
+  }
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(centre);
+    painter->scale(scale_, scale_);
+    painter->translate(-centre);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+  }
+
+ private:
+  double scale_ = 1;
+};
 
 ChromeButton* toolButton(QWidget* parent, const char* name, const QString& title, std::string symbol,
                          bool iconOnly = true) {
@@ -83,7 +116,9 @@ QString SampleDevicePicker::helpText() const {
 
 // ---- ReviewButton --------------------------------------------------------------------------------------------------
 
-ReviewButton::ReviewButton(AppModel& model, QWidget* parent) : ChromeButton(AppButtonKind::primary, {}, parent), model_(model) {
+ReviewButton::ReviewButton(AppModel& model, QWidget* parent, AnimationDriver& driver)
+    : ChromeButton(AppButtonKind::primary, {}, parent), model_(model), scale_(driver, 1) {
+  scale_.setOnChange([this] { applyScale(); });
   setObjectName(QStringLiteral("review"));
   setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
   hadChanges_ = reviewState(model).hasChanges;  // shown with changes already present: no pop
@@ -104,10 +139,13 @@ void ReviewButton::refresh() {
   setToolTip(state.hasChanges ? catalogue::helpWithShortcut(detail, QStringLiteral("⌘↩")) : detail);
   setAccessibleDescription(detail);
   if (state.hasChanges && !hadChanges_ && isVisible() && !reduceMotionEnabled()) {
+    // Grow with the pop spring, and 0.18 s later settle back with the panel animation; each rise schedules its own
+    // settle, on the model's scheduler.
     pop_ = true;
-    QTimer::singleShot(180, this, [this] {
+    scale_.animateTo(1.07, Spring{0.5, 0.74});
+    model_.scheduler().schedule(std::chrono::milliseconds(180), this, [this] {
       pop_ = false;
-      update();
+      scale_.animateTo(1, Theme::stateChange(reduceMotionEnabled()));
     });
   }
   hadChanges_ = state.hasChanges;
@@ -115,25 +153,25 @@ void ReviewButton::refresh() {
   update();
 }
 
-void ReviewButton::paintEvent(QPaintEvent* event) {
-  if (!pop_) return ChromeButton::paintEvent(event);
-  // The pop: the whole button drawn 7 % larger about its centre.
-  QImage image(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(devicePixelRatio());
-  image.fill(Qt::transparent);
-  pop_ = false;
-  render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  pop_ = true;
-  QPainter p(this);
-  p.translate(rect().center());
-  p.scale(1.07, 1.07);
-  p.translate(-rect().center());
-  p.drawImage(QPoint(0, 0), image);
+void ReviewButton::applyScale() {
+  // The pop draws the finished button larger about its centre; no effect at rest.
+  const double scale = scale_.value();
+  auto* effect = dynamic_cast<ScaleEffect*>(graphicsEffect());
+  if (std::abs(scale - 1) < 1e-4) {
+    if (effect) setGraphicsEffect(nullptr);
+    return;
+  }
+  if (!effect) {
+    effect = new ScaleEffect(this);
+    setGraphicsEffect(effect);
+  }
+  effect->setScale(scale);
 }
 
 // ---- EditorToolbar -------------------------------------------------------------------------------------------------
 
-EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent, AnimationDriver& driver)
+    : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("editorToolbar"));
   setFixedHeight(44);
   auto* row = new QHBoxLayout(this);
@@ -161,7 +199,7 @@ EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent) : QWidget(parent)
   zoomIn_ = toolButton(this, "zoomIn", text("toolbar.zoomIn"), "plus.magnifyingglass");
   zoomIn_->setToolTip(helpWithShortcut(text("toolbar.zoomIn"), QStringLiteral("⌘+")));
   inspector_ = toolButton(this, "inspectorToggle", {}, "sidebar.right");
-  review_ = new ReviewButton(model, this);
+  review_ = new ReviewButton(model, this, driver);
   registerCoachMark(review_, coach::review, CoachEdge::bottom);
 
   row->addWidget(sidebar_);

@@ -132,6 +132,9 @@ class AppModel final : public QObject {
   const std::optional<ProfileReport>& profileReport() const { return profileReport_; }
   const ApplyPhase& applyPhase() const { return applyPhase_; }
   bool lastWriteWasRestore() const { return lastWriteWasRestore_; }
+  // The steps of the running (or last) write in the order they were reported, repeats included; emptied when a
+  // write starts. Changes together with applyPhase, which announces it.
+  const std::vector<ApplyStep>& reportedSteps() const { return reportedSteps_; }
   const std::vector<BackupInfo>& backups() const { return backups_; }
   bool untestedConfirmed() const { return untestedConfirmed_; }
   const std::vector<SavedProfile>& profiles() const { return profiles_; }
@@ -195,6 +198,9 @@ class AppModel final : public QObject {
   void setShowGallery(bool value);
   void setDrawerExpanded(bool value);
   void setMarquee(std::optional<QRectF> value);
+  // The developer runs (screenshot scenes, self-test) put the connect screen and the apply overlay into a state.
+  void setPairing(PairingState value);
+  void setApplyPhase(ApplyPhase value);
   // The drag engine, once a preview moved the tiles under the pointer: the pending arming is void.
   void disarmFolderTarget() {
     hoverTask_.cancel();
@@ -408,7 +414,6 @@ class AppModel final : public QObject {
   void setCoachStep(std::optional<int> value);
   void setSampleActivity(std::optional<SampleActivity> value);
   void setDevices(std::vector<DeviceInfo> value);
-  void setPairing(PairingState value);
   void setReadStatus(std::optional<std::string> value);
   void setReadError(std::optional<std::string> value);
   void setBaseline(std::optional<Snapshot> value);
@@ -421,7 +426,6 @@ class AppModel final : public QObject {
   void setIconRequests(std::set<std::string> value);
   void setFlash(std::optional<ItemID> value);
   void setNotice(std::optional<std::string> value);
-  void setApplyPhase(ApplyPhase value);
   void setLastWriteWasRestore(bool value);
   void setBackups(std::vector<BackupInfo> value);
   void setProfiles(std::vector<SavedProfile> value);
@@ -507,6 +511,7 @@ class AppModel final : public QObject {
   std::optional<ProfileReport> profileReport_{};
   ApplyPhase applyPhase_{apply_phase::Idle{}};
   bool lastWriteWasRestore_{false};
+  std::vector<ApplyStep> reportedSteps_{};
   std::vector<BackupInfo> backups_{};
   bool untestedConfirmed_{false};
   std::vector<SavedProfile> profiles_{};
