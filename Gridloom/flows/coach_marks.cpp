@@ -320,11 +320,10 @@ std::optional<QRectF> CoachMarks::visibleArea(const CoachAnchor& anchor) const {
     shown &= QRectF(w->rect());
   }
   if (shown.isEmpty()) return std::nullopt;
-  const QRectF inHost = shown;
   // Covered by a layer above it (the apply sheet, the palette): what the window shows at its middle is not the view.
-  const QWidget* top = host_.childAt(inHost.center().toPoint());
+  const QWidget* top = host_.childAt(shown.center().toPoint());
   if (top && !within(top, view) && !top->isAncestorOf(view) && !within(top, card_)) return std::nullopt;
-  return inHost;
+  return shown;
 }
 
 void CoachMarks::refresh() {
@@ -350,8 +349,9 @@ void CoachMarks::refresh() {
   card_->show();
   popover_->raise();
   card_->raise();
+  // The card takes the keyboard as it appears or moves on, not on every refresh: Tab may still leave it.
   if (!shown_) focusBefore_ = QApplication::focusWidget();
-  if (!card_->hasFocus()) card_->setFocus(Qt::PopupFocusReason);
+  if (shown_ != step) card_->setFocus(Qt::PopupFocusReason);
   shown_ = *step;
 }
 
@@ -359,7 +359,7 @@ void CoachMarks::hidePopover() {
   if (!shown_) return;
   shown_.reset();
   // Hand the keyboard back before hiding: a hidden focus widget would pass it on to the next control in the chain.
-  if (card_->hasFocus()) {
+  if (card_->hasFocus() || card_->window()->focusWidget() == card_) {  // the latter: a window not active yet
     if (focusBefore_ && focusBefore_->isVisible())
       focusBefore_->setFocus(Qt::PopupFocusReason);
     else
