@@ -30,6 +30,7 @@
 #include "agent/agent_server.h"
 #include "agent/agent_socket.h"
 #include "agent/line_buffer.h"
+#include "bench/bench_support.h"
 
 extern char** environ;
 
@@ -187,12 +188,6 @@ double p50Micros(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
-double percentile(std::vector<double> samples, double q) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))];
-}
-
 double gMcpP50 = 0;
 double gEchoP50 = 0;
 
@@ -205,8 +200,8 @@ std::vector<double> measure(benchmark::State& state, RoundTrip&& roundTrip) {
     micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
   state.counters["p50_us"] = p50Micros(micros);
-  state.counters["p90_us"] = percentile(micros, 0.9);
-  state.counters["p99_us"] = percentile(micros, 0.99);
+  state.counters["p90_us"] = bench::percentile(micros, 0.9);
+  state.counters["p99_us"] = bench::percentile(micros, 0.99);
   return micros;
 }
 

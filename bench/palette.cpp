@@ -1,5 +1,7 @@
 // One keystroke in the command palette: the search over the whole catalogue plus every app, folder and page of a
-// full 15-page phone (24 apps a page, a folder of 12 on each page, usage data so the top-N rule runs).
+// full 15-page phone (24 apps a page, a folder of 12 on each page, usage data so the top-N rule runs). The palette
+// builds its index once per opening and per change of the model; a keystroke only searches it. Opening (the
+// build) is measured beside it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -52,23 +54,53 @@ const Phone& phone() {
   return kPhone;
 }
 
-void BM_PaletteKeystroke(benchmark::State& state) {
+struct BenchModel {
   QTemporaryDir dir;
-  AppModelContext c;
-  c.settings = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-  c.appFolder = dir.path().toStdString();
-  c.scheduler = std::make_shared<FakeScheduler>();
-  AppModel model(c);
-  model.adoptRead(phone().snapshot, phone().layout);
-  model.setUsage(phone().usage);
+  std::unique_ptr<AppModel> model;
+  BenchModel() {
+    AppModelContext c;
+    c.settings = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+    c.appFolder = dir.path().toStdString();
+    c.scheduler = std::make_shared<FakeScheduler>();
+    model = std::make_unique<AppModel>(c);
+    model->adoptRead(phone().snapshot, phone().layout);
+    model->setUsage(phone().usage);
+  }
+};
+
+void BM_PaletteKeystroke(benchmark::State& state) {
+  BenchModel bench;
+  const PaletteIndex index(*bench.model);
   const std::string queries[] = {"c", "ca", "caf", "cafe", "cafe a", "8", "sort", "page 1"};
   std::size_t i = 0;
   for (auto _ : state) {
-    auto rows = paletteResults(queries[i++ % std::size(queries)], model, kPaletteRowLimit);
+    auto rows = index.results(queries[i++ % std::size(queries)], kPaletteRowLimit);
     benchmark::DoNotOptimize(rows);
   }
 }
 BENCHMARK(BM_PaletteKeystroke)->Unit(benchmark::kMicrosecond);
+
+// The first keystroke of a number after opening also works out whether its top-N plan changes anything.
+void BM_PaletteFirstNumber(benchmark::State& state) {
+  BenchModel bench;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const PaletteIndex index(*bench.model);
+    state.ResumeTiming();
+    auto rows = index.results("5", kPaletteRowLimit);
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(BM_PaletteFirstNumber)->Unit(benchmark::kMicrosecond);
+
+void BM_PaletteOpen(benchmark::State& state) {
+  BenchModel bench;
+  for (auto _ : state) {
+    PaletteIndex index(*bench.model);
+    benchmark::DoNotOptimize(index);
+  }
+}
+BENCHMARK(BM_PaletteOpen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

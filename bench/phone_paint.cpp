@@ -2,7 +2,6 @@
 // would.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +16,7 @@
 #include "Gridloom/style/sample_device.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/theme.h"
+#include "bench/bench_support.h"
 
 using namespace gridloom;
 
@@ -160,12 +160,4 @@ BENCHMARK_CAPTURE(phone, iPadAir11_full, SampleDevice::iPadAir11, 1.0)->Unit(ben
 BENCHMARK(stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(icon)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  registerFonts();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runDrawingBenchmarks(argc, argv); }

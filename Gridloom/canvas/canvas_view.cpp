@@ -393,6 +393,11 @@ void CanvasView::setDrawsHeatKey(bool draws) {
   update();
 }
 
+void CanvasView::setDrawsAddPageCard(bool draws) {
+  drawsAddPageCard_ = draws;
+  update();
+}
+
 void CanvasView::setReduceMotion(bool reduceMotion) {
   reduceMotion_ = reduceMotion;
   invalidateColumns();
@@ -796,10 +801,11 @@ void CanvasView::drawStage(QPainter& painter, const QRectF& stageRect) const {
       drawColumn(painter, column, ctx);
     }
   }
-  if (layout_.addPageCard && layout_.addPageCard->intersects(stageRect)) {
+  if (drawsAddPageCard_ && layout_.addPageCard && layout_.addPageCard->intersects(stageRect)) {
     strokeInside(painter, RoundedShape{*layout_.addPageCard, layout_.addPageRadius}, 1,
                  withAlpha(Theme::inkSecondary.resolve(ctx.scheme), 0.5), {6, 5});
   }
+  for (CanvasLayer* layer : layers_) layer->paintStage(painter, *this, stageRect);
   if (layout_.mode == StageMode::focus) drawFocusChrome(painter, ctx);
 }
 

@@ -58,6 +58,12 @@ class CanvasLayer {
     (void)painter;
     (void)canvas;
   }
+  // Stage coordinates, over the phones and under the focus chrome; scrolls and fades with the stage.
+  virtual void paintStage(QPainter& painter, const CanvasView& canvas, const QRectF& stageRect) {
+    (void)painter;
+    (void)canvas;
+    (void)stageRect;
+  }
   // Widget coordinates. True takes the event: the canvas then does nothing with it.
   virtual bool mousePress(CanvasView&, QMouseEvent*) { return false; }
   virtual bool mouseMove(CanvasView&, QMouseEvent*) { return false; }
@@ -104,6 +110,8 @@ class CanvasView : public QWidget {
   void setCarried(std::vector<ItemID> ids, bool dragShown);
   // Off when a stage pill (which carries the heat key) is laid over the canvas.
   void setDrawsHeatKey(bool draws);
+  // Off when a layer draws the add-page card (its label and drop highlight) itself.
+  void setDrawsAddPageCard(bool draws);
   void setReduceMotion(bool reduceMotion);
   bool reduceMotion() const { return reduceMotion_; }
 
@@ -193,6 +201,7 @@ class CanvasView : public QWidget {
   std::vector<ItemID> carried_;
   bool dragShown_ = false;
   bool drawsHeatKey_ = true;
+  bool drawsAddPageCard_ = true;
   bool reduceMotion_ = false;
   bool framesDirty_ = false;
   bool monitorInstalled_ = false;

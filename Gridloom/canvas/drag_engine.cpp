@@ -173,12 +173,16 @@ void DragEngine::cancelReflow() {
 }
 
 bool DragEngine::eventFilter(QObject* watched, QEvent* event) {
-  // A window and its widget both see an event; the widget's delivery is the one handled.
-  if (!tracking_ || !watched->isWidgetType() || !visual_ || flight_) return false;
+  if (!tracking_ || !visual_ || flight_) return false;
+  // The release is taken from the window, which sees it first: when the widget that was pressed has gone (a shelf
+  // rebuilt under the drag), the window delivers it to no widget. Ending stops the tracking, so the widget's
+  // delivery of the same release is not seen. Everything else is taken from the widget's delivery.
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) endDrag();
+    return false;
+  }
+  if (!watched->isWidgetType()) return false;
   switch (event->type()) {
-    case QEvent::MouseButtonRelease:
-      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) endDrag();
-      return false;
     case QEvent::KeyPress:
       if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         cancelDrag();
@@ -187,8 +191,12 @@ bool DragEngine::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (!(mouse->buttons() & Qt::LeftButton)) return false;
-      QWidget* window = window_ ? window_.data() : static_cast<QWidget*>(watched)->window();
+      if (!(mouse->buttons() & Qt::LeftButton)) {
+        // The button went up where no release reached the application (outside the window, a lost grab).
+        endDrag();
+        return false;
+      }
+      QWidget* window = (window_ ? window_.data() : static_cast<QWidget*>(watched))->window();
       if (!window) return false;
       dragMoved(window->mapFromGlobal(mouse->globalPosition()));
       return false;

@@ -54,7 +54,8 @@ class DragEngine : public QObject {
   AppModel& model() const { return model_; }
   DropRegistry& registry() const { return registry_; }
 
-  // Window coordinates are those of `window`'s content (mouse events are mapped into it).
+  // Window coordinates are those of the content of the top-level window holding `window` (mouse events are mapped
+  // into it), so the editor can be given before it is placed in its window.
   void setWindow(QWidget* window);
   // Follows the canvas's tile drags and keeps its carried tiles faded.
   void attach(CanvasView& canvas);

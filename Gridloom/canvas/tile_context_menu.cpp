@@ -176,12 +176,17 @@ QMenu* buildTileMenu(AppModel& model, const ItemID& id, QWidget* parent) {
 }  // namespace gridloom
 
 #include "Gridloom/canvas/canvas_view.h"
+#include "Gridloom/canvas/page_menu.h"
 
 namespace gridloom {
 
 void installTileMenu(CanvasView& canvas, AppModel& model) {
   QObject::connect(&canvas, &CanvasView::contextMenuRequested, &canvas,
                    [&canvas, &model](const CanvasHit& hit, const QPoint& globalPos) {
+                     if (hit.kind == CanvasHit::Kind::pageArea && hit.page) {
+                       buildPageMenu(model, *hit.page, &canvas)->popup(globalPos);
+                       return;
+                     }
                      if (hit.kind != CanvasHit::Kind::tile || !hit.item) return;
                      if (QMenu* menu = buildTileMenu(model, *hit.item, &canvas)) menu->popup(globalPos);
                    });

@@ -61,6 +61,6 @@ QString plainMenuText(const QString& text);
 
 namespace gridloom {
 class CanvasView;
-// Right clicks on tiles that no layer took open the tile menu at the pointer.
+// Right clicks that no layer took open the tile menu on a tile and the page menu on empty page space.
 void installTileMenu(CanvasView& canvas, AppModel& model);
 }  // namespace gridloom

@@ -4,11 +4,11 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
-#include <QTimer>
+#include <chrono>
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
-#include "Gridloom/shell/mnemonic_text.h"
+#include "Gridloom/style/mnemonic_text.h"
 
 namespace gridloom {
 
@@ -82,7 +82,9 @@ QString SampleDevicePicker::helpText() const {
 
 // ---- ReviewButton --------------------------------------------------------------------------------------------------
 
-ReviewButton::ReviewButton(AppModel& model, QWidget* parent) : ChromeButton(AppButtonKind::primary, {}, parent), model_(model) {
+ReviewButton::ReviewButton(AppModel& model, QWidget* parent, AnimationDriver& driver)
+    : ChromeButton(AppButtonKind::primary, {}, parent), model_(model), scale_(driver, 1) {
+  scale_.setOnChange([this] { update(); });
   setObjectName(QStringLiteral("review"));
   setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
   hadChanges_ = reviewState(model).hasChanges;  // shown with changes already present: no pop
@@ -103,10 +105,13 @@ void ReviewButton::refresh() {
   setToolTip(state.hasChanges ? catalogue::helpWithShortcut(detail, QStringLiteral("⌘↩")) : detail);
   setAccessibleDescription(detail);
   if (state.hasChanges && !hadChanges_ && isVisible() && !reduceMotionEnabled()) {
+    // Grow with the pop spring, and 0.18 s later settle back with the panel animation; each rise schedules its own
+    // settle, on the model's scheduler.
     pop_ = true;
-    QTimer::singleShot(180, this, [this] {
+    scale_.animateTo(1.07, Spring{0.5, 0.74});
+    model_.scheduler().schedule(std::chrono::milliseconds(180), this, [this] {
       pop_ = false;
-      update();
+      scale_.animateTo(1, Theme::stateChange(reduceMotionEnabled()));
     });
   }
   hadChanges_ = state.hasChanges;
@@ -115,24 +120,27 @@ void ReviewButton::refresh() {
 }
 
 void ReviewButton::paintEvent(QPaintEvent* event) {
-  if (!pop_) return ChromeButton::paintEvent(event);
-  // The pop: the whole button drawn 7 % larger about its centre.
+  const double scale = scale_.value();
+  if (scale == 1 || rendering_) return ChromeButton::paintEvent(event);
+  // The pop: the whole button drawn larger about its centre.
   QImage image(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(devicePixelRatio());
   image.fill(Qt::transparent);
-  pop_ = false;
+  rendering_ = true;
   render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  pop_ = true;
+  rendering_ = false;
   QPainter p(this);
-  p.translate(rect().center());
-  p.scale(1.07, 1.07);
-  p.translate(-rect().center());
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.translate(QRectF(rect()).center());
+  p.scale(scale, scale);
+  p.translate(-QRectF(rect()).center());
   p.drawImage(QPoint(0, 0), image);
 }
 
 // ---- EditorToolbar -------------------------------------------------------------------------------------------------
 
-EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent, AnimationDriver& driver)
+    : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("editorToolbar"));
   setFixedHeight(44);
   auto* row = new QHBoxLayout(this);
@@ -160,7 +168,7 @@ EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent) : QWidget(parent)
   zoomIn_ = toolButton(this, "zoomIn", text("toolbar.zoomIn"), "plus.magnifyingglass");
   zoomIn_->setToolTip(helpWithShortcut(text("toolbar.zoomIn"), QStringLiteral("⌘+")));
   inspector_ = toolButton(this, "inspectorToggle", {}, "sidebar.right");
-  review_ = new ReviewButton(model, this);
+  review_ = new ReviewButton(model, this, driver);
 
   row->addWidget(sidebar_);
   row->addWidget(undo_);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/chrome_controls.h"
 
 namespace gridloom {
@@ -23,9 +24,11 @@ class SampleDevicePicker : public PressableButton {
 class ReviewButton : public ChromeButton {
   Q_OBJECT
  public:
-  explicit ReviewButton(AppModel& model, QWidget* parent = nullptr);
-  // 1.07 for the short moment after changes appear, else 1.
-  double popScale() const { return pop_ ? 1.07 : 1.0; }
+  explicit ReviewButton(AppModel& model, QWidget* parent = nullptr,
+                        AnimationDriver& driver = AnimationDriver::shared());
+  // True for 0.18 s after changes appear (never with reduce motion); the button then grows to 1.07 and springs back.
+  bool popping() const { return pop_; }
+  double popScale() const { return scale_.value(); }
   void refresh();
 
  protected:
@@ -35,12 +38,15 @@ class ReviewButton : public ChromeButton {
   AppModel& model_;
   bool hadChanges_ = false;
   bool pop_ = false;
+  bool rendering_ = false;
+  AnimatedValue scale_;
 };
 
 class EditorToolbar : public QWidget {
   Q_OBJECT
  public:
-  explicit EditorToolbar(AppModel& model, QWidget* parent = nullptr);
+  explicit EditorToolbar(AppModel& model, QWidget* parent = nullptr,
+                         AnimationDriver& driver = AnimationDriver::shared());
   QAbstractButton* button(const QString& objectName) const;
   ReviewButton* reviewButton() const { return review_; }
 

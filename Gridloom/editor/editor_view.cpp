@@ -1,68 +1,151 @@
 #include "Gridloom/editor/editor_view.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Gridloom/canvas/canvas_overlays.h"
 #include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
 #include "Gridloom/editor/painted_widget.h"
-#include "Gridloom/shell/mnemonic_text.h"
 #include "Gridloom/editor/sheets.h"
 #include "Gridloom/editor/shelf_view.h"
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/inspector/inspector_view.h"
+#include "Gridloom/organise/views/organise_gallery.h"
+#include "Gridloom/organise/views/proposals_tray.h"
 #include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/glass.h"
+#include "Gridloom/style/mnemonic_text.h"
 
 namespace gridloom {
 
 // ---- EditorContent -------------------------------------------------------------------------------------------------
 
-EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHooks hooks, QWidget* parent)
-    : QWidget(parent), model_(model) {
+namespace {
+
+constexpr int kPillHeight = 34;
+constexpr int kPillTop = 8;
+
+}  // namespace
+
+EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHooks hooks, AnimationDriver& driver,
+                             QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      galleryIn_(driver, model.showGallery(), [this] { placeGallery(); }),
+      pillIn_(driver, noticePillText(model).has_value(), [this] { placeNotice(); }) {
   setObjectName(QStringLiteral("editorContent"));
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(10);
+  // The canvas column: its top band (the Organise gallery while shown, else the suggestions tray while proposals
+  // wait) above the stage, without spacing.
+  auto* column = new QVBoxLayout;
+  column->setSpacing(0);
+  galleryHost_ = new PaintedWidget([this](QPainter& p, const QRectF&, ColorScheme) {
+    if (leavingGallery_.isNull() || (gallery_ && gallery_->isVisible())) return;
+    p.setOpacity(galleryIn_.value());
+    p.drawPixmap(gallery_->pos(), leavingGallery_);
+  }, this);
+  galleryHost_->setObjectName(QStringLiteral("galleryHost"));
+  // Ahead of the gallery's own connection: the picture for its exit is taken while it still shows.
+  connect(&model, &AppModel::showGalleryChanged, this, &EditorContent::followGallery);
+  gallery_ = new OrganiseGallery(model, galleryHost_);
+  gallery_->installEventFilter(this);
+  galleryHost_->installEventFilter(this);
+  column->addWidget(galleryHost_);
+  tray_ = new ProposalsTray(model, this);
+  column->addWidget(tray_);
   canvas_ = new CanvasView(model, registry, AnimationDriver::shared(), this);
   canvas_->setReduceMotion(reduceMotionEnabled());
   if (hooks.attachCanvas) hooks.attachCanvas(*canvas_);
-  shelf_ = new ShelfView(model, registry, std::move(hooks), this);
-  stack->addWidget(canvas_, 1);
+  std::function<void(const PageDragStart&)> pageDrag;  // captions are dragged only when a drag engine is there
+  if (hooks.beginDrag)
+    pageDrag = [begin = hooks.beginDrag](const PageDragStart& s) {
+      begin(EditorDragStart{EditorDragStart::Kind::page, {}, {}, s.page, s.size, s.origin, s.press, s.current});
+    };
+  installCanvasOverlays(*canvas_, std::move(pageDrag));
+  column->addWidget(canvas_, 1);
+  stack->addLayout(column, 1);
+  shelf_ = new ShelfView(model, registry, std::move(hooks), this, driver);
   stack->addWidget(shelf_);
   pill_ = new PaintedWidget([this](QPainter& p, const QRectF& r, ColorScheme scheme) {
-    const auto text = noticePillText(model_);
-    if (!text) return;
+    if (pillText_.isEmpty()) return;
     DrawContext ctx;
     ctx.scheme = scheme;
+    p.setOpacity(pillIn_.value());
     drawGlassSurface(p, RoundedShape::capsule(r.adjusted(1, 1, -1, -1)), GlassSurface{std::nullopt, false, 0.8}, ctx);
-    drawLine(p, r.adjusted(16, 0, -16, 0), QString::fromStdString(*text), Theme::bodyMedium, Theme::ink.resolve(scheme),
-             Qt::AlignHCenter);
+    drawLine(p, r.adjusted(16, 0, -16, 0), pillText_, Theme::bodyMedium, Theme::ink.resolve(scheme), Qt::AlignHCenter);
   }, this);
   pill_->setObjectName(QStringLiteral("noticePill"));
   pill_->setAttribute(Qt::WA_TransparentForMouseEvents);
   for (auto signal : {&AppModel::noticeChanged, &AppModel::readStatusChanged, &AppModel::readErrorChanged})
     connect(&model, signal, this, &EditorContent::refreshNotice);
   refreshNotice();
+  placeGallery();
 }
 
 void EditorContent::refreshNotice() {
-  const auto text = noticePillText(model_);
-  pill_->setVisible(text.has_value());
-  if (text) {
-    const double w = QFontMetricsF(gridloom::font(Theme::bodyMedium)).horizontalAdvance(QString::fromStdString(*text)) + 34;
-    const int width = int(std::min<double>(w, this->width() - 20));
-    pill_->setGeometry((this->width() - width) / 2, 8, width, 34);
-    pill_->raise();
-    pill_->update();
-  }
+  // The pill slides in from the top edge and out again; a text that replaces another one shows at once.
+  if (const auto text = noticePillText(model_)) pillText_ = QString::fromStdString(*text);
+  pillIn_.setShown(noticePillText(model_).has_value());
+  placeNotice();
 }
 
-void EditorContent::resizeEvent(QResizeEvent*) { refreshNotice(); }
+void EditorContent::placeNotice() {
+  const bool present = pillIn_.present() && !pillText_.isEmpty();
+  pill_->setVisible(present);
+  if (!present) {
+    pillText_.clear();
+    return;
+  }
+  const double w = QFontMetricsF(gridloom::font(Theme::bodyMedium)).horizontalAdvance(pillText_) + 34;
+  const int width = int(std::min<double>(w, this->width() - 20));
+  const double hidden = -(kPillTop + kPillHeight);
+  const int y = int(std::lround(hidden + (kPillTop - hidden) * pillIn_.value()));
+  pill_->setGeometry((this->width() - width) / 2, y, width, kPillHeight);
+  pill_->raise();
+  pill_->update();
+}
+
+void EditorContent::followGallery() {
+  if (!model_.showGallery() && gallery_->isVisible() && galleryIn_.shown())
+    leavingGallery_ = gallery_->grab();
+  galleryIn_.setShown(model_.showGallery());
+  placeGallery();
+}
+
+bool EditorContent::eventFilter(QObject* watched, QEvent* event) {
+  // The gallery's height follows its content (its cards arrive after a computation); its width, the stage's.
+  if ((watched == gallery_ && event->type() == QEvent::LayoutRequest) ||
+      (watched == galleryHost_ && event->type() == QEvent::Resize))
+    placeGallery();
+  return QWidget::eventFilter(watched, event);
+}
+
+void EditorContent::placeGallery() {
+  // Padded 16 left and right and 12 on top; it moves in from the top edge while it fades in, and back out.
+  const bool present = galleryIn_.present();
+  if (!present) leavingGallery_ = QPixmap();
+  const int height = gallery_->sizeHint().height();
+  const double in = galleryIn_.value();
+  const int width = std::min(OrganiseGallery::kMaxWidth, std::max(0, galleryHost_->width() - 32));
+  const int slot = int(std::lround((12 + height) * in));
+  galleryHost_->setFixedHeight(present ? slot : 0);
+  galleryHost_->setVisible(present && slot > 0);
+  gallery_->setGeometry((galleryHost_->width() - width) / 2, slot - height, width, height);
+  setWidgetOpacity(gallery_, in);
+  galleryHost_->update();
+}
+
+void EditorContent::resizeEvent(QResizeEvent*) {
+  placeNotice();
+  placeGallery();
+}
 
 // ---- EditorView ----------------------------------------------------------------------------------------------------
 
@@ -70,7 +153,7 @@ namespace {
 
 QWidget* panel(QWidget* content, int width, QWidget* parent) {
   auto* surface = new PanelSurfaceWidget(16, parent);
-  surface->setFixedWidth(width);
+  surface->resize(width, surface->height());
   auto* layout = new QVBoxLayout(surface);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->addWidget(content);
@@ -79,26 +162,30 @@ QWidget* panel(QWidget* content, int width, QWidget* parent) {
 
 }  // namespace
 
-EditorView::EditorView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSettings> settings, QWidget* parent)
-    : QWidget(parent), model_(model), hooks_(std::move(hooks)) {
+EditorView::EditorView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSettings> settings, QWidget* parent,
+                       AnimationDriver* driver)
+    : QWidget(parent),
+      model_(model),
+      hooks_(std::move(hooks)),
+      driver_(driver ? *driver : AnimationDriver::shared()),
+      sidebarIn_(driver_, model.sidebarShown(), [this] { layoutSplit(); }),
+      inspectorIn_(driver_, model.inspectorShown(), [this] { layoutSplit(); }) {
   setObjectName(QStringLiteral("editor"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  toolbar_ = new EditorToolbar(model, this);
+  toolbar_ = new EditorToolbar(model, this, driver_);
   column->addWidget(toolbar_);
+  // The split is placed by hand (layoutSplit): the side panels slide in from their edges while the stage between
+  // them grows and shrinks.
   split_ = new QWidget(this);
-  auto* row = new QHBoxLayout(split_);
-  row->setContentsMargins(10, 10, 10, 10);
-  row->setSpacing(10);
-  sidebar_ = new SidebarView(model, hooks_, settings);
+  split_->installEventFilter(this);
+  sidebar_ = new SidebarView(model, hooks_, settings, nullptr, driver_);
+  sidebar_->setDropRegistry(&registry_);
   sidebarPanel_ = panel(sidebar_, SidebarView::kWidth, split_);
-  content_ = new EditorContent(model, registry_, hooks_, split_);
+  content_ = new EditorContent(model, registry_, hooks_, driver_, split_);
   inspector_ = new InspectorView(model, std::nullopt, settings);
   inspectorPanel_ = panel(inspector_, InspectorView::kWidth, split_);
-  row->addWidget(sidebarPanel_);
-  row->addWidget(content_, 1);
-  row->addWidget(inspectorPanel_);
   column->addWidget(split_, 1);
 
   // The layers above the split: the drag layer always, then the palette, then the apply overlay on top.
@@ -124,8 +211,33 @@ EditorView::~EditorView() {
 }
 
 void EditorView::refreshPanels() {
-  sidebarPanel_->setVisible(model_.sidebarShown());
-  inspectorPanel_->setVisible(model_.inspectorShown());
+  sidebarIn_.setShown(model_.sidebarShown());
+  inspectorIn_.setShown(model_.inspectorShown());
+  layoutSplit();
+}
+
+bool EditorView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == split_ && event->type() == QEvent::Resize) layoutSplit();
+  return QWidget::eventFilter(watched, event);
+}
+
+void EditorView::layoutSplit() {
+  // Inset 10 on every side, 10 between the columns. A panel's slot (its width and the gap) grows with its
+  // presence while the panel itself moves in from its edge, fading in.
+  const QRect inner = split_->rect().adjusted(10, 10, -10, -10);
+  const double sidebar = sidebarIn_.value(), inspector = inspectorIn_.value();
+  const int sideSlot = int(std::lround((SidebarView::kWidth + 10) * sidebar));
+  const int inspectorSlot = int(std::lround((InspectorView::kWidth + 10) * inspector));
+  sidebarPanel_->setGeometry(inner.left() - (SidebarView::kWidth + 10) + sideSlot, inner.top(), SidebarView::kWidth,
+                             inner.height());
+  inspectorPanel_->setGeometry(inner.right() + 1 + 10 - inspectorSlot, inner.top(), InspectorView::kWidth,
+                               inner.height());
+  content_->setGeometry(inner.left() + sideSlot, inner.top(), std::max(0, inner.width() - sideSlot - inspectorSlot),
+                        inner.height());
+  sidebarPanel_->setVisible(sidebarIn_.present());
+  inspectorPanel_->setVisible(inspectorIn_.present());
+  setWidgetOpacity(sidebarPanel_, sidebar);
+  setWidgetOpacity(inspectorPanel_, inspector);
 }
 
 void EditorView::refreshOverlays() {

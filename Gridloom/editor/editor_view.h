@@ -1,8 +1,11 @@
 #pragma once
 // EditorView: the main window's screen while the model is in editor mode. The toolbar over a split of sidebar,
-// stage (canvas above the shelf, the notice pill at its top) and inspector on the stage backdrop; the drag layer,
-// the command palette and the apply overlay above the split, in that order; and the five sheets and the
-// widget-removal confirmation, each presented from one model property and clearing it when it closes.
+// stage (the Organise gallery or the suggestions tray above the canvas, the shelf below it, the notice pill at its
+// top) and inspector on the stage backdrop; the drag layer, the command palette and the apply overlay above the
+// split, in that order; and the five sheets and the widget-removal confirmation, each presented from one model
+// property and clearing it when it closes. Panels, the gallery and the notice slide in and out on the shared
+// animation driver.
+#include <QPixmap>
 #include <QPointer>
 #include <QSettings>
 #include <QWidget>
@@ -10,6 +13,7 @@
 
 #include "Gridloom/canvas/drop_registry.h"
 #include "Gridloom/editor/editor_hooks.h"
+#include "Gridloom/editor/presence.h"
 #include "Gridloom/model/app_model.h"
 
 namespace gridloom {
@@ -17,33 +21,52 @@ namespace gridloom {
 class CanvasView;
 class EditorToolbar;
 class InspectorView;
+class OrganiseGallery;
+class ProposalsTray;
 class ShelfView;
 class SidebarView;
 
 class EditorContent : public QWidget {
   Q_OBJECT
  public:
-  EditorContent(AppModel& model, DropRegistry& registry, EditorHooks hooks, QWidget* parent = nullptr);
+  EditorContent(AppModel& model, DropRegistry& registry, EditorHooks hooks, AnimationDriver& driver,
+                QWidget* parent = nullptr);
   CanvasView* canvas() const { return canvas_; }
   ShelfView* shelf() const { return shelf_; }
+  OrganiseGallery* gallery() const { return gallery_; }
+  ProposalsTray* tray() const { return tray_; }
+  // The slot above the canvas that the gallery slides into.
+  QWidget* galleryHost() const { return galleryHost_; }
   QWidget* noticePill() const { return pill_; }
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refreshNotice();
+  void placeNotice();
+  void followGallery();
+  void placeGallery();
   AppModel& model_;
+  QWidget* galleryHost_;
+  OrganiseGallery* gallery_;
+  QPixmap leavingGallery_;  // the gallery as it looked when it closed, drawn while it slides out
+  ProposalsTray* tray_;
   CanvasView* canvas_;
   ShelfView* shelf_;
   QWidget* pill_;
+  QString pillText_;  // kept while the pill leaves
+  Presence galleryIn_;
+  Presence pillIn_;
 };
 
 class EditorView : public QWidget {
   Q_OBJECT
  public:
+  // `driver`: none is the application's shared animation driver.
   explicit EditorView(AppModel& model, EditorHooks hooks = {}, std::shared_ptr<QSettings> settings = nullptr,
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, AnimationDriver* driver = nullptr);
   ~EditorView() override;
 
   DropRegistry& registry() { return registry_; }
@@ -62,9 +85,11 @@ class EditorView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refreshPanels();
+  void layoutSplit();
   void refreshOverlays();
   void presentSheets();
   void confirmWidgetRemoval();
@@ -72,6 +97,7 @@ class EditorView : public QWidget {
 
   AppModel& model_;
   EditorHooks hooks_;
+  AnimationDriver& driver_;
   DropRegistry registry_;
   EditorToolbar* toolbar_;
   QWidget* split_;
@@ -85,6 +111,8 @@ class EditorView : public QWidget {
   QWidget* apply_ = nullptr;
   QPointer<QWidget> sheet_;
   bool confirming_ = false;
+  Presence sidebarIn_;
+  Presence inspectorIn_;
 };
 
 }  // namespace gridloom

@@ -10,7 +10,7 @@
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
-#include "Gridloom/shell/mnemonic_text.h"
+#include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/model_icon_source.h"
 

@@ -10,10 +10,11 @@
 #include <QScrollBar>
 #include <QShortcut>
 
+#include "Gridloom/canvas/tile_style.h"
 #include "Gridloom/editor/painted_widget.h"
-#include "Gridloom/shell/mnemonic_text.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/icon_views.h"
+#include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/symbol_registry.h"
 
 namespace gridloom {
@@ -38,29 +39,34 @@ QSizeF bankTileSize(const HomeItem& item) { return item.isWidget() ? QSizeF(102.
 // An App Bank item in the drawer: its artwork and name; drag source, reveal on click, menu to place it.
 class BankTile : public QWidget {
  public:
+  static constexpr int kTileMargin = 6;
   BankTile(AppModel& model, HomeItem item, EditorHooks hooks, QWidget* parent)
       : QWidget(parent), model_(model), item_(std::move(item)), hooks_(std::move(hooks)), icons_(model) {
     const QSizeF art = bankTileSize(item_);
-    const double labelWidth = item_.isWidget() ? 102.72 : 60;
-    setFixedSize(int(std::ceil(std::max(art.width(), labelWidth))), 48 + 5 + 15);
+    // Room for the selection ring and the state scales around the artwork.
+    setFixedSize(int(std::ceil(std::max(art.width(), labelWidth()))) + 2 * kTileMargin, kTileMargin + 48 + 5 + 15);
     setAccessibleName(QString::fromStdString(model.accessibilityLabel(item_.id)));
     setToolTip(QString::fromStdString(model.itemName(item_.id)));
   }
+  double labelWidth() const { return item_.isWidget() ? 102.72 : 60; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    // The canvas's tile at rest in its current state: the same artwork, rings and label as on a page.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QSizeF art = bankTileSize(item_);
-    const QRectF rect((width() - art.width()) / 2, 0, art.width(), art.height());
     const DrawContext ctx = drawerContext(model_);
-    if (model_.selection().contains(item_.id)) {
-      p.setPen(QPen(Theme::accent.resolve(ctx.scheme), 2));
-      p.drawPath(RoundedShape{rect.adjusted(-3, -3, 3, 3), 14}.path());
-    }
-    drawItemArtwork(p, item_, rect, icons_, ctx);
-    drawLine(p, QRectF(0, 53, width(), 15), QString::fromStdString(model_.itemName(item_.id)), Theme::caption,
-             Theme::ink.resolve(ctx.scheme), Qt::AlignHCenter);
+    const TileState state = tileState(model_, item_, model_.dragIDs(), model_.isDragging());
+    const TileStyle style = tileStyle(item_, art, state, std::nullopt, reduceMotionEnabled());
+    TileFrame frame;
+    frame.art = QRectF((width() - art.width()) / 2, kTileMargin, art.width(), art.height());
+    frame.label = QRectF((width() - labelWidth()) / 2, frame.art.bottom() + 5, labelWidth(), 15);
+    frame.labelSize = 11;
+    frame.ringWidth = style.selectionRingWidth;
+    frame.scale = style.targetScale * style.stateScale;
+    frame.opacity = style.tileOpacity;
+    drawTile(p, item_, style, frame, icons_, ctx);
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
@@ -77,7 +83,7 @@ class BankTile : public QWidget {
       start.kind = EditorDragStart::Kind::item;
       start.item = item_;
       start.size = bankTileSize(item_);
-      start.origin = QRectF(mapTo(window(), QPoint(0, 0)), QSizeF(width(), 48));
+      start.origin = QRectF(mapTo(window(), QPoint(0, kTileMargin)), QSizeF(width(), 48));
       start.pressWindow = *press_;
       start.windowPoint = e->scenePosition();
       hooks_.beginDrag(start);
@@ -218,8 +224,14 @@ void LibraryTile::contextMenuEvent(QContextMenuEvent* e) {
 
 // ---- ShelfView -----------------------------------------------------------------------------------------------------
 
-ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks, QWidget* parent)
-    : QWidget(parent), model_(model), registry_(registry), hooks_(std::move(hooks)), icons_(model) {
+ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks, QWidget* parent,
+                     AnimationDriver& driver)
+    : QWidget(parent),
+      model_(model),
+      registry_(registry),
+      hooks_(std::move(hooks)),
+      icons_(model),
+      drawerIn_(driver, model.drawerExpanded(), [this] { placeDrawer(); }) {
   setObjectName(QStringLiteral("shelf"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   search_ = new QLineEdit(this);
@@ -227,6 +239,7 @@ ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks,
   search_->setPlaceholderText(catalogue::text("shelf.library.search"));
   search_->setFixedWidth(184);
   search_->setClearButtonEnabled(true);
+  search_->setAttribute(Qt::WA_MacShowFocusRect, false);
   connect(search_, &QLineEdit::textChanged, this, &ShelfView::rebuildLibrary);
 
   toggle_ = new PressableButton(this);
@@ -319,7 +332,32 @@ ShelfView::~ShelfView() {
 }
 
 QSize ShelfView::sizeHint() const {
-  return {800, kStripHeight + (model_.drawerExpanded() ? kDrawerHeight + 1 : 0)};
+  return {800, kStripHeight + int(std::lround((kDrawerHeight + 1) * drawerIn_.value()))};
+}
+
+void ShelfView::placeDrawer() {
+  // The panel grows with the drawer's presence while the drawer moves up from the bottom edge, fading in; it is
+  // clipped to the panel on its way.
+  const double in = drawerIn_.value();
+  setFixedHeight(sizeHint().height());
+  drawer_->move(0, kStripHeight + int(std::lround((kDrawerHeight + 1) * (1 - in))));
+  drawer_->setVisible(drawerIn_.present());
+  setWidgetOpacity(drawer_, in);
+}
+
+void ShelfView::styleSearchField() {
+  // The rounded-border field in the panel's colours, so that it follows the colour scheme.
+  const ColorScheme scheme = systemColorScheme();
+  auto css = [](const QColor& c) { return c.name(QColor::HexArgb); };
+  search_->setStyleSheet(
+      QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                     " padding: 2px 6px; selection-background-color: %4; }")
+          .arg(css(Theme::surfaceMuted.resolve(scheme)), css(Theme::ink.resolve(scheme)),
+               css(withAlpha(Theme::ink.resolve(scheme), 0.16)), css(withAlpha(Theme::accent.resolve(scheme), 0.35))));
+  QPalette palette = search_->palette();
+  palette.setColor(QPalette::PlaceholderText, Theme::inkTertiary.resolve(scheme));
+  palette.setColor(QPalette::Text, Theme::ink.resolve(scheme));
+  search_->setPalette(palette);
 }
 
 std::vector<LibraryFilter> ShelfView::libraryFilters() const { return gridloom::libraryFilters(model_.installedApps()); }
@@ -371,14 +409,17 @@ QRectF ShelfView::libraryCardRect() const {
 void ShelfView::rebuild() {
   const bool open = model_.drawerExpanded();
   search_->setVisible(open);
+  styleSearchField();
   toggle_->setToolTip(catalogue::text(open ? "drawer.hide" : "drawer.show"));
   toggle_->setAccessibleName(toggle_->toolTip());
-  drawer_->setVisible(open);
+  drawerIn_.setShown(open);
+  // The drawer keeps its content while it slides out.
+  const bool present = drawerIn_.present();
   // The App Bank grid.
   delete bankScroll_->takeWidget();
   const std::vector<HomeItem> bank = model_.draft() ? model_.draft()->bank : std::vector<HomeItem>{};
-  bankScroll_->setVisible(open && !bank.empty());
-  if (open && !bank.empty()) {
+  bankScroll_->setVisible(present && !bank.empty());
+  if (present && !bank.empty()) {
     auto* grid = new QWidget;
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -398,8 +439,7 @@ void ShelfView::rebuild() {
     grid->setAutoFillBackground(false);  // setWidget turns it on; the shelf paints the background
   }
   rebuildLibrary();
-  updateGeometry();
-  if (parentWidget() && parentWidget()->layout()) parentWidget()->layout()->invalidate();
+  placeDrawer();
   resizeEvent(nullptr);
   update();
 }
@@ -421,7 +461,7 @@ void ShelfView::rebuildLibrary() {
   chips_->adjustSize();
   delete tilesScroll_->takeWidget();
   const auto items = libraryItems();
-  tilesScroll_->setVisible(model_.drawerExpanded() && !items.empty());
+  tilesScroll_->setVisible(drawerIn_.present() && !items.empty());
   if (!items.empty()) {
     auto* strip = new QWidget;
     auto* tiles = new QHBoxLayout(strip);
@@ -438,7 +478,7 @@ void ShelfView::rebuildLibrary() {
 void ShelfView::resizeEvent(QResizeEvent*) {
   toggle_->move(width() - 12 - 28, (kStripHeight - 28) / 2);
   search_->move(toggle_->x() - 8 - 184, (kStripHeight - search_->sizeHint().height()) / 2);
-  drawer_->setGeometry(0, kStripHeight, width(), kDrawerHeight + 1);
+  drawer_->resize(width(), kDrawerHeight + 1);
   bankScroll_->setGeometry(0, 1, kBankColumnWidth, kDrawerHeight);
   chipsScroll_->setGeometry(kBankColumnWidth + 1, 10, width() - kBankColumnWidth - 1, 34);
   tilesScroll_->setGeometry(kBankColumnWidth + 1, 10 + 34 + 8, width() - kBankColumnWidth - 1,

@@ -7,6 +7,7 @@
 #include "Gridloom/canvas/drop_registry.h"
 #include "Gridloom/editor/editor_hooks.h"
 #include "Gridloom/editor/editor_rules.h"
+#include "Gridloom/editor/presence.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/model_icon_source.h"
@@ -53,13 +54,15 @@ class ShelfView : public QWidget {
  public:
   static constexpr int kStripHeight = 62;
   static constexpr int kDrawerHeight = 176;
-  ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks, QWidget* parent = nullptr);
+  ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks, QWidget* parent = nullptr,
+            AnimationDriver& driver = AnimationDriver::shared());
   ~ShelfView() override;
 
   const LibraryFilter& filter() const { return filter_; }
   void setFilter(LibraryFilter filter);
   QLineEdit* searchField() const { return search_; }
   QAbstractButton* drawerToggle() const { return toggle_; }
+  QWidget* drawer() const { return drawer_; }
   std::vector<LibraryFilter> libraryFilters() const;
   std::vector<InstalledApp> libraryItems() const;
   QSize sizeHint() const override;
@@ -73,6 +76,8 @@ class ShelfView : public QWidget {
  private:
   void rebuild();
   void rebuildLibrary();
+  void placeDrawer();
+  void styleSearchField();
   void registerZones();
   QRectF bankCardRect() const;
   QRectF libraryCardRect() const;
@@ -93,6 +98,7 @@ class ShelfView : public QWidget {
   QScrollArea* tilesScroll_;
   FrameKey bankCardKey_ = newFrameKey(), libraryCardKey_ = newFrameKey();
   FrameKey bankColumnKey_ = newFrameKey(), libraryColumnKey_ = newFrameKey();
+  Presence drawerIn_;
 };
 
 }  // namespace gridloom

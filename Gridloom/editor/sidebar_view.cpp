@@ -9,16 +9,19 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
 #include "Gridloom/editor/painted_widget.h"
-#include "Gridloom/shell/mnemonic_text.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/icon_views.h"
+#include "Gridloom/style/mini_phone.h"
+#include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/model_icon_source.h"
+#include "Gridloom/style/shadow.h"
 
 namespace gridloom {
 
@@ -62,14 +65,17 @@ SidebarRow::SidebarRow(std::string symbol, AdaptiveColor tint, QString title, st
 // ---- CollapsibleSection --------------------------------------------------------------------------------------------
 
 CollapsibleSection::CollapsibleSection(QString title, std::function<bool()> isOpen, std::function<void(bool)> setOpen,
-                                       std::function<void(QVBoxLayout&)> content, QWidget* parent)
+                                       std::function<void(QVBoxLayout&)> content, QWidget* parent,
+                                       AnimationDriver& driver)
     : QWidget(parent),
       title_(std::move(title)),
       isOpen_(std::move(isOpen)),
       setOpen_(std::move(setOpen)),
       content_(std::move(content)),
       header_(new PressableButton(this)),
-      body_(nullptr) {
+      clip_(new QWidget(this)),
+      body_(nullptr),
+      openIn_(driver, isOpen_(), [this] { placeBody(); }) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
@@ -83,7 +89,8 @@ CollapsibleSection::CollapsibleSection(QString title, std::function<bool()> isOp
     p.save();
     const QRectF chevron(r.right() - 12, r.center().y() - 6, 12, 12);
     p.translate(chevron.center());
-    if (open) p.rotate(90);
+    // The chevron turns with the section: a quarter turn while open.
+    p.rotate(90 * openIn_.value());
     p.setOpacity(open && state.hover == 0 ? 0.6 : 1);
     drawSymbolAt(p, QRectF(-6, -6, 12, 12), "chevron.right", 9, FontWeight::bold, Theme::inkTertiary.resolve(scheme));
     p.restore();
@@ -93,22 +100,62 @@ CollapsibleSection::CollapsibleSection(QString title, std::function<bool()> isOp
     rebuild();
   });
   layout->addWidget(header_);
+  layout->addWidget(clip_);
+  clip_->installEventFilter(this);
   rebuild();
 }
 
+int CollapsibleSection::bodySlot() const {
+  if (!body_) return 0;
+  const int height = body_->heightForWidth(clip_->width()) > 0 ? body_->heightForWidth(clip_->width())
+                                                               : body_->sizeHint().height();
+  return int(std::lround(height * openIn_.value()));
+}
+
 void CollapsibleSection::rebuild() {
-  delete body_;
-  body_ = nullptr;
   const bool open = isOpen_();
   header_->setAccessibleDescription(open ? QStringLiteral("selected") : QString());
+  openIn_.setShown(open);
+  if (open) {
+    // Rows come from the owner's values of now; a closing section keeps the rows it had.
+    dropBody();
+    body_ = new QWidget(clip_);
+    auto* content = new QVBoxLayout(body_);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(2);
+    content_(*content);
+    body_->installEventFilter(this);
+    body_->show();
+  }
+  placeBody();
+}
+
+void CollapsibleSection::dropBody() {
+  // Later: the click of one of its rows may be what rebuilds the section.
+  if (!body_) return;
+  body_->removeEventFilter(this);
+  body_->hide();
+  body_->deleteLater();
+  body_ = nullptr;
+}
+
+bool CollapsibleSection::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == clip_ && event->type() == QEvent::Resize) ||
+      (watched == body_ && event->type() == QEvent::LayoutRequest))
+    placeBody();
+  return QWidget::eventFilter(watched, event);
+}
+
+void CollapsibleSection::placeBody() {
   header_->update();
-  if (!open) return;
-  body_ = new QWidget(this);
-  auto* content = new QVBoxLayout(body_);
-  content->setContentsMargins(0, 0, 0, 0);
-  content->setSpacing(2);
-  content_(*content);
-  static_cast<QVBoxLayout*>(layout())->addWidget(body_);
+  if (!openIn_.present()) dropBody();
+  const int slot = bodySlot();
+  clip_->setFixedHeight(slot);
+  clip_->setVisible(body_ && slot > 0);
+  if (!body_) return;
+  const int height = slot > 0 && openIn_.value() > 0 ? int(std::lround(slot / openIn_.value())) : 0;
+  body_->setGeometry(0, slot - height, clip_->width(), height);
+  setWidgetOpacity(clip_, openIn_.value());
 }
 
 // ---- Device header -------------------------------------------------------------------------------------------------
@@ -186,76 +233,19 @@ class DeviceHeader : public QWidget {
 
 // ---- Page thumbnails -----------------------------------------------------------------------------------------------
 
-// A small schematic of the pages of one spread: the screen, the icons on a grid of the device's cells.
-void drawMiniPages(QPainter& p, const QRectF& rect, const Layout& layout, const std::vector<int>& pages,
-                   const DeviceProfile& profile, const IconSource& icons, const DrawContext& ctx) {
-  const double pageWidth = rect.width() / double(pages.size());
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const QRectF screen(rect.left() + pageWidth * double(i), rect.top(), pageWidth, rect.height());
-    const RoundedShape shape{screen.adjusted(0.5, 0.5, -0.5, -0.5), std::min(10.0, screen.width() * 0.16)};
-    QLinearGradient wall(screen.topLeft(), screen.bottomLeft());
-    wall.setColorAt(0, QColor(0x2B, 0x3A, 0x67));
-    wall.setColorAt(1, QColor(0x1A, 0x1F, 0x33));
-    p.fillPath(shape.path(), wall);
-    p.setPen(QPen(blackAt(0.6), 1));
-    p.drawPath(shape.path());
-    const int page = pages[i];
-    if (page < 0 || page >= int(layout.pages.size())) continue;
-    const int columns = int(std::max<std::int64_t>(1, profile.columns));
-    const int rows = int(std::max<std::int64_t>(1, profile.rows));
-    const QRectF grid = screen.adjusted(screen.width() * 0.08, screen.height() * 0.09, -screen.width() * 0.08,
-                                        -screen.height() * 0.2);
-    const double cw = grid.width() / columns, ch = grid.height() / rows;
-    std::vector<bool> used(std::size_t(columns * rows), false);
-    auto span = [&](const HomeItem& item) -> std::pair<int, int> {
-      if (const auto* w = std::get_if<kind::Widget>(&item.kind)) {
-        switch (w->size) {
-          case WidgetSize::small: return {2, 2};
-          case WidgetSize::medium: return {4, 2};
-          default: return {4, 4};
-        }
-      }
-      return {1, 1};
-    };
-    for (const HomeItem& item : layout.pages[std::size_t(page)]) {
-      auto [sw, sh] = span(item);
-      sw = std::min(sw, columns);
-      bool placed = false;
-      for (int r = 0; r + sh <= rows && !placed; ++r)
-        for (int c = 0; c + sw <= columns && !placed; ++c) {
-          bool free = true;
-          for (int y = r; y < r + sh && free; ++y)
-            for (int x = c; x < c + sw && free; ++x) free = !used[std::size_t(y * columns + x)];
-          if (!free) continue;
-          for (int y = r; y < r + sh; ++y)
-            for (int x = c; x < c + sw; ++x) used[std::size_t(y * columns + x)] = true;
-          const QRectF cell(grid.left() + c * cw, grid.top() + r * ch, cw * sw, ch * sh);
-          const double side = std::min(cw, ch) * 0.72;
-          if (item.isWidget()) {
-            const QRectF box = cell.adjusted(cw * 0.14, ch * 0.14, -cw * 0.14, -ch * 0.14);
-            p.fillPath(RoundedShape{box, side * 0.3}.path(), whiteAt(0.28));
-          } else {
-            const QRectF art(cell.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-            drawItemArtwork(p, item, art, icons, ctx.insidePhone());
-          }
-          placed = true;
-        }
-      if (!placed) break;
-    }
-  }
-}
-
+// One spread on the shared mini phone, its caption below; click shows it, drag reorders, menu edits the page.
 class PageThumb : public QWidget {
  public:
+  // Room around the phone for the focus ring (3.5 out), the hover scale and the shadow.
+  static constexpr int kMargin = 7;
   PageThumb(AppModel& model, std::vector<int> pages, double scale, EditorHooks hooks, QWidget* parent)
       : QWidget(parent), model_(model), pages_(std::move(pages)), scale_(scale), hooks_(std::move(hooks)),
         icons_(model) {
     setAttribute(Qt::WA_Hover);
     setToolTip(catalogue::text("sidebar.reorderHint"));
     setAccessibleName(title());
-    const DeviceProfile profile = model.deviceProfile();
-    const QSizeF screen(profile.screenWidth * scale_ * double(pages_.size()), profile.screenHeight * scale_);
-    setFixedSize(int(std::ceil(screen.width())) + 8, int(std::ceil(screen.height())) + 26);
+    const QSizeF body = miniPhoneSize(model.deviceProfile(), scale_);
+    setFixedSize(int(std::ceil(body.width())) + 2 * kMargin, kMargin + int(std::ceil(body.height())) + 4 + 18);
     setContextMenuPolicy(Qt::DefaultContextMenu);
   }
 
@@ -277,7 +267,7 @@ class PageThumb : public QWidget {
     bool overflowing = false;
     for (int page : pages_)
       if ((overflowing = model_.pageOverflows(page))) break;
-    const QRectF thumb(4, 4, width() - 8, height() - 26);
+    const QRectF thumb(QPointF(kMargin, kMargin), miniPhoneSize(profile, scale_));
     if (const Layout* layout = model_.displayedLayoutRef()) {
       const bool hover = underMouse();
       p.save();
@@ -289,7 +279,11 @@ class PageThumb : public QWidget {
       DrawContext ctx;
       ctx.scheme = scheme;
       ctx.iconAppearance = model_.iconAppearance();
-      drawMiniPages(p, thumb, *layout, pages_, profile, icons_, ctx);
+      const ShadowSpec shadow = hover ? ShadowSpec{blackAt(0.22), 8, QPointF(0, 4)} : ShadowSpec{blackAt(0.1), 3, QPointF(0, 2)};
+      drawWithLayerShadow(p, thumb.adjusted(-3, -3, 3, 3), shadow, [&](QPainter& layer) {
+        layer.translate(thumb.topLeft());
+        drawMiniPhone(layer, *layout, pages_, profile, scale_, icons_, ctx);
+      });
       p.restore();
       if (dropTarget || focused) {
         const double w = dropTarget ? 2.5 : 2;
@@ -303,7 +297,7 @@ class PageThumb : public QWidget {
     const QColor color = overflowing ? Theme::danger.resolve(scheme)
                          : focused   ? Theme::accent.resolve(scheme)
                                      : Theme::inkSecondary.resolve(scheme);
-    drawLine(p, QRectF(0, height() - 18, width(), 16), title(), token, color, Qt::AlignHCenter);
+    drawLine(p, QRectF(0, thumb.bottom() + 4, width(), 16), title(), token, color, Qt::AlignHCenter);
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) press_ = e->scenePosition();
@@ -370,7 +364,8 @@ void SidebarView::historyAction(AppModel& model, int steps) {
   if (!model.inspectorShown()) model.setInspectorShown(true);
 }
 
-SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSettings> settings, QWidget* parent)
+SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSettings> settings, QWidget* parent,
+                         AnimationDriver& driver)
     : QWidget(parent),
       model_(model),
       hooks_(std::move(hooks)),
@@ -380,7 +375,7 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = scroll_ = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -442,7 +437,7 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
           rows.addLayout(chips);
         }
       },
-      content);
+      content, driver);
   history_ = new CollapsibleSection(
       catalogue::text("sidebar.history"), [settingsRef] { return sectionOpen(*settingsRef, kHistoryOpenKey); },
       [settingsRef](bool open) { settingsRef->setValue(QString::fromLatin1(kHistoryOpenKey), open); },
@@ -463,7 +458,7 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
                                       QLocale().toString(qlonglong(model_.backups().size())),
                                       [this] { historyAction(model_, 0); }));
       },
-      content);
+      content, driver);
   lower->addWidget(profiles_);
   lower->addWidget(history_);
   stack->addLayout(lower);
@@ -494,6 +489,10 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
     connect(&model, signal, this, &SidebarView::rebuildPages);
   for (auto signal : {&AppModel::dragPageChanged, &AppModel::hoverTargetChanged, &AppModel::iconsChanged})
     connect(&model, signal, pages_, qOverload<>(&QWidget::update));
+  // A drag starts: the zones are measured where the thumbnails are now.
+  for (auto signal : {&AppModel::dragIDsChanged, &AppModel::dragLibraryChanged, &AppModel::dragPageChanged})
+    connect(&model, signal, this, &SidebarView::syncDropZones);
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarView::syncDropZones);
   connect(&model, &AppModel::profilesChanged, profiles_, &CollapsibleSection::rebuild);
   for (auto signal : {&AppModel::undoLabelsChanged, &AppModel::backupsChanged})
     connect(&model, signal, history_, &CollapsibleSection::rebuild);
@@ -514,11 +513,50 @@ void SidebarView::rebuildPages() {
   const int columns = wide ? 2 : 3;
   const Layout* layout = model_.displayedLayoutRef();
   const auto spreads = spreadsOf(layout ? int(layout->pages.size()) : 0, int(profile.pagesShownTogether));
-  for (std::size_t i = 0; i < spreads.size(); ++i)
-    grid->addWidget(new PageThumb(model_, spreads[i], wide ? 0.088 : 0.118, hooks_, pages_), int(i) / columns,
-                    int(i) % columns, Qt::AlignTop | Qt::AlignHCenter);
+  thumbs_.clear();
+  for (std::size_t i = 0; i < spreads.size(); ++i) {
+    auto* thumb = new PageThumb(model_, spreads[i], wide ? 0.088 : 0.118, hooks_, pages_);
+    thumbs_.emplace_back(thumb, spreads[i].front());
+    grid->addWidget(thumb, int(i) / columns, int(i) % columns, Qt::AlignTop | Qt::AlignHCenter);
+  }
   stack->addLayout(grid);
+  // Measured once the layout has placed the new thumbnails.
+  QMetaObject::invokeMethod(this, &SidebarView::syncDropZones, Qt::QueuedConnection);
 }
+
+SidebarView::~SidebarView() { removeDropZones(); }
+
+void SidebarView::setDropRegistry(DropRegistry* registry) {
+  removeDropZones();
+  registry_ = registry;
+  syncDropZones();
+}
+
+void SidebarView::removeDropZones() {
+  if (registry_)
+    for (const FrameKey& key : zoneKeys_) registry_->removeZone(key);
+  zoneKeys_.clear();
+}
+
+void SidebarView::syncDropZones() {
+  removeDropZones();
+  if (!registry_ || !isVisible()) return;
+  QWidget* window = this->window();
+  QWidget* viewport = scroll_->viewport();
+  const QRectF shown(viewport->mapTo(window, QPoint()), viewport->size());
+  for (const auto& [thumb, page] : thumbs_) {
+    if (!thumb || !thumb->isVisible()) continue;
+    const QRectF frame = QRectF(thumb->mapTo(window, QPoint()), thumb->size()).intersected(shown);
+    if (frame.isEmpty()) continue;
+    FrameKey key = "sidebar/page-" + std::to_string(page);
+    registry_->setZone(key, DropZone{drop_target::PageHeader{page}, frame, std::nullopt, 0});
+    zoneKeys_.push_back(std::move(key));
+  }
+}
+
+void SidebarView::showEvent(QShowEvent*) { syncDropZones(); }
+void SidebarView::hideEvent(QHideEvent*) { removeDropZones(); }
+void SidebarView::resizeEvent(QResizeEvent*) { syncDropZones(); }
 
 void SidebarView::readAgain() {
   // Read Again replaces unapplied changes: ask first when the draft differs from the layout as read.

@@ -2,13 +2,16 @@
 // The editor's sidebar: the device header with its support status, the page thumbnails, the saved profiles and the
 // short edit history, with "Read Again" pinned at the bottom. Sections are built from CollapsibleSection and
 // SidebarRow; the open state of the profiles and history sections lives in the settings.
+#include <QPointer>
 #include <QSettings>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "Gridloom/canvas/drop_registry.h"
 #include "Gridloom/editor/editor_hooks.h"
+#include "Gridloom/editor/presence.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/style/chrome_controls.h"
 
@@ -39,24 +42,37 @@ class SidebarRow : public PressableButton {
   std::optional<QString> detail_;
 };
 
-// A titled section whose content folds away; the owner keeps the open state (getter and setter).
+// A titled section whose content folds away; the owner keeps the open state (getter and setter). The content
+// moves in from the top edge while the section grows, fading in, and back out when it closes.
 class CollapsibleSection : public QWidget {
   Q_OBJECT
  public:
   CollapsibleSection(QString title, std::function<bool()> isOpen, std::function<void(bool)> setOpen,
-                     std::function<void(QVBoxLayout&)> content, QWidget* parent = nullptr);
+                     std::function<void(QVBoxLayout&)> content, QWidget* parent = nullptr,
+                     AnimationDriver& driver = AnimationDriver::shared());
   bool isOpen() const { return isOpen_(); }
   QAbstractButton* header() const { return header_; }
+  // The content, while open or closing; none once closed.
+  QWidget* body() const { return body_; }
+  // The height the content takes now (grows and shrinks while it moves).
+  int bodySlot() const;
   // Builds the content again from the owner's values (only while open).
   void rebuild();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void placeBody();
+  void dropBody();
   QString title_;
   std::function<bool()> isOpen_;
   std::function<void(bool)> setOpen_;
   std::function<void(QVBoxLayout&)> content_;
   PressableButton* header_;
+  QWidget* clip_;
   QWidget* body_;
+  Presence openIn_;
 };
 
 class SidebarView : public QWidget {
@@ -64,7 +80,7 @@ class SidebarView : public QWidget {
  public:
   static constexpr int kWidth = 248;
   SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSettings> settings = nullptr,
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, AnimationDriver& driver = AnimationDriver::shared());
 
   CollapsibleSection* profilesSection() const { return profiles_; }
   CollapsibleSection* historySection() const { return history_; }
@@ -73,9 +89,21 @@ class SidebarView : public QWidget {
   // The history action: undo `steps` times, then show the inspector's History tab.
   static void historyAction(AppModel& model, int steps);
 
+  // The page thumbnails shown take drops as their page's header; zones follow the thumbnails until the sidebar
+  // goes (it must go before the registry).
+  void setDropRegistry(DropRegistry* registry);
+  void syncDropZones();
+  ~SidebarView() override;
+
+ protected:
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
  private:
   void rebuildPages();
   void readAgain();
+  void removeDropZones();
 
   AppModel& model_;
   EditorHooks hooks_;
@@ -85,6 +113,10 @@ class SidebarView : public QWidget {
   CollapsibleSection* profiles_;
   CollapsibleSection* history_;
   ChromeButton* readAgain_;
+  QScrollArea* scroll_ = nullptr;
+  DropRegistry* registry_ = nullptr;
+  std::vector<std::pair<QPointer<QWidget>, int>> thumbs_;  // first page of each thumbnail
+  std::vector<FrameKey> zoneKeys_;
 };
 
 }  // namespace gridloom

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -20,11 +19,13 @@
 #include "device/device_error.h"
 #include "device/device_service.h"
 #include "device/sample_device_service.h"
+#include "layout/brand.h"
 #include "layout/icon_state_codec.h"
 #include "layout/layout_error.h"
 #include "layout/name_collation.h"
 #include "layout/organise_options.h"
 #include "layout/sample_data.h"
+#include "support/data_folder.h"
 
 // The sample data lives in this static library's resources, which the linker keeps only when asked for.
 static void initModelResources() { Q_INIT_RESOURCE(model); }
@@ -161,10 +162,7 @@ AppModel::AppModel(AppModelContext context, QObject* parent)
   settings_ = context_.settings ? context_.settings
                                 : std::make_shared<QSettings>(QStringLiteral("com.vantiro"), QStringLiteral("gridloom"));
   appFolder_ = context_.appFolder;
-  if (appFolder_.empty())
-    appFolder_ = std::filesystem::path(
-                     QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()) /
-                 "com.vantiro.gridloom";
+  if (appFolder_.empty()) appFolder_ = applicationDataFolder(Brand::bundleIdentifier);
 }
 
 AppModel::~AppModel() = default;

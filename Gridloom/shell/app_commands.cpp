@@ -7,7 +7,7 @@
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/shell/mnemonic_text.h"
+#include "Gridloom/style/mnemonic_text.h"
 
 namespace gridloom {
 

@@ -4,20 +4,22 @@
 #include "Gridloom/flows/root_view.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/organise/views/command_palette.h"
+#include "Gridloom/shell/drag_hooks.h"
 
 namespace gridloom {
 
-// The editor hosts the command palette.
-EditorHooks makeEditorHooks(AppModel& model) {
-  EditorHooks hooks;
-  hooks.makePalette = [&model](QWidget* host) -> QWidget* { return new CommandPalette(model, host); };
-  return hooks;
-}
-
-// The root view: welcome, connect or the editor, as the model's mode says.
+// The root view: welcome, connect or the editor, as the model's mode says. The editor hosts the command palette
+// and the drag engine.
 QWidget* makeCentralView(AppModel& model, QWidget* parent) {
   return new RootView(
-      model, [&model](QWidget* p) { return new EditorView(model, makeEditorHooks(model), nullptr, p); }, parent);
+      model,
+      [&model](QWidget* p) {
+        EditorHooks hooks;
+        hooks.makePalette = [&model](QWidget* host) -> QWidget* { return new CommandPalette(model, host); };
+        installDragHooks(model, hooks);
+        return new EditorView(model, std::move(hooks), nullptr, p);
+      },
+      parent);
 }
 
 }  // namespace gridloom

@@ -9,7 +9,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_commands.h"
 #include "Gridloom/shell/central_placeholder.h"
-#include "Gridloom/shell/mnemonic_text.h"
+#include "Gridloom/style/mnemonic_text.h"
 #include "layout/brand.h"
 
 namespace gridloom {

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/shell/mnemonic_text.h"
+#include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/shell/updater.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/theme.h"

@@ -146,6 +146,17 @@ TEST_F(DragLayerTest, EscapeCancelsAndTheIconFliesHome) {
   EXPECT_NEAR(layer->look().shadow, 0, 1e-3);
 }
 
+// The button went up where the application saw no release (outside the window): the next move ends the drag.
+TEST_F(DragLayerTest, AMoveWithoutTheButtonEndsTheDrag) {
+  const QPointF press = art(tileOnPage0(2)).center();
+  mouse(QEvent::MouseButtonPress, press, Qt::LeftButton);
+  mouse(QEvent::MouseMove, press + QPointF(40, 80), Qt::LeftButton);
+  ASSERT_TRUE(engine->tracking());
+  mouse(QEvent::MouseMove, press + QPointF(60, 90), Qt::NoButton);
+  EXPECT_FALSE(engine->tracking());
+  EXPECT_FALSE(model().isDragging());
+}
+
 TEST(CarriedIcon, PileAndBadgeOnlyForTwoOrMore) {
   QImage one(200, 200, QImage::Format_ARGB32_Premultiplied);
   QImage three(200, 200, QImage::Format_ARGB32_Premultiplied);

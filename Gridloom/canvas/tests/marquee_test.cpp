@@ -64,3 +64,99 @@ TEST_F(MarqueeTest, TinyBandKeepsOnlyTheBaseAndComparingSelectsNothing) {
 
 }  // namespace
 }  // namespace gridloom
+
+#include "Gridloom/canvas/canvas_overlays.h"
+#include "Gridloom/canvas/tests/overlay_fixture.h"
+
+namespace gridloom {
+namespace {
+
+// The band on the sample phone's real canvas, with every overlay installed as the editor does.
+class MarqueeStageTest : public testing::CanvasFixture {
+ protected:
+  CanvasView& stage(StageMode mode) {
+    AppModel& m = sample();
+    m.setStageMode(mode);
+    CanvasView& v = canvas();
+    installCanvasOverlays(v, {}, driver);
+    settle();
+    return v;
+  }
+  // Drags a band between two stage points (the first on the empty stage).
+  void band(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = {}) {
+    const QPointF a = view->stageToWidget(from), b = view->stageToWidget(to);
+    ASSERT_EQ(view->hitTest(a).kind, CanvasHit::Kind::none);
+    mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, modifiers);
+    mouse(QEvent::MouseMove, (a + b) / 2, Qt::LeftButton, modifiers);
+    mouse(QEvent::MouseMove, b, Qt::LeftButton, modifiers);
+    EXPECT_TRUE(model().marquee());
+  }
+  void release(QPointF to) { mouse(QEvent::MouseButtonRelease, view->stageToWidget(to)); }
+  // The items whose registered stage frames the rectangle touches.
+  std::set<ItemID> touched(const QRectF& r) const {
+    std::set<ItemID> out;
+    for (const auto& [id, frame] : model_->tileFrames())
+      if (frame.intersects(r)) out.insert(id);
+    return out;
+  }
+  std::set<ItemID> dockIDs() const {
+    std::set<ItemID> out;
+    for (const auto& item : model_->draft()->dock) out.insert(item.id);
+    return out;
+  }
+};
+
+TEST_F(MarqueeStageTest, RowBandSelectsTheFirstDockOnly) {
+  CanvasView& v = stage(StageMode::row);
+  ASSERT_GE(v.stageLayout().columns.size(), 2u);
+  const ColumnLayout& first = v.stageLayout().columns[0];
+  const QRectF dock = first.dock.box;
+  // From the stage left of the first phone across its whole dock.
+  const QPointF from(first.phone.left() - 12, dock.top() + 2), to(dock.right() - 2, dock.bottom() - 2);
+  band(from, to);
+  EXPECT_EQ(model().selection(), dockIDs());
+  EXPECT_EQ(model().selection(), touched(QRectF(from, to).normalized()));
+  settle();
+  render("marquee_row_dock");
+  release(to);
+  EXPECT_FALSE(model().marquee());
+  EXPECT_EQ(model().selection(), dockIDs());
+
+  // The copy of the dock under the second phone registers no stage frames: a band over it selects nothing there.
+  const ColumnLayout& second = v.stageLayout().columns[1];
+  const QPointF from2(second.phone.left() - 12, second.dock.box.top() + 2),
+      to2(second.dock.box.right() - 2, second.dock.box.bottom() - 2);
+  band(from2, to2);
+  EXPECT_TRUE(model().selection().empty());
+  release(to2);
+}
+
+TEST_F(MarqueeStageTest, FocusBandSelectsTheVisibleDockAndPageAndClosesTheFolder) {
+  CanvasView& v = stage(StageMode::focus);
+  model().showPage(2);
+  settle();
+  ASSERT_EQ(v.stageLayout().columns.size(), 1u);
+  const ColumnLayout& column = v.stageLayout().columns[0];
+  ASSERT_EQ(column.pages, std::vector<int>{2});
+  // From the stage right of the phone, leftwards over the whole screen: the page's tiles and the dock.
+  const QPointF from(column.phone.right() + 12, column.screen.top()), to(column.screen.left() + 1, column.screen.bottom());
+  std::set<ItemID> expected = dockIDs();
+  for (const auto& item : model().draft()->pages[2])
+    if (!item.isUnknown()) expected.insert(item.id);
+  band(from, to);
+  EXPECT_EQ(model().selection(), expected);
+  settle();
+  render("marquee_focus", ColorScheme::dark);
+  release(to);
+
+  // Shift keeps what was selected; the band's first move closes an open folder.
+  model().setOpenFolder(model().draft()->pages[0].back().id);
+  const QPointF corner(column.phone.right() + 12, column.dock.box.top() + 2);
+  band(corner, QPointF(column.dock.box.center().x(), column.dock.box.bottom() - 2), Qt::ShiftModifier);
+  EXPECT_FALSE(model().openFolder());
+  EXPECT_EQ(model().selection(), expected);
+  release(corner);
+}
+
+}  // namespace
+}  // namespace gridloom

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
 #include "Gridloom/editor/editor_view.h"
@@ -15,6 +17,8 @@
 #include "Gridloom/editor/shelf_view.h"
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/model/tests/model_fixture.h"
+#include "Gridloom/organise/views/organise_gallery.h"
+#include "Gridloom/organise/views/proposals_tray.h"
 
 namespace gridloom {
 namespace {
@@ -135,7 +139,9 @@ TEST(SidebarRules, StartersZoomAndNames) {
                         Zoom{1.05, -0.2, 0.9}, Zoom{1.55, 0.2, 1.6}, Zoom{0.6, -0.2, std::nullopt}}) {
     const auto next = zoomStep(z.zoom, z.delta);
     ASSERT_EQ(next.has_value(), z.next.has_value()) << z.zoom;
-    if (next) EXPECT_NEAR(*next, *z.next, 1e-9);
+    if (next) {
+      EXPECT_NEAR(*next, *z.next, 1e-9);
+    }
   }
   EXPECT_EQ(profileName("  Work  "), "Work");
   EXPECT_FALSE(profileName("   ").has_value());
@@ -155,6 +161,19 @@ TEST(SidebarRules, SectionStateDefaultsAndPersists) {
 
 class EditorWidgetTest : public testing::ModelTest {
  protected:
+  void TearDown() override {
+    qunsetenv("GRIDLOOM_REDUCE_MOTION");
+    testing::ModelTest::TearDown();
+  }
+  // Moves the animation clock on in frames of 1/60 s.
+  void run(double seconds) {
+    for (double end = now + seconds; now < end - 1e-9;) {
+      now = std::min(end, now + 1.0 / 60);
+      driver.tick();
+    }
+  }
+  double now = 0;
+  AnimationDriver driver{[this] { return now; }, nullptr};
   AppModel& sample() {
     AppModel& m = model();
     QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
@@ -163,6 +182,14 @@ class EditorWidgetTest : public testing::ModelTest {
   }
   std::shared_ptr<QSettings> settings() {
     return std::make_shared<QSettings>(dir.filePath("editor.ini"), QSettings::IniFormat);
+  }
+  // The editor on screen on the test's animation clock.
+  std::unique_ptr<EditorView> openEditor(QSize size = {1400, 900}) {
+    auto view = std::make_unique<EditorView>(model(), EditorHooks{}, settings(), nullptr, &driver);
+    view->resize(size);
+    view->show();
+    QCoreApplication::processEvents();
+    return view;
   }
 };
 
@@ -215,10 +242,8 @@ TEST_F(EditorWidgetTest, HistoryActionUndoesAndOpensTab) {
 
 TEST_F(EditorWidgetTest, DrawerToggleAndShortcutPaths) {
   AppModel& m = sample();
-  EditorView view(m, {}, settings());
-  view.resize(1400, 900);
-  view.show();
-  QCoreApplication::processEvents();
+  auto editor = openEditor();
+  EditorView& view = *editor;
   ShelfView* shelf = view.content()->shelf();
   EXPECT_FALSE(m.drawerExpanded());
   EXPECT_EQ(shelf->drawerToggle()->toolTip(), "Show App Library");
@@ -231,6 +256,7 @@ TEST_F(EditorWidgetTest, DrawerToggleAndShortcutPaths) {
   EXPECT_EQ(shelf->searchField()->text(), "zzz-no-such-app");  // kept while the shelf lives
   m.setSidebarShown(false);
   m.setInspectorShown(false);
+  run(1);
   EXPECT_FALSE(view.sidebarPanel()->isVisible());
   EXPECT_FALSE(view.inspectorPanel()->isVisible());
   m.setShowReview(true);
@@ -276,26 +302,265 @@ TEST_F(EditorWidgetTest, OutsideTextIsPlain) {
   EXPECT_EQ(buttons[0]->text(), "Done");
 }
 
-// The whole editor on the sample phone, light and dark, drawer open and closed.
+// Side panels slide out to their edges while the stage takes their room; with reduce motion the short ease.
+TEST_F(EditorWidgetTest, PanelsSlideAndStageTakesTheirRoom) {
+  AppModel& m = sample();
+  for (bool reduce : {false, true}) {
+    qputenv("GRIDLOOM_REDUCE_MOTION", reduce ? "1" : "0");
+    m.setSidebarShown(true);
+    m.setInspectorShown(true);
+    auto editor = openEditor();
+    EditorView& view = *editor;
+    QWidget* sidebar = view.sidebarPanel();
+    QWidget* stage = view.content();
+    EXPECT_EQ(sidebar->x(), 10);
+    EXPECT_EQ(stage->x(), 10 + 248 + 10);
+    EXPECT_EQ(view.inspectorPanel()->geometry().right(), 1400 - 10 - 1);
+    m.setSidebarShown(false);
+    run(0.08);
+    EXPECT_TRUE(sidebar->isVisible()) << reduce;
+    EXPECT_LT(sidebar->x(), 10);
+    EXPECT_GT(sidebar->x(), 10 - 258);
+    EXPECT_LT(stage->x(), 10 + 258);
+    run(reduce ? 0.09 : 1.5);  // the ease ends at 0.16 s
+    EXPECT_FALSE(sidebar->isVisible());
+    EXPECT_EQ(stage->x(), 10);
+    m.setInspectorShown(false);
+    run(1.5);
+    EXPECT_EQ(stage->width(), 1400 - 20);  // the stage alone inside the inset
+    m.setInspectorShown(true);
+    run(0.05);
+    EXPECT_TRUE(view.inspectorPanel()->isVisible());
+    EXPECT_GT(view.inspectorPanel()->x(), 1400 - 10 - 312);
+    run(1.5);
+    EXPECT_EQ(view.inspectorPanel()->x(), 1400 - 10 - 312);
+  }
+}
+
+// The drawer: the shelf grows while the drawer moves up; closing keeps its content until it is out.
+TEST_F(EditorWidgetTest, DrawerSlidesWithTheShelf) {
+  AppModel& m = sample();
+  auto editor = openEditor();
+  ShelfView* shelf = editor->content()->shelf();
+  EXPECT_EQ(shelf->height(), ShelfView::kStripHeight);
+  EXPECT_FALSE(shelf->drawer()->isVisible());
+  m.setDrawerExpanded(true);
+  run(0.1);
+  EXPECT_TRUE(shelf->drawer()->isVisible());
+  EXPECT_GT(shelf->height(), ShelfView::kStripHeight);
+  EXPECT_LT(shelf->height(), ShelfView::kStripHeight + ShelfView::kDrawerHeight + 1);
+  EXPECT_GT(shelf->drawer()->y(), ShelfView::kStripHeight);
+  run(1.5);
+  EXPECT_EQ(shelf->height(), ShelfView::kStripHeight + ShelfView::kDrawerHeight + 1);
+  EXPECT_EQ(shelf->drawer()->y(), ShelfView::kStripHeight);
+  m.setDrawerExpanded(false);
+  run(0.1);
+  EXPECT_TRUE(shelf->drawer()->isVisible());
+  EXPECT_FALSE(shelf->findChildren<LibraryTile*>().empty());
+  run(1.5);
+  EXPECT_FALSE(shelf->drawer()->isVisible());
+  EXPECT_EQ(shelf->height(), ShelfView::kStripHeight);
+}
+
+// A section grows open with its content moving down from the top edge, and drops its rows once closed.
+TEST_F(EditorWidgetTest, SectionOpensAndClosesByMotion) {
+  AppModel& m = sample();
+  bool open = false;
+  int builds = 0;
+  CollapsibleSection section(
+      "History", [&] { return open; }, [&](bool value) { open = value; },
+      [&](QVBoxLayout& rows) {
+        ++builds;
+        for (int i = 0; i < 3; ++i)
+          rows.addWidget(new SidebarRow("circle", Theme::accent, QString::number(i), std::nullopt, [] {}));
+      },
+      nullptr, driver);
+  section.resize(216, 200);
+  section.show();
+  EXPECT_EQ(section.body(), nullptr);
+  section.header()->click();
+  EXPECT_TRUE(open);
+  EXPECT_EQ(builds, 1);
+  run(0.1);
+  ASSERT_NE(section.body(), nullptr);
+  const int full = 3 * 28 + 2 * 2;
+  EXPECT_GT(section.bodySlot(), 0);
+  EXPECT_LT(section.bodySlot(), full);
+  EXPECT_LT(section.body()->y(), 0);  // still partly above the top edge
+  run(1.5);
+  EXPECT_EQ(section.bodySlot(), full);
+  EXPECT_EQ(section.body()->y(), 0);
+  section.header()->click();
+  EXPECT_FALSE(open);
+  run(0.1);
+  EXPECT_NE(section.body(), nullptr);  // the rows it had while it closes
+  EXPECT_EQ(builds, 1);
+  run(1.5);
+  EXPECT_EQ(section.body(), nullptr);
+  (void)m;
+}
+
+// The notice pill comes down from the top edge and goes back up with the text it showed.
+TEST_F(EditorWidgetTest, NoticePillEntersFromTheTop) {
+  AppModel& m = sample();
+  auto editor = openEditor();
+  EditorView& view = *editor;
+  QWidget* pill = view.content()->noticePill();
+  EXPECT_FALSE(pill->isVisible());
+  m.showNotice("Saved profile “Work”");
+  EXPECT_TRUE(pill->isVisible());
+  EXPECT_LT(pill->y(), 8);
+  run(1.5);
+  EXPECT_EQ(pill->y(), 8);
+  scheduler->advance(std::chrono::seconds(30));  // the model's timed notice ends
+  ASSERT_FALSE(m.notice().has_value());
+  run(0.1);
+  EXPECT_TRUE(pill->isVisible());
+  EXPECT_LT(pill->y(), 8);
+  run(1.5);
+  EXPECT_FALSE(pill->isVisible());
+}
+
+// The review button grows when changes appear and settles 0.18 s later on the model's scheduler; never with
+// reduce motion, and not when it is created with changes already there.
+TEST_F(EditorWidgetTest, ReviewButtonPops) {
+  AppModel& m = sample();
+  for (bool reduce : {false, true}) {
+    qputenv("GRIDLOOM_REDUCE_MOTION", reduce ? "1" : "0");
+    while (!m.undoLabels().empty()) m.undo();
+    ReviewButton button(m, nullptr, driver);
+    button.show();
+    EXPECT_FALSE(button.isEnabled());
+    m.movePage(0, 1);
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.popping(), !reduce);
+    run(0.15);
+    if (reduce) {
+      EXPECT_EQ(button.popScale(), 1);
+    } else {
+      EXPECT_GT(button.popScale(), 1.03);
+    }
+    scheduler->advance(std::chrono::milliseconds(180));
+    EXPECT_FALSE(button.popping());
+    run(1.5);
+    EXPECT_DOUBLE_EQ(button.popScale(), 1);
+    ReviewButton later(m, nullptr, driver);
+    later.show();
+    EXPECT_TRUE(later.isEnabled());
+    EXPECT_FALSE(later.popping());
+  }
+}
+
+// The stage's top band: the Organise gallery slides in while shown, else the suggestions tray while proposals wait.
+TEST_F(EditorWidgetTest, GalleryAndTrayAboveTheStage) {
+  AppModel& m = sample();
+  auto editor = openEditor();
+  EditorView& view = *editor;
+  EditorContent* content = view.content();
+  EXPECT_FALSE(content->galleryHost()->isVisible());
+  EXPECT_FALSE(content->tray()->isVisible());
+  Proposal proposal;
+  proposal.id = "6F9619FF-8B86-D011-B42D-00CF4FC964FF";
+  proposal.origin = Proposal::FromAssistant{"Helper"};
+  proposal.layout = *m.draft();
+  m.receiveProposal(proposal);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(content->tray()->isVisible());
+  EXPECT_LT(content->tray()->geometry().bottom(), content->canvas()->y());
+  m.setShowGallery(true);
+  run(0.1);
+  EXPECT_TRUE(content->gallery()->isVisible());
+  EXPECT_FALSE(content->tray()->isVisible());
+  EXPECT_LT(content->gallery()->y(), 12);
+  run(1.5);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(content->gallery()->y(), 12);
+  EXPECT_EQ(content->galleryHost()->height(), 12 + content->gallery()->height());
+  EXPECT_EQ(content->gallery()->x(), 16);
+  m.setShowGallery(false);
+  run(0.1);
+  EXPECT_TRUE(content->galleryHost()->isVisible());  // sliding out
+  run(1.5);
+  EXPECT_FALSE(content->galleryHost()->isVisible());
+  EXPECT_TRUE(content->tray()->isVisible());
+}
+
+QImage renderAt2x(QWidget& view, const QString& name) {
+  QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  view.render(&image);
+  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+  image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name));
+  return image;
+}
+
+// The whole editor on the sample phone, light and dark, drawer open and closed; and one frame halfway through the
+// sidebar leaving while the drawer comes up.
 TEST_F(EditorWidgetTest, RendersWholeEditor) {
   AppModel& m = sample();
   for (const char* appearance : {"light", "dark"}) {
     qputenv("GRIDLOOM_APPEARANCE", appearance);
     for (bool open : {false, true}) {
       m.setDrawerExpanded(open);
-      EditorView view(m, {}, settings());
-      view.resize(1600, 1000);
-      view.show();
+      m.setSidebarShown(true);
+      auto editor = openEditor({1600, 1000});
+      EditorView& view = *editor;
       for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
-      image.setDevicePixelRatio(2);
-      image.fill(Qt::transparent);
-      view.render(&image);
-      QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
-      image.save(QDir(GRIDLOOM_TEST_ARTIFACTS)
-                     .filePath(QStringLiteral("editor_%1_%2.png").arg(appearance, open ? "drawer_open" : "drawer_closed")));
+      const QImage image = renderAt2x(
+          view, QStringLiteral("editor_%1_%2.png").arg(appearance, open ? "drawer_open" : "drawer_closed"));
       const QColor shelfPixel = image.pixelColor(QPoint(1600, 2 * (1000 - 30)));
       EXPECT_GT(shelfPixel.alpha(), 0);
+      // The search field follows the scheme: dark in dark, light in light.
+      QLineEdit* search = view.content()->shelf()->searchField();
+      EXPECT_EQ(search->isVisible(), open);
+      if (open) {
+        const QPoint inside = search->mapTo(&view, QPoint(search->width() - 40, search->height() / 2)) * 2;
+        EXPECT_EQ(image.pixelColor(inside).lightness() < 128, QByteArray(appearance) == "dark") << appearance;
+      } else {
+        m.setSidebarShown(false);
+        m.setDrawerExpanded(true);
+        run(0.12);
+        renderAt2x(view, QStringLiteral("editor_%1_midway.png").arg(appearance));
+        run(1.5);
+      }
+    }
+  }
+  qunsetenv("GRIDLOOM_APPEARANCE");
+  m.setSidebarShown(true);
+}
+
+// The busy editor: items in the App Bank (drawn as canvas tiles), a proposal waiting, a notice; then the Organise
+// gallery in the tray's place; light and dark.
+TEST_F(EditorWidgetTest, RendersBankTrayNoticeAndGallery) {
+  AppModel& m = sample();
+  const auto& page = m.draft()->pages.back();
+  std::vector<ItemID> ids;
+  for (std::size_t i = 0; i < page.size() && ids.size() < 4; ++i) ids.push_back(page[i].id);
+  m.moveItems(ids, container::Bank{});
+  ASSERT_EQ(m.draft()->bank.size(), ids.size());
+  Proposal proposal;
+  proposal.id = "6F9619FF-8B86-D011-B42D-00CF4FC964FF";
+  proposal.origin = Proposal::FromAssistant{"Helper"};
+  proposal.layout = *m.draft();
+  proposal.rationale = {"Puts what you open most within reach."};
+  m.receiveProposal(proposal);
+  m.setDrawerExpanded(true);
+  for (const char* appearance : {"light", "dark"}) {
+    qputenv("GRIDLOOM_APPEARANCE", appearance);
+    for (bool gallery : {false, true}) {
+      m.setShowGallery(gallery);
+      m.showNotice("Moved 4 items to the App Bank");
+      auto editor = openEditor({1600, 1000});
+      EditorView& view = *editor;
+      run(1.5);
+      if (gallery) testing::pumpUntil([&] { return !view.content()->gallery()->computing(); });
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      run(1.5);
+      renderAt2x(view, QStringLiteral("editor_%1_%2.png").arg(appearance, gallery ? "gallery" : "bank_tray"));
+      EXPECT_TRUE(view.content()->noticePill()->isVisible()) << view.content()->noticePill()->geometry().y() << " " << m.notice().value_or("-");
+      EXPECT_EQ(view.content()->tray()->isVisible(), !gallery);
+      EXPECT_EQ(view.content()->gallery()->isVisible(), gallery);
     }
   }
   qunsetenv("GRIDLOOM_APPEARANCE");

@@ -12,6 +12,7 @@
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/symbol_registry.h"
@@ -29,10 +30,12 @@ constexpr double kRowBodyHeight = kRowGap + 42;  // a row of 42 points below a g
 constexpr double kSectionTitleHeight = 8 + 14 + 2;
 }  // namespace
 
-// The rows inside the scroll view: drawn, hovered and clicked here, the state kept by the palette.
+// The rows inside the scroll view: drawn, hovered and clicked here, the state kept by the palette. The highlight
+// cross-fades from row to row as it moves (hover feedback, quickAnimation); a new result list starts without a fade.
 class PaletteRowList : public QWidget {
  public:
-  PaletteRowList(CommandPalette& palette, QWidget* parent) : QWidget(parent), palette_(palette) {
+  PaletteRowList(CommandPalette& palette, AnimationDriver& driver, QWidget* parent)
+      : QWidget(parent), palette_(palette), driver_(driver) {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
   }
@@ -53,6 +56,22 @@ class PaletteRowList : public QWidget {
     return int(std::ceil(2 * kListPadding + kSectionTitleHeight + body));
   }
 
+  // New results: every row at rest, the highlighted one fully lit.
+  void resetHighlight(std::size_t rows, int index) {
+    lit_.clear();
+    for (std::size_t i = 0; i < rows; ++i) {
+      lit_.push_back(std::make_unique<AnimatedValue>(driver_, int(i) == index ? 1.0 : 0.0));
+      lit_.back()->setOnChange([this] { update(); });
+    }
+  }
+  void moveHighlight(int from, int to) {
+    if (from >= 0 && from < int(lit_.size())) lit_[std::size_t(from)]->animateTo(0, Theme::press());
+    if (to >= 0 && to < int(lit_.size())) lit_[std::size_t(to)]->animateTo(1, Theme::press());
+  }
+  double litAmount(int row) const {
+    return row >= 0 && row < int(lit_.size()) ? std::clamp(lit_[std::size_t(row)]->value(), 0.0, 1.0) : 0.0;
+  }
+
  protected:
   void mouseMoveEvent(QMouseEvent* e) override {
     const int row = rowAt(e->position());
@@ -67,9 +86,7 @@ class PaletteRowList : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = Theme::ink.resolve(scheme);
     const QColor secondary = Theme::inkSecondary.resolve(scheme);
-    const QColor accent = Theme::accent.resolve(scheme);
     const QFont section = gridloom::font(Theme::captionMedium, this);
     drawTextAt(p, QPointF(kListPadding + 12, kListPadding + 8 + 11),
                palette_.query().isEmpty() ? text("cmd.suggestions") : text("cmd.results"), section, secondary);
@@ -79,38 +96,53 @@ class PaletteRowList : public QWidget {
                     text("cmd.noResults"), gridloom::font(Theme::body, this), secondary);
       return;
     }
-    const QFont title = gridloom::font(Theme::bodyMedium, this);
-    const QFont caption = gridloom::font(Theme::caption, this);
     for (int i = 0; i < int(rows.size()); ++i) {
-      const QRectF r = rowRect(i);
-      const bool lit = i == palette_.index();
-      if (lit) p.fillPath(continuousRoundedRect(r, 10), accent);
-      const QRectF tile(r.left() + 8, r.center().y() - 15, 30, 30);
-      p.fillPath(continuousRoundedRect(tile, 8), lit ? whiteAt(0.2) : withAlpha(accent, 0.12));
-      drawSymbol(p, rows[i].symbol, centredBox(tile, 14), lit ? QColor(Qt::white) : accent, FontWeight::semibold);
-      const double textLeft = tile.right() + 12;
-      const double textWidthMax = r.right() - 8 - textLeft - (lit ? 24 : 0);
-      const bool hasDetail = !rows[i].detail.isEmpty();
-      const double titleBaseline = hasDetail ? r.center().y() - 2 : r.center().y() + 4.5;
-      drawTextAt(p, QPointF(textLeft, titleBaseline), elidedPlainText(rows[i].title, title, textWidthMax, this),
-                    title, lit ? QColor(Qt::white) : ink);
-      if (hasDetail)
-        drawTextAt(p, QPointF(textLeft, titleBaseline + 15),
-                      elidedPlainText(rows[i].detail, caption, textWidthMax, this), caption,
-                      lit ? whiteAt(0.85) : secondary);
-      if (lit) drawSymbol(p, "return", QRectF(r.right() - 8 - 14, r.center().y() - 6, 14, 12), whiteAt(0.8));
+      const double lit = litAmount(i);
+      if (lit < 1) {
+        p.setOpacity(1 - lit);
+        drawRow(p, i, false);
+      }
+      if (lit > 0) {
+        p.setOpacity(lit);
+        drawRow(p, i, true);
+      }
+      p.setOpacity(1);
     }
   }
 
  private:
+  void drawRow(QPainter& p, int i, bool lit) const {
+    const PaletteCommand& row = palette_.results()[std::size_t(i)];
+    const QColor accent = Theme::accent.resolve(scheme);
+    const QFont title = gridloom::font(Theme::bodyMedium, this);
+    const QFont caption = gridloom::font(Theme::caption, this);
+    const QRectF r = rowRect(i);
+    if (lit) p.fillPath(continuousRoundedRect(r, 10), accent);
+    const QRectF tile(r.left() + 8, r.center().y() - 15, 30, 30);
+    p.fillPath(continuousRoundedRect(tile, 8), lit ? whiteAt(0.2) : withAlpha(accent, 0.12));
+    drawSymbol(p, row.symbol, centredBox(tile, 14), lit ? QColor(Qt::white) : accent, FontWeight::semibold);
+    const double textLeft = tile.right() + 12;
+    const double textWidthMax = r.right() - 8 - textLeft - (lit ? 24 : 0);
+    const bool hasDetail = !row.detail.isEmpty();
+    const double titleBaseline = hasDetail ? r.center().y() - 2 : r.center().y() + 4.5;
+    drawTextAt(p, QPointF(textLeft, titleBaseline), elidedPlainText(row.title, title, textWidthMax, this), title,
+               lit ? QColor(Qt::white) : Theme::ink.resolve(scheme));
+    if (hasDetail)
+      drawTextAt(p, QPointF(textLeft, titleBaseline + 15), elidedPlainText(row.detail, caption, textWidthMax, this),
+                 caption, lit ? whiteAt(0.85) : Theme::inkSecondary.resolve(scheme));
+    if (lit) drawSymbol(p, "return", QRectF(r.right() - 8 - 14, r.center().y() - 6, 14, 12), whiteAt(0.8));
+  }
   static QRectF centredBox(const QRectF& tile, double size) {
     return {tile.center().x() - size / 2, tile.center().y() - size / 2, size, size};
   }
   CommandPalette& palette_;
+  AnimationDriver& driver_;
+  std::vector<std::unique_ptr<AnimatedValue>> lit_;
   int hovered_ = -1;
 };
 
-CommandPalette::CommandPalette(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+CommandPalette::CommandPalette(AppModel& model, QWidget* parent, AnimationDriver& driver)
+    : QWidget(parent), model_(model) {
   setAttribute(Qt::WA_TranslucentBackground);
   setFocusPolicy(Qt::StrongFocus);
   field_ = new QLineEdit(this);
@@ -125,7 +157,7 @@ CommandPalette::CommandPalette(AppModel& model, QWidget* parent) : QWidget(paren
   scroll_->setWidgetResizable(false);
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  list_ = new PaletteRowList(*this, scroll_->viewport());
+  list_ = new PaletteRowList(*this, driver, scroll_->viewport());
   scroll_->setWidget(list_);
   list_->setAutoFillBackground(false);
 
@@ -133,13 +165,23 @@ CommandPalette::CommandPalette(AppModel& model, QWidget* parent) : QWidget(paren
     index_ = 0;
     refresh();
   });
-  connect(&model_, &AppModel::showPaletteChanged, this, [this] { model_.showPalette() ? appear() : hide(); });
-  // The rows follow every change of the model while open.
-  connect(&model_, &AppModel::derivedChanged, this, [this] { if (isVisible()) refresh(); });
-  connect(&model_, &AppModel::selectionChanged, this, [this] { if (isVisible()) refresh(); });
-  connect(&model_, &AppModel::heatOverlayChanged, this, [this] { if (isVisible()) refresh(); });
-  connect(&model_, &AppModel::stageModeChanged, this, [this] { if (isVisible()) refresh(); });
-  connect(&model_, &AppModel::undoStackChanged, this, [this] { if (isVisible()) refresh(); });
+  connect(&model_, &AppModel::showPaletteChanged, this, [this] {
+    if (model_.showPalette()) {
+      appear();
+    } else {
+      hide();
+      search_.reset();
+    }
+  });
+  // The rows follow every change of the model while open: each change the catalogue reads drops the index.
+  const auto modelChanged = [this] {
+    search_.reset();
+    if (isVisible()) refresh();
+  };
+  for (auto signal : {&AppModel::derivedChanged, &AppModel::selectionChanged, &AppModel::heatOverlayChanged,
+                      &AppModel::stageModeChanged, &AppModel::undoStackChanged, &AppModel::redoStackChanged,
+                      &AppModel::undoLabelsChanged, &AppModel::redoLabelsChanged})
+    connect(&model_, signal, this, modelChanged);
   if (parent) parent->installEventFilter(this);
   hide();
   if (model_.showPalette()) appear();
@@ -165,6 +207,7 @@ void CommandPalette::appear() {
   field_->setText(seed);
   field_->blockSignals(false);
   index_ = 0;
+  search_.reset();
   if (parentWidget()) setGeometry(parentWidget()->rect());
   refresh();
   show();
@@ -175,8 +218,10 @@ void CommandPalette::appear() {
 }
 
 void CommandPalette::refresh() {
+  if (!search_) search_ = std::make_unique<PaletteIndex>(model_);
   const QByteArray q = field_->text().toUtf8();
-  results_ = paletteResults(std::string_view(q.constData(), std::size_t(q.size())), model_, kPaletteRowLimit);
+  results_ = search_->results(std::string_view(q.constData(), std::size_t(q.size())), kPaletteRowLimit);
+  list_->resetHighlight(results_.size(), index_);
   list_->scheme = scheme();
   layoutPanel();
   list_->update();
@@ -213,6 +258,7 @@ void CommandPalette::layoutPanel() {
 
 void CommandPalette::setIndex(int index) {
   if (index == index_) return;
+  list_->moveHighlight(index_, index);
   index_ = index;
   if (index_ >= 0 && index_ < int(results_.size())) {
     const QRect r = list_->rowRect(index_).toAlignedRect();
@@ -220,6 +266,8 @@ void CommandPalette::setIndex(int index) {
   }
   list_->update();
 }
+
+double CommandPalette::rowHighlight(int row) const { return list_->litAmount(row); }
 
 void CommandPalette::moveHighlight(int delta) {
   const int n = int(results_.size());

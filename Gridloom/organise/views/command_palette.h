@@ -7,9 +7,11 @@
 // `open()` and `close()` do the same from code. On opening it takes `AppModel::paletteSeed()` as its query once and
 // empties the seed. Running a command closes the palette first, then performs the command's action.
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "Gridloom/organise/views/palette_command.h"
+#include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/theme.h"
 
 class QLineEdit;
@@ -27,7 +29,8 @@ class CommandPalette : public QWidget {
   static constexpr double kPanelTop = 72;
   static constexpr double kRowHeight = 46;
 
-  explicit CommandPalette(AppModel& model, QWidget* parent = nullptr);
+  explicit CommandPalette(AppModel& model, QWidget* parent = nullptr,
+                          AnimationDriver& driver = AnimationDriver::shared());
 
   // Set or clear AppModel::showPalette; the palette follows it.
   void open();
@@ -40,6 +43,8 @@ class CommandPalette : public QWidget {
   void setQuery(const QString& text);
   int index() const { return index_; }
   const std::vector<PaletteCommand>& results() const { return results_; }
+  // How lit a row's highlight is, 0…1: it fades from row to row as the highlight moves.
+  double rowHighlight(int row) const;
   QRectF panelRect() const;
   QLineEdit* field() const { return field_; }
   // The highlight moves, runs and closes as the keys do.
@@ -64,6 +69,8 @@ class CommandPalette : public QWidget {
   QLineEdit* field_;
   QScrollArea* scroll_;
   PaletteRowList* list_;
+  // Built once per opening and per change of the model; a keystroke only searches it.
+  std::unique_ptr<PaletteIndex> search_;
   std::vector<PaletteCommand> results_;
   int index_ = 0;
   double searchRowHeight_ = 0;

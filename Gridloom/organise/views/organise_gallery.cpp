@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <numeric>
 #include <QtConcurrent/QtConcurrent>
 
 #include "Gridloom/model/app_model.h"
@@ -17,6 +18,7 @@
 #include "Gridloom/organise/views/proposal_summary.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/iphone_view.h"
+#include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
 
@@ -29,77 +31,23 @@ namespace {
 constexpr double kCardPadding = 12;
 constexpr double kTextBlockHeight = 62;
 
-int pagesOnCard(const DeviceProfile& profile) { return int(std::max<std::int64_t>(1, profile.pagesShownTogether)); }
-
-// Cells a top-level item spans on the page grid.
-std::pair<int, int> spanOf(const HomeItem& item) {
-  if (const auto* w = std::get_if<kind::Widget>(&item.kind)) switch (w->size) {
-      case WidgetSize::small: return {2, 2};
-      case WidgetSize::medium: return {4, 2};
-      default: return {4, 4};
-    }
-  return {1, 1};
+// Pages 0 to n − 1, n being the pages the device shows together (at least one).
+std::vector<int> pagesOnCard(const DeviceProfile& profile) {
+  std::vector<int> pages(std::size_t(std::max<std::int64_t>(1, profile.pagesShownTogether)));
+  std::iota(pages.begin(), pages.end(), 0);
+  return pages;
 }
+
+double lerp(double from, double to, double t) { return from + (to - from) * t; }
 
 }  // namespace
-
-void drawGalleryPhone(QPainter& painter, const Layout& layout, const DeviceProfile& profile, int pages, double scale,
-                      const IconSource& icons, const DrawContext& ctx) {
-  const PhoneGeometry g(profile);
-  PhoneContent content;
-  content.spread = PhoneSpread{0, std::max(1, int((layout.pages.size() + size_t(pages) - 1) / size_t(pages)))};
-  content.screen = [&](QPainter& p, const DrawContext& inside) {
-    p.save();
-    p.scale(scale, scale);
-    for (int i = 0; i < pages && i < int(layout.pages.size()) && i < int(g.pageRects.size()); ++i) {
-      const QRectF area = g.pageRects[std::size_t(i)];
-      std::vector<std::vector<bool>> used(std::size_t(g.rows), std::vector<bool>(std::size_t(g.columns), false));
-      for (const HomeItem& item : layout.pages[std::size_t(i)]) {
-        const auto [w, h] = spanOf(item);
-        // First free place the item fits, row by row.
-        std::optional<std::pair<int, int>> at;
-        for (int r = 0; r + h <= g.rows && !at; ++r)
-          for (int c = 0; c + w <= g.columns && !at; ++c) {
-            bool free = true;
-            for (int dr = 0; dr < h && free; ++dr)
-              for (int dc = 0; dc < w && free; ++dc) free = !used[std::size_t(r + dr)][std::size_t(c + dc)];
-            if (free) at = std::pair{r, c};
-          }
-        if (!at) break;
-        for (int dr = 0; dr < h; ++dr)
-          for (int dc = 0; dc < w; ++dc) used[std::size_t(at->first + dr)][std::size_t(at->second + dc)] = true;
-        const double x = area.left() + at->second * g.colPitch + (g.colPitch - g.icon) / 2;
-        const double y = area.top() + at->first * g.rowPitch;
-        const QSizeF size = (w == 1 && h == 1) ? QSizeF(g.icon, g.icon) : g.itemSize(w, h);
-        const QRectF rect(QPointF(x, y), size);
-        if (const auto* f = std::get_if<kind::Folder>(&item.kind); f && !f->pages.empty())
-          drawFolderIcon(p, rect, f->pages.front(), icons, inside);
-        else if (item.isWidget())
-          p.fillPath(continuousRoundedRect(rect, g.icon * iconCornerRatio), whiteAt(0.28));
-        else
-          drawMiniGlyph(p, rect, item, icons, inside);
-      }
-    }
-    p.restore();
-  };
-  content.dock = [&](QPainter& p, const QSizeF& size, const DrawContext& inside) {
-    const int n = int(layout.dock.size());
-    if (n == 0) return;
-    const double side = g.icon * scale;
-    const double gap = (size.width() - n * side) / (n + 1);
-    for (int i = 0; i < n; ++i)
-      drawMiniGlyph(p, QRectF(gap + i * (side + gap), (size.height() - side) / 2, side, side),
-                    layout.dock[std::size_t(i)], icons, inside);
-  };
-  content.dockItems = int(layout.dock.size());
-  drawPhone(painter, g, scale, ctx, content);
-}
 
 // ---- Cards ---------------------------------------------------------------------------------------------------------
 
 GalleryCard::GalleryCard(AppModel& model, OrganiseMode mode, Proposal proposal, const IconSource& icons,
-                         QWidget* parent)
-    : QWidget(parent), model_(model), mode_(mode), proposal_(std::move(proposal)), icons_(icons) {
+                         QWidget* parent, AnimationDriver& driver)
+    : QWidget(parent), model_(model), mode_(mode), proposal_(std::move(proposal)), icons_(icons), lift_(driver) {
+  lift_.setOnChange([this] { update(); });
   setAttribute(Qt::WA_Hover);
   setToolTip(catalogue::organiseModeDetail(mode_));
   setAccessibleName(title());
@@ -113,7 +61,7 @@ bool GalleryCard::alreadyCurrent() const { return summariseProposal(model_, prop
 
 QSizeF GalleryCard::phoneSize() const {
   const DeviceProfile profile = model_.deviceProfile();
-  return PhoneGeometry(profile).bodySize() * OrganiseGallery::cardScale(profile);
+  return miniPhoneSize(profile, OrganiseGallery::cardScale(profile));
 }
 
 QSize GalleryCard::sizeHint() const {
@@ -123,7 +71,7 @@ QSize GalleryCard::sizeHint() const {
 
 void GalleryCard::hoverChanged(bool inside) {
   hover_ = inside;
-  update();
+  lift_.animateTo(inside ? 1 : 0, Theme::press());
   const std::string mine = title().toStdString();
   if (inside && !alreadyCurrent()) {
     model_.setPreviewLayout(proposal_.layout);
@@ -151,15 +99,27 @@ void GalleryCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const ColorScheme scheme = systemColorScheme();
   const ProposalSummary summary = summariseProposal(model_, proposal_.layout);
-  const bool lit = hover_;
+  // 0 at rest, 1 hovered: colours, border, shadow and (without reduce motion) the phone's growth follow it.
+  const double lit = std::clamp(lift_.value(), 0.0, 1.0);
+  const double liftOvershoot = lift_.value();
   const bool reduceMotion = reduceMotionEnabled();
   if (summary.same) p.setOpacity(0.6);
+  const double opacity = p.opacity();
   const QRectF card = QRectF(rect());
   const QPainterPath shape = continuousRoundedRect(card, 18);
   const QColor accent = Theme::accent.resolve(scheme);
   const QColor ink = Theme::ink.resolve(scheme);
-  p.fillPath(shape, lit ? withAlpha(accent, 0.14) : withAlpha(ink, 0.04));
-  strokeInside(p, RoundedShape{card, 18}, lit ? 1.5 : 0.5, lit ? withAlpha(accent, 0.7) : withAlpha(ink, 0.08));
+  p.fillPath(shape, withAlpha(ink, 0.04 * (1 - lit)));
+  p.fillPath(shape, withAlpha(accent, 0.14 * lit));
+  if (lit < 1) {
+    p.setOpacity(opacity * (1 - lit));
+    strokeInside(p, RoundedShape{card, 18}, 0.5, withAlpha(ink, 0.08));
+  }
+  if (lit > 0) {
+    p.setOpacity(opacity * lit);
+    strokeInside(p, RoundedShape{card, 18}, 1.5, withAlpha(accent, 0.7));
+  }
+  p.setOpacity(opacity);
 
   const DeviceProfile profile = model_.deviceProfile();
   const double scale = OrganiseGallery::cardScale(profile);
@@ -167,17 +127,17 @@ void GalleryCard::paintEvent(QPaintEvent*) {
   const QPointF origin((width() - phone.width()) / 2, kCardPadding);
   p.save();
   p.translate(origin + QPointF(phone.width() / 2, phone.height() / 2));
-  const double grow = lit && !reduceMotion ? 1.03 : 1.0;
+  const double grow = reduceMotion ? 1.0 : 1.0 + 0.03 * liftOvershoot;
   p.scale(grow, grow);
   p.translate(-phone.width() / 2, -phone.height() / 2);
   QPainterPath body;
-  body.addRoundedRect(QRectF(QPointF(0, 0), phone), phoneBodyRadius(PhoneGeometry(profile)) * scale,
-                      phoneBodyRadius(PhoneGeometry(profile)) * scale);
-  drawShadow(p, body, lit ? ShadowSpec{blackAt(0.3), 14, {0, 8}} : ShadowSpec{blackAt(0.15), 8, {0, 4}});
+  const double radius = phoneBodyRadius(PhoneGeometry(profile)) * scale;
+  body.addRoundedRect(QRectF(QPointF(0, 0), phone), radius, radius);
+  drawShadow(p, body, ShadowSpec{blackAt(lerp(0.15, 0.3, lit)), lerp(8, 14, lit), {0, lerp(4, 8, lit)}});
   DrawContext ctx;
   ctx.scheme = scheme;
   ctx.reduceMotion = reduceMotion;
-  drawGalleryPhone(p, proposal_.layout, profile, pagesOnCard(profile), scale, icons_, ctx);
+  drawMiniPhone(p, proposal_.layout, pagesOnCard(profile), profile, scale, icons_, ctx);
   p.restore();
 
   // The text block: title on top, figures at the bottom of its 62 points.
@@ -208,45 +168,34 @@ double OrganiseGallery::cardScale(const DeviceProfile& profile) {
   return profile.form == DeviceProfile::Form::phone ? 0.2 : 0.11;
 }
 
-OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer proposer)
-    : QWidget(parent), model_(model), proposer_(std::move(proposer)) {
+OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer proposer, AnimationDriver& driver)
+    : QWidget(parent), model_(model), proposer_(std::move(proposer)), driver_(driver) {
   if (!proposer_) proposer_ = [](const AppModel& m) { return m.organiseProposalsJob(); };
   setAttribute(Qt::WA_TranslucentBackground);
   setMaximumWidth(kMaxWidth);
-  const ColorScheme scheme = systemColorScheme();
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(16, 16, 16, 16);
   v->setSpacing(12);
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  auto* title = new QLabel(this);
+  auto* title = title_ = new QLabel(this);
   title->setTextFormat(Qt::PlainText);
   title->setText(text("gallery.title"));
   QFont titleFont = gridloom::font(Theme::title, this);
   titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.35);
   title->setFont(titleFont);
-  auto* wand = new QLabel(this);
+  auto* wand = wand_ = new QLabel(this);
   wand->setFixedSize(22, 22);
-  wand->setPixmap(symbolPixmap("wand.and.sparkles", QRectF(1, 1, 20, 20), Theme::ink.resolve(scheme),
-                               FontWeight::semibold));
-  auto* subtitle = new QLabel(text("gallery.subtitle"), this);
+  auto* subtitle = subtitle_ = new QLabel(text("gallery.subtitle"), this);
   subtitle->setTextFormat(Qt::PlainText);
   subtitle->setWordWrap(true);
   subtitle->setFont(gridloom::font(Theme::body, this));
-  QPalette pal = subtitle->palette();
-  pal.setColor(QPalette::WindowText, Theme::inkSecondary.resolve(scheme));
-  subtitle->setPalette(pal);
-  pal = title->palette();
-  pal.setColor(QPalette::WindowText, Theme::ink.resolve(scheme));
-  title->setPalette(pal);
-  auto* closeButton = new QPushButton(this);
+  auto* closeButton = closeButton_ = new QPushButton(this);
   closeButton->setObjectName(QStringLiteral("close"));
   closeButton->setFlat(true);
   closeButton->setFixedSize(22, 22);
   closeButton->setToolTip(text("gallery.close"));
   closeButton->setAccessibleName(text("gallery.close"));
-  closeButton->setIcon(QIcon(symbolPixmap("xmark", QRectF(5, 5, 12, 12), Theme::inkSecondary.resolve(scheme),
-                                           FontWeight::semibold)));
   closeButton->setIconSize(QSize(22, 22));
   closeButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
   connect(closeButton, &QPushButton::clicked, this, &OrganiseGallery::close);
@@ -282,10 +231,12 @@ OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer prop
   fade->setOpacityMask(mask);
   fade->setOpacity(1);
   scroll->setGraphicsEffect(fade);
-  scroll->setMinimumHeight(int(std::ceil(GalleryCard(model_, OrganiseMode::fewestSwipes, {}, icons_, nullptr)
+  scroll->setMinimumHeight(int(std::ceil(GalleryCard(model_, OrganiseMode::fewestSwipes, {}, icons_, nullptr, driver_)
                                              .sizeHint()
                                              .height())) + 8);
   v->addWidget(scroll);
+
+  applyScheme(systemColorScheme());
 
   watcher_ = new QFutureWatcher<Proposals>(this);
   connect(&model_, &AppModel::showGalleryChanged, this, &OrganiseGallery::follow);
@@ -369,7 +320,7 @@ void OrganiseGallery::rebuildCards() {
   clearLayout(stripLayout_);
   for (OrganiseMode mode : kAllOrganiseModes)
     if (auto it = proposals_.find(mode); it != proposals_.end())
-      stripLayout_->addWidget(new GalleryCard(model_, mode, it->second, icons_, strip_));
+      stripLayout_->addWidget(new GalleryCard(model_, mode, it->second, icons_, strip_, driver_));
 }
 
 void OrganiseGallery::hideEvent(QHideEvent* event) {
@@ -380,11 +331,27 @@ void OrganiseGallery::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
+void OrganiseGallery::applyScheme(ColorScheme scheme) {
+  scheme_ = scheme;
+  wand_->setPixmap(symbolPixmap("wand.and.sparkles", QRectF(1, 1, 20, 20), Theme::ink.resolve(scheme),
+                                FontWeight::semibold));
+  QPalette pal = subtitle_->palette();
+  pal.setColor(QPalette::WindowText, Theme::inkSecondary.resolve(scheme));
+  subtitle_->setPalette(pal);
+  pal = title_->palette();
+  pal.setColor(QPalette::WindowText, Theme::ink.resolve(scheme));
+  title_->setPalette(pal);
+  closeButton_->setIcon(QIcon(symbolPixmap("xmark", QRectF(5, 5, 12, 12), Theme::inkSecondary.resolve(scheme),
+                                            FontWeight::semibold)));
+}
+
 void OrganiseGallery::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   DrawContext ctx;
   ctx.scheme = systemColorScheme();
+  // The header's labels follow a change of appearance; the cards read it as they draw.
+  if (ctx.scheme != scheme_) applyScheme(ctx.scheme);
   drawGlassSurface(p, RoundedShape{QRectF(rect()), 24}, GlassSurface{std::nullopt, false, 0.93}, ctx);
 }
 

@@ -12,12 +12,14 @@
 #include <map>
 #include <optional>
 
+#include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/icon_views.h"
 #include "layout/model.h"
 #include "layout/organiser.h"
 
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 
 namespace gridloom {
 
@@ -33,7 +35,8 @@ class OrganiseGallery : public QWidget {
   static constexpr int kMaxWidth = 1180;
   static constexpr int kCardWidth = 176;
 
-  explicit OrganiseGallery(AppModel& model, QWidget* parent = nullptr, Proposer proposer = {});
+  explicit OrganiseGallery(AppModel& model, QWidget* parent = nullptr, Proposer proposer = {},
+                           AnimationDriver& driver = AnimationDriver::shared());
   ~OrganiseGallery() override;
 
   void open();
@@ -56,15 +59,22 @@ class OrganiseGallery : public QWidget {
   void adopt(Proposals proposals);
   void rebuildCards();
   void clearPreview();
+  void applyScheme(ColorScheme scheme);
 
   AppModel& model_;
   Proposer proposer_;
+  AnimationDriver& driver_;
   Proposals proposals_;
   std::optional<std::optional<Layout>> computedFor_;  // the draft the proposals (or the running job) belong to
   bool computing_ = false;
   std::uint64_t generation_ = 0;
   QFutureWatcher<Proposals>* watcher_ = nullptr;
   QWidget* strip_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* wand_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
+  ColorScheme scheme_ = ColorScheme::light;
   QHBoxLayout* stripLayout_ = nullptr;
   IconSourceMaps icons_;
 };
@@ -73,9 +83,12 @@ class OrganiseGallery : public QWidget {
 class GalleryCard : public QWidget {
   Q_OBJECT
  public:
-  GalleryCard(AppModel& model, OrganiseMode mode, Proposal proposal, const IconSource& icons, QWidget* parent);
+  GalleryCard(AppModel& model, OrganiseMode mode, Proposal proposal, const IconSource& icons, QWidget* parent,
+              AnimationDriver& driver = AnimationDriver::shared());
   OrganiseMode mode() const { return mode_; }
   bool hovered() const { return hover_; }
+  // The hover's animated amount, 0 at rest to 1 hovered (quickAnimation; a spring may overshoot a little).
+  double hoverAmount() const { return lift_.value(); }
   bool alreadyCurrent() const;
   QString title() const;
   // What entering, leaving and clicking do.
@@ -96,11 +109,7 @@ class GalleryCard : public QWidget {
   Proposal proposal_;
   const IconSource& icons_;
   bool hover_ = false;
+  AnimatedValue lift_;
 };
-
-// The schematic phone of a card: `pages` pages of `layout` on the device's body at `scale`, top-left at the
-// painter's origin. Kept behind this one function so the shared mini phone can take its place.
-void drawGalleryPhone(QPainter& painter, const Layout& layout, const DeviceProfile& profile, int pages, double scale,
-                      const IconSource& icons, const DrawContext& ctx);
 
 }  // namespace gridloom

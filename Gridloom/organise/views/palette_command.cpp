@@ -135,8 +135,9 @@ std::vector<PaletteCommand> findCommands(const AppModel& model) {
   return out;
 }
 
-std::vector<PaletteCommand> paletteSuggestions(const AppModel& model) {
-  const auto all = paletteCatalogue(model);
+namespace {
+
+std::vector<PaletteCommand> suggestionsFrom(const std::vector<PaletteCommand>& all) {
   std::vector<PaletteCommand> out;
   for (const auto& c : all)
     if (std::holds_alternative<pa::TopOnFirstPage>(c.action)) out.push_back(c);
@@ -151,6 +152,10 @@ std::vector<PaletteCommand> paletteSuggestions(const AppModel& model) {
       out.push_back(c);
   return out;
 }
+
+}  // namespace
+
+std::vector<PaletteCommand> paletteSuggestions(const AppModel& model) { return suggestionsFrom(paletteCatalogue(model)); }
 
 QString paletteSearchForm(const QString& text) {
   bool ascii = true;
@@ -190,46 +195,77 @@ std::optional<std::int64_t> leadingNumber(std::string_view text) {
 
 std::vector<PaletteCommand> paletteResults(std::string_view query, const AppModel& model, std::size_t limit) {
   if (limit == 0) return {};
-  const QString t = trimmedQuery(q(query));
-  if (t.isEmpty()) {
+  if (trimmedQuery(q(query)).isEmpty()) {
     auto suggestions = paletteSuggestions(model);
     if (suggestions.size() > limit) suggestions.resize(limit);
     return suggestions;
   }
-  auto candidates = paletteCatalogue(model);
-  const QByteArray tUtf8 = t.toUtf8();
-  if (const auto n = leadingNumber(std::string_view(tUtf8.constData(), std::size_t(tUtf8.size())))) {
-    const auto profile = model.deviceProfile();
-    if (*n >= 1 && *n <= profile.cellsPerPage() && topOnFirstPagePlan(model.draft(), *n, model.usage(), profile)) {
-      std::erase_if(candidates, [](const PaletteCommand& c) {
-        return std::holds_alternative<pa::TopOnFirstPage>(c.action);
-      });
-      candidates.insert(candidates.begin(), topCommand(*n));
-    }
-  }
+  return PaletteIndex(model).results(query, limit);
+}
+
+PaletteIndex::Entry PaletteIndex::entry(PaletteCommand command) {
+  Entry e{std::move(command), {}, {}, {}};
+  e.titleForm = paletteSearchForm(e.command.title);
+  e.haystack = e.command.keywords.isEmpty() ? e.titleForm + u' '
+                                            : e.titleForm + u' ' + paletteSearchForm(e.command.keywords);
+  // A Find command's keywords are its item's display name.
+  if (std::holds_alternative<pa::Find>(e.command.action)) e.nameForm = paletteSearchForm(e.command.keywords);
+  return e;
+}
+
+PaletteIndex::PaletteIndex(const AppModel& model) : model_(model), cellsPerPage_(model.deviceProfile().cellsPerPage()) {
+  auto catalogue = paletteCatalogue(model);
+  suggestions_ = suggestionsFrom(catalogue);
   auto finds = findCommands(model);
-  candidates.reserve(candidates.size() + finds.size());
-  candidates.insert(candidates.end(), std::make_move_iterator(finds.begin()), std::make_move_iterator(finds.end()));
+  entries_.reserve(catalogue.size() + finds.size());
+  for (auto& c : catalogue) {
+    if (std::holds_alternative<pa::TopOnFirstPage>(c.action)) topEntry_ = entries_.size();
+    entries_.push_back(entry(std::move(c)));
+  }
+  for (auto& c : finds) entries_.push_back(entry(std::move(c)));
+}
+
+bool PaletteIndex::topPlanExists(std::int64_t n) const {
+  const auto known = topPlans_.find(n);
+  if (known != topPlans_.end()) return known->second;
+  const bool exists = topOnFirstPagePlan(model_.draft(), n, model_.usage(), model_.deviceProfile()).has_value();
+  topPlans_.emplace(n, exists);
+  return exists;
+}
+
+std::vector<PaletteCommand> PaletteIndex::results(std::string_view query, std::size_t limit) const {
+  if (limit == 0) return {};
+  const QString t = trimmedQuery(q(query));
+  if (t.isEmpty()) {
+    return {suggestions_.begin(), suggestions_.begin() + std::ptrdiff_t(std::min(limit, suggestions_.size()))};
+  }
+  // A usable number typed puts its own top-N command first, in place of the catalogue's top-8.
+  std::optional<Entry> top;
+  const QByteArray tUtf8 = t.toUtf8();
+  if (const auto n = leadingNumber(std::string_view(tUtf8.constData(), std::size_t(tUtf8.size()))))
+    if (*n >= 1 && *n <= cellsPerPage_ && topPlanExists(*n)) top = entry(topCommand(*n));
 
   const QString qf = paletteSearchForm(t);
   const QStringList words = qf.split(QChar(u' '), Qt::SkipEmptyParts);
   struct Scored {
     int score;
-    PaletteCommand* command;
+    const PaletteCommand* command;
   };
   std::vector<Scored> kept;
-  for (auto& c : candidates) {
-    const QString ts = paletteSearchForm(c.title);
-    const QString haystack = c.keywords.isEmpty() ? ts + u' ' : ts + u' ' + paletteSearchForm(c.keywords);
-    if (!std::all_of(words.begin(), words.end(), [&](const QString& w) { return haystack.contains(w); })) continue;
-    int score = ts.startsWith(qf) ? 3 : ts.contains(qf) ? 2 : 1;
-    // A Find command's keywords are its item's display name.
-    if (std::holds_alternative<pa::Find>(c.action) && paletteSearchForm(c.keywords).startsWith(qf)) score = 4;
-    kept.push_back({score, &c});
-  }
+  const auto consider = [&](const Entry& e) {
+    for (const QString& w : words)
+      if (!e.haystack.contains(w)) return;
+    int score = e.titleForm.startsWith(qf) ? 3 : e.titleForm.contains(qf) ? 2 : 1;
+    if (!e.nameForm.isEmpty() && e.nameForm.startsWith(qf)) score = 4;
+    kept.push_back({score, &e.command});
+  };
+  if (top) consider(*top);
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (!(top && i == topEntry_)) consider(entries_[i]);
   std::stable_sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
   std::vector<PaletteCommand> out;
-  for (std::size_t i = 0; i < kept.size() && i < limit; ++i) out.push_back(std::move(*kept[i].command));
+  out.reserve(std::min(limit, kept.size()));
+  for (std::size_t i = 0; i < kept.size() && i < limit; ++i) out.push_back(*kept[i].command);
   return out;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The command palette's model: what one command is and does, the catalogue of commands for the current draft, the
-// search that ranks them for a typed query, and carrying out a command's action on the model. Everything reads the
-// model afresh on each call; nothing is cached.
+// search that ranks them for a typed query, and carrying out a command's action on the model. The free functions
+// read the model afresh on each call; `PaletteIndex` holds one state's candidates so a keystroke only filters.
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -87,6 +88,34 @@ std::vector<PaletteCommand> paletteSuggestions(const AppModel& model);
 // The rows for a typed query, best first, at most `limit` (the palette passes kPaletteRowLimit).
 std::vector<PaletteCommand> paletteResults(std::string_view query, const AppModel& model, std::size_t limit);
 inline constexpr std::size_t kPaletteRowLimit = 40;
+
+// The catalogue, the Find commands and the suggestions of one state of the model, with the search forms of their
+// texts, so a keystroke only filters and ranks (building them is most of a search's cost on a full phone).
+// `results` gives what paletteResults gives for the model as it was when the index was built; whoever holds an
+// index builds a new one when the model changes. The model must outlive the index (the top-N rule asks it).
+class PaletteIndex {
+ public:
+  explicit PaletteIndex(const AppModel& model);
+  std::vector<PaletteCommand> results(std::string_view query, std::size_t limit) const;
+  const std::vector<PaletteCommand>& suggestions() const { return suggestions_; }
+
+ private:
+  struct Entry {
+    PaletteCommand command;
+    QString titleForm;
+    QString haystack;  // title and keywords, each followed by a space
+    QString nameForm;  // a Find command's item name; empty otherwise
+  };
+  static Entry entry(PaletteCommand command);
+  bool topPlanExists(std::int64_t n) const;
+
+  const AppModel& model_;
+  std::vector<PaletteCommand> suggestions_;
+  std::vector<Entry> entries_;  // the catalogue, then the Find commands
+  std::size_t topEntry_ = SIZE_MAX;  // the catalogue's top-8 command, when listed
+  std::int64_t cellsPerPage_ = 0;
+  mutable std::unordered_map<std::int64_t, bool> topPlans_;  // n → whether the top-n plan changes anything
+};
 // The first run of Unicode number characters read as a decimal integer; nothing when there is none or when that
 // run is not plain ASCII digits fitting 64 bits.
 std::optional<std::int64_t> leadingNumber(std::string_view text);

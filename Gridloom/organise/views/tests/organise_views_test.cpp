@@ -118,6 +118,80 @@ TEST_F(ViewsTest, PaletteOpensWithItsSeedOnceAndRunsAfterClosing) {
   EXPECT_FALSE(m.showGallery());
 }
 
+// The palette searches an index built once per opening; every change the catalogue reads must still show.
+TEST_F(ViewsTest, PaletteFollowsTheModelWhileOpen) {
+  AppModel& m = sample();
+  QWidget host;
+  host.resize(1000, 700);
+  auto* palette = new CommandPalette(m, &host);
+  host.show();
+  palette->open();
+  palette->setQuery("usage map");
+  ASSERT_FALSE(palette->results().empty());
+  EXPECT_EQ(palette->results()[0].title, "Show usage map");
+  m.setHeatOverlay(true);
+  EXPECT_EQ(palette->results()[0].title, "Hide usage map");
+
+  palette->setQuery("undo");
+  EXPECT_TRUE(palette->results().empty());
+  performPaletteAction(palette_action::AddPage{}, m);
+  ASSERT_EQ(palette->results().size(), 1u);
+  EXPECT_EQ(palette->results()[0].id, "undo");
+  palette->setQuery("redo");
+  EXPECT_TRUE(palette->results().empty());
+  m.undo();
+  ASSERT_EQ(palette->results().size(), 1u);
+  EXPECT_EQ(palette->results()[0].id, "redo");
+
+  // A new app name typed after an edit is found: the Find commands follow the draft.
+  const std::string name = m.itemName(m.draft()->pages[0][0].id);
+  palette->setQuery(QString::fromStdString("find " + name));
+  const auto before = palette->results().size();
+  ASSERT_GE(before, 1u);
+  m.selectPage(0);
+  performPaletteAction(palette_action::SendSelectionToBank{}, m);
+  EXPECT_EQ(palette->results().size(), before);  // the app is in the bank now, still findable
+  EXPECT_EQ(palette->results()[0].detail, "The App Bank");
+}
+
+TEST_F(ViewsTest, PaletteHighlightFadesFromRowToRow) {
+  AppModel& m = sample();
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
+  QWidget host;
+  host.resize(1000, 700);
+  auto* palette = new CommandPalette(m, &host, driver);
+  host.show();
+  palette->open();
+  palette->setQuery("organise");
+  ASSERT_GE(palette->results().size(), 3u);
+  // New results start at rest: the first row lit, no fade.
+  EXPECT_EQ(palette->rowHighlight(0), 1);
+  EXPECT_EQ(palette->rowHighlight(1), 0);
+  QTest::keyClick(palette->field(), Qt::Key_Down);
+  EXPECT_EQ(palette->index(), 1);
+  now = 0.05;
+  driver.tick();
+  EXPECT_GT(palette->rowHighlight(1), 0.2);
+  EXPECT_LT(palette->rowHighlight(1), 1);
+  EXPECT_LT(palette->rowHighlight(0), 0.8);
+  render(host, "palette-highlight-moving");
+  now = 2;
+  driver.tick();
+  EXPECT_NEAR(palette->rowHighlight(1), 1, 1e-3);
+  EXPECT_NEAR(palette->rowHighlight(0), 0, 1e-3);
+  EXPECT_FALSE(driver.isRunning());
+  // Typing starts a new list at rest on its first row.
+  QTest::keyClicks(palette->field(), " ");
+  EXPECT_EQ(palette->rowHighlight(0), 1);
+  EXPECT_EQ(palette->rowHighlight(1), 0);
+
+  qputenv("GRIDLOOM_APPEARANCE", "dark");
+  palette->setQuery("sort");
+  render(host, "palette-seeded-dark");
+  qunsetenv("GRIDLOOM_APPEARANCE");
+}
+
 TEST(PaletteHeight, FollowsTheRowCountUpToItsCap) {
   const std::vector<std::pair<std::size_t, double>> cases = {{0, 80}, {1, 80}, {2, 126}, {7, 356}, {8, 400}, {40, 400}};
   for (const auto& [n, h] : cases) EXPECT_EQ(CommandPalette::resultsHeight(n), h) << n;
@@ -201,9 +275,11 @@ TEST_F(ViewsTest, GalleryComputesOffTheGuiThreadOnlyWhenTheDraftChanges) {
       return job();
     });
   };
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
   QWidget host;
   host.resize(1280, 420);
-  auto* gallery = new OrganiseGallery(m, &host, counting);
+  auto* gallery = new OrganiseGallery(m, &host, counting, driver);
   gallery->setGeometry(0, 0, 1180, 400);
   host.show();
   EXPECT_FALSE(gallery->isVisible());
@@ -229,7 +305,19 @@ TEST_F(ViewsTest, GalleryComputesOffTheGuiThreadOnlyWhenTheDraftChanges) {
   b->hoverChanged(false);
   a->hoverChanged(true);
   EXPECT_EQ(m.previewTitle(), a->title().toStdString());
+  // The hover look eases in through the driver (quickAnimation), and out again on leaving.
+  now = 0.04;
+  driver.tick();
+  EXPECT_GT(a->hoverAmount(), 0.1);
+  EXPECT_LT(a->hoverAmount(), 0.95);
+  now = 2;
+  driver.tick();
+  EXPECT_NEAR(a->hoverAmount(), 1, 1e-3);
+  EXPECT_NEAR(b->hoverAmount(), 0, 1e-3);
   render(host, "organise-gallery");
+  qputenv("GRIDLOOM_APPEARANCE", "dark");
+  render(host, "organise-gallery-dark");
+  qunsetenv("GRIDLOOM_APPEARANCE");
   EXPECT_EQ(runs, 1);  // previews are no reason to compute again
 
   // A new draft value computes again; closing clears the preview.

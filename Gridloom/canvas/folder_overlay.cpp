@@ -1,0 +1,455 @@
+#include "Gridloom/canvas/folder_overlay.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+
+#include "Gridloom/canvas/tile_context_menu.h"
+#include "Gridloom/canvas/tile_style.h"
+#include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/style/glass.h"
+#include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/style/theme.h"
+#include "layout/layout_edit.h"
+
+namespace gridloom {
+
+namespace {
+
+constexpr double kDragStart = 3;  // points a press on a tile moves before it becomes a drag
+constexpr int kFolderPriority = 1;
+
+QColor whiteAlpha(double alpha) {
+  QColor c(Qt::white);
+  c.setAlphaF(alpha);
+  return c;
+}
+
+DropTarget folderTarget(const ItemID& folder, int page) {
+  return drop_target::InContainer{container::Folder{folder, page}};
+}
+
+QString plainToolTip(const QString& text) {
+  // Names are outside text: escaped so nothing in them reads as markup.
+  return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+}  // namespace
+
+bool folderOverlayShownHere(const AppModel& model, const std::vector<int>& pages, bool first) {
+  const auto& open = model.openFolder();
+  const Layout* shown = model.displayedLayoutRef();
+  if (!open || !shown || !shown->item(*open)) return false;
+  if (const auto& draft = model.draft())
+    if (const auto slot = draft->slot(*open))
+      if (const auto* page = std::get_if<container::PageAt>(&slot->container))
+        return std::find(pages.begin(), pages.end(), page->index) != pages.end();
+  return first;
+}
+
+FolderOverlayLayout layoutFolderOverlay(const PhoneGeometry& g, double s, const QRectF& screen, const HomeItem& folder,
+                                        int folderPage, double headerHeight) {
+  FolderOverlayLayout out;
+  out.folder = folder.id;
+  out.screen = screen;
+  const double panelWidth = s * std::min(g.screen.width() - 74, 330.0);
+  out.cellWidth = (panelWidth - 36 * s) / 3;
+  out.rowHeight = s * (g.icon + g.labelGap + g.labelHeight + 22);
+  out.panelRadius = 40 * s;
+  const double panelHeight = 44 * s + 3 * out.rowHeight;
+  const auto& pages = folder.folderPages();
+  out.pageCount = static_cast<int>(pages.size());
+  out.current = std::min(std::max(folderPage, 0), std::max(out.pageCount - 1, 0));
+
+  // The stack: header, panel, page row, 18 × s apart, centred on the screen.
+  const double dot = 16 * s;   // 8 × s across with 4 × s of padding
+  const double plus = 26 * s;  // 14 × s with 6 × s of padding
+  const double rowHeight = std::max(dot, plus);
+  const double total = headerHeight + 18 * s + panelHeight + 18 * s + rowHeight;
+  const double cx = screen.center().x();
+  const double top = screen.center().y() - total / 2;
+  out.header = QRectF(cx - panelWidth / 2, top, panelWidth, headerHeight);
+  out.panel = QRectF(cx - panelWidth / 2, out.header.bottom() + 18 * s, panelWidth, panelHeight);
+  const double rowTop = out.panel.bottom() + 18 * s;
+  const int dots = std::max(out.pageCount, 1);
+  const double spacing = 10 * s;
+  const double rowWidth = dots * (dot + spacing) + plus;
+  const double left = cx - rowWidth / 2;
+  for (int k = 0; k < dots; ++k)
+    out.dots.emplace_back(left + k * (dot + spacing), rowTop + (rowHeight - dot) / 2, dot, dot);
+  out.plus = QRectF(left + dots * (dot + spacing), rowTop + (rowHeight - plus) / 2, plus, plus);
+
+  if (out.current < out.pageCount) {
+    const auto& items = pages[static_cast<std::size_t>(out.current)];
+    const double icon = s * g.icon;
+    const double labelWidth = out.cellWidth - 4;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const double boxLeft = out.panel.left() + 18 * s + static_cast<double>(i % 3) * out.cellWidth;
+      const double boxTop = out.panel.top() + 22 * s + static_cast<double>(i / 3) * out.rowHeight;
+      TileLayout tile;
+      tile.id = items[i].id;
+      tile.item = items[i];
+      tile.art = QRectF(boxLeft + (out.cellWidth - icon) / 2, boxTop, icon, icon);
+      tile.label = QRectF(tile.art.center().x() - labelWidth / 2, tile.art.bottom() + s * g.labelGap, labelWidth,
+                          s * g.labelHeight);
+      tile.labelSize = s * g.labelFont;
+      tile.registersStageFrame = false;
+      out.tiles.push_back(std::move(tile));
+    }
+  }
+  return out;
+}
+
+QString trimFolderName(const QString& typed) {
+  const auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+  qsizetype from = 0;
+  qsizetype to = typed.size();
+  while (from < to && blank(typed[from])) ++from;
+  while (to > from && blank(typed[to - 1])) --to;
+  return typed.mid(from, to - from);
+}
+
+bool commitFolderName(AppModel& model, const ItemID& folder, const QString& typed) {
+  const QString name = trimFolderName(typed);
+  const auto& draft = model.draft();
+  const HomeItem* item = draft ? draft->item(folder) : nullptr;
+  if (name.isEmpty() || !item || name.toStdString() == item->name) return false;
+  const std::vector<LayoutEdit> edits{edit::RenameFolder{folder, name.toStdString()}};
+  return model.applyEdits(edits, catalogue::editLabel(edits).toStdString());
+}
+
+// ---- The layer ----------------------------------------------------------------------------------------------------
+
+FolderOverlay::FolderOverlay(CanvasView& canvas)
+    : OverlayLayer(canvas), model_(canvas.model()), registry_(canvas.registry()), icons_(canvas.model()) {
+  AppModel* m = &model_;
+  connect(m, &AppModel::openFolderChanged, this, [this] {
+    resetEditing();
+    sync();
+  });
+  for (auto signal : {&AppModel::derivedChanged, &AppModel::hoverTargetChanged, &AppModel::selectionChanged,
+                      &AppModel::armedFolderTargetChanged, &AppModel::dragIDsChanged, &AppModel::landingIDsChanged})
+    connect(m, signal, this, [this] { sync(); });
+  jiggle_.setInterval(16);
+  connect(&jiggle_, &QTimer::timeout, this, [this] { canvas_.update(); });
+  canvas.installEventFilter(this);
+  resetEditing();
+  sync();
+}
+
+FolderOverlay::~FolderOverlay() { clearRegistry(); }
+
+double FolderOverlay::headerHeight() const {
+  return QFontMetricsF(systemFont(28 * canvas_.stageLayout().scale, FontWeight::bold, &canvas_)).height();
+}
+
+std::optional<FolderOverlayLayout> FolderOverlay::currentLayout() const {
+  const auto& open = model_.openFolder();
+  const Layout* shown = model_.displayedLayoutRef();
+  const HomeItem* folder = open && shown ? shown->item(*open) : nullptr;
+  if (!folder) return std::nullopt;
+  const StageLayout& stage = canvas_.stageLayout();
+  for (const ColumnLayout& column : stage.columns) {
+    if (!folderOverlayShownHere(model_, column.pages, column.first)) continue;
+    FolderOverlayLayout layout =
+        layoutFolderOverlay(canvas_.geometry(), stage.scale, column.screen, *folder, folderPage_, headerHeight());
+    for (TileLayout& tile : layout.tiles) tile.column = column.spreadIndex;
+    return layout;
+  }
+  return std::nullopt;
+}
+
+void FolderOverlay::resetEditing() {
+  const auto& open = model_.openFolder();
+  const Layout* shown = model_.displayedLayoutRef();
+  const HomeItem* folder = open && shown ? shown->item(*open) : nullptr;
+  name_ = folder ? QString::fromStdString(folder->name) : QString();
+  folderPage_ = 0;
+  press_.reset();
+  if (editingName_) {
+    editingName_ = false;
+    if (field_) field_->hide();
+    canvas_.setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void FolderOverlay::startEditing() {
+  if (!field_) {
+    field_ = new QLineEdit(&canvas_);
+    field_->setObjectName(QStringLiteral("folderNameField"));
+    field_->setFrame(false);
+    field_->setAlignment(Qt::AlignCenter);
+    field_->setAccessibleName(catalogue::text("folder.nameField"));
+    field_->setPlaceholderText(catalogue::text("folder.nameField"));
+    field_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { name_ = text; });
+    connect(field_, &QLineEdit::returnPressed, this, [this] { finishEditing(true); });
+    field_->installEventFilter(this);
+  }
+  editingName_ = true;
+  field_->setText(name_);
+  placeField();
+  field_->show();
+  field_->setFocus(Qt::MouseFocusReason);
+  field_->selectAll();
+  canvas_.update();
+}
+
+void FolderOverlay::finishEditing(bool commit) {
+  const auto layout = currentLayout();
+  if (commit && layout) commitFolderName(model_, layout->folder, name_);
+  if (!commit) {
+    const HomeItem* folder = layout && model_.displayedLayoutRef() ? model_.displayedLayoutRef()->item(layout->folder)
+                                                                   : nullptr;
+    name_ = folder ? QString::fromStdString(folder->name) : QString();
+  }
+  editingName_ = false;
+  if (field_) field_->hide();
+  canvas_.setFocus(Qt::OtherFocusReason);
+  canvas_.update();
+}
+
+void FolderOverlay::placeField() {
+  if (!field_) return;
+  const auto layout = currentLayout();
+  if (!editingName_ || !layout) {
+    field_->hide();
+    return;
+  }
+  QFont f = systemFont(28 * canvas_.stageLayout().scale, FontWeight::bold, &canvas_);
+  field_->setFont(f);
+  field_->setGeometry(canvas_.stageToWidget(layout->header).toAlignedRect());
+}
+
+void FolderOverlay::clearRegistry() {
+  for (const FrameKey& key : zoneKeys_) registry_.removeZone(key);
+  for (const auto& [id, key] : frameKeys_) registry_.removeItemFrame(id, key);
+  zoneKeys_.clear();
+  frameKeys_.clear();
+}
+
+void FolderOverlay::framesChanged(CanvasView&) { sync(); }
+
+void FolderOverlay::sync() {
+  clearRegistry();
+  const auto layout = currentLayout();
+  if (layout) {
+    DropRegistry& registry = registry_;
+    const auto zone = [&](const FrameKey& key, DropTarget target, const QRectF& stageRect) {
+      registry.setZone(key, DropZone{std::move(target), canvas_.stageToWindow(stageRect), std::string(kStageRegion),
+                                     kFolderPriority});
+      zoneKeys_.push_back(key);
+    };
+    zone("folder/panel", folderTarget(layout->folder, layout->current), layout->panel);
+    zone("folder/new-page", folderTarget(layout->folder, layout->pageCount), layout->plus);
+    bool jiggles = false;
+    for (const TileLayout& tile : layout->tiles) {
+      const FrameKey key = "folder/" + tile.id.raw();
+      zone("zone/" + key, drop_target::Item{tile.id}, tile.bounds());
+      registry.setItemFrame(tile.id, key, canvas_.stageToWindow(tile.art));
+      frameKeys_.emplace_back(tile.id, key);
+      const TileState state = tileState(model_, tile.item, model_.dragIDs(), model_.isDragging());
+      jiggles |= tileStyle(tile.item, tile.art.size(), state, std::nullopt, canvas_.reduceMotion()).jiggles;
+    }
+    if (jiggles && !jiggle_.isActive()) jiggle_.start();
+    if (!jiggles) jiggle_.stop();
+  } else {
+    jiggle_.stop();
+    press_.reset();
+  }
+  placeField();
+  canvas_.update();
+}
+
+void FolderOverlay::paintStage(QPainter& painter, const CanvasView& canvas, const QRectF& stageRect) {
+  const auto layout = currentLayout();
+  if (!layout || !layout->screen.intersects(stageRect)) return;
+  const double s = canvas.stageLayout().scale;
+  const PhoneGeometry& g = canvas.geometry();
+  const DrawContext ctx = canvas.drawContext().insidePhone();
+  const Layout* shown = model_.displayedLayoutRef();
+  const HomeItem* folder = shown ? shown->item(layout->folder) : nullptr;
+  const auto& hover = model_.hoverTarget();
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipPath(continuousRoundedRect(layout->screen, g.cornerRadius * s), Qt::IntersectClip);
+  painter.fillRect(layout->screen, QColor(0, 0, 0, 102));  // the veil, black at 0.4
+
+  if (!editingName_) {
+    const QString text = !name_.isEmpty() ? name_ : QString::fromStdString(folder ? folder->name : std::string());
+    const QFont f = systemFont(28 * s, FontWeight::bold, painter.device());
+    painter.setFont(f);
+    painter.setPen(Qt::white);
+    const QString line = QFontMetricsF(f).elidedText(text, Qt::ElideRight, layout->header.width());
+    painter.drawText(layout->header, Qt::AlignCenter | Qt::TextSingleLine, line);
+  }
+
+  const bool panelHovered = hover == folderTarget(layout->folder, layout->current);
+  drawLiquidGlass(painter, RoundedShape{layout->panel, layout->panelRadius},
+                  LiquidGlass{s, 0.22, Qt::white, panelHovered, true}, ctx);
+  for (const TileLayout& tile : layout->tiles) {
+    const TileState state = tileState(model_, tile.item, model_.dragIDs(), model_.isDragging());
+    const TileStyle style = tileStyle(tile.item, tile.art.size(), state, std::nullopt, canvas.reduceMotion());
+    TileFrame frame;
+    frame.art = tile.art;
+    frame.label = tile.label;
+    frame.labelSize = tile.labelSize;
+    frame.ringWidth = style.selectionRingWidth;
+    frame.scale = style.stateScale * style.targetScale;
+    frame.angle = style.jiggles ? jiggleAngle(AnimationDriver::shared().now()) : 0;
+    frame.opacity = style.tileOpacity;
+    drawTile(painter, tile.item, style, frame, icons_, ctx);
+  }
+
+  painter.setPen(Qt::NoPen);
+  for (std::size_t k = 0; k < layout->dots.size(); ++k) {
+    const QRectF disc = layout->dots[k].adjusted(4 * s, 4 * s, -4 * s, -4 * s);
+    painter.setBrush(whiteAlpha(static_cast<int>(k) == layout->current ? 0.95 : 0.35));
+    painter.drawEllipse(disc);
+  }
+  const bool plusHovered = hover == folderTarget(layout->folder, layout->pageCount);
+  const QSizeF symbol = symbolSize("plus.circle.fill", 14 * s);
+  drawSymbol(painter, "plus.circle.fill",
+             QRectF(layout->plus.center() - QPointF(symbol.width() / 2, symbol.height() / 2), symbol),
+             whiteAlpha(plusHovered ? 1.0 : 0.5));
+  painter.restore();
+}
+
+FolderOverlay::Hit FolderOverlay::hitAt(const FolderOverlayLayout& layout, const QPointF& p) const {
+  if (!containsHalfOpen(layout.screen, p)) return {};
+  for (std::size_t i = 0; i < layout.tiles.size(); ++i)
+    if (containsHalfOpen(layout.tiles[i].bounds(), p)) return {Part::tile, static_cast<int>(i)};
+  for (std::size_t k = 0; k < layout.dots.size(); ++k)
+    if (containsHalfOpen(layout.dots[k], p)) return {Part::dot, static_cast<int>(k)};
+  if (containsHalfOpen(layout.plus, p)) return {Part::plus};
+  if (containsHalfOpen(layout.header, p)) return {Part::header};
+  if (containsHalfOpen(layout.panel, p)) return {Part::panel};
+  return {Part::veil};
+}
+
+bool FolderOverlay::mousePress(CanvasView& canvas, QMouseEvent* event) {
+  const auto layout = currentLayout();
+  if (!layout) return false;
+  const Hit hit = hitAt(*layout, canvas.widgetToStage(event->position()));
+  if (hit.part == Part::none) return false;
+  if (event->button() == Qt::LeftButton) press_ = Press{hit, event->position()};
+  return true;  // nothing under the veil takes the press
+}
+
+bool FolderOverlay::mouseDoubleClick(CanvasView& canvas, QMouseEvent* event) { return mousePress(canvas, event); }
+
+bool FolderOverlay::mouseMove(CanvasView& canvas, QMouseEvent* event) {
+  if (!press_) return false;
+  if (press_->dragging || press_->hit.part != Part::tile || !(event->buttons() & Qt::LeftButton)) return true;
+  const QPointF d = event->position() - press_->widget;
+  if (std::hypot(d.x(), d.y()) < kDragStart) return true;
+  const auto layout = currentLayout();
+  if (!layout || press_->hit.index >= static_cast<int>(layout->tiles.size())) return true;
+  const TileLayout& tile = layout->tiles[static_cast<std::size_t>(press_->hit.index)];
+  if (tile.item.isUnknown()) return true;
+  press_->dragging = true;
+  const auto toWindow = [&](const QPointF& widgetPoint) {
+    return canvas.stageToWindow(QRectF(canvas.widgetToStage(widgetPoint), QSizeF())).topLeft();
+  };
+  emit canvas.tileDragThresholdCrossed(tile, canvas.stageToWindow(tile.art), toWindow(press_->widget),
+                                       toWindow(event->position()));
+  return true;
+}
+
+bool FolderOverlay::mouseRelease(CanvasView& canvas, QMouseEvent* event) {
+  if (!press_ || event->button() != Qt::LeftButton) return press_.has_value();
+  const Press press = *press_;
+  press_.reset();
+  if (press.dragging) return true;
+  const auto layout = currentLayout();
+  if (!layout) return true;
+  switch (press.hit.part) {
+    case Part::veil:
+      // Only the veil keeps what was typed; every other way of closing drops it.
+      commitFolderName(model_, layout->folder, name_);
+      model_.setOpenFolder(std::nullopt);
+      break;
+    case Part::header:
+      if (!editingName_) startEditing();
+      break;
+    case Part::dot:
+      folderPage_ = press.hit.index;
+      sync();
+      break;
+    case Part::tile:
+      if (press.hit.index < static_cast<int>(layout->tiles.size()))
+        model_.select(layout->tiles[static_cast<std::size_t>(press.hit.index)].id, event->modifiers());
+      break;
+    case Part::panel:
+    case Part::plus:
+    case Part::none:
+      break;
+  }
+  canvas.update();
+  return true;
+}
+
+bool FolderOverlay::contextMenu(CanvasView& canvas, QContextMenuEvent* event) {
+  const auto layout = currentLayout();
+  if (!layout) return false;
+  const Hit hit = hitAt(*layout, canvas.widgetToStage(QPointF(event->pos())));
+  if (hit.part == Part::none) return false;
+  if (hit.part == Part::tile)
+    if (QMenu* menu = buildTileMenu(model_, layout->tiles[static_cast<std::size_t>(hit.index)].id, &canvas))
+      menu->popup(event->globalPos());
+  return true;
+}
+
+bool FolderOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == field_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    finishEditing(false);
+    return true;
+  }
+  if (watched == &canvas_ && event->type() == QEvent::ToolTip) {
+    const auto layout = currentLayout();
+    if (!layout) return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    const Hit hit = hitAt(*layout, canvas_.widgetToStage(QPointF(help->pos())));
+    QString text;
+    switch (hit.part) {
+      case Part::none:
+        return false;
+      case Part::veil:
+        break;
+      case Part::tile: {
+        const HomeItem& item = layout->tiles[static_cast<std::size_t>(hit.index)].item;
+        text = plainToolTip(item.isUnknown() ? catalogue::text("tile.unknown") : QString::fromStdString(item.name));
+        break;
+      }
+      case Part::dot:
+        text = catalogue::folderPageTitle(hit.index + 1);
+        break;
+      case Part::plus:
+        text = catalogue::text("folder.newPage");
+        break;
+      case Part::header:
+      case Part::panel:
+        text = catalogue::text("folder.hint");
+        break;
+    }
+    if (text.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), text, &canvas_);
+    return true;
+  }
+  return OverlayLayer::eventFilter(watched, event);
+}
+
+}  // namespace gridloom

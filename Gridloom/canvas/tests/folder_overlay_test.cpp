@@ -1,0 +1,266 @@
+#include "Gridloom/canvas/folder_overlay.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+
+#include "Gridloom/canvas/tests/overlay_fixture.h"
+
+namespace gridloom {
+namespace {
+
+using testing::app;
+using testing::apps;
+using testing::folder;
+
+class FolderOverlayTest : public testing::CanvasFixture {
+ protected:
+  // The sample phone in the row arrangement with its "Utilities" folder (page 1, two folder pages) open.
+  FolderOverlay& openUtilities() {
+    sample();
+    CanvasView& v = canvas();
+    overlay = new FolderOverlay(v);
+    m().setOpenFolder(utilities());
+    settle();
+    return *overlay;
+  }
+  AppModel& m() { return model(); }
+  ItemID utilities() {
+    for (const auto& item : m().draft()->pages.front())
+      if (item.isFolder()) return item.id;
+    ADD_FAILURE() << "no folder on the sample's first page";
+    return ItemID("none");
+  }
+  FolderOverlayLayout shown() {
+    auto layout = overlay->currentLayout();
+    EXPECT_TRUE(layout);
+    return layout.value_or(FolderOverlayLayout{});
+  }
+  FolderOverlay* overlay = nullptr;
+};
+
+TEST_F(FolderOverlayTest, OnlyTheColumnHoldingTheFolderShowsIt) {
+  Layout l;
+  l.dock = {folder("dockFolder", {apps("d", 2)})};
+  l.pages = {apps("a", 2), apps("b", 2), apps("c", 2), {folder("pageFolder", {apps("f", 2)})}};
+  AppModel& model = holding(l);
+  model.setOpenFolder(ItemID("pageFolder"));
+  EXPECT_FALSE(folderOverlayShownHere(model, {0, 1}, true));
+  EXPECT_TRUE(folderOverlayShownHere(model, {2, 3}, false));
+  model.setOpenFolder(ItemID("dockFolder"));
+  EXPECT_TRUE(folderOverlayShownHere(model, {0, 1}, true));
+  EXPECT_FALSE(folderOverlayShownHere(model, {2, 3}, false));
+  model.setOpenFolder(ItemID("gone"));  // not in the shown layout: nowhere, and the model keeps the id
+  EXPECT_FALSE(folderOverlayShownHere(model, {0, 1}, true));
+  EXPECT_EQ(model.openFolder(), ItemID("gone"));
+}
+
+TEST_F(FolderOverlayTest, LayoutClampsThePageAndKeepsThreeRows) {
+  const PhoneGeometry g(DeviceProfile::phone("iPhone17,1"));
+  const QRectF screen(QPointF(100, 50), g.screen);
+  const double R = g.icon + g.labelGap + g.labelHeight + 22;
+
+  const FolderOverlayLayout empty = layoutFolderOverlay(g, 1, screen, folder("f", {}), 0, 30);
+  EXPECT_EQ(empty.pageCount, 0);
+  EXPECT_EQ(empty.current, 0);
+  EXPECT_EQ(empty.dots.size(), 1u);
+  EXPECT_TRUE(empty.tiles.empty());
+  EXPECT_DOUBLE_EQ(empty.panel.width(), std::min(g.screen.width() - 74, 330.0));
+  EXPECT_DOUBLE_EQ(empty.panel.height(), 44 + 3 * R);
+  EXPECT_NEAR(empty.panel.center().x(), screen.center().x(), 1e-9);
+
+  // Page 5 of a two-page folder draws the last page; ten items run below the panel's three rows.
+  const FolderOverlayLayout many = layoutFolderOverlay(g, 2, screen, folder("f", {apps("a", 2), apps("b", 10)}), 5, 30);
+  EXPECT_EQ(many.current, 1);
+  ASSERT_EQ(many.tiles.size(), 10u);
+  EXPECT_EQ(many.tiles[9].id, ItemID("b9"));
+  EXPECT_DOUBLE_EQ(many.tiles[4].art.top() - many.tiles[1].art.top(), many.rowHeight);
+  EXPECT_DOUBLE_EQ(many.tiles[1].art.left() - many.tiles[0].art.left(), many.cellWidth);
+  EXPECT_GT(many.tiles[9].art.top(), many.panel.bottom() - many.rowHeight);
+  EXPECT_DOUBLE_EQ(many.panel.height(), 2 * 44 + 3 * many.rowHeight);
+  EXPECT_EQ(many.dots.size(), 2u);
+  EXPECT_LT(many.dots.back().right(), many.plus.left());
+}
+
+TEST_F(FolderOverlayTest, RenameTrimsSpacesAndNeverAppliesABlankName) {
+  const struct {
+    QString typed, trimmed;
+  } cases[] = {
+      {"  Games  ", "Games"},
+      {"\tWork\u00A0", "Work"},       // tab and no-break space
+      {"\u2003Tools\u3000", "Tools"},  // em and ideographic spaces
+      {"Line\n", "Line\n"},           // line breaks stay
+      {" \t ", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trimFolderName(c.typed), c.trimmed) << c.typed.toStdString();
+
+  Layout l;
+  l.pages = {{folder("f", {apps("a", 2)}, "Old")}};
+  AppModel& model = holding(l);
+  EXPECT_TRUE(commitFolderName(model, ItemID("f"), "  New  "));
+  EXPECT_EQ(model.draft()->item(ItemID("f"))->name, "New");
+  ASSERT_EQ(model.undoLabels().size(), 1u);
+  EXPECT_EQ(model.undoLabels().back(), "Rename folder");
+  EXPECT_FALSE(commitFolderName(model, ItemID("f"), "New "));  // the current name again: no step
+  EXPECT_FALSE(commitFolderName(model, ItemID("f"), "   "));
+  EXPECT_EQ(model.undoLabels().size(), 1u);
+  EXPECT_EQ(model.draft()->item(ItemID("f"))->name, "New");
+}
+
+TEST_F(FolderOverlayTest, OpenFolderRegistersItsZonesAboveThePage) {
+  FolderOverlay& o = openUtilities();
+  const FolderOverlayLayout layout = shown();
+  EXPECT_EQ(layout.pageCount, 2);
+  EXPECT_EQ(o.name(), QString("Utilities"));
+  const QRectF panel = view->stageToWindow(layout.panel);
+  const QRectF plus = view->stageToWindow(layout.plus);
+  const QRectF tile = view->stageToWindow(layout.tiles.front().art);
+  const auto hit = [&](QPointF p) { return registry.bestDropZone(true, false, p); };
+  // An empty spot of the panel (below the last row) is the panel, not the page under it.
+  const QPointF panelSpot(panel.center().x(), panel.bottom() - 4);
+  EXPECT_EQ(hit(panelSpot), (DropTarget{drop_target::InContainer{container::Folder{utilities(), 0}}}));
+  EXPECT_EQ(hit(plus.center()), (DropTarget{drop_target::InContainer{container::Folder{utilities(), 2}}}));
+  EXPECT_EQ(hit(tile.center()), (DropTarget{drop_target::Item{layout.tiles.front().id}}));
+  EXPECT_EQ(registry.itemFrames.at(layout.tiles.front().id).at("folder/" + layout.tiles.front().id.raw()), tile);
+
+  // The second dot shows the second page, and the panel's zone follows it.
+  ASSERT_EQ(layout.dots.size(), 2u);
+  click(widgetPoint(layout.dots[1]));
+  EXPECT_EQ(o.folderPage(), 1);
+  EXPECT_EQ(shown().current, 1);
+  EXPECT_EQ(hit(panelSpot), (DropTarget{drop_target::InContainer{container::Folder{utilities(), 1}}}));
+
+  // Closed: every zone and frame of the overlay is gone.
+  m().setOpenFolder(std::nullopt);
+  for (const auto& [key, zone] : registry.dropZones) EXPECT_EQ(zone.priority, 0) << key;
+  EXPECT_FALSE(registry.itemFrames.at(layout.tiles.front().id).contains("folder/" + layout.tiles.front().id.raw()));
+}
+
+TEST_F(FolderOverlayTest, FolderLosingAPageDrawsTheLastOne) {
+  FolderOverlay& o = openUtilities();
+  click(widgetPoint(shown().dots[1]));
+  ASSERT_EQ(shown().current, 1);
+  // Take out every item of the second page: the folder keeps one page, drawn with its dot as current.
+  std::vector<ItemID> second;
+  for (const auto& tile : shown().tiles) second.push_back(tile.id);
+  m().moveItems(second, container::Bank{});
+  EXPECT_EQ(shown().pageCount, 1);
+  EXPECT_EQ(shown().current, 0);
+  EXPECT_EQ(shown().dots.size(), 1u);
+  EXPECT_FALSE(shown().tiles.empty());
+  EXPECT_EQ(o.folderPage(), 1);  // the stored page is kept
+}
+
+TEST_F(FolderOverlayTest, VeilClickCommitsTheTypedNameAndOtherClosesDropIt) {
+  FolderOverlay& o = openUtilities();
+  const FolderOverlayLayout layout = shown();
+  click(widgetPoint(layout.header));
+  ASSERT_TRUE(o.editingName());
+  ASSERT_TRUE(o.nameField());
+  EXPECT_TRUE(o.nameField()->isVisible());
+  o.nameField()->clear();
+  QTest::keyClicks(o.nameField(), "  Tools  ");
+  render("folder_overlay_renaming");
+  // A click on the veil (below the page row) commits, then closes.
+  click(view->stageToWidget(QPointF(layout.screen.center().x(), layout.screen.bottom() - 30)));
+  EXPECT_FALSE(m().openFolder());
+  EXPECT_EQ(m().draft()->item(utilities())->name, "Tools");
+  EXPECT_EQ(m().undoLabels().back(), "Rename folder");
+
+  // Reopened: the header starts from the folder's name; Return commits and keeps the typed text shown.
+  m().setOpenFolder(utilities());
+  EXPECT_EQ(o.name(), QString("Tools"));
+  EXPECT_FALSE(o.editingName());
+  click(widgetPoint(shown().header));
+  o.nameField()->clear();
+  QTest::keyClicks(o.nameField(), " Kit ");
+  QTest::keyClick(o.nameField(), Qt::Key_Return);
+  EXPECT_FALSE(o.editingName());
+  EXPECT_EQ(m().draft()->item(utilities())->name, "Kit");
+  EXPECT_EQ(o.name(), QString(" Kit "));
+
+  // A cleared field commits nothing and the header falls back to the folder's name.
+  click(widgetPoint(shown().header));
+  o.nameField()->clear();
+  QTest::keyClick(o.nameField(), Qt::Key_Return);
+  EXPECT_EQ(m().draft()->item(utilities())->name, "Kit");
+  EXPECT_TRUE(o.name().isEmpty());
+
+  // Closing any other way while editing drops the text.
+  click(widgetPoint(shown().header));
+  QTest::keyClicks(o.nameField(), "Dropped");
+  m().setOpenFolder(std::nullopt);  // Escape on the canvas, the empty stage, a band, the drag timer
+  EXPECT_FALSE(o.editingName());
+  EXPECT_FALSE(o.nameField()->isVisible());
+  EXPECT_EQ(m().draft()->item(utilities())->name, "Kit");
+  EXPECT_EQ(m().undoLabels().size(), 2u);
+}
+
+TEST_F(FolderOverlayTest, EscapeInTheFieldCancelsTheRename) {
+  FolderOverlay& o = openUtilities();
+  click(widgetPoint(shown().header));
+  QTest::keyClicks(o.nameField(), "Nope");
+  QTest::keyClick(o.nameField(), Qt::Key_Escape);
+  EXPECT_FALSE(o.editingName());
+  EXPECT_EQ(o.name(), QString("Utilities"));
+  EXPECT_TRUE(m().openFolder());
+  click(view->stageToWidget(QPointF(shown().screen.center().x(), shown().screen.bottom() - 30)));
+  EXPECT_EQ(m().draft()->item(utilities())->name, "Utilities");
+  EXPECT_TRUE(m().undoLabels().empty());
+}
+
+TEST_F(FolderOverlayTest, TilesSelectAndStartDragsAndTheVeilHidesThePage) {
+  openUtilities();
+  const FolderOverlayLayout layout = shown();
+  const TileLayout& first = layout.tiles.front();
+  click(widgetPoint(first.art));
+  EXPECT_EQ(m().selection(), (std::set<ItemID>{first.id}));
+
+  std::vector<ItemID> drags;
+  QObject::connect(view.get(), &CanvasView::tileDragThresholdCrossed, view.get(),
+                   [&](const TileLayout& tile, const QRectF&, const QPointF&, const QPointF&) { drags.push_back(tile.id); });
+  const QPointF start = widgetPoint(first.art);
+  mouse(QEvent::MouseButtonPress, start);
+  mouse(QEvent::MouseMove, start + QPointF(2, 0));
+  EXPECT_EQ(drags.size(), 0u);  // under 3 points
+  mouse(QEvent::MouseMove, start + QPointF(3, 0));
+  EXPECT_EQ(drags, std::vector<ItemID>{first.id});
+  mouse(QEvent::MouseButtonRelease, start + QPointF(3, 0));
+
+  // A click in the veil never reaches a page tile beneath it.
+  const TileLayout* beneath = nullptr;  // a dock tile of the folder's column
+  for (const TileLayout& tile : view->stageLayout().tiles)
+    if (!tile.page && tile.column == 0 && layout.screen.contains(tile.bounds())) beneath = &tile;
+  ASSERT_TRUE(beneath);
+  m().setSelection({});
+  mouse(QEvent::MouseButtonPress, widgetPoint(beneath->art));
+  EXPECT_TRUE(m().selection().empty());
+  EXPECT_TRUE(m().openFolder());
+}
+
+TEST_F(FolderOverlayTest, RendersOpenAndHoveredInLightAndDark) {
+  openUtilities();
+  const FolderOverlayLayout layout = shown();
+  for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const QImage image = render("folder_overlay", scheme);
+    // The veil darkens the screen outside the panel; the panel's glass is lighter than the veil beside it.
+    const QPointF veil(layout.screen.left() + 6, layout.panel.center().y());
+    const QPointF glass(layout.panel.left() + 8, layout.panel.center().y());
+    EXPECT_GT(at(image, view->stageToWidget(glass)).lightness(), at(image, view->stageToWidget(veil)).lightness());
+  }
+  // A drag over the plus: fully opaque; over the panel: highlighted glass.
+  m().liftItem(layout.tiles.front().id);
+  m().hoverEnter(drop_target::InContainer{container::Folder{utilities(), 2}});
+  const QImage plusLit = render("folder_overlay_plus_hovered");
+  const QColor plus = at(plusLit, view->stageToWidget(layout.plus.center()));
+  m().hoverExit(drop_target::InContainer{container::Folder{utilities(), 2}});
+  const QImage plusDim = render("folder_overlay_plain");
+  EXPECT_GT(plus.lightness(), at(plusDim, view->stageToWidget(layout.plus.center())).lightness());
+  m().hoverEnter(drop_target::InContainer{container::Folder{utilities(), 0}});
+  render("folder_overlay_panel_hovered");
+  render("folder_overlay_panel_hovered", ColorScheme::dark);
+}
+
+}  // namespace
+}  // namespace gridloom

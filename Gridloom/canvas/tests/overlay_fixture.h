@@ -1,0 +1,91 @@
+#pragma once
+// A canvas on the sample phone or a hand-built layout, with an injected animation clock, mouse helpers and a render
+// to build/test-artifacts/ over the stage backdrop in light or dark.
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
+#include <memory>
+
+#include "Gridloom/canvas/canvas_view.h"
+#include "Gridloom/model/tests/model_fixture.h"
+#include "Gridloom/style/glass.h"
+
+namespace gridloom::testing {
+
+class CanvasFixture : public ModelTest {
+ protected:
+  ~CanvasFixture() override {
+    view.reset();  // the layers go with the canvas, before the registry
+    qunsetenv("GRIDLOOM_APPEARANCE");
+  }
+
+  AppModel& sample(SampleDevice device = SampleDevice::iPhone17Pro) {
+    AppModel& m = model();
+    m.setSampleDevice(device);
+    QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
+    pump();
+    return m;
+  }
+
+  CanvasView& canvas(QSize size = QSize(1400, 900)) {
+    view = std::make_unique<CanvasView>(model(), registry, driver);
+    view->setReduceMotion(false);
+    view->resize(size);
+    view->show();
+    QCoreApplication::processEvents();
+    settle();
+    return *view;
+  }
+
+  void advance(double seconds) {
+    clock += seconds;
+    driver.tick();
+  }
+  void settle() {
+    for (int i = 0; i < 200 && driver.isRunning(); ++i) advance(1.0 / 60);
+  }
+
+  // Left in build/test-artifacts/<name>-<light|dark>.png, at 2x.
+  QImage render(const QString& name, ColorScheme scheme = ColorScheme::light) {
+    qputenv("GRIDLOOM_APPEARANCE", scheme == ColorScheme::dark ? "dark" : "light");
+    QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    {
+      QPainter p(&image);
+      drawStageBackdrop(p, QRectF(QPointF(), view->size()), scheme);
+    }
+    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+    image.save(QDir(GRIDLOOM_TEST_ARTIFACTS)
+                   .filePath(name + (scheme == ColorScheme::dark ? "-dark" : "-light") + ".png"));
+    qunsetenv("GRIDLOOM_APPEARANCE");
+    return image;
+  }
+  // A close-up of a widget rect of a render, left beside it as <name>.png.
+  static void saveCrop(const QImage& image, const QRectF& widgetRect, const QString& name) {
+    image.copy(QRectF(widgetRect.topLeft() * 2, widgetRect.size() * 2).toAlignedRect())
+        .save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name + ".png"));
+  }
+  static QColor at(const QImage& image, QPointF p) { return image.pixelColor((p * 2).toPoint()); }
+
+  // Mouse events in canvas widget coordinates.
+  void mouse(QEvent::Type type, QPointF p, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers modifiers = {}) {
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, p, view->mapToGlobal(p), button, buttons, modifiers);
+    QApplication::sendEvent(view.get(), &e);
+  }
+  void click(QPointF p, Qt::KeyboardModifiers modifiers = {}) {
+    mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, modifiers);
+    mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, modifiers);
+  }
+  QPointF widgetPoint(const QRectF& stageRect) const { return view->stageToWidget(stageRect.center()); }
+
+  double clock = 0;
+  AnimationDriver driver{[this] { return clock; }, nullptr};
+  DropRegistry registry;
+  std::unique_ptr<CanvasView> view;
+};
+
+}  // namespace gridloom::testing

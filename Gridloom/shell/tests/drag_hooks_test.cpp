@@ -1,0 +1,249 @@
+#include "Gridloom/shell/drag_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QWindow>
+
+#include "Gridloom/canvas/canvas_view.h"
+#include "Gridloom/canvas/drag_engine.h"
+#include "Gridloom/canvas/drag_layer.h"
+#include "Gridloom/editor/editor_view.h"
+#include "Gridloom/editor/sheets.h"
+#include "Gridloom/editor/shelf_view.h"
+#include "Gridloom/editor/sidebar_view.h"
+#include "Gridloom/model/tests/model_fixture.h"
+#include "Gridloom/shell/central_placeholder.h"
+
+namespace gridloom {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The whole editor on the sample phone, with the drag hooks the application installs; the mouse goes through the
+// window as the platform delivers it (implicit grab, enter and leave). Motion is reduced so the canvas's tiles sit
+// where the model puts them without a running clock; the model's timers run on the fake scheduler.
+class EditorDragTest : public testing::ModelTest {
+ public:
+  void SetUp() override {
+    qputenv("GRIDLOOM_REDUCE_MOTION", "1");
+    AppModel& m = model();
+    QCoro::waitFor(m.openSample(0ms));
+    testing::pump();
+    m.setDrawerExpanded(true);
+    EditorHooks hooks;
+    installDragHooks(m, hooks);
+    // Placed below a strip, as under the main window's menu bar: window and editor coordinates differ.
+    window = std::make_unique<QWidget>();
+    view = new EditorView(m, std::move(hooks),
+                          std::make_shared<QSettings>(dir.filePath("e.ini"), QSettings::IniFormat), window.get());
+    view->setGeometry(0, 30, 1600, 1000);
+    window->resize(1600, 1030);
+    window->show();
+    testing::pump();
+  }
+  void TearDown() override {
+    window.reset();
+    qunsetenv("GRIDLOOM_REDUCE_MOTION");
+  }
+
+  CanvasView& canvas() const { return *view->content()->canvas(); }
+  DragEngine& engine() const { return *view->findChild<DragEngine*>(); }
+  const DropRegistry& registry() const { return view->registry(); }
+
+  // Where a tile's artwork is drawn now, window coordinates.
+  QRectF art(const ItemID& id) const {
+    for (const TileLayout& t : canvas().stageLayout().tiles)
+      if (t.id == id && t.registersStageFrame) return canvas().stageToWindow(*canvas().tileArt(t.key()));
+    ADD_FAILURE() << "no tile " << id.raw();
+    return {};
+  }
+  // A zone's rect, clipped to its region: where the mouse can reach it.
+  QRectF zone(const DropTarget& target) const {
+    for (const auto& [key, z] : registry().dropZones) {
+      if (z.target != target) continue;
+      QRectF r = z.rect;
+      if (z.region)
+        if (auto region = registry().dropRegions.find(*z.region); region != registry().dropRegions.end())
+          r = r.intersected(region->second);
+      if (!r.isEmpty()) return r;
+    }
+    ADD_FAILURE() << "no visible zone";
+    return {};
+  }
+  QWidget* thumbnail(const QString& title) const {
+    for (QWidget* w : view->sidebar()->findChildren<QWidget*>())
+      if (w->accessibleName() == title) return w;
+    ADD_FAILURE() << "no thumbnail " << title.toStdString();
+    return view->sidebar();
+  }
+  QRectF widgetRect(const QWidget* w) const { return QRectF(w->mapTo(window.get(), QPoint()), w->size()); }
+
+  void press(QPointF p) { QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, p.toPoint()); }
+  void moveTo(QPointF p) { QTest::mouseMove(window->windowHandle(), p.toPoint()); }
+  void release(QPointF p) { QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, p.toPoint()); }
+  // Press, twelve moves 16 ms apart, rest at the destination for `hold`, then `last` before the release.
+  void carry(QPointF from, QPointF to, std::chrono::milliseconds hold, const std::function<void()>& last = {}) {
+    press(from);
+    for (int k = 1; k <= 12; ++k) {
+      moveTo(from + (to - from) * (k / 12.0));
+      scheduler->advance(16ms);
+    }
+    scheduler->advance(hold);
+    moveTo(to);
+    if (last) last();
+    release(to);
+    scheduler->advance(1000ms);  // the landing flight
+    testing::pump();
+  }
+
+  AppModel& sample() { return model(); }
+  std::optional<Container> containerOf(const std::string& id) {
+    const auto slot = model().draft()->slot(ItemID(id));
+    if (!slot) return std::nullopt;
+    return slot->container;
+  }
+
+  std::unique_ptr<QWidget> window;
+  EditorView* view = nullptr;
+};
+
+// The main window's content makes its editor with the engine and the layer.
+TEST_F(EditorDragTest, TheApplicationsEditorHasTheEngine) {
+  QWidget host;
+  makeCentralView(model(), &host);
+  testing::pump();
+  auto* editor = host.findChild<EditorView*>();
+  ASSERT_NE(editor, nullptr);
+  auto* layer = qobject_cast<DragLayer*>(editor->dragLayer());
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->parentWidget(), editor);
+  ASSERT_EQ(editor->findChildren<DragEngine*>().size(), 1);
+  EXPECT_EQ(&editor->findChild<DragEngine*>()->registry(), &editor->registry());
+}
+
+// Source, destination and what the draft shows after one drag; every drag is one undo step.
+struct DragCase {
+  const char* name;
+  std::function<QPointF(EditorDragTest&)> from;
+  std::function<QPointF(EditorDragTest&)> to;
+  std::chrono::milliseconds hold;
+  std::function<void(EditorDragTest&)> check;
+};
+
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
+QPointF tileCentre(EditorDragTest& t, const char* id);
+QPointF belowPage(EditorDragTest& t, int page);
+
+std::function<QPointF(EditorDragTest&)> tile(const char* id) {
+  return [id](EditorDragTest& t) { return tileCentre(t, id); };
+}
+std::function<void(EditorDragTest&)> landsIn(const char* id, Container c);
+
+class EditorDragCases : public EditorDragTest, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(EditorDragCases, OneMouseDragIsOneUndoStep) {
+  const DragCase& c = GetParam();
+  AppModel& m = model();
+  const QPointF from = c.from(*this), to = c.to(*this);
+  const std::size_t steps = m.undoStack().size();
+  carry(from, to, c.hold);
+  // Onto an app, the drop asks for the new folder's name; the sheet's default creates it.
+  if (auto* sheet = qobject_cast<CreateFolderSheet*>(view->presentedSheet())) sheet->create();
+  testing::pump();
+  c.check(*this);
+  EXPECT_EQ(m.undoStack().size(), steps + 1);
+  EXPECT_FALSE(m.isDragging());
+  EXPECT_FALSE(engine().dragVisual());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, EditorDragCases,
+    ::testing::Values(
+        DragCase{"TileToAnotherPage", tile("com.apple.Maps"), [](EditorDragTest& t) { return belowPage(t, 1); },
+                 300ms, landsIn("com.apple.Maps", container::PageAt{1})},
+        DragCase{"TileIntoTheDock", tile("com.apple.Maps"),
+                 [](EditorDragTest& t) {
+                   const QRectF dock = t.zone(drop_target::InContainer{container::Dock{}});
+                   const QRectF last = t.art(t.sample().draft()->dock.back().id);
+                   return QPointF(std::min(last.right() + 12, dock.right() - 4), last.center().y());
+                 },
+                 300ms, landsIn("com.apple.Maps", container::Dock{})},
+        DragCase{"TileOntoAnotherAppMakesAFolder", tile("com.apple.Maps"), tile("com.apple.mobilenotes"), 800ms,
+                 [](EditorDragTest& t) {
+                   const auto folder = t.containerOf("com.apple.Maps");
+                   ASSERT_TRUE(folder && std::holds_alternative<container::Folder>(*folder));
+                   EXPECT_EQ(t.containerOf("com.apple.mobilenotes"), folder);
+                 }},
+        DragCase{"TileOntoASidebarPage", tile("com.apple.Maps"),
+                 [](EditorDragTest& t) { return t.widgetRect(t.thumbnail("Page 3")).center(); }, 100ms,
+                 landsIn("com.apple.Maps", container::PageAt{2})},
+        DragCase{"TileIntoTheAppBank", tile("com.apple.Maps"),
+                 [](EditorDragTest& t) { return t.zone(drop_target::Bank{}).center(); }, 100ms,
+                 landsIn("com.apple.Maps", container::Bank{})},
+        DragCase{"AppBankTileOntoAPage",
+                 [](EditorDragTest& t) {
+                   t.sample().moveItems({ItemID("com.apple.Maps")}, container::Bank{});
+                   testing::pump();
+                   for (QWidget* w : t.view->content()->shelf()->findChildren<QWidget*>())
+                     if (w->toolTip() == "Maps") return t.widgetRect(w).center() - QPointF(0, 10);
+                   ADD_FAILURE() << "no bank tile";
+                   return QPointF();
+                 },
+                 [](EditorDragTest& t) { return belowPage(t, 1); }, 300ms,
+                 landsIn("com.apple.Maps", container::PageAt{1})},
+        DragCase{"LibraryAppOntoAPage",
+                 [](EditorDragTest& t) {
+                   for (auto* tile : t.view->findChildren<LibraryTile*>())
+                     if (tile->app().bundleID == "com.apple.stocks") return t.widgetRect(tile).center() - QPointF(0, 10);
+                   ADD_FAILURE() << "no library tile";
+                   return QPointF();
+                 },
+                 [](EditorDragTest& t) { return belowPage(t, 1); }, 300ms,
+                 landsIn("com.apple.stocks", container::PageAt{1})}),
+    [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+
+QPointF tileCentre(EditorDragTest& t, const char* id) { return t.art(ItemID(id)).center(); }
+// Under the page's last row: the page takes the drop at its end.
+QPointF belowPage(EditorDragTest& t, int page) {
+  const QRectF zone = t.zone(drop_target::InContainer{container::PageAt{page}});
+  return QPointF(zone.center().x(), zone.bottom() - 40);
+}
+std::function<void(EditorDragTest&)> landsIn(const char* id, Container c) {
+  return [id, c](EditorDragTest& t) { EXPECT_EQ(t.containerOf(id), std::optional<Container>(c)) << id; };
+}
+
+// A page thumbnail in the sidebar dropped on another page of the stage moves the page there.
+TEST_F(EditorDragTest, PageThumbnailReordersPages) {
+  AppModel& m = model();
+  const Page first = m.draft()->pages[0];
+  QWidget* thumb = thumbnail("Page 1");
+  const QRectF target = zone(drop_target::InContainer{container::PageAt{1}});
+  carry(widgetRect(thumb).center(), target.center(), 100ms);
+  EXPECT_EQ(m.draft()->pages[1], first);
+}
+
+// One frame mid-drag, as the window shows it: the carried icon over the reflowed page.
+TEST_F(EditorDragTest, RendersAFrameMidDrag) {
+  const QRectF from = art(ItemID("com.apple.Maps"));
+  const QRectF to = art(ItemID("com.apple.mobilecal"));
+  const QPointF drop(to.left() + 3, to.center().y());
+  carry(from.center(), drop, 400ms, [&] {
+    ASSERT_TRUE(model().dragPreview());
+    QImage image(window->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    window->render(&image);
+    QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+    image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("editor_drag_mid.png"));
+    auto* layer = qobject_cast<DragLayer*>(view->dragLayer());
+    ASSERT_TRUE(layer->pictureShown());
+    EXPECT_GT(image.pixelColor((layer->pictureCentre() * 2).toPoint()).alpha(), 200);
+  });
+}
+
+}  // namespace
+}  // namespace gridloom
