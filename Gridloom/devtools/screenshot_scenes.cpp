@@ -57,7 +57,9 @@ class PhoneColumnView : public QWidget {
     model.setZoom(clampZoom(scale / 0.66));
     canvas_ = new CanvasView(model, registry_, AnimationDriver::shared(), this);
     canvas_->setDrawsHeatKey(false);
-    canvas_->resize(cell.toSize() + QSize(400, 600 + static_cast<int>(geometry.bodySize().height())));
+    // Wide enough that the column scrolled to sits well inside the stage, away from its faded edges.
+    canvas_->resize(QSize(static_cast<int>(3 * cell.width()) + 400,
+                          static_cast<int>(cell.height() + geometry.bodySize().height()) + 600));
     installCanvasOverlays(*canvas_, {});
     connect(canvas_, &CanvasView::framesChanged, this, [this] { place(); });
     if (page > 0) model.setScrollTarget("page-" + std::to_string(page));
