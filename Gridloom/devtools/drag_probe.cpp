@@ -8,13 +8,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
-#include <charconv>
 
 #include <qcoro/qcorotimer.h>
 
-#include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/canvas/drag_engine.h"
-#include "Gridloom/canvas/drag_layer.h"
 #include "Gridloom/devtools/drag_probe_text.h"
 #include "Gridloom/devtools/sample_models.h"
 #include "Gridloom/editor/editor_view.h"
@@ -208,17 +205,9 @@ QCoro::Task<bool> runDragProbeIn(QString directory) {
   window->show();
   auto* editor = window->findChild<EditorView*>();
   if (!editor) co_return false;
-  // The application's window brings its engine; a build without one gets the engine and its layer here.
-  DragEngine* engine = window->findChild<DragEngine*>();
-  if (!engine) {
-    engine = new DragEngine(*model, editor->registry(), editor);
-    engine->setWindow(window.get());
-    if (CanvasView* canvas = editor->content()->canvas()) engine->attach(*canvas);
-    auto* layer = new DragLayer(*engine, AnimationDriver::shared(), editor);
-    layer->setGeometry(editor->rect());
-    layer->raise();
-    layer->show();
-  }
+  // The editor's own engine, which the application's editor hooks made on its canvas.
+  DragEngine* engine = editor->findChild<DragEngine*>();
+  if (!engine) co_return false;
   Probe probe(*model, *window, *engine, directory);
   co_await probe.run();
   co_return probe.ok();

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "Gridloom/canvas/canvas_overlays.h"
 #include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/canvas/drop_registry.h"
 #include "Gridloom/canvas/stage_layout.h"
@@ -46,8 +47,7 @@ class BackdropView : public QWidget {
 };
 
 // One drawn phone: the editor's own stage canvas, zoomed so that its phone is drawn at `scale`, with everything but
-// the column of `page` clipped away. The canvas gets the editor's layers (folder overlay, captions) through the
-// application's attachCanvas hook.
+// the column of `page` clipped away. The canvas gets the editor's layers (folder overlay, page captions).
 class PhoneColumnView : public QWidget {
  public:
   PhoneColumnView(AppModel& model, int page, double scale, const QSizeF& cell) : page_(page) {
@@ -57,8 +57,10 @@ class PhoneColumnView : public QWidget {
     model.setZoom(clampZoom(scale / 0.66));
     canvas_ = new CanvasView(model, registry_, AnimationDriver::shared(), this);
     canvas_->setDrawsHeatKey(false);
-    canvas_->resize(cell.toSize() + QSize(400, 600 + static_cast<int>(geometry.bodySize().height())));
-    if (const EditorHooks hooks = makeEditorHooks(model); hooks.attachCanvas) hooks.attachCanvas(*canvas_);
+    // Wide enough that the column scrolled to sits well inside the stage, away from its faded edges.
+    canvas_->resize(QSize(static_cast<int>(3 * cell.width()) + 400,
+                          static_cast<int>(cell.height() + geometry.bodySize().height()) + 600));
+    installCanvasOverlays(*canvas_, {});
     connect(canvas_, &CanvasView::framesChanged, this, [this] { place(); });
     if (page > 0) model.setScrollTarget("page-" + std::to_string(page));
   }

@@ -10,6 +10,8 @@
 
 namespace gridloom {
 
+namespace {
+
 // The editor hosts the command palette, the drag engine and the apply sheet.
 EditorHooks makeEditorHooks(AppModel& model) {
   EditorHooks hooks;
@@ -18,6 +20,8 @@ EditorHooks makeEditorHooks(AppModel& model) {
   installDragHooks(model, hooks);
   return hooks;
 }
+
+}  // namespace
 
 // The root view: welcome, connect or the editor, as the model's mode says; the guided tour lies over all of it.
 QWidget* makeCentralView(AppModel& model, QWidget* parent) {
