@@ -5,12 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <memory>
 #include <string>
 
 #include "Gridloom/model/app_model.h"
+#include "bench/bench_support.h"
 #include "Gridloom/organise/views/palette_command.h"
 #include "layout/icon_state_codec.h"
 
@@ -54,23 +53,19 @@ const Phone& phone() {
   return kPhone;
 }
 
-struct BenchModel {
-  QTemporaryDir dir;
-  std::unique_ptr<AppModel> model;
-  BenchModel() {
-    AppModelContext c;
-    c.settings = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-    c.appFolder = dir.path().toStdString();
-    c.scheduler = std::make_shared<FakeScheduler>();
-    model = std::make_unique<AppModel>(c);
-    model->adoptRead(phone().snapshot, phone().layout);
-    model->setUsage(phone().usage);
+// The shared bench model holding this file's phone (folders, categories and usage, which the palette's rules read).
+struct PaletteBench {
+  PaletteBench() {
+    bench.model->adoptRead(phone().snapshot, phone().layout);
+    bench.model->setUsage(phone().usage);
   }
+  bench::BenchModel bench;
+  AppModel& model() { return *bench.model; }
 };
 
 void BM_PaletteKeystroke(benchmark::State& state) {
-  BenchModel bench;
-  const PaletteIndex index(*bench.model);
+  PaletteBench bench;
+  const PaletteIndex index(bench.model());
   const std::string queries[] = {"c", "ca", "caf", "cafe", "cafe a", "8", "sort", "page 1"};
   std::size_t i = 0;
   for (auto _ : state) {
@@ -82,10 +77,10 @@ BENCHMARK(BM_PaletteKeystroke)->Unit(benchmark::kMicrosecond);
 
 // The first keystroke of a number after opening also works out whether its top-N plan changes anything.
 void BM_PaletteFirstNumber(benchmark::State& state) {
-  BenchModel bench;
+  PaletteBench bench;
   for (auto _ : state) {
     state.PauseTiming();
-    const PaletteIndex index(*bench.model);
+    const PaletteIndex index(bench.model());
     state.ResumeTiming();
     auto rows = index.results("5", kPaletteRowLimit);
     benchmark::DoNotOptimize(rows);
@@ -94,9 +89,9 @@ void BM_PaletteFirstNumber(benchmark::State& state) {
 BENCHMARK(BM_PaletteFirstNumber)->Unit(benchmark::kMicrosecond);
 
 void BM_PaletteOpen(benchmark::State& state) {
-  BenchModel bench;
+  PaletteBench bench;
   for (auto _ : state) {
-    PaletteIndex index(*bench.model);
+    PaletteIndex index(bench.model());
     benchmark::DoNotOptimize(index);
   }
 }
