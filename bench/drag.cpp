@@ -2,7 +2,7 @@
 // 6 points (hit test, hover, live reflow scheduling), advances 16 ms of timers and animations, and repaints the
 // dirty region (the carried icon's old and new place, and the phone under the pointer while its tiles reflow).
 // Reports the frame time percentiles p50, p95 and p99 (milliseconds) as counters, wall clock and, as cpu_…, the
-// thread's CPU time (what a loaded machine does not inflate).
+// thread's CPU time (what a loaded machine does not inflate), and the p95 CPU time of the frame's three parts.
 #include <chrono>
 
 #include "Gridloom/canvas/drag_engine.h"
@@ -43,7 +43,7 @@ void dragFrames(benchmark::State& state) {
   const QRectF from = stage.view->stageToWindow(first.art);
   stage.model.liftItem(first.id);
   stage.engine->beginDrag(DragVisual{first.item, from.size(), 1}, from.center(), from.center(), from);
-  std::vector<double> frames, cpuFrames;
+  std::vector<double> frames, cpuFrames, engineFrames, tickFrames, paintFrames;
   int step = 0;
   QRectF lastIcon = stage.iconRect();
   for (auto _ : state) {
@@ -54,8 +54,10 @@ void dragFrames(benchmark::State& state) {
     const double y = from.center().y() + ((step * 6) / 700 % 5) * 90;
     stage.engine->dragMoved(QPointF(x, y));
     stage.bench.scheduler->advance(std::chrono::milliseconds{16});
+    const double cpuEngine = bench::threadCpuMs();
     stage.clock += 1.0 / 60;
     stage.driver.tick();
+    const double cpuTick = bench::threadCpuMs();
     QRegion dirty(lastIcon.united(stage.iconRect()).toAlignedRect());
     if (stage.driver.isRunning())
       for (const auto& column : layout.columns) {
@@ -66,11 +68,18 @@ void dragFrames(benchmark::State& state) {
     stage.paint(dirty);
     benchmark::DoNotOptimize(stage.image.constBits());
     frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    cpuFrames.push_back(bench::threadCpuMs() - cpu0);
+    const double cpu1 = bench::threadCpuMs();
+    cpuFrames.push_back(cpu1 - cpu0);
+    engineFrames.push_back(cpuEngine - cpu0);
+    tickFrames.push_back(cpuTick - cpuEngine);
+    paintFrames.push_back(cpu1 - cpuTick);
     ++step;
   }
   bench::reportFramePercentiles(state, frames);
   bench::reportFramePercentiles(state, cpuFrames, "cpu_");
+  // Where the CPU time goes: the engine and its timers, the animation tick (registry sync), the repaint.
+  for (const auto& [name, part] : {std::pair{"engine_", &engineFrames}, {"tick_", &tickFrames}, {"paint_", &paintFrames}})
+    state.counters[std::string(name) + "p95_ms"] = bench::percentile(*part, 0.95);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QGesture>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -14,15 +17,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/canvas_keys.h"
 #include "Gridloom/canvas/heat_key.h"
-#include "Gridloom/model/page_packing.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/model/thumb_reach.h"
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/drawing_cache.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/iphone_view.h"
+#include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
 
@@ -47,18 +52,59 @@ double flashPulse(double progress) {
   return static_cast<int>(segment) % 2 == 0 ? eased : 1 - eased;
 }
 
+// `source` blurred with a Gaussian-like kernel of `radius` pixels, through the graphics view's blur effect.
+QImage blurredImage(const QImage& source, double radius) {
+  QGraphicsScene scene;
+  auto* item = new QGraphicsPixmapItem(QPixmap::fromImage(source));
+  auto* effect = new QGraphicsBlurEffect;
+  effect->setBlurRadius(radius);
+  effect->setBlurHints(QGraphicsBlurEffect::QualityHint);
+  item->setGraphicsEffect(effect);
+  scene.addItem(item);
+  QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  scene.render(&p, QRectF(out.rect()), QRectF(source.rect()));
+  return out;
+}
+
 }  // namespace
 
 struct CanvasView::TileNode {
   explicit TileNode(AnimationDriver& d) : x(d), y(d), ring(d), scale(d, 1), target(d, 1) {}
   TileLayout layout;
+  std::string key;
+  std::string zoneKey;
   AnimatedValue x, y;  // the artwork's top-left corner, stage space
   AnimatedValue ring;  // selection ring width
   AnimatedValue scale;
   AnimatedValue target;
   TileState state;
   TileStyle style;
+  std::uint64_t revision = 0;  // new whenever the tile's look at rest changes
+  QRectF reach;                // stage space: what it covered when last repainted
+  std::optional<QRectF> registeredArt, registeredBounds;  // window space, as last written to the registry
+  mutable bool live = false;  // drawn over its column's picture instead of in it
+  // A moving tile's finished drawing, blitted on whole device pixels while it moves.
+  struct Sprite {
+    QImage image;
+    std::uint64_t revision = 0;
+    double ring = -1;
+    QPointF fraction;
+    double unit = 0;
+    std::uint64_t generation = 0;
+    DrawContext ctx;
+  };
+  mutable Sprite sprite;
 };
+
+namespace {
+
+// How far past its bounds a tile may paint: lift shadow, heat ring and glow, badge, selection ring, all under the
+// largest state scale, and the flash glow.
+double reachMargin(const TileStyle& style) { return 20 * style.unit + (style.flashGlow ? 16 : 2); }
+
+}  // namespace
 
 CanvasView::CanvasView(AppModel& model, DropRegistry& registry, AnimationDriver& driver, QWidget* parent)
     : QWidget(parent),
@@ -71,20 +117,30 @@ CanvasView::CanvasView(AppModel& model, DropRegistry& registry, AnimationDriver&
       stageOpacity_(driver, 1),
       columnEnter_(driver, 1),
       flashProgress_(driver, 3),
+      jiggleClock_(driver),
       reduceMotion_(reduceMotionEnabled()) {
+  installCanvasAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setMouseTracking(false);
   grabGesture(Qt::PinchGesture);
   for (AnimatedValue* v : {&scrollX_, &scrollY_}) v->setOnChange([this] { markFramesDirty(); });
-  for (AnimatedValue* v : {&stageOpacity_, &columnEnter_, &flashProgress_}) v->setOnChange([this] { update(); });
+  for (AnimatedValue* v : {&stageOpacity_, &columnEnter_}) v->setOnChange([this] { update(); });
+  flashProgress_.setOnChange([this] {
+    for (TileNode* node : order_)
+      if (node->state.flashing) updateNode(*node);
+  });
+  jiggleClock_.setOnChange([this] {
+    for (TileNode* node : order_)
+      if (node->style.jiggles) updateNode(*node);
+  });
   scrollX_.setPrecision(0.25);
   scrollY_.setPrecision(0.25);
   connect(&driver_, &AnimationDriver::ticked, this, [this] {
+    if (relayingOut_) return;
     if (framesDirty_) syncRegistry();
+    flushUpdates();
   });
-  jiggleTimer_.setInterval(16);
-  connect(&jiggleTimer_, &QTimer::timeout, this, [this] { update(); });
   connectModel();
   relayout();
 }
@@ -100,41 +156,38 @@ CanvasView::~CanvasView() {
 
 void CanvasView::connectModel() {
   AppModel* m = &model_;
-  const auto relayoutNow = [this] {
-    relayout();
-    update();
-  };
+  // Each of these may move tiles; relayout repaints what moved.
   for (auto signal : {&AppModel::derivedChanged, &AppModel::zoomChanged, &AppModel::focusedPageChanged,
                       &AppModel::hoverTargetChanged, &AppModel::dragPreviewChanged, &AppModel::dragPageChanged,
                       &AppModel::dragIDsChanged, &AppModel::dragLibraryChanged, &AppModel::sampleDeviceChanged})
-    connect(m, signal, this, relayoutNow);
+    connect(m, signal, this, [this] { relayout(); });
   connect(m, &AppModel::stageModeChanged, this, [this] { onStageMode(); });
-  const auto restyle = [this] {
-    refreshStates();
-    update();
-  };
-  for (auto signal : {&AppModel::selectionChanged, &AppModel::armedFolderTargetChanged,
-                      &AppModel::landingIDsChanged, &AppModel::openFolderChanged, &AppModel::iconsChanged,
-                      &AppModel::iconAppearanceChanged, &AppModel::sampleColorsChanged})
-    connect(m, signal, this, restyle);
+  // Tile states: each tile whose look changes repaints itself.
+  for (auto signal : {&AppModel::selectionChanged, &AppModel::armedFolderTargetChanged, &AppModel::landingIDsChanged})
+    connect(m, signal, this, [this] { refreshStates(); });
+  // What every column draws.
+  for (auto signal : {&AppModel::openFolderChanged, &AppModel::iconsChanged, &AppModel::iconAppearanceChanged,
+                      &AppModel::sampleColorsChanged})
+    connect(m, signal, this, [this] {
+      refreshStates();
+      redrawAll();
+    });
   connect(m, &AppModel::flashChanged, this, [this] {
     if (model_.flash() && !reduceMotion_) {
       flashProgress_.jumpTo(0);
       flashProgress_.animateTo(3, EaseCurve{EaseCurve::Kind::easeInOut, 0.66});
     }
     refreshStates();
-    update();
   });
   connect(m, &AppModel::heatOverlayChanged, this, [this] {
     if (model_.heatOverlay()) model_.setInspectorTab(InspectorTab::swipes);
     refreshHeat();
     refreshStates();
-    update();
+    redrawAll();
   });
   connect(m, &AppModel::usageChanged, this, [this] {
     refreshHeat();
     refreshStates();
-    update();
   });
   connect(m, &AppModel::scrollTargetChanged, this, [this] { onScrollTarget(); });
   connect(m, &AppModel::showPaletteChanged, this, [this] {
@@ -182,6 +235,35 @@ void CanvasView::markFramesDirty() {
   update();
 }
 
+void CanvasView::redrawAll() {
+  ++contentGeneration_;
+  update();
+}
+
+void CanvasView::updateStage(const QRectF& stageRect) {
+  if (stageRect.isEmpty()) return;
+  const QRect r = stageToWidget(stageRect).toAlignedRect().intersected(rect());
+  if (r.isEmpty()) return;
+  pendingUpdate_ = pendingUpdate_.united(r);
+  if (!flushPosted_) {
+    // Whatever no tick or model change flushes goes out before the next paint.
+    flushPosted_ = true;
+    QMetaObject::invokeMethod(this, [this] { flushUpdates(); }, Qt::QueuedConnection);
+  }
+}
+
+void CanvasView::flushUpdates() {
+  flushPosted_ = false;
+  if (pendingUpdate_.isEmpty()) return;
+  update(std::exchange(pendingUpdate_, QRect()));
+}
+
+void CanvasView::updateNode(TileNode& node) {
+  const QRectF now = nodeReach(node);
+  updateStage(node.reach.isEmpty() ? now : node.reach.united(now));
+  node.reach = now;
+}
+
 QRectF CanvasView::currentArt(const TileNode& node) const {
   return QRectF(node.x.value(), node.y.value(), node.layout.art.width(), node.layout.art.height());
 }
@@ -189,6 +271,11 @@ QRectF CanvasView::currentArt(const TileNode& node) const {
 QRectF CanvasView::currentBounds(const TileNode& node) const {
   const QPointF delta = QPointF(node.x.value(), node.y.value()) - node.layout.art.topLeft();
   return node.layout.bounds().translated(delta);
+}
+
+QRectF CanvasView::nodeReach(const TileNode& node) const {
+  const double m = reachMargin(node.style);
+  return currentBounds(node).adjusted(-m, -m, m, m);
 }
 
 std::optional<QRectF> CanvasView::tileArt(const std::string& key) const {
@@ -203,7 +290,24 @@ std::optional<QRectF> CanvasView::tileBounds(const std::string& key) const {
   return currentBounds(*it->second);
 }
 
+std::optional<int> CanvasView::folderPage() const {
+  const std::optional<ItemID>& openFolder = model_.openFolder();
+  if (openFolder && model_.draft())
+    if (const auto slot = model_.draft()->slot(*openFolder))
+      if (const auto* page = std::get_if<container::PageAt>(&slot->container)) return page->index;
+  return std::nullopt;
+}
+
+bool CanvasView::dockHighlighted() const {
+  const auto& hover = model_.hoverTarget();
+  if (hover && model_.isDragging())
+    if (const auto* in = std::get_if<drop_target::InContainer>(&*hover))
+      return std::holds_alternative<container::Dock>(in->container);
+  return false;
+}
+
 void CanvasView::relayout() {
+  relayingOut_ = true;
   geometry_ = PhoneGeometry(model_.deviceProfile());
   const Layout* shown = model_.displayedLayoutRef();
   StageInput in;
@@ -224,7 +328,6 @@ void CanvasView::relayout() {
       if (const auto* page = std::get_if<container::PageAt>(&in_->container)) in.markerPage = page->index;
   }
 
-  invalidateColumns();
   const StageLayout previous = std::move(layout_);
   layout_ = layoutStage(in);
   // Tiles move with the reflow spring only when the stage itself stayed put (same scale, size and arrangement).
@@ -238,9 +341,11 @@ void CanvasView::relayout() {
   lastSpread_ = layout_.mode == StageMode::focus ? layout_.currentSpread : -1;
 
   std::unordered_map<std::string, std::unique_ptr<TileNode>> next;
+  std::vector<TileNode*> changed;  // new tiles and tiles whose look changed
   order_.clear();
+  columnNodes_.clear();
   for (const TileLayout& tile : layout_.tiles) {
-    const std::string key = tile.key();
+    std::string key = tile.key();
     auto it = nodes_.find(key);
     std::unique_ptr<TileNode> node;
     if (it != nodes_.end()) {
@@ -248,35 +353,94 @@ void CanvasView::relayout() {
       nodes_.erase(it);
       const bool landing = model_.landingIDs().contains(tile.id);
       const auto animation = landing ? std::nullopt : moveAnimation;
-      node->x.animateTo(tile.art.x(), animation);
-      node->y.animateTo(tile.art.y(), animation);
+      // A tile already bound there is left alone: retargeting to the same place would run its spring a tick, and a
+      // running spring takes the tile out of its column's picture.
+      if (node->x.target() != tile.art.x()) node->x.animateTo(tile.art.x(), animation);
+      if (node->y.target() != tile.art.y()) node->y.animateTo(tile.art.y(), animation);
+      const TileLayout& was = node->layout;
+      if (!(was.item == tile.item) || was.art.size() != tile.art.size() || was.label.size() != tile.label.size() ||
+          was.showName != tile.showName || was.labelSize != tile.labelSize || was.page != tile.page ||
+          was.column != tile.column) {
+        node->revision = nextRevision_++;
+        changed.push_back(node.get());
+      }
     } else {
       node = std::make_unique<TileNode>(driver_);
+      node->key = key;
+      node->zoneKey = "zone/" + key;
+      node->revision = nextRevision_++;
       node->x.jumpTo(tile.art.x());
       node->y.jumpTo(tile.art.y());
-      node->x.setOnChange([this] { markFramesDirty(); });
-      node->y.setOnChange([this] { markFramesDirty(); });
-      node->ring.setOnChange([this] { update(); });
-      node->scale.setOnChange([this] { update(); });
-      node->target.setOnChange([this] { update(); });
+      TileNode* n = node.get();
+      // A moving tile repaints its old and new place only; the registry catches up at the tick's end.
+      for (AnimatedValue* v : {&n->x, &n->y})
+        v->setOnChange([this, n] {
+          framesDirty_ = true;
+          updateNode(*n);
+        });
+      for (AnimatedValue* v : {&n->ring, &n->scale, &n->target}) v->setOnChange([this, n] { updateNode(*n); });
+      // Below a twentieth of a point a move is not seen; resting there spares the spring's long tail of frames.
+      n->x.setPrecision(0.05);
+      n->y.setPrecision(0.05);
+      changed.push_back(n);
     }
     node->layout = tile;
     order_.push_back(node.get());
-    next.emplace(key, std::move(node));
+    columnNodes_[tile.column].push_back(node.get());
+    next.emplace(std::move(key), std::move(node));
   }
-  nodes_ = std::move(next);  // nodes that left are dropped here, with their springs
+  // Tiles that left: their place is repainted, then they are dropped with their springs.
+  for (const auto& [key, node] : nodes_) updateStage(node->reach);
+  // The registry is written whole when tiles came or went or the stage's own zones moved; else only moved tiles.
+  const bool sameZones = sameStage && nodes_.empty() && changed.empty() && previous.addPageCard == layout_.addPageCard &&
+                         std::equal(previous.columns.begin(), previous.columns.end(), layout_.columns.begin(),
+                                    layout_.columns.end(), [](const ColumnLayout& a, const ColumnLayout& b) {
+                                      return a.dock.box == b.dock.box &&
+                                             std::equal(a.pageLayouts.begin(), a.pageLayouts.end(),
+                                                        b.pageLayouts.begin(), b.pageLayouts.end(),
+                                                        [](const PageLayout& x, const PageLayout& y) {
+                                                          return x.index == y.index && x.zoneRect == y.zoneRect;
+                                                        });
+                                    });
+  if (!sameZones) structureDirty_ = true;
+  nodes_ = std::move(next);
   refreshHeat();
   refreshStates();
+  for (TileNode* node : changed) updateNode(*node);
+  if (!sameStage) {
+    update();
+  } else {
+    // Columns whose own drawing changed (markers, hints, dock, overfull ring) repaint whole.
+    for (const ColumnLayout& column : layout_.columns) {
+      const auto was = std::find_if(previous.columns.begin(), previous.columns.end(),
+                                    [&](const ColumnLayout& c) { return c.spreadIndex == column.spreadIndex; });
+      if (was == previous.columns.end() || !(*was == column)) updateStage(column.bounds().adjusted(-60, -40, 60, 60));
+    }
+    const auto hadDockHighlight = std::exchange(dockHighlightShown_, dockHighlighted());
+    if (hadDockHighlight != dockHighlightShown_)
+      for (const ColumnLayout& column : layout_.columns) updateStage(column.dock.box.adjusted(-4, -4, 4, 4));
+    if (previous.addPageCard != layout_.addPageCard) {
+      if (previous.addPageCard) updateStage(previous.addPageCard->adjusted(-2, -2, 2, 2));
+      if (layout_.addPageCard) updateStage(layout_.addPageCard->adjusted(-2, -2, 2, 2));
+    }
+    // The filmstrip's thumbnails show the pages' contents, the step buttons which way is open.
+    if (layout_.mode == StageMode::focus) {
+      updateStage(layout_.filmstrip.adjusted(-8, -8, 8, 8));
+      for (const auto* button : {&layout_.previous, &layout_.next})
+        if (*button) updateStage((*button)->rect.adjusted(-8, -8, 8, 8));
+    }
+  }
   const QPointF max = maxScroll(layout_);
   if (scrollX_.target() > max.x() || scrollY_.target() > max.y()) {
     scrollX_.jumpTo(std::min(scrollX_.target(), max.x()));
     scrollY_.jumpTo(std::min(scrollY_.target(), max.y()));
   }
+  relayingOut_ = false;
   syncRegistry();
+  flushUpdates();
 }
 
 void CanvasView::refreshHeat() {
-  invalidateColumns();
   std::optional<HeatContext> heat;
   const Layout* shown = model_.displayedLayoutRef();
   if (model_.heatOverlay() && shown) heat = HeatContext::of(itemUsageShares(shown->dock, shown->pages, model_.usage()));
@@ -284,11 +448,11 @@ void CanvasView::refreshHeat() {
 }
 
 void CanvasView::refreshStates() {
-  invalidateColumns();
   const auto animation = motion(snap(reduceMotion_), reduceMotion_);
   for (TileNode* node : order_) {
     const TileState state = tileState(model_, node->layout.item, carried_, dragShown_);
     const TileStyle style = tileStyle(node->layout.item, node->layout.art.size(), state, heat_, reduceMotion_);
+    if (state == node->state && style == node->style && node->reach.isValid()) continue;
     const bool first = node->style == TileStyle{} && node->state == TileState{};
     const bool landing = state.landing;
     const auto a = first || landing ? std::nullopt : animation;
@@ -297,53 +461,91 @@ void CanvasView::refreshStates() {
     if (node->target.target() != style.targetScale) node->target.animateTo(style.targetScale, a);
     node->state = state;
     node->style = style;
+    node->revision = nextRevision_++;
+    updateNode(*node);
   }
   updateJiggle();
+  if (!relayingOut_) flushUpdates();
 }
 
 void CanvasView::updateJiggle() {
   const bool any = std::any_of(order_.begin(), order_.end(), [](const TileNode* n) { return n->style.jiggles; });
-  if (any && !jiggleTimer_.isActive()) jiggleTimer_.start();
-  if (!any) jiggleTimer_.stop();
+  // The wobble is a function of the driver's clock; this value only keeps the driver ticking while a tile wobbles.
+  if (any && !jiggleClock_.isAnimating()) {
+    jiggleClock_.jumpTo(0);
+    jiggleClock_.animateTo(1, EaseCurve{EaseCurve::Kind::easeInOut, 24 * 3600});
+  }
+  if (!any && jiggleClock_.isAnimating()) jiggleClock_.jumpTo(0);
 }
 
 void CanvasView::syncRegistry() {
   framesDirty_ = false;
-  registry_.setRegion(kStageRegion, stageToWindow(QRectF(scrollOffset(), QSizeF(size()))));
-  std::unordered_set<FrameKey> zones;
-  const auto zone = [&](const FrameKey& key, DropTarget target, const QRectF& stageRect) {
-    registry_.setZone(key, DropZone{std::move(target), stageToWindow(stageRect), std::string(kStageRegion), 0});
-    zones.insert(key);
-  };
-  for (const auto& column : layout_.columns) {
-    for (const auto& page : column.pageLayouts)
-      zone("page/" + std::to_string(page.index), drop_target::InContainer{container::PageAt{page.index}},
-           page.zoneRect);
-    zone("dock/" + std::to_string(column.spreadIndex), drop_target::InContainer{container::Dock{}}, column.dock.box);
+  const QPointF origin = stageToWindow(QRectF(0, 0, 1, 1)).topLeft();
+  bool tilesMoved = false;
+  if (structureDirty_ || origin != registeredOrigin_) {
+    structureDirty_ = false;
+    registeredOrigin_ = origin;
+    tilesMoved = true;
+    registry_.setRegion(kStageRegion, stageToWindow(QRectF(scrollOffset(), QSizeF(size()))));
+    std::unordered_set<FrameKey> zones;
+    const auto zone = [&](const FrameKey& key, DropTarget target, const QRectF& stageRect) {
+      registry_.setZone(key, DropZone{std::move(target), stageToWindow(stageRect), std::string(kStageRegion), 0});
+      zones.insert(key);
+    };
+    for (const auto& column : layout_.columns) {
+      for (const auto& page : column.pageLayouts)
+        zone("page/" + std::to_string(page.index), drop_target::InContainer{container::PageAt{page.index}},
+             page.zoneRect);
+      zone("dock/" + std::to_string(column.spreadIndex), drop_target::InContainer{container::Dock{}},
+           column.dock.box);
+    }
+    if (layout_.addPageCard && model_.displayedLayoutRef()) {
+      const int n = static_cast<int>(model_.displayedLayoutRef()->pages.size());
+      zone("add-page", drop_target::InContainer{container::PageAt{n}}, *layout_.addPageCard);
+    }
+    std::vector<std::pair<ItemID, FrameKey>> frames;
+    frames.reserve(order_.size());
+    for (TileNode* node : order_) {
+      node->registeredBounds = stageToWindow(currentBounds(*node));
+      node->registeredArt = stageToWindow(currentArt(*node));
+      registry_.setZone(node->zoneKey,
+                        DropZone{drop_target::Item{node->layout.id}, *node->registeredBounds, std::string(kStageRegion), 0});
+      zones.insert(node->zoneKey);
+      registry_.setItemFrame(node->layout.id, node->key, *node->registeredArt);
+      frames.emplace_back(node->layout.id, node->key);
+    }
+    for (const auto& key : zoneKeys_)
+      if (!zones.contains(key)) registry_.removeZone(key);
+    std::unordered_set<FrameKey> live;
+    for (const auto& [id, key] : frames) live.insert(key);
+    for (const auto& [id, key] : frameKeys_)
+      if (!live.contains(key)) registry_.removeItemFrame(id, key);
+    zoneKeys_ = std::move(zones);
+    frameKeys_ = std::move(frames);
+  } else {
+    // A tick: only the tiles that moved are written again.
+    for (TileNode* node : order_) {
+      const QRectF bounds = stageToWindow(currentBounds(*node));
+      if (node->registeredBounds != bounds) {
+        node->registeredBounds = bounds;
+        registry_.setZone(node->zoneKey,
+                          DropZone{drop_target::Item{node->layout.id}, bounds, std::string(kStageRegion), 0});
+        tilesMoved = true;
+      }
+      const QRectF art = stageToWindow(currentArt(*node));
+      if (node->registeredArt != art) {
+        node->registeredArt = art;
+        registry_.setItemFrame(node->layout.id, node->key, art);
+        tilesMoved = true;
+      }
+    }
   }
-  if (layout_.addPageCard && model_.displayedLayoutRef()) {
-    const int n = static_cast<int>(model_.displayedLayoutRef()->pages.size());
-    zone("add-page", drop_target::InContainer{container::PageAt{n}}, *layout_.addPageCard);
+  if (tilesMoved) {
+    std::map<ItemID, QRectF> tileFrames;
+    for (const TileNode* node : order_)
+      if (node->layout.registersStageFrame) tileFrames[node->layout.id] = currentBounds(*node);
+    model_.setTileFrames(std::move(tileFrames));
   }
-  std::vector<std::pair<ItemID, FrameKey>> frames;
-  std::map<ItemID, QRectF> tileFrames;
-  for (const TileNode* node : order_) {
-    const std::string key = node->layout.key();
-    const QRectF bounds = currentBounds(*node);
-    zone("zone/" + key, drop_target::Item{node->layout.id}, bounds);
-    registry_.setItemFrame(node->layout.id, key, stageToWindow(currentArt(*node)));
-    frames.emplace_back(node->layout.id, key);
-    if (node->layout.registersStageFrame) tileFrames[node->layout.id] = bounds;
-  }
-  for (const auto& key : zoneKeys_)
-    if (!zones.contains(key)) registry_.removeZone(key);
-  std::unordered_set<FrameKey> live;
-  for (const auto& [id, key] : frames) live.insert(key);
-  for (const auto& [id, key] : frameKeys_)
-    if (!live.contains(key)) registry_.removeItemFrame(id, key);
-  zoneKeys_ = std::move(zones);
-  frameKeys_ = std::move(frames);
-  model_.setTileFrames(std::move(tileFrames));
   for (CanvasLayer* layer : layers_) layer->framesChanged(*this);
   emit framesChanged();
 }
@@ -385,7 +587,6 @@ void CanvasView::setCarried(std::vector<ItemID> ids, bool dragShown) {
   carried_ = std::move(ids);
   dragShown_ = dragShown;
   refreshStates();
-  update();
 }
 
 void CanvasView::setDrawsHeatKey(bool draws) {
@@ -400,9 +601,8 @@ void CanvasView::setDrawsAddPageCard(bool draws) {
 
 void CanvasView::setReduceMotion(bool reduceMotion) {
   reduceMotion_ = reduceMotion;
-  invalidateColumns();
   refreshStates();
-  update();
+  redrawAll();
 }
 
 void CanvasView::pinchChanged(double magnification) {
@@ -720,13 +920,48 @@ void CanvasView::resizeEvent(QResizeEvent* event) {
 
 void CanvasView::paintEvent(QPaintEvent* event) {
   ++paintSerial_;
-  // Keep the pictures of what was painted lately; a long row does not hold every phone.
-  if (columnImages_.size() > 10)
-    std::erase_if(columnImages_, [this](const auto& e) { return e.second.lastUse + 2 < paintSerial_; });
+  // Keep the pictures of the columns in or near view; a long row does not hold every phone.
+  if (columnImages_.size() > 8) {
+    const QRectF near = QRectF(scrollOffset(), QSizeF(size())).adjusted(-width(), -height(), width(), height());
+    std::erase_if(columnImages_, [&](const auto& e) { return !QRectF(e.second.area).intersects(near); });
+  }
   QPainter painter(this);
   painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+  const QRegion& region = event->region();
+  // Under a clip of several rectangles every blit takes the raster engine's slow path (many times the cost of a
+  // blit clipped to one rectangle): each rectangle is painted under its own clip. Past a few dozen the stage is
+  // drawn into an image once and that is blitted through the region.
+  if (region.rectCount() <= 24) {
+    for (const QRect& r : region) paintArea(painter, r, QRegion(r));
+  } else {
+    const QRect bounds = region.boundingRect();
+    const double dpr = painter.device()->devicePixelRatioF();
+    QImage image(bounds.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHints(painter.renderHints());
+      p.translate(-bounds.topLeft());
+      paintArea(p, bounds, QRegion(bounds));
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(bounds.topLeft(), image);
+    painter.restore();
+  }
+  if (drawsHeatKey_ && model_.heatOverlay() && model_.displayedLayoutRef()) {
+    const QSizeF size = heatKeySize(geometry_.form, this);
+    const QRectF key(QPointF((width() - size.width()) / 2, height() - 12 - size.height()), size);
+    if (region.intersects(key.toAlignedRect())) drawHeatKey(painter, key, geometry_.form, systemColorScheme());
+  }
+  for (CanvasLayer* layer : layers_) layer->paint(painter, *this);
+}
+
+void CanvasView::paintArea(QPainter& painter, const QRect& area, const QRegion& region) {
+  painter.save();
   painter.setOpacity(stageOpacity_.value());
-  const QRectF dirty = event->rect();
+  const QRectF dirty(area);
   const QPointF scroll = scrollOffset();
   if (layout_.mode == StageMode::row) {
     const double fade = StageMetrics::fadeWidth;
@@ -735,30 +970,23 @@ void CanvasView::paintEvent(QPaintEvent* event) {
       painter.save();
       painter.setClipRect(middle);
       painter.translate(-scroll);
-      drawStage(painter, middle.translated(scroll));
+      drawStage(painter, middle.translated(scroll), region);
       painter.restore();
     }
     const QRectF leading(0, 0, fade, height());
     const QRectF trailing(width() - fade, 0, fade, height());
-    if (leading.intersects(dirty)) drawFadedStrip(painter, leading, true);
-    if (trailing.intersects(dirty)) drawFadedStrip(painter, trailing, false);
-  } else {
-    painter.save();
     painter.setClipRect(dirty);
-    drawStage(painter, dirty);
-    painter.restore();
+    if (leading.intersects(dirty)) drawFadedStrip(painter, leading, true, region);
+    if (trailing.intersects(dirty)) drawFadedStrip(painter, trailing, false, region);
+  } else {
+    painter.setClipRect(dirty);
+    drawStage(painter, dirty, region);
   }
-  painter.setOpacity(1);
-  if (drawsHeatKey_ && model_.heatOverlay() && model_.displayedLayoutRef()) {
-    const QSizeF size = heatKeySize(geometry_.form, this);
-    const QRectF key(QPointF((width() - size.width()) / 2, height() - 12 - size.height()), size);
-    drawHeatKey(painter, key, geometry_.form, systemColorScheme());
-  }
-  for (CanvasLayer* layer : layers_) layer->paint(painter, *this);
+  painter.restore();
 }
 
 // The row's edges: the content drawn into a small layer and faded out towards the widget's edge.
-void CanvasView::drawFadedStrip(QPainter& painter, const QRectF& strip, bool leading) const {
+void CanvasView::drawFadedStrip(QPainter& painter, const QRectF& strip, bool leading, const QRegion& region) const {
   const double dpr = painter.device()->devicePixelRatioF();
   QImage layer(QSize(static_cast<int>(std::ceil(strip.width() * dpr)), static_cast<int>(std::ceil(strip.height() * dpr))),
                QImage::Format_ARGB32_Premultiplied);
@@ -769,7 +997,7 @@ void CanvasView::drawFadedStrip(QPainter& painter, const QRectF& strip, bool lea
     p.setRenderHints(painter.renderHints());
     const QPointF scroll = scrollOffset();
     p.translate(-strip.topLeft() - scroll);
-    drawStage(p, strip.translated(scroll));
+    drawStage(p, strip.translated(scroll), region);
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     p.resetTransform();
     QLinearGradient mask(QPointF(0, 0), QPointF(strip.width(), 0));
@@ -777,14 +1005,21 @@ void CanvasView::drawFadedStrip(QPainter& painter, const QRectF& strip, bool lea
     mask.setColorAt(leading ? 1 : 0, Qt::black);
     p.fillRect(QRectF(QPointF(0, 0), strip.size()), mask);
   }
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(strip.topLeft(), layer);
+  painter.restore();
 }
 
-void CanvasView::drawStage(QPainter& painter, const QRectF& stageRect) const {
+void CanvasView::drawStage(QPainter& painter, const QRectF& stageRect, const QRegion& region) const {
   const DrawContext ctx = drawContext();
+  // Only what the repaint asked for is drawn: the region is in widget coordinates.
+  const auto shows = [&](const QRectF& stage) {
+    return stage.intersects(stageRect) && region.intersects(stageToWidget(stage).toAlignedRect());
+  };
   for (const auto& column : layout_.columns) {
     const QRectF reach = column.bounds().adjusted(-60, -40, 60, 60);  // the phone's shadow and ring
-    if (!reach.intersects(stageRect)) continue;
+    if (!shows(reach)) continue;
     if (layout_.mode == StageMode::focus && columnEnter_.value() < 1) {
       painter.save();
       const double v = columnEnter_.value();
@@ -793,73 +1028,115 @@ void CanvasView::drawStage(QPainter& painter, const QRectF& stageRect) const {
       painter.scale(0.98 + 0.02 * v, 0.98 + 0.02 * v);
       painter.translate(-c);
       painter.setOpacity(painter.opacity() * v);
-      drawColumn(painter, column, ctx);
+      drawColumn(painter, column, ctx, true);
       painter.restore();
-    } else if (columnAtRest(column)) {
-      drawColumnCached(painter, column, ctx);
-    } else {
-      drawColumn(painter, column, ctx);
+      continue;
     }
+    drawColumnCached(painter, column, ctx);
+    if (const auto it = columnNodes_.find(column.spreadIndex); it != columnNodes_.end())
+      for (const TileNode* node : it->second)
+        if (node->live && shows(nodeReach(*node))) drawLiveNode(painter, *node, ctx);
   }
-  if (drawsAddPageCard_ && layout_.addPageCard && layout_.addPageCard->intersects(stageRect)) {
+  if (drawsAddPageCard_ && layout_.addPageCard && shows(layout_.addPageCard->adjusted(-2, -2, 2, 2))) {
     strokeInside(painter, RoundedShape{*layout_.addPageCard, layout_.addPageRadius}, 1,
                  withAlpha(Theme::inkSecondary.resolve(ctx.scheme), 0.5), {6, 5});
   }
   for (CanvasLayer* layer : layers_) layer->paintStage(painter, *this, stageRect);
-  if (layout_.mode == StageMode::focus) drawFocusChrome(painter, ctx);
+  if (layout_.mode == StageMode::focus) drawFocusChrome(painter, ctx, region);
 }
 
-bool CanvasView::columnAtRest(const ColumnLayout& column) const {
-  if (flashProgress_.isAnimating() && model_.flash()) return false;
-  for (const TileNode* node : order_) {
-    if (node->layout.column != column.spreadIndex) continue;
-    if (node->x.isAnimating() || node->y.isAnimating() || node->ring.isAnimating() || node->scale.isAnimating() ||
-        node->target.isAnimating() || node->style.jiggles)
-      return false;
+bool CanvasView::nodeMoving(const TileNode& node) const {
+  return node.x.isAnimating() || node.y.isAnimating() || node.ring.isAnimating() || node.scale.isAnimating() ||
+         node.target.isAnimating() || node.style.jiggles || (node.state.flashing && flashProgress_.isAnimating());
+}
+
+void CanvasView::markLiveNodes(const ColumnLayout& column) const {
+  const auto it = columnNodes_.find(column.spreadIndex);
+  if (it == columnNodes_.end()) return;
+  bool any = false;
+  for (const TileNode* node : it->second) {
+    if (nodeMoving(*node)) {
+      node->live = true;
+      any = true;
+    }
   }
-  return true;
+  if (any) return;
+  for (const TileNode* node : it->second) {
+    node->live = false;
+    node->sprite = {};
+  }
 }
 
 void CanvasView::drawColumnCached(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const {
+  markLiveNodes(column);
   const double dpr = painter.device()->devicePixelRatioF();
   const double s = layout_.scale;
   // The phone's shadow (28 × scale, 22 × scale down) and the overfull ring reach past the column.
   const QRect area = column.phone.adjusted(-30 * s - 8, -30 * s - 8, 30 * s + 8, 52 * s + 8).toAlignedRect();
+  std::vector<NodeMark> marks;
+  if (const auto it = columnNodes_.find(column.spreadIndex); it != columnNodes_.end()) {
+    marks.reserve(it->second.size());
+    for (const TileNode* node : it->second)
+      if (!node->live)
+        marks.push_back(
+            NodeMark{node->revision, node->x.value(), node->y.value(), node->ring.value(), node->scale.value(), node->target.value()});
+  }
+  const std::optional<int> folder = folderPage();
+  const bool dock = dockHighlighted();
   ColumnImage& entry = columnImages_[column.spreadIndex];
   const QSize pixels(static_cast<int>(std::ceil(area.width() * dpr)), static_cast<int>(std::ceil(area.height() * dpr)));
   if (entry.generation != contentGeneration_ || entry.area != area || entry.image.size() != pixels ||
-      entry.image.devicePixelRatio() != dpr || !(entry.ctx == ctx)) {
-    entry.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    entry.image.setDevicePixelRatio(dpr);
+      entry.image.devicePixelRatio() != dpr || !(entry.ctx == ctx) || !(entry.column == column) ||
+      entry.folderPage != folder || entry.dockHighlighted != dock || entry.nodes != marks) {
+    if (entry.image.size() != pixels || entry.image.devicePixelRatio() != dpr) {
+      entry.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      entry.image.setDevicePixelRatio(dpr);
+    }
     entry.image.fill(Qt::transparent);
     QPainter p(&entry.image);
     p.setRenderHints(painter.renderHints());
     p.translate(-area.topLeft());
-    drawColumn(p, column, ctx);
+    drawColumn(p, column, ctx, false);
     p.end();
     entry.area = area;
     entry.generation = contentGeneration_;
     entry.ctx = ctx;
+    entry.column = column;
+    entry.folderPage = folder;
+    entry.dockHighlighted = dock;
+    entry.nodes = std::move(marks);
   }
   entry.lastUse = paintSerial_;
   // Blitted on whole device pixels: a scroll spring in flight moves it by less than half a pixel.
   const QPointF device = (painter.worldTransform() * QTransform::fromScale(dpr, dpr)).map(QPointF(area.topLeft()));
   painter.save();
   painter.setWorldTransform(QTransform());
+  // One to one onto device pixels: smooth resampling would cost about ten times the plain blit.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(QPointF(std::round(device.x()) / dpr, std::round(device.y()) / dpr), entry.image);
   painter.restore();
 }
 
-void CanvasView::drawColumn(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const {
+void CanvasView::drawColumn(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx, bool allNodes) const {
   const PhoneGeometry& g = geometry_;
   const double s = layout_.scale;
-  drawShadow(painter, continuousRoundedRect(column.phone, phoneBodyRadius(g) * s),
-             ShadowSpec{blackAt(0.28), 28 * s, QPointF(0, 22 * s)});
+  // Kept with the drawings: the shadow cache is small and a drag's tilted icon can empty it at every frame.
+  const double reach = 28 * s * 1.5 + 4;
+  const QRectF shadowBounds = column.phone.adjusted(-reach, -reach, reach, reach + 22 * s);
+  QByteArray shadowKey("canvas-phone-shadow|");
+  appendKey(shadowKey, column.phone.width());
+  appendKey(shadowKey, column.phone.height());
+  appendKey(shadowKey, s);
+  shadowKey += QByteArray::number(static_cast<int>(g.form));
+  drawCached(painter, shadowBounds, shadowKey, [&](QPainter& p) {
+    drawShadow(p, continuousRoundedRect(column.phone, phoneBodyRadius(g) * s),
+               ShadowSpec{blackAt(0.28), 28 * s, QPointF(0, 22 * s)});
+  });
   PhoneContent content;
   if (g.form != PhoneGeometry::Form::phone) content.spread = PhoneSpread{column.spreadIndex, column.spreadCount};
   if (const Layout* shown = model_.displayedLayoutRef()) content.dockItems = static_cast<int>(shown->dock.size());
-  content.screen = [&](QPainter& p, const DrawContext& inner) { drawScreen(p, column, inner); };
-  content.dock = [&](QPainter& p, const QSizeF&, const DrawContext& inner) { drawDock(p, column, inner); };
+  content.screen = [&](QPainter& p, const DrawContext& inner) { drawScreen(p, column, inner, allNodes); };
+  content.dock = [&](QPainter& p, const QSizeF&, const DrawContext& inner) { drawDock(p, column, inner, allNodes); };
   painter.save();
   painter.translate(column.phone.topLeft());
   drawPhone(painter, g, s, ctx, content);
@@ -868,7 +1145,7 @@ void CanvasView::drawColumn(QPainter& painter, const ColumnLayout& column, const
     strokeInside(painter, RoundedShape{column.overfullRing, column.overfullRadius}, 2, systemRed(ctx.scheme));
 }
 
-void CanvasView::drawScreen(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const {
+void CanvasView::drawScreen(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx, bool allNodes) const {
   const PhoneGeometry& g = geometry_;
   const double s = layout_.scale;
   const QPointF origin = column.screen.topLeft();
@@ -887,59 +1164,69 @@ void CanvasView::drawScreen(QPainter& painter, const ColumnLayout& column, const
       }
     }
   }
-  const std::optional<ItemID>& openFolder = model_.openFolder();
-  std::optional<int> folderPage;
-  if (openFolder && model_.draft())
-    if (const auto slot = model_.draft()->slot(*openFolder))
-      if (const auto* page = std::get_if<container::PageAt>(&slot->container)) folderPage = page->index;
-
+  const std::optional<int> folder = folderPage();
   for (const auto& page : column.pageLayouts) {
+    if (folder != page.index) {
+      drawPageContent(painter, column, page, ctx, allNodes);
+      continue;
+    }
+    // An open folder blurs (24 × scale) and dims the page under it; the folder overlay draws over it.
     painter.save();
-    // An open folder dims the page under it (the folder overlay draws over it).
-    if (folderPage == page.index) painter.setOpacity(painter.opacity() * 0.2);
-    if (page.empty) {
-      const QFont f = systemFont(13 * 1.4 * s, FontWeight::medium, painter.device());
-      painter.setFont(f);
-      painter.setPen(whiteAt(0.7));
-      const QString hint = catalogue::text("canvas.emptyPage");
-      const QRectF box(0, 0, page.hintWidth, 1000);
-      const QRectF needed = painter.boundingRect(box, Qt::AlignHCenter | Qt::TextWordWrap, hint);
-      const QPointF c = page.hintCentre - origin;
-      painter.drawText(QRectF(c.x() - page.hintWidth / 2, c.y() - needed.height() / 2, page.hintWidth, needed.height()),
-                       Qt::AlignHCenter | Qt::TextWordWrap, hint);
+    painter.setOpacity(painter.opacity() * 0.2);
+    const double radius = 24 * s;
+    const QRectF area = page.area.translated(-origin).adjusted(-2 * radius, -2 * radius, 2 * radius, 2 * radius);
+    if (const std::optional<PixelLayer> layer = PixelLayer::under(painter, area)) {
+      const QImage sharp = layer->paint([&](QPainter& p) {
+        p.setRenderHints(painter.renderHints());
+        drawPageContent(p, column, page, ctx, allNodes);
+      });
+      layer->blit(painter, blurredImage(sharp, radius * layer->unit()));
+    } else {
+      drawPageContent(painter, column, page, ctx, allNodes);
     }
-    if (page.nextSlot) {
-      const double w = std::max(1.5 * s, 1.0);
-      const QRectF marker = page.nextSlot->translated(-origin);
-      strokeInside(painter, RoundedShape{marker, iconCornerRatio * marker.width()}, w, whiteAt(0.75),
-                   {5 * s / w, 4 * s / w});
-    }
-    for (const TileNode* node : order_)
-      if (node->layout.page == page.index && node->layout.column == column.spreadIndex)
-        drawNode(painter, *node, origin, ctx);
     painter.restore();
   }
 }
 
-void CanvasView::drawDock(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const {
+void CanvasView::drawPageContent(QPainter& painter, const ColumnLayout& column, const PageLayout& page,
+                                 const DrawContext& ctx, bool allNodes) const {
+  const double s = layout_.scale;
+  const QPointF origin = column.screen.topLeft();
+  if (page.empty) {
+    const QFont f = systemFont(13 * 1.4 * s, FontWeight::medium, painter.device());
+    painter.setFont(f);
+    painter.setPen(whiteAt(0.7));
+    const QString hint = catalogue::text("canvas.emptyPage");
+    const QRectF box(0, 0, page.hintWidth, 1000);
+    const QRectF needed = painter.boundingRect(box, Qt::AlignHCenter | Qt::TextWordWrap, hint);
+    const QPointF c = page.hintCentre - origin;
+    painter.drawText(QRectF(c.x() - page.hintWidth / 2, c.y() - needed.height() / 2, page.hintWidth, needed.height()),
+                     Qt::AlignHCenter | Qt::TextWordWrap, hint);
+  }
+  if (page.nextSlot) {
+    const double w = std::max(1.5 * s, 1.0);
+    const QRectF marker = page.nextSlot->translated(-origin);
+    strokeInside(painter, RoundedShape{marker, iconCornerRatio * marker.width()}, w, whiteAt(0.75),
+                 {5 * s / w, 4 * s / w});
+  }
+  if (const auto it = columnNodes_.find(column.spreadIndex); it != columnNodes_.end())
+    for (const TileNode* node : it->second)
+      if (node->layout.page == page.index && (allNodes || !node->live)) drawNode(painter, *node, origin, ctx);
+}
+
+void CanvasView::drawDock(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx, bool allNodes) const {
   const QPointF origin = column.dock.box.topLeft();
-  const auto& hover = model_.hoverTarget();
-  bool highlighted = false;
-  if (hover && model_.isDragging())
-    if (const auto* in = std::get_if<drop_target::InContainer>(&*hover))
-      highlighted = std::holds_alternative<container::Dock>(in->container);
-  if (highlighted) {
+  if (dockHighlighted()) {
     strokeInside(painter, RoundedShape{QRectF(QPointF(0, 0), column.dock.box.size()), column.dock.radius},
                  std::max(2 * layout_.scale, 1.0), whiteAt(0.9));
   }
-  for (const TileNode* node : order_)
-    if (!node->layout.page && node->layout.column == column.spreadIndex) drawNode(painter, *node, origin, ctx);
+  if (const auto it = columnNodes_.find(column.spreadIndex); it != columnNodes_.end())
+    for (const TileNode* node : it->second)
+      if (!node->layout.page && (allNodes || !node->live)) drawNode(painter, *node, origin, ctx);
 }
 
-void CanvasView::drawNode(QPainter& painter, const TileNode& node, const QPointF& origin,
-                          const DrawContext& ctx) const {
+TileFrame CanvasView::tileFrame(const TileNode& node, const QPointF& delta) const {
   TileFrame frame;
-  const QPointF delta = QPointF(node.x.value(), node.y.value()) - node.layout.art.topLeft() - origin;
   frame.art = node.layout.art.translated(delta);
   if (node.layout.showName) frame.label = node.layout.label.translated(delta);
   frame.labelSize = node.layout.labelSize;
@@ -951,12 +1238,61 @@ void CanvasView::drawNode(QPainter& painter, const TileNode& node, const QPointF
   frame.angle = node.style.jiggles ? jiggleAngle(driver_.now()) : 0;
   frame.opacity = node.style.tileOpacity;
   frame.glow = node.style.flashGlow ? 1 : 0;
-  drawTile(painter, node.layout.item, node.style, frame, icons_, ctx);
+  frame.scaleSettled = !node.scale.isAnimating() && !node.target.isAnimating() &&
+                       !(node.state.flashing && flashProgress_.isAnimating());
+  return frame;
 }
 
-void CanvasView::drawFocusChrome(QPainter& painter, const DrawContext& ctx) const {
+void CanvasView::drawNode(QPainter& painter, const TileNode& node, const QPointF& origin,
+                          const DrawContext& ctx) const {
+  const QPointF delta = QPointF(node.x.value(), node.y.value()) - node.layout.art.topLeft() - origin;
+  drawTile(painter, node.layout.item, node.style, tileFrame(node, delta), icons_, ctx);
+}
+
+void CanvasView::drawLiveNode(QPainter& painter, const TileNode& node, const DrawContext& ctx) const {
+  painter.save();
+  if (node.layout.page && folderPage() == node.layout.page) painter.setOpacity(painter.opacity() * 0.2);
+  // A tile that only slides is its finished picture moved by whole device pixels; one that turns, scales or changes
+  // its ring is drawn afresh.
+  const bool slides = !node.ring.isAnimating() && !node.scale.isAnimating() && !node.target.isAnimating() &&
+                      !node.style.jiggles && !(node.state.flashing && flashProgress_.isAnimating());
+  const double unit = painter.device()->devicePixelRatioF();
+  if (!slides || painter.worldTransform().type() > QTransform::TxTranslate) {
+    drawNode(painter, node, QPointF(), ctx);
+    painter.restore();
+    return;
+  }
+  QPointF delta = QPointF(node.x.value(), node.y.value()) - node.layout.art.topLeft();
+  delta = QPointF(std::round(delta.x() * unit) / unit, std::round(delta.y() * unit) / unit);
+  const double m = reachMargin(node.style);
+  const std::optional<PixelLayer> layer =
+      PixelLayer::under(painter, node.layout.bounds().adjusted(-m, -m, m, m).translated(delta), 0.25);
+  if (!layer) {
+    drawNode(painter, node, QPointF(), ctx);
+    painter.restore();
+    return;
+  }
+  TileNode::Sprite& sprite = node.sprite;
+  if (sprite.image.isNull() || sprite.revision != node.revision || sprite.ring != node.ring.value() ||
+      sprite.fraction != layer->fraction() || sprite.unit != layer->unit() || sprite.generation != contentGeneration_ ||
+      !(sprite.ctx == ctx)) {
+    const TileFrame frame = tileFrame(node, delta);
+    sprite.image = layer->paint([&](QPainter& p) { drawTile(p, node.layout.item, node.style, frame, icons_, ctx); });
+    sprite.revision = node.revision;
+    sprite.ring = node.ring.value();
+    sprite.fraction = layer->fraction();
+    sprite.unit = layer->unit();
+    sprite.generation = contentGeneration_;
+    sprite.ctx = ctx;
+  }
+  layer->blit(painter, sprite.image);
+  painter.restore();
+}
+
+void CanvasView::drawFocusChrome(QPainter& painter, const DrawContext& ctx, const QRegion& region) const {
+  const auto shows = [&](const QRectF& r) { return region.intersects(r.adjusted(-8, -8, 8, 8).toAlignedRect()); };
   for (const auto* button : {&layout_.previous, &layout_.next}) {
-    if (!*button) continue;
+    if (!*button || !shows((*button)->rect)) continue;
     const StepButtonLayout& b = **button;
     drawGlassSurface(painter, RoundedShape::capsule(b.rect), GlassSurface{std::nullopt, true, 0.8}, ctx);
     const std::string_view symbol = button == &layout_.previous ? "chevron.left" : "chevron.right";
@@ -965,45 +1301,21 @@ void CanvasView::drawFocusChrome(QPainter& painter, const DrawContext& ctx) cons
     drawSymbol(painter, symbol, QRectF(b.rect.center() - QPointF(size.width() / 2, size.height() / 2), size), color,
                FontWeight::semibold);
   }
+  if (!shows(layout_.filmstrip)) return;
   drawGlassSurface(painter, RoundedShape{layout_.filmstrip, StageMetrics::filmRadius},
                    GlassSurface{std::nullopt, false, 0.6}, ctx);
-  for (const auto& thumb : layout_.thumbnails) drawThumbnail(painter, thumb, ctx);
+  for (const auto& thumb : layout_.thumbnails)
+    if (shows(thumb.rect)) drawThumbnail(painter, thumb, ctx);
 }
 
-// A schematic phone: the body and wallpaper with each item as a block of its colour.
+// The spread's mini phone, faded unless current, with the accent ring around the current one.
 void CanvasView::drawThumbnail(QPainter& painter, const ThumbnailLayout& thumb, const DrawContext& ctx) const {
   const Layout* shown = model_.displayedLayoutRef();
   if (!shown) return;
-  const PhoneGeometry& g = geometry_;
-  const double s = layout_.thumbnailScale;
   painter.save();
   painter.setOpacity(painter.opacity() * (thumb.current ? 1 : 0.75));
-  PhoneContent content;
-  content.timeText.clear();
-  content.searchText.clear();
-  content.screen = [&](QPainter& p, const DrawContext&) {
-    for (std::size_t panel = 0; panel < thumb.pages.size(); ++panel) {
-      const int index = thumb.pages[panel];
-      if (index < 0 || index >= static_cast<int>(shown->pages.size())) continue;
-      const QRectF page = g.pageRects.empty() ? QRectF(QPointF(), g.screen)
-                                              : g.pageRects[std::min(panel, g.pageRects.size() - 1)];
-      const PackedPage packed = packPage(shown->pages[static_cast<std::size_t>(index)], g.columns);
-      const double fit = packed.rows > g.rows ? static_cast<double>(g.rows) / packed.rows : 1.0;
-      for (const PackedItem& placed : packed.items) {
-        const QSizeF size = g.itemSize(placed.w, placed.h) * s;
-        const QRectF r(s * (page.left() + g.colPitch * placed.col) + (s * g.colPitch * placed.w - size.width()) / 2,
-                       s * (page.top() + fit * g.rowPitch * placed.row), size.width(), size.height());
-        QColor color = whiteAt(0.3);
-        if (placed.item.isApp() || placed.item.isWebApp() || placed.item.isWebClip()) {
-          const std::string* hex = icons_.sampleColor(placed.item.bundleID().value_or(placed.item.id.raw()));
-          color = hex ? colorFromHex(QString::fromStdString(*hex)) : placeholderColor(placed.item.id.raw());
-        }
-        p.fillPath(continuousRoundedRect(r, iconCornerRatio * std::min(r.width(), r.height())), color);
-      }
-    }
-  };
   painter.translate(thumb.rect.topLeft());
-  drawPhone(painter, g, s, ctx, content);
+  drawMiniPhone(painter, *shown, thumb.pages, model_.deviceProfile(), layout_.thumbnailScale, icons_, ctx);
   painter.restore();
   if (thumb.current)
     strokeInside(painter, RoundedShape{thumb.rect.adjusted(-4, -4, 4, 4), thumb.ringRadius}, 2.5,

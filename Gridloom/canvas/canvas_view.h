@@ -20,7 +20,7 @@
 //   - Menus: contextMenuRequested() for right clicks no layer took, with what lies under the pointer.
 //   - The editor: stacks the top band (gallery, suggestions tray) above this widget and draws the backdrop behind.
 #include <QPointer>
-#include <QTimer>
+#include <QRegion>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -114,6 +114,9 @@ class CanvasView : public QWidget {
   void setDrawsAddPageCard(bool draws);
   void setReduceMotion(bool reduceMotion);
   bool reduceMotion() const { return reduceMotion_; }
+  // Repaints only this part of the stage (stage space), gathered with the canvas's own repaints of the tick. Layers
+  // use it instead of update(): a whole-canvas repaint at every hover change costs a drag its frame rate.
+  void updateStageArea(const QRectF& stageRect) { updateStage(stageRect); }
 
   // Pinch: each change multiplies the zoom the pinch started from; the end forgets that base.
   void pinchChanged(double magnification);
@@ -165,21 +168,39 @@ class CanvasView : public QWidget {
   void markFramesDirty();
   QRectF currentArt(const TileNode& node) const;
   QRectF currentBounds(const TileNode& node) const;
+  // Everything a tile may paint (rings, shadows, badge, the state scales) where it stands now, stage space.
+  QRectF nodeReach(const TileNode& node) const;
+  // Repaints what a tile covered when last asked and what it covers now: nothing else of the stage.
+  void updateNode(TileNode& node);
+  // Repaints are gathered into one rectangle and asked for once per tick (or model change): a region of many small
+  // rectangles would make every blit take the raster engine's slow clipped path.
+  void updateStage(const QRectF& stageRect);
+  void flushUpdates();
+  void paintArea(QPainter& painter, const QRect& area, const QRegion& region);
   void stopComparingIfOn();
   void updateJiggle();
+  void redrawAll();  // something every column shows changed (icons, appearance, heat, open folder)
+  std::optional<int> folderPage() const;
+  bool dockHighlighted() const;
 
-  void drawStage(QPainter& painter, const QRectF& stageRect) const;
-  // A column at rest is drawn once into an image and blitted until something in it changes.
+  void drawStage(QPainter& painter, const QRectF& stageRect, const QRegion& stageRegion) const;
+  // A column is drawn as a picture of what stands still in it, made once and blitted until something in it changes,
+  // with the tiles in motion drawn over it. A tile that starts to move stays out of the picture until the whole
+  // column rests, so a reflow remakes the picture at its start and its end only.
   void drawColumnCached(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
-  bool columnAtRest(const ColumnLayout& column) const;
-  void invalidateColumns() { ++contentGeneration_; }
-  void drawColumn(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
-  void drawScreen(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
-  void drawDock(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
+  void markLiveNodes(const ColumnLayout& column) const;
+  bool nodeMoving(const TileNode& node) const;
+  void drawColumn(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx, bool allNodes) const;
+  void drawScreen(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx, bool allNodes) const;
+  void drawPageContent(QPainter& painter, const ColumnLayout& column, const PageLayout& page, const DrawContext& ctx,
+                       bool allNodes) const;
+  void drawDock(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx, bool allNodes) const;
   void drawNode(QPainter& painter, const TileNode& node, const QPointF& origin, const DrawContext& ctx) const;
-  void drawFocusChrome(QPainter& painter, const DrawContext& ctx) const;
+  void drawLiveNode(QPainter& painter, const TileNode& node, const DrawContext& ctx) const;
+  TileFrame tileFrame(const TileNode& node, const QPointF& delta) const;
+  void drawFocusChrome(QPainter& painter, const DrawContext& ctx, const QRegion& region) const;
   void drawThumbnail(QPainter& painter, const ThumbnailLayout& thumb, const DrawContext& ctx) const;
-  void drawFadedStrip(QPainter& painter, const QRectF& strip, bool leading) const;
+  void drawFadedStrip(QPainter& painter, const QRectF& strip, bool leading, const QRegion& region) const;
 
   AppModel& model_;
   DropRegistry& registry_;
@@ -190,6 +211,7 @@ class CanvasView : public QWidget {
   std::optional<HeatContext> heat_;
   std::unordered_map<std::string, std::unique_ptr<TileNode>> nodes_;
   std::vector<TileNode*> order_;  // layout order
+  std::unordered_map<int, std::vector<TileNode*>> columnNodes_;  // by spread index, layout order
   std::unordered_set<FrameKey> zoneKeys_;
   std::vector<std::pair<ItemID, FrameKey>> frameKeys_;
   AnimatedValue scrollX_;
@@ -197,6 +219,7 @@ class CanvasView : public QWidget {
   AnimatedValue stageOpacity_;
   AnimatedValue columnEnter_;
   AnimatedValue flashProgress_;
+  AnimatedValue jiggleClock_;  // runs on the driver while a tile wobbles; its ticks repaint the wobbling tiles
   std::vector<CanvasLayer*> layers_;
   std::vector<ItemID> carried_;
   bool dragShown_ = false;
@@ -204,19 +227,34 @@ class CanvasView : public QWidget {
   bool drawsAddPageCard_ = true;
   bool reduceMotion_ = false;
   bool framesDirty_ = false;
+  bool structureDirty_ = true;  // the next registry sync writes every entry
+  bool relayingOut_ = false;
+  bool dockHighlightShown_ = false;
+  QRect pendingUpdate_;
+  bool flushPosted_ = false;
+  QPointF registeredOrigin_;    // stage-to-window offset of the last sync
   bool monitorInstalled_ = false;
   bool shownOnce_ = false;
   std::optional<double> zoomBase_;
   double nativeMagnification_ = 1;
   std::optional<Press> press_;
   TimerHandle snapTimer_;
-  QTimer jiggleTimer_;
   int lastSpread_ = -1;
+  std::uint64_t nextRevision_ = 1;
+  struct NodeMark {
+    std::uint64_t revision = 0;
+    double x = 0, y = 0, ring = 0, scale = 0, target = 0;
+    bool operator==(const NodeMark&) const = default;
+  };
   struct ColumnImage {
     QImage image;
     QRect area;  // stage points
     std::uint64_t generation = 0;
     DrawContext ctx;
+    ColumnLayout column;
+    std::optional<int> folderPage;
+    bool dockHighlighted = false;
+    std::vector<NodeMark> nodes;  // the tiles in the picture, as drawn
     std::uint64_t lastUse = 0;
   };
   mutable std::unordered_map<int, ColumnImage> columnImages_;

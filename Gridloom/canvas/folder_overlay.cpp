@@ -168,11 +168,15 @@ std::optional<FolderOverlayLayout> FolderOverlay::currentLayout() const {
   return std::nullopt;
 }
 
-void FolderOverlay::resetEditing() {
+QString FolderOverlay::shownFolderName() const {
   const auto& open = model_.openFolder();
   const Layout* shown = model_.displayedLayoutRef();
   const HomeItem* folder = open && shown ? shown->item(*open) : nullptr;
-  name_ = folder ? QString::fromStdString(folder->name) : QString();
+  return folder ? QString::fromStdString(folder->name) : QString();
+}
+
+void FolderOverlay::resetEditing() {
+  name_ = shownFolderName();
   folderPage_ = 0;
   press_.reset();
   if (editingName_) {
@@ -208,12 +212,9 @@ void FolderOverlay::startEditing() {
 void FolderOverlay::finishEditing(bool commit) {
   const auto layout = currentLayout();
   if (commit && layout) commitFolderName(model_, layout->folder, name_);
-  if (!commit) {
-    const HomeItem* folder = layout && model_.displayedLayoutRef() ? model_.displayedLayoutRef()->item(layout->folder)
-                                                                   : nullptr;
-    name_ = folder ? QString::fromStdString(folder->name) : QString();
-  }
   editingName_ = false;
+  // The header tells the name the folder has now: trimmed, or unchanged when the rename was blank or refused.
+  name_ = shownFolderName();
   if (field_) field_->hide();
   canvas_.setFocus(Qt::OtherFocusReason);
   canvas_.update();
@@ -242,6 +243,8 @@ void FolderOverlay::framesChanged(CanvasView&) { sync(); }
 
 void FolderOverlay::sync() {
   clearRegistry();
+  // Outside editing the name follows the folder (an undo may rename it), so a veil click never renames it back.
+  if (!editingName_) name_ = shownFolderName();
   const auto layout = currentLayout();
   if (layout) {
     DropRegistry& registry = registry_;
@@ -286,7 +289,7 @@ void FolderOverlay::paintStage(QPainter& painter, const CanvasView& canvas, cons
   painter.fillRect(layout->screen, QColor(0, 0, 0, 102));  // the veil, black at 0.4
 
   if (!editingName_) {
-    const QString text = !name_.isEmpty() ? name_ : QString::fromStdString(folder ? folder->name : std::string());
+    const QString text = QString::fromStdString(folder ? folder->name : std::string());
     const QFont f = systemFont(28 * s, FontWeight::bold, painter.device());
     painter.setFont(f);
     painter.setPen(Qt::white);
@@ -376,7 +379,7 @@ bool FolderOverlay::mouseRelease(CanvasView& canvas, QMouseEvent* event) {
   switch (press.hit.part) {
     case Part::veil:
       // Only the veil keeps what was typed; every other way of closing drops it.
-      commitFolderName(model_, layout->folder, name_);
+      if (editingName_) commitFolderName(model_, layout->folder, name_);
       model_.setOpenFolder(std::nullopt);
       break;
     case Part::header:

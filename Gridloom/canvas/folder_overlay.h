@@ -68,7 +68,8 @@ class FolderOverlay final : public OverlayLayer {
   // The overlay as the canvas shows it now; none while no column shows a folder.
   std::optional<FolderOverlayLayout> currentLayout() const;
 
-  // The view state the Part calls `name`, `folderPage` and `editingName`.
+  // The view state: the name shown or being edited (outside editing, the folder's own), the folder page shown,
+  // and whether the name is being edited.
   const QString& name() const { return name_; }
   int folderPage() const { return folderPage_; }
   bool editingName() const { return editingName_; }
@@ -97,6 +98,7 @@ class FolderOverlay final : public OverlayLayer {
     bool dragging = false;
   };
   Hit hitAt(const FolderOverlayLayout& layout, const QPointF& stagePoint) const;
+  QString shownFolderName() const;
   void resetEditing();
   void startEditing();
   void finishEditing(bool commit);

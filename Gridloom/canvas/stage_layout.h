@@ -85,6 +85,7 @@ struct PageLayout {
   double hintWidth = 0;
   std::optional<QRectF> nextSlot;  // the dashed marker, when asked for on this page
   std::string anchor() const { return "page-" + std::to_string(index); }
+  bool operator==(const PageLayout&) const = default;
 };
 
 struct DockLayout {
@@ -92,6 +93,7 @@ struct DockLayout {
   bool primary = false;
   double radius = 0;
   std::string anchor() const { return primary ? "dock" : "dock-copy"; }
+  bool operator==(const DockLayout&) const = default;
 };
 
 struct ColumnLayout {
@@ -109,6 +111,7 @@ struct ColumnLayout {
   QRectF overfullRing;
   double overfullRadius = 0;
   QRectF bounds() const { return phone.united(caption); }
+  bool operator==(const ColumnLayout&) const = default;
 };
 
 struct StepButtonLayout {

@@ -124,11 +124,36 @@ void drawBadge(QPainter& painter, const QRectF& art, double share, double u) {
   painter.drawText(badge, Qt::AlignCenter, text);
 }
 
+// The artwork under the tile's state scale and wobble. The icon caches hold pictures on the device's pixel grid at
+// one scale only, so a scaling or turning icon would be drawn afresh (its shadow blurred again) on every frame: it is
+// drawn upright at the unscaled size (`unit`: device pixels per point there) from the cache, and that image is scaled
+// and turned.
+void drawArtworkTransformed(QPainter& painter, const HomeItem& item, const QRectF& art, double unit,
+                            const IconSource& source, const DrawContext& ctx) {
+  const double margin = 4 * art.width() / 64 + 2;  // the icon's own shadow
+  const QRectF area = art.adjusted(-margin, -margin, margin, margin);
+  QImage upright(QSize(static_cast<int>(std::ceil(area.width() * unit)), static_cast<int>(std::ceil(area.height() * unit))),
+                 QImage::Format_ARGB32_Premultiplied);
+  if (upright.isNull()) return;
+  upright.fill(Qt::transparent);
+  {
+    QPainter p(&upright);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    p.scale(unit, unit);
+    p.translate(-area.topLeft());
+    drawItemArtwork(p, item, art, source, ctx);
+  }
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(area.topLeft(), QSizeF(upright.width() / unit, upright.height() / unit)), upright);
+}
+
 }  // namespace
 
 void drawTile(QPainter& painter, const HomeItem& item, const TileStyle& style, const TileFrame& frame,
               const IconSource& source, const DrawContext& ctx) {
   if (frame.opacity <= 0) return;
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const double unit = std::sqrt(std::abs(painter.worldTransform().determinant())) * dpr;
   painter.save();
   painter.setOpacity(painter.opacity() * frame.opacity);
   drawLabel(painter, QString::fromStdString(item.name), frame.label, frame.labelSize, ctx);
@@ -153,7 +178,11 @@ void drawTile(QPainter& painter, const HomeItem& item, const TileStyle& style, c
     painter.translate(-c);
   }
   painter.setOpacity(painter.opacity() * style.artOpacity);
-  drawItemArtwork(painter, item, art, source, ctx);
+  if (frame.angle != 0 || (frame.scale != 1 && !frame.scaleSettled)) {
+    drawArtworkTransformed(painter, item, art, unit, source, ctx);
+  } else {
+    drawItemArtwork(painter, item, art, source, ctx);
+  }
   painter.restore();
   if (style.heatRing) {
     const QColor ring = Theme::heatRing.resolve(ctx.scheme);

@@ -81,6 +81,9 @@ struct TileFrame {
   double angle = 0;      // the wobble, degrees
   double opacity = 1;    // the whole tile
   double glow = 0;       // 0…1 of the flash glow
+  // False while the scale animates: the artwork is then drawn once upright and scaled as an image, instead of being
+  // drawn afresh at every frame's new scale.
+  bool scaleSettled = true;
 };
 
 void drawTile(QPainter& painter, const HomeItem& item, const TileStyle& style, const TileFrame& frame,

@@ -1,6 +1,7 @@
 #include "Gridloom/editor/editor_toolbar.h"
 
 #include <QActionGroup>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -8,11 +9,44 @@
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/style/coach_anchors.h"
 #include "Gridloom/style/mnemonic_text.h"
 
 namespace gridloom {
 
 namespace {
+
+// Draws its widget scaled about the widget's centre, also beyond the widget's edges.
+class ScaleEffect : public QGraphicsEffect {
+ public:
+  using QGraphicsEffect::QGraphicsEffect;
+  void setScale(double scale) {
+    scale_ = scale;
+    updateBoundingRect();
+    update();
+  }
+
+ protected:
+  QRectF boundingRectFor(const QRectF& rect) const override {
+    const double grow = std::max(0.0, scale_ - 1) / 2;
+    return rect.adjusted(-rect.width() * grow, -rect.height() * grow, rect.width() * grow, rect.height() * grow);
+  }
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(centre);
+    painter->scale(scale_, scale_);
+    painter->translate(-centre);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+  }
+
+ private:
+  double scale_ = 1;
+};
 
 ChromeButton* toolButton(QWidget* parent, const char* name, const QString& title, std::string symbol,
                          bool iconOnly = true) {
@@ -84,7 +118,7 @@ QString SampleDevicePicker::helpText() const {
 
 ReviewButton::ReviewButton(AppModel& model, QWidget* parent, AnimationDriver& driver)
     : ChromeButton(AppButtonKind::primary, {}, parent), model_(model), scale_(driver, 1) {
-  scale_.setOnChange([this] { update(); });
+  scale_.setOnChange([this] { applyScale(); });
   setObjectName(QStringLiteral("review"));
   setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
   hadChanges_ = reviewState(model).hasChanges;  // shown with changes already present: no pop
@@ -119,22 +153,19 @@ void ReviewButton::refresh() {
   update();
 }
 
-void ReviewButton::paintEvent(QPaintEvent* event) {
+void ReviewButton::applyScale() {
+  // The pop draws the finished button larger about its centre; no effect at rest.
   const double scale = scale_.value();
-  if (scale == 1 || rendering_) return ChromeButton::paintEvent(event);
-  // The pop: the whole button drawn larger about its centre.
-  QImage image(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(devicePixelRatio());
-  image.fill(Qt::transparent);
-  rendering_ = true;
-  render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  rendering_ = false;
-  QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.translate(QRectF(rect()).center());
-  p.scale(scale, scale);
-  p.translate(-QRectF(rect()).center());
-  p.drawImage(QPoint(0, 0), image);
+  auto* effect = dynamic_cast<ScaleEffect*>(graphicsEffect());
+  if (std::abs(scale - 1) < 1e-4) {
+    if (effect) setGraphicsEffect(nullptr);
+    return;
+  }
+  if (!effect) {
+    effect = new ScaleEffect(this);
+    setGraphicsEffect(effect);
+  }
+  effect->setScale(scale);
 }
 
 // ---- EditorToolbar -------------------------------------------------------------------------------------------------
@@ -169,6 +200,7 @@ EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent, AnimationDriver& 
   zoomIn_->setToolTip(helpWithShortcut(text("toolbar.zoomIn"), QStringLiteral("⌘+")));
   inspector_ = toolButton(this, "inspectorToggle", {}, "sidebar.right");
   review_ = new ReviewButton(model, this, driver);
+  registerCoachMark(review_, coach::review, CoachEdge::bottom);
 
   row->addWidget(sidebar_);
   row->addWidget(undo_);

@@ -31,14 +31,11 @@ class ReviewButton : public ChromeButton {
   double popScale() const { return scale_.value(); }
   void refresh();
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
  private:
+  void applyScale();
   AppModel& model_;
   bool hadChanges_ = false;
   bool pop_ = false;
-  bool rendering_ = false;
   AnimatedValue scale_;
 };
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Gridloom/canvas/canvas_anchors.h"
 #include "Gridloom/canvas/canvas_overlays.h"
 #include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/editor/editor_rules.h"
@@ -18,6 +19,7 @@
 #include "Gridloom/organise/views/organise_gallery.h"
 #include "Gridloom/organise/views/proposals_tray.h"
 #include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/coach_anchors.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/mnemonic_text.h"
 
@@ -62,6 +64,8 @@ EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHook
   column->addWidget(tray_);
   canvas_ = new CanvasView(model, registry, AnimationDriver::shared(), this);
   canvas_->setReduceMotion(reduceMotionEnabled());
+  registerCoachMark(canvas_, coach::drag, CoachEdge::trailing, [c = canvas_] { return firstColumnArea(*c, &ColumnLayout::phone); }, &CanvasView::framesChanged);
+  registerCoachMark(canvas_, coach::reach, CoachEdge::top, [c = canvas_] { return firstColumnArea(*c, &ColumnLayout::caption); }, &CanvasView::framesChanged);
   if (hooks.attachCanvas) hooks.attachCanvas(*canvas_);
   std::function<void(const PageDragStart&)> pageDrag;  // captions are dragged only when a drag engine is there
   if (hooks.beginDrag)
@@ -151,12 +155,32 @@ void EditorContent::resizeEvent(QResizeEvent*) {
 
 namespace {
 
+// Keeps a panel's content inside the panel's rounded shape.
+class PanelCornerMask : public QObject {
+ public:
+  PanelCornerMask(PanelSurfaceWidget* surface, QObject* parent) : QObject(parent), surface_(surface) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+      auto* content = static_cast<QWidget*>(watched);
+      const QPainterPath shape = surface_->panel().shape.translated(-QPointF(content->pos()));
+      content->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+    return false;
+  }
+
+ private:
+  PanelSurfaceWidget* surface_;
+};
+
 QWidget* panel(QWidget* content, int width, QWidget* parent) {
   auto* surface = new PanelSurfaceWidget(16, parent);
   surface->resize(width, surface->height());
   auto* layout = new QVBoxLayout(surface);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->addWidget(content);
+  // The surface draws the panel with its rounded corners; the content's own square fills would cover them.
+  content->setAutoFillBackground(false);
+  content->installEventFilter(new PanelCornerMask(surface, content));
   return surface;
 }
 
@@ -228,10 +252,14 @@ void EditorView::layoutSplit() {
   const double sidebar = sidebarIn_.value(), inspector = inspectorIn_.value();
   const int sideSlot = int(std::lround((SidebarView::kWidth + 10) * sidebar));
   const int inspectorSlot = int(std::lround((InspectorView::kWidth + 10) * inspector));
-  sidebarPanel_->setGeometry(inner.left() - (SidebarView::kWidth + 10) + sideSlot, inner.top(), SidebarView::kWidth,
-                             inner.height());
-  inspectorPanel_->setGeometry(inner.right() + 1 + 10 - inspectorSlot, inner.top(), InspectorView::kWidth,
-                               inner.height());
+  // A panel widget keeps room for its shadows around the visible panel: place the visible part.
+  auto place = [](QWidget* panel, const QRect& visible) {
+    panel->setGeometry(visible.marginsAdded(panel->contentsMargins()));
+  };
+  place(sidebarPanel_, QRect(inner.left() - (SidebarView::kWidth + 10) + sideSlot, inner.top(), SidebarView::kWidth,
+                             inner.height()));
+  place(inspectorPanel_, QRect(inner.right() + 1 + 10 - inspectorSlot, inner.top(), InspectorView::kWidth,
+                               inner.height()));
   content_->setGeometry(inner.left() + sideSlot, inner.top(), std::max(0, inner.width() - sideSlot - inspectorSlot),
                         inner.height());
   sidebarPanel_->setVisible(sidebarIn_.present());

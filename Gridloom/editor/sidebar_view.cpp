@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Gridloom/canvas/page_menu.h"
+#include "Gridloom/canvas/stage_layout.h"
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
 #include "Gridloom/editor/painted_widget.h"
@@ -44,7 +46,10 @@ SidebarRow::SidebarRow(std::string symbol, AdaptiveColor tint, QString title, st
   connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
   setContentPainter([this](QPainter& p, const QRectF& r, const ControlState& state) {
     const ColorScheme scheme = systemColorScheme();
-    if (state.hover > 0) p.fillPath(RoundedShape{r, 8}.path(), Theme::fillSubtle.resolve(scheme));
+    if (state.hover > 0) {  // the hover fill fades in and out with the control's quick animation
+      const QColor fill = Theme::fillSubtle.resolve(scheme);
+      p.fillPath(RoundedShape{r, 8}.path(), withAlpha(fill, fill.alphaF() * std::min(1.0, state.hover)));
+    }
     const QRectF inner = r.adjusted(8, 0, -8, 0);
     drawSymbolAt(p, QRectF(inner.left(), inner.top(), 16, inner.height()), symbol_, 11, FontWeight::semibold,
                  tint_.resolve(scheme));
@@ -237,10 +242,13 @@ class DeviceHeader : public QWidget {
 class PageThumb : public QWidget {
  public:
   // Room around the phone for the focus ring (3.5 out), the hover scale and the shadow.
-  static constexpr int kMargin = 7;
-  PageThumb(AppModel& model, std::vector<int> pages, double scale, EditorHooks hooks, QWidget* parent)
+  static constexpr int kMargin = 6;
+  PageThumb(AppModel& model, std::vector<int> pages, double scale, EditorHooks hooks, AnimationDriver& driver,
+            QWidget* parent)
       : QWidget(parent), model_(model), pages_(std::move(pages)), scale_(scale), hooks_(std::move(hooks)),
-        icons_(model) {
+        icons_(model), hover_(driver, 0), focus_(driver, focused() ? 1 : 0) {
+    hover_.setOnChange([this] { update(); });
+    focus_.setOnChange([this] { update(); });
     setAttribute(Qt::WA_Hover);
     setToolTip(catalogue::text("sidebar.reorderHint"));
     setAccessibleName(title());
@@ -253,15 +261,33 @@ class PageThumb : public QWidget {
     if (pages_.size() == 1) return catalogue::pageTitle(pages_.front() + 1);
     return catalogue::pageSpreadTitle(pages_.front() + 1, pages_.back() + 1);
   }
+  // The page in view on the canvas lies in this spread.
+  bool focused() const {
+    const int spread = int(std::max<std::int64_t>(1, model_.deviceProfile().pagesShownTogether));
+    return pages_.front() / spread == model_.focusedPage() / spread;
+  }
+  // The focus ring moves with the panel animation.
+  void followFocus() {
+    const double target = focused() ? 1 : 0;
+    if (focus_.target() != target) focus_.animateTo(target, Theme::stateChange(reduceMotionEnabled()));
+    update();
+  }
 
  protected:
+  void enterEvent(QEnterEvent* e) override {
+    hover_.animateTo(1, Theme::press(reduceMotionEnabled()));
+    QWidget::enterEvent(e);
+  }
+  void leaveEvent(QEvent* e) override {
+    hover_.animateTo(0, Theme::press(reduceMotionEnabled()));
+    QWidget::leaveEvent(e);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ColorScheme scheme = systemColorScheme();
     const DeviceProfile profile = model_.deviceProfile();
-    const int spread = int(std::max<std::int64_t>(1, profile.pagesShownTogether));
-    const bool focused = pages_.front() / spread == model_.focusedPage() / spread;
+    const bool focused = this->focused();
     const bool dropTarget = model_.dragPage() && model_.hoverTarget() &&
                             *model_.hoverTarget() == DropTarget{drop_target::PageHeader{pages_.front()}};
     bool overflowing = false;
@@ -269,25 +295,29 @@ class PageThumb : public QWidget {
       if ((overflowing = model_.pageOverflows(page))) break;
     const QRectF thumb(QPointF(kMargin, kMargin), miniPhoneSize(profile, scale_));
     if (const Layout* layout = model_.displayedLayoutRef()) {
-      const bool hover = underMouse();
+      // Hover lifts it: a stronger shadow, and 4 % larger unless reduce motion is on.
+      const double hover = std::clamp(hover_.value(), 0.0, 1.0);
       p.save();
-      if (hover && !reduceMotionEnabled()) {
+      if (!reduceMotionEnabled()) {
+        const double grow = 1 + 0.04 * hover;
         p.translate(thumb.center());
-        p.scale(1.04, 1.04);
+        p.scale(grow, grow);
         p.translate(-thumb.center());
       }
       DrawContext ctx;
       ctx.scheme = scheme;
       ctx.iconAppearance = model_.iconAppearance();
-      const ShadowSpec shadow = hover ? ShadowSpec{blackAt(0.22), 8, QPointF(0, 4)} : ShadowSpec{blackAt(0.1), 3, QPointF(0, 2)};
+      auto mix = [hover](double rest, double hovered) { return rest + (hovered - rest) * hover; };
+      const ShadowSpec shadow{blackAt(mix(0.1, 0.22)), mix(3, 8), QPointF(0, mix(2, 4))};
       drawWithLayerShadow(p, thumb.adjusted(-3, -3, 3, 3), shadow, [&](QPainter& layer) {
         layer.translate(thumb.topLeft());
         drawMiniPhone(layer, *layout, pages_, profile, scale_, icons_, ctx);
       });
       p.restore();
-      if (dropTarget || focused) {
+      const double ring = dropTarget ? 1 : std::clamp(focus_.value(), 0.0, 1.0);
+      if (ring > 0) {
         const double w = dropTarget ? 2.5 : 2;
-        p.setPen(QPen(Theme::accent.resolve(scheme), w));
+        p.setPen(QPen(withAlpha(Theme::accent.resolve(scheme), ring), w));
         p.setBrush(Qt::NoBrush);
         p.drawPath(RoundedShape{thumb.adjusted(-3.5 + w / 2, -3.5 + w / 2, 3.5 - w / 2, 3.5 - w / 2), 11}.path());
       }
@@ -326,11 +356,8 @@ class PageThumb : public QWidget {
     dragging_ = false;
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
-    QMenu menu(this);
-    const int first = pages_.front();
-    menu.addAction(catalogue::text("canvas.movePageLeft"), this, [this, first] { model_.movePage(first, first - 1); });
-    menu.addAction(catalogue::text("canvas.movePageRight"), this, [this, first] { model_.movePage(first, first + 1); });
-    menu.exec(e->globalPos());
+    // The page's own menu, the same as its caption's on the canvas.
+    buildPageMenu(model_, pages_.front(), this)->popup(e->globalPos());
   }
 
  private:
@@ -341,18 +368,9 @@ class PageThumb : public QWidget {
   ModelIconSource icons_;
   std::optional<QPointF> press_;
   bool dragging_ = false;
+  AnimatedValue hover_;
+  AnimatedValue focus_;
 };
-
-std::vector<std::vector<int>> spreadsOf(int count, int size) {
-  std::vector<std::vector<int>> spreads;
-  size = std::max(1, size);
-  for (int i = 0; i < count; i += size) {
-    std::vector<int> spread;
-    for (int j = i; j < std::min(count, i + size); ++j) spread.push_back(j);
-    spreads.push_back(std::move(spread));
-  }
-  return spreads;
-}
 
 }  // namespace
 
@@ -369,6 +387,7 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
     : QWidget(parent),
       model_(model),
       hooks_(std::move(hooks)),
+      driver_(driver),
       settings_(settings ? std::move(settings)
                          : std::make_shared<QSettings>(QStringLiteral("com.vantiro"), QStringLiteral("gridloom"))) {
   setObjectName(QStringLiteral("sidebar"));
@@ -485,8 +504,11 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
   auto refreshReading = [this] { readAgain_->setEnabled(!model_.readStatus().has_value()); };
   refreshReading();
   connect(&model, &AppModel::readStatusChanged, this, refreshReading);
-  for (auto signal : {&AppModel::derivedChanged, &AppModel::focusedPageChanged})
-    connect(&model, signal, this, &SidebarView::rebuildPages);
+  connect(&model, &AppModel::derivedChanged, this, &SidebarView::rebuildPages);
+  connect(&model, &AppModel::focusedPageChanged, this, [this] {
+    for (QObject* child : pages_->children())
+      if (auto* thumb = dynamic_cast<PageThumb*>(child)) thumb->followFocus();
+  });
   for (auto signal : {&AppModel::dragPageChanged, &AppModel::hoverTargetChanged, &AppModel::iconsChanged})
     connect(&model, signal, pages_, qOverload<>(&QWidget::update));
   // A drag starts: the zones are measured where the thumbnails are now.
@@ -505,17 +527,23 @@ void SidebarView::rebuildPages() {
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(8);
   stack->addWidget(new SectionLabel(catalogue::text("sidebar.pages"), pages_));
+  // The thumbnails' margins (ring, shadow) stand in for the space between the columns.
   auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(8);
-  grid->setVerticalSpacing(16);
+  grid->setHorizontalSpacing(0);
+  grid->setVerticalSpacing(16 - PageThumb::kMargin);
   const DeviceProfile profile = model_.deviceProfile();
   const bool wide = profile.form != DeviceProfile::Form::phone;
   const int columns = wide ? 2 : 3;
+  // A body drawn wider than its column (a tablet held in landscape) is scaled down to fit the column.
+  const int sidebarWidth = builtForWidth_ = width() > 0 && testAttribute(Qt::WA_Resized) ? width() : kWidth;
+  const double column = (sidebarWidth - 2 * 16) / double(columns) - 2 * PageThumb::kMargin;
+  const double nominal = wide ? 0.088 : 0.118;
+  const double scale = std::min(nominal, nominal * column / miniPhoneSize(profile, nominal).width());
   const Layout* layout = model_.displayedLayoutRef();
-  const auto spreads = spreadsOf(layout ? int(layout->pages.size()) : 0, int(profile.pagesShownTogether));
+  const auto spreads = pageSpreads(layout ? int(layout->pages.size()) : 0, int(profile.pagesShownTogether));
   thumbs_.clear();
   for (std::size_t i = 0; i < spreads.size(); ++i) {
-    auto* thumb = new PageThumb(model_, spreads[i], wide ? 0.088 : 0.118, hooks_, pages_);
+    auto* thumb = new PageThumb(model_, spreads[i], scale, hooks_, driver_, pages_);
     thumbs_.emplace_back(thumb, spreads[i].front());
     grid->addWidget(thumb, int(i) / columns, int(i) % columns, Qt::AlignTop | Qt::AlignHCenter);
   }
@@ -556,7 +584,10 @@ void SidebarView::syncDropZones() {
 
 void SidebarView::showEvent(QShowEvent*) { syncDropZones(); }
 void SidebarView::hideEvent(QHideEvent*) { removeDropZones(); }
-void SidebarView::resizeEvent(QResizeEvent*) { syncDropZones(); }
+void SidebarView::resizeEvent(QResizeEvent*) {
+  if (width() != builtForWidth_) rebuildPages();  // the thumbnails' scale follows the width they have
+  syncDropZones();
+}
 
 void SidebarView::readAgain() {
   // Read Again replaces unapplied changes: ask first when the draft differs from the layout as read.

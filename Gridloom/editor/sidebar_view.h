@@ -107,6 +107,7 @@ class SidebarView : public QWidget {
 
   AppModel& model_;
   EditorHooks hooks_;
+  AnimationDriver& driver_;
   std::shared_ptr<QSettings> settings_;
   QWidget* header_;
   QWidget* pages_;
@@ -117,6 +118,7 @@ class SidebarView : public QWidget {
   DropRegistry* registry_ = nullptr;
   std::vector<std::pair<QPointer<QWidget>, int>> thumbs_;  // first page of each thumbnail
   std::vector<FrameKey> zoneKeys_;
+  int builtForWidth_ = 0;
 };
 
 }  // namespace gridloom

@@ -64,26 +64,58 @@ QSizeF stepChipSize(const QString& text, double maxWidth) {
   return {std::ceil(box.width()) + kBadge + kChipSpacing + 2 * kChipPadX, std::ceil(h)};
 }
 
-void drawStepChip(QPainter& p, const QRectF& rect, std::int64_t n, const QString& text, bool done, ColorScheme scheme) {
+void drawStepChip(QPainter& p, const QRectF& rect, std::int64_t n, const QString& text, bool done, ColorScheme scheme,
+                  std::optional<bool> wasDone, double t) {
+  const bool from = wasDone.value_or(done);
+  t = from == done ? 1 : std::clamp(t, 0.0, 1.0);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   PanelSurface panel{continuousCapsule(rect), Theme::surface.resolve(scheme), false};
   drawPanelSurface(p, panel, scheme);
-  if (done) {
+  // The success ring, the badge and the label each move from the old look to the new.
+  const double ring = (from ? 1 - t : 0) + (done ? t : 0);
+  if (ring > 0) {
     const RoundedShape capsule = RoundedShape::capsule(rect);
-    strokeInside(p, capsule, 0.75, withAlpha(Theme::success.resolve(scheme), 0.32));
+    strokeInside(p, capsule, 0.75, withAlpha(Theme::success.resolve(scheme), 0.32 * ring));
   }
-  const QColor badge = done ? Theme::success.resolve(scheme) : Theme::inkSecondary.resolve(scheme);
+  auto badgeLook = [&](bool isDone) {
+    return SymbolLook{stepChipSymbol(n, isDone),
+                      isDone ? Theme::success.resolve(scheme) : Theme::inkSecondary.resolve(scheme)};
+  };
   const QRectF badgeRect(rect.left() + kChipPadX, rect.center().y() - kBadge / 2, kBadge, kBadge);
-  drawSymbol(p, stepChipSymbol(n, done), badgeRect, badge, FontWeight::semibold, SymbolRendering::hierarchical);
+  drawReplacingSymbol(p, badgeRect, badgeLook(from), badgeLook(done), t, FontWeight::semibold);
   const double textLeft = badgeRect.right() + kChipSpacing;
   const double textWidth = std::max(1.0, rect.right() - kChipPadX - textLeft);
   QString shown;
   chipTextBox(text, textWidth, &shown);
   p.setFont(font(Theme::callout));
-  p.setPen(done ? Theme::ink.resolve(scheme) : Theme::inkSecondary.resolve(scheme));
-  p.drawText(QRectF(textLeft, rect.top(), textWidth, rect.height()), kChipTextFlags, shown);
+  const QRectF textBox(textLeft, rect.top(), textWidth, rect.height());
+  auto label = [&](bool isDone, double opacity) {
+    if (opacity <= 0) return;
+    p.setOpacity(opacity);
+    p.setPen(isDone ? Theme::ink.resolve(scheme) : Theme::inkSecondary.resolve(scheme));
+    p.drawText(textBox, kChipTextFlags, shown);
+  };
+  label(from, 1 - t);
+  label(done, t);
   p.restore();
+}
+
+void drawReplacingSymbol(QPainter& p, const QRectF& box, const SymbolLook& from, const SymbolLook& to, double t,
+                         FontWeight weight) {
+  t = from == to ? 1 : std::clamp(t, 0.0, 1.0);
+  auto one = [&](const SymbolLook& look, double scale, double opacity) {
+    if (opacity <= 0) return;
+    p.save();
+    p.setOpacity(p.opacity() * opacity);
+    p.translate(box.center());
+    p.scale(scale, scale);
+    p.translate(-box.center());
+    drawSymbol(p, look.name, box, look.color, weight, SymbolRendering::hierarchical);
+    p.restore();
+  };
+  if (t < 1) one(from, 1 - 0.6 * t, 1 - t);
+  one(to, 0.4 + 0.6 * t, t);
 }
 
 MacBookMetrics macBookMetrics(const QSizeF& size) {

@@ -6,7 +6,10 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QColor>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "Gridloom/style/theme.h"
 
@@ -17,10 +20,22 @@ namespace gridloom {
 // ---- Step pill ----
 // The pill's size for a text, the label wrapping to at most two lines within `maxWidth`.
 QSizeF stepChipSize(const QString& text, double maxWidth = 1e6);
+// `wasDone` and `t` (0…1): the pill on its way from its old state, its badge swapped with the replace transition.
 void drawStepChip(QPainter& painter, const QRectF& rect, std::int64_t n, const QString& text, bool done,
-                  ColorScheme scheme);
+                  ColorScheme scheme, std::optional<bool> wasDone = std::nullopt, double t = 1);
 // The badge's symbol: "checkmark.circle.fill" when done, else "<n>.circle.fill".
 std::string stepChipSymbol(std::int64_t n, bool done);
+
+// ---- Symbol replace transition ----
+// One symbol giving way to another in `box` at progress t (0…1): the old one shrinks and fades out while the new one
+// grows and fades in. At t ≥ 1, or when nothing changed, only the new one is drawn.
+struct SymbolLook {
+  std::string name;
+  QColor color;
+  bool operator==(const SymbolLook&) const = default;
+};
+void drawReplacingSymbol(QPainter& painter, const QRectF& box, const SymbolLook& from, const SymbolLook& to, double t,
+                         FontWeight weight);
 
 // ---- Laptop ----
 struct MacBookMetrics {

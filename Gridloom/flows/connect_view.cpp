@@ -1,8 +1,13 @@
 #include "Gridloom/flows/connect_view.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPainterPathStroker>
 #include <algorithm>
+#include <map>
 
 #include "Gridloom/flows/sample_art.h"
 #include "Gridloom/flows/sample_sequence.h"
@@ -32,6 +37,29 @@ QFont cardTitleFont() {
   return f;
 }
 
+
+// Text in a rounded face, centred across `box` with its top at the box's top. No rounded face ships with the
+// application, so the glyphs' outlines are widened by a stroke with round caps and joins: their corners and
+// terminals come out round and the weight lands near semibold. Built once per text and size.
+void drawRoundedFaceText(QPainter& p, const QRectF& box, const QString& text, double size, const QColor& color) {
+  static std::map<std::pair<QString, double>, QPainterPath> cache;
+  auto [it, fresh] = cache.try_emplace({text, size});
+  if (fresh) {
+    const QFont face = systemFont(size, FontWeight::medium);
+    QPainterPath glyphs;
+    glyphs.addText(0, QFontMetricsF(face).ascent(), face, text);
+    QPainterPathStroker stroker;
+    stroker.setWidth(size * 0.05);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    it->second = stroker.createStroke(glyphs).united(glyphs).simplified();
+  }
+  const QPainterPath& shape = it->second;
+  p.save();
+  p.translate(box.center().x() - shape.boundingRect().center().x(), box.top());
+  p.fillPath(shape, color);
+  p.restore();
+}
 
 QString chipText(int i) {
   switch (i) {
@@ -168,13 +196,14 @@ ConnectLayout connectLayout(const QSizeF& size, const ConnectPresentation& shown
   return l;
 }
 
-ConnectView::ConnectView(AppModel& model, QWidget* parent)
+ConnectView::ConnectView(AppModel& model, QWidget* parent, AnimationDriver& driver)
     : QWidget(parent),
       model_(model),
       geometry_(DeviceProfile{}),
       clock_(&secondsSinceReferenceDate),
-      connected_(AnimationDriver::shared()),
-      pulse_(AnimationDriver::shared()) {
+      connected_(driver),
+      pulse_(driver),
+      change_(driver, 1) {
   back_ = new ChromeButton(AppButtonKind::quiet, catalogue::text("connect.back"), this);
   back_->setSymbol("chevron.left");
   read_ = new ChromeButton(AppButtonKind::primary, catalogue::text("connect.read"), this);
@@ -193,6 +222,12 @@ ConnectView::ConnectView(AppModel& model, QWidget* parent)
   QObject::connect(&model_, &AppModel::pairingChanged, this, [this] { pairingChanged(); });
   connected_.setOnChange([this] { update(); });
   pulse_.setOnChange([this] { update(); });
+  change_.setOnChange([this] {
+    if (!change_.isAnimating() && change_.value() >= 1) previous_.reset();  // at rest: only the new state shows
+    placeButtons();
+    update();
+  });
+  read_->setGraphicsEffect(new QGraphicsOpacityEffect(read_));
   frames_.setInterval(16);
   QObject::connect(&frames_, &QTimer::timeout, this, [this] { update(); });
 
@@ -227,6 +262,10 @@ bool ConnectView::reduceMotion() const { return reduceMotion_ ? *reduceMotion_ :
 ColorScheme ConnectView::scheme() const { return scheme_ ? *scheme_ : systemColorScheme(); }
 
 void ConnectView::pairingChanged() {
+  // The whole screen moves from what it showed to the new state.
+  previous_ = shown_;
+  change_.jumpTo(0);
+  change_.animateTo(1, Theme::stateChange(reduceMotion()));
   const bool paired = model_.pairing().isPaired();
   if (paired != paired_) {
     paired_ = paired;
@@ -245,15 +284,47 @@ void ConnectView::refresh() {
   shown_ = connectPresentation(ConnectInputs::of(model_));
   read_->setVisible(shown_.action == ConnectAction::readRow);
   read_->setEnabled(shown_.readEnabled);
-  const ConnectLayout l = currentLayout();
-  back_->setGeometry(l.back.toAlignedRect());
-  read_->setGeometry(l.readButton.toAlignedRect());
-  sample_->setGeometry(l.sampleLink.toAlignedRect());
+  placeButtons();
   updateFrames();
   update();
 }
 
+void ConnectView::placeButtons() {
+  const ConnectLayout l = shownLayout();
+  back_->setGeometry(l.back.toAlignedRect());
+  read_->setGeometry(l.readButton.toAlignedRect());
+  sample_->setGeometry(l.sampleLink.toAlignedRect());
+  // A read button that arrives with the new state fades in with it.
+  const bool arriving = previous_ && previous_->action != ConnectAction::readRow;
+  if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(read_->graphicsEffect())) {
+    effect->setOpacity(arriving ? stateProgress() : 1);
+    effect->setEnabled(arriving);
+  }
+}
+
 ConnectLayout ConnectView::currentLayout() const { return connectLayout(QSizeF(size()), shown_, geometry_); }
+
+double ConnectView::stateProgress() const { return previous_ ? std::clamp(change_.value(), 0.0, 1.0) : 1.0; }
+
+ConnectLayout ConnectView::shownLayout() const {
+  ConnectLayout to = currentLayout();
+  if (!previous_) return to;
+  const ConnectLayout from = connectLayout(QSizeF(size()), *previous_, geometry_);
+  const double t = change_.value();  // a spring may overshoot a little: the parts settle into place
+  // A part only one of the two states has stays where the new state puts it (it fades rather than moves).
+  auto mix = [t](const QRectF& a, const QRectF& b) {
+    if (a.isEmpty() || b.isEmpty()) return b;
+    return QRectF(a.left() + (b.left() - a.left()) * t, a.top() + (b.top() - a.top()) * t,
+                  a.width() + (b.width() - a.width()) * t, a.height() + (b.height() - a.height()) * t);
+  };
+  for (QRectF ConnectLayout::*part :
+       {&ConnectLayout::card, &ConnectLayout::cardSymbol, &ConnectLayout::cardTitle, &ConnectLayout::noService,
+        &ConnectLayout::body, &ConnectLayout::action, &ConnectLayout::error, &ConnectLayout::readButton,
+        &ConnectLayout::statusCapsule, &ConnectLayout::hintSymbol, &ConnectLayout::hint, &ConnectLayout::sampleLink})
+    to.*part = mix(from.*part, to.*part);
+  for (std::size_t i = 0; i < to.chips.size() && i < from.chips.size(); ++i) to.chips[i] = mix(from.chips[i], to.chips[i]);
+  return to;
+}
 
 CableLook ConnectView::cableLook() const {
   CableLook look;
@@ -276,12 +347,98 @@ void ConnectView::resizeEvent(QResizeEvent*) { refresh(); }
 void ConnectView::showEvent(QShowEvent*) { updateFrames(); }
 void ConnectView::hideEvent(QHideEvent*) { frames_.stop(); }
 
+void ConnectView::paintPhoneScreen(QPainter& q, ConnectPhoneScreen screen, double w, double h, ColorScheme s) const {
+  const double k = kConnectPhoneScale;
+  switch (screen) {
+    case ConnectPhoneScreen::dimmed: q.fillRect(QRectF(0, 0, w, h), blackAt(0.6)); break;
+    case ConnectPhoneScreen::lockScreen: {
+      drawSymbol(q, "lock.fill", QRectF(w / 2 - 9, 40, 18, 18), whiteAt(0.9), FontWeight::regular,
+                 SymbolRendering::hierarchical);
+      drawRoundedFaceText(q, QRectF(0, 40 + 18 + 4, w, 0), catalogue::text("connect.lockTime"), 130 * k, whiteAt(0.95));
+      break;
+    }
+    case ConnectPhoneScreen::trustAlert: {
+      const double aw = w - 16;
+      const QFont titleF = systemFont(12, FontWeight::semibold, q.device());
+      const QFont bodyF = systemFont(9, FontWeight::regular, q.device());
+      const QFont rowF = systemFont(11, FontWeight::regular, q.device());
+      const QString t = catalogue::text("connect.trustAlert.title");
+      const QString b = catalogue::text("connect.trustAlert.body");
+      const QSizeF ts = wrapped(titleF, t, aw - 24), bs = wrapped(bodyF, b, aw - 24);
+      const double ah = 12 + ts.height() + 4 + bs.height() + 12 + 28;
+      const QRectF alert(8, (h - ah) / 2, aw, ah);
+      q.fillPath(continuousRoundedRect(alert, 14), blackAt(0.55));
+      strokeInside(q, RoundedShape{alert, 14}, 0.5, whiteAt(0.18));
+      q.setPen(Qt::white);
+      q.setFont(titleF);
+      q.drawText(QRectF(alert.left() + 12, alert.top() + 12, aw - 24, ts.height()), kCentredWrap, t);
+      q.setFont(bodyF);
+      q.setPen(whiteAt(0.7));
+      q.drawText(QRectF(alert.left() + 12, alert.top() + 12 + ts.height() + 4, aw - 24, bs.height()), kCentredWrap, b);
+      const double rowTop = alert.bottom() - 28;
+      q.fillRect(QRectF(alert.left(), rowTop, aw, 0.5), whiteAt(0.2));
+      q.fillRect(QRectF(alert.center().x() - 0.25, rowTop, 0.5, 28), whiteAt(0.2));
+      q.setFont(rowF);
+      q.setPen(Qt::white);
+      q.drawText(QRectF(alert.left(), rowTop, aw / 2, 28), Qt::AlignCenter, catalogue::text("connect.trustAlert.deny"));
+      QFont trustF = systemFont(11, FontWeight::semibold, q.device());
+      q.setFont(trustF);
+      q.setPen(Theme::accent.resolve(s));
+      q.drawText(QRectF(alert.center().x(), rowTop, aw / 2, 28), Qt::AlignCenter,
+                 catalogue::text("connect.trustAlert.trust"));
+      break;
+    }
+    case ConnectPhoneScreen::checkMark:
+      drawSymbol(q, "checkmark.circle.fill", QRectF(w / 2 - 32, h / 2 - 32, 64, 64), Qt::white, FontWeight::regular,
+                 SymbolRendering::palette, Theme::accent.resolve(s));
+      break;
+  }
+}
+
+// The card's texts and its action area; the header symbol is drawn apart (it swaps with its own transition).
+void ConnectView::paintCardContents(QPainter& q, const ConnectLayout& l, const ConnectPresentation& shown,
+                                    ColorScheme s, double turn) const {
+  q.setFont(cardTitleFont());
+  q.setPen(Theme::ink.resolve(s));
+  q.drawText(l.cardTitle, kCentredWrap, shown.title);
+  q.setPen(Theme::inkSecondary.resolve(s));
+  if (shown.noService) {
+    q.setFont(gridloom::font(Theme::bodyMedium));
+    q.drawText(l.noService, kCentredWrap, catalogue::text("connect.noService"));
+  }
+  q.setFont(gridloom::font(Theme::body));
+  q.drawText(l.body, kCentredWrap, shown.body);
+  auto capsule = [&](const QRectF& r, const QString& text, double spacing) {
+    const RoundedShape shape = RoundedShape::capsule(r);
+    q.fillPath(shape.path(), Theme::surfaceMuted.resolve(s));
+    strokeInside(q, shape, 0.5, Theme::hairline.resolve(s));
+    const QRectF spin(r.left() + 12, r.center().y() - 6, 12, 12);
+    drawSpinner(q, spin, turn, s);
+    q.setFont(gridloom::font(Theme::callout));
+    q.setPen(Theme::inkSecondary.resolve(s));
+    q.drawText(QRectF(spin.right() + spacing, r.top(), r.right() - spin.right() - spacing, r.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text);
+  };
+  if (shown.action == ConnectAction::waiting) capsule(l.action, catalogue::text("connect.waiting"), 8);
+  if (shown.status) capsule(l.statusCapsule, *shown.status, 6);
+  if (shown.error) {
+    q.setFont(gridloom::font(Theme::callout));
+    q.setPen(Theme::danger.resolve(s));
+    q.drawText(l.error, kCentredWrap, *shown.error);
+  }
+}
+
 void ConnectView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   const ColorScheme s = scheme();
-  const ConnectLayout l = currentLayout();
+  const ConnectLayout l = shownLayout();
+  const double t = stateProgress();
+  // The old state's look at rest, for what fades out while the new one fades in.
+  const std::optional<ConnectLayout> before =
+      previous_ ? std::optional(connectLayout(QSizeF(size()), *previous_, geometry_)) : std::nullopt;
+  const ConnectLayout after = currentLayout();
   drawStageBackdrop(p, QRectF(rect()), s);
   const double turn = reduceMotion() ? 0 : std::fmod(clock_(), 1.0);
 
@@ -296,57 +453,17 @@ void ConnectView::paintEvent(QPaintEvent*) {
   const QPainterPath body = continuousRoundedRect(QRectF(l.phone.topLeft(), l.phone.size()), phoneBodyRadius(geometry_) * k);
   drawShadow(p, body, ShadowSpec{blackAt(0.25), 18, QPointF(0, 10)});
   PhoneContent content;
-  const ConnectPhoneScreen screen = shown_.screen;
   content.screen = [&](QPainter& q, const DrawContext&) {
     const double w = geometry_.screen.width() * k, h = geometry_.screen.height() * k;
-    switch (screen) {
-      case ConnectPhoneScreen::dimmed: q.fillRect(QRectF(0, 0, w, h), blackAt(0.6)); break;
-      case ConnectPhoneScreen::lockScreen: {
-        const QFont time = systemFont(130 * k, FontWeight::semibold, q.device());
-        const QFontMetricsF fm(time);
-        drawSymbol(q, "lock.fill", QRectF(w / 2 - 9, 40, 18, 18), whiteAt(0.9), FontWeight::regular,
-                   SymbolRendering::hierarchical);
-        q.setFont(time);
-        q.setPen(whiteAt(0.95));
-        q.drawText(QRectF(0, 40 + 18 + 4, w, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
-                   catalogue::text("connect.lockTime"));
-        break;
-      }
-      case ConnectPhoneScreen::trustAlert: {
-        const double aw = w - 16;
-        const QFont titleF = systemFont(12, FontWeight::semibold, q.device());
-        const QFont bodyF = systemFont(9, FontWeight::regular, q.device());
-        const QFont rowF = systemFont(11, FontWeight::regular, q.device());
-        const QString t = catalogue::text("connect.trustAlert.title");
-        const QString b = catalogue::text("connect.trustAlert.body");
-        const QSizeF ts = wrapped(titleF, t, aw - 24), bs = wrapped(bodyF, b, aw - 24);
-        const double ah = 12 + ts.height() + 4 + bs.height() + 12 + 28;
-        const QRectF alert(8, (h - ah) / 2, aw, ah);
-        q.fillPath(continuousRoundedRect(alert, 14), blackAt(0.55));
-        strokeInside(q, RoundedShape{alert, 14}, 0.5, whiteAt(0.18));
-        q.setPen(Qt::white);
-        q.setFont(titleF);
-        q.drawText(QRectF(alert.left() + 12, alert.top() + 12, aw - 24, ts.height()), kCentredWrap, t);
-        q.setFont(bodyF);
-        q.setPen(whiteAt(0.7));
-        q.drawText(QRectF(alert.left() + 12, alert.top() + 12 + ts.height() + 4, aw - 24, bs.height()), kCentredWrap, b);
-        const double rowTop = alert.bottom() - 28;
-        q.fillRect(QRectF(alert.left(), rowTop, aw, 0.5), whiteAt(0.2));
-        q.fillRect(QRectF(alert.center().x() - 0.25, rowTop, 0.5, 28), whiteAt(0.2));
-        q.setFont(rowF);
-        q.setPen(Qt::white);
-        q.drawText(QRectF(alert.left(), rowTop, aw / 2, 28), Qt::AlignCenter, catalogue::text("connect.trustAlert.deny"));
-        QFont trustF = systemFont(11, FontWeight::semibold, q.device());
-        q.setFont(trustF);
-        q.setPen(Theme::accent.resolve(s));
-        q.drawText(QRectF(alert.center().x(), rowTop, aw / 2, 28), Qt::AlignCenter,
-                   catalogue::text("connect.trustAlert.trust"));
-        break;
-      }
-      case ConnectPhoneScreen::checkMark:
-        drawSymbol(q, "checkmark.circle.fill", QRectF(w / 2 - 32, h / 2 - 32, 64, 64), Qt::white, FontWeight::regular,
-                   SymbolRendering::palette, Theme::accent.resolve(s));
-        break;
+    if (previous_ && previous_->screen != shown_.screen && t < 1) {
+      q.save();
+      q.setOpacity(1 - t);
+      paintPhoneScreen(q, previous_->screen, w, h, s);
+      q.setOpacity(t);
+      paintPhoneScreen(q, shown_.screen, w, h, s);
+      q.restore();
+    } else {
+      paintPhoneScreen(q, shown_.screen, w, h, s);
     }
   };
   const std::vector<SampleArt> dock = connectDockApps(sampleArtList());
@@ -367,47 +484,36 @@ void ConnectView::paintEvent(QPaintEvent*) {
   drawPhone(p, geometry_, k, ctx, content);
   p.restore();
 
-  // Card.
+  // Card: its frame moves to the new size; the old contents fade out and the new fade in, each kept centred in it.
   drawPanelSurface(p, PanelSurface{continuousRoundedRect(l.card, 16), Theme::surface.resolve(s), true}, s,
                    [&](QPainter& q) {
                      const QColor tint = shown_.tint.resolve(s);
+                     const QColor oldTint = previous_ ? previous_->tint.resolve(s) : tint;
                      QPainterPath circle;
                      circle.addEllipse(l.cardSymbol);
-                     q.fillPath(circle, withAlpha(tint, 0.12));
-                     drawSymbol(q, shown_.symbol, l.cardSymbol.adjusted(7, 7, -7, -7), tint, FontWeight::semibold,
-                                SymbolRendering::hierarchical);
-                     q.setFont(cardTitleFont());
-                     q.setPen(Theme::ink.resolve(s));
-                     q.drawText(l.cardTitle, kCentredWrap, shown_.title);
-                     q.setPen(Theme::inkSecondary.resolve(s));
-                     if (shown_.noService) {
-                       q.setFont(gridloom::font(Theme::bodyMedium));
-                       q.drawText(l.noService, kCentredWrap, catalogue::text("connect.noService"));
-                     }
-                     q.setFont(gridloom::font(Theme::body));
-                     q.drawText(l.body, kCentredWrap, shown_.body);
-                     auto capsule = [&](const QRectF& r, const QString& text, double spacing) {
-                       const RoundedShape shape = RoundedShape::capsule(r);
-                       q.fillPath(shape.path(), Theme::surfaceMuted.resolve(s));
-                       strokeInside(q, shape, 0.5, Theme::hairline.resolve(s));
-                       const QRectF spin(r.left() + 12, r.center().y() - 6, 12, 12);
-                       drawSpinner(q, spin, turn, s);
-                       q.setFont(gridloom::font(Theme::callout));
-                       q.setPen(Theme::inkSecondary.resolve(s));
-                       q.drawText(QRectF(spin.right() + spacing, r.top(), r.right() - spin.right() - spacing, r.height()),
-                                  Qt::AlignLeft | Qt::AlignVCenter, text);
+                     if (t < 1) q.fillPath(circle, withAlpha(oldTint, 0.12 * (1 - t)));
+                     q.fillPath(circle, withAlpha(tint, 0.12 * t));
+                     drawReplacingSymbol(q, l.cardSymbol.adjusted(7, 7, -7, -7),
+                                         {previous_ ? previous_->symbol : shown_.symbol, oldTint},
+                                         {shown_.symbol, tint}, t, FontWeight::semibold);
+                     q.save();
+                     q.setClipPath(continuousRoundedRect(l.card, 16));
+                     auto contents = [&](const ConnectLayout& at, const ConnectPresentation& shown, double opacity) {
+                       if (opacity <= 0) return;
+                       q.save();
+                       q.setOpacity(opacity);
+                       q.translate(l.card.center() - at.card.center());
+                       paintCardContents(q, at, shown, s, turn);
+                       q.restore();
                      };
-                     if (shown_.action == ConnectAction::waiting)
-                       capsule(l.action, catalogue::text("connect.waiting"), 8);
-                     if (shown_.status) capsule(l.statusCapsule, *shown_.status, 6);
-                     if (shown_.error) {
-                       q.setFont(gridloom::font(Theme::callout));
-                       q.setPen(Theme::danger.resolve(s));
-                       q.drawText(l.error, kCentredWrap, *shown_.error);
-                     }
+                     if (before && t < 1) contents(*before, *previous_, 1 - t);
+                     contents(after, shown_, t);
+                     q.restore();
                    });
 
-  for (int i = 0; i < 3; ++i) drawStepChip(p, l.chips[i], i + 1, chipText(i), shown_.chipsDone[i], s);
+  for (int i = 0; i < 3; ++i)
+    drawStepChip(p, l.chips[i], i + 1, chipText(i), shown_.chipsDone[i], s,
+                 previous_ ? std::optional<bool>(previous_->chipsDone[i]) : std::nullopt, t);
 
   drawSymbol(p, "bolt.horizontal", l.hintSymbol, Theme::inkSecondary.resolve(s), FontWeight::medium,
              SymbolRendering::hierarchical);

@@ -37,7 +37,8 @@ ConnectLayout connectLayout(const QSizeF& size, const ConnectPresentation& shown
 class ConnectView : public QWidget {
   Q_OBJECT
  public:
-  explicit ConnectView(AppModel& model, QWidget* parent = nullptr);
+  explicit ConnectView(AppModel& model, QWidget* parent = nullptr,
+                       AnimationDriver& driver = AnimationDriver::shared());
 
   void setColorScheme(std::optional<ColorScheme> scheme);
   // None follows the system setting.
@@ -46,7 +47,13 @@ class ConnectView : public QWidget {
   void setClock(std::function<double()> clock);
 
   const ConnectPresentation& presentation() const { return shown_; }
+  // Where the parts are at rest for the current state.
   ConnectLayout currentLayout() const;
+  // Where they are drawn now: on a pairing change the whole screen moves from the old state's layout and look to
+  // the new one (a spring of 0.42 s and 0.88, a 0.16 s ease-in-out with reduce motion).
+  ConnectLayout shownLayout() const;
+  // 0 the pairing just changed … 1 at rest.
+  double stateProgress() const;
   // The cable as drawn now.
   CableLook cableLook() const;
   bool isFrameTimerRunning() const { return frames_.isActive(); }
@@ -67,15 +74,22 @@ class ConnectView : public QWidget {
   ColorScheme scheme() const;
   void updateFrames();
 
+  void placeButtons();
+  void paintPhoneScreen(QPainter& painter, ConnectPhoneScreen screen, double w, double h, ColorScheme scheme) const;
+  void paintCardContents(QPainter& painter, const ConnectLayout& l, const ConnectPresentation& shown,
+                         ColorScheme scheme, double turn) const;
+
   AppModel& model_;
   PhoneGeometry geometry_;
   ConnectPresentation shown_;
+  std::optional<ConnectPresentation> previous_;  // what the screen showed before the pairing changed
   std::optional<ColorScheme> scheme_;
   std::optional<bool> reduceMotion_;
   std::function<double()> clock_;
   bool paired_ = false;
   AnimatedValue connected_;
   AnimatedValue pulse_;
+  AnimatedValue change_;
   QTimer frames_;
   ChromeButton* back_;
   ChromeButton* read_;

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 
 #include "Gridloom/flows/sample_art.h"
@@ -26,11 +27,36 @@ constexpr double kPad = 16;
 constexpr double kTile = 36;
 constexpr double kGap = 14;
 constexpr double kChevron = 12;
-constexpr int kWrap = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
 
-double wrappedHeight(const QFont& f, const QString& text, double width) {
-  return QFontMetricsF(f).boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), kWrap, text).height();
+// Wrapped text with `spacing` points added between its lines (the texts' line spacing); lays it out at `width` and,
+// given a painter, draws it from `topLeft`. Returns the height it takes.
+double spacedText(QPainter* painter, const QPointF& topLeft, const QFont& f, const QString& text, double width,
+                  double spacing) {
+  QTextLayout layout(text, f, painter ? painter->device() : nullptr);
+  QTextOption option(Qt::AlignLeft);
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    if (y > 0) y += spacing;
+    line.setLineWidth(std::max(1.0, width));
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+  if (painter) layout.draw(painter, topLeft);
+  return y;
 }
+
+double wrappedHeight(const QFont& f, const QString& text, double width, double spacing = 0) {
+  return spacedText(nullptr, {}, f, text, width, spacing);
+}
+
+// Line spacing of the welcome texts.
+constexpr double kTitleSpacing = 1;
+constexpr double kBodySpacing = 3;
+constexpr double kDetailSpacing = 1.5;
 
 double choiceTextWidth(double width) { return width - 2 * kPad - kTile - 3 * kGap - kChevron; }
 
@@ -45,7 +71,7 @@ QFont titleFont() {
 double choiceButtonHeight(const ChoiceButtonLook& look, double width) {
   const double w = choiceTextWidth(width);
   const double texts = wrappedHeight(gridloom::font(Theme::headline), look.title, w) + 3 +
-                       wrappedHeight(gridloom::font(Theme::callout), look.detail, w);
+                       wrappedHeight(gridloom::font(Theme::callout), look.detail, w, kDetailSpacing);
   return std::ceil(2 * kPad + std::max(kTile, texts));
 }
 
@@ -103,15 +129,13 @@ void drawChoiceButton(QPainter& p, const QRectF& rect, const ChoiceButtonLook& l
   const QFont titleF = gridloom::font(Theme::headline);
   const QFont detailF = gridloom::font(Theme::callout);
   const double titleH = wrappedHeight(titleF, look.title, textWidth);
-  const double detailH = wrappedHeight(detailF, look.detail, textWidth);
+  const double detailH = wrappedHeight(detailF, look.detail, textWidth, kDetailSpacing);
   const double top = content.center().y() - (titleH + 3 + detailH) / 2;
   const double left = tile.right() + kGap;
-  p.setFont(titleF);
   p.setPen(look.prominent ? QColor(Qt::white) : Theme::ink.resolve(scheme));
-  p.drawText(QRectF(left, top, textWidth, titleH), kWrap, look.title);
-  p.setFont(detailF);
+  spacedText(&p, QPointF(left, top), titleF, look.title, textWidth, 0);
   p.setPen(look.prominent ? whiteAt(0.86) : Theme::inkSecondary.resolve(scheme));
-  p.drawText(QRectF(left, top + titleH + 3, textWidth, detailH), kWrap, look.detail);
+  spacedText(&p, QPointF(left, top + titleH + 3), detailF, look.detail, textWidth, kDetailSpacing);
 
   const QColor chevron = look.prominent ? whiteAt(0.85) : Theme::inkTertiary.resolve(scheme);
   const QSizeF chev = symbolSize("chevron.right", kChevron);
@@ -180,8 +204,8 @@ WelcomeLayout welcomeLayout(const QSizeF& size) {
   WelcomeLayout l;
   const double half = size.width() / 2;
   const double width = std::max(1.0, std::min(424.0, half - 64));
-  const double titleH = wrappedHeight(titleFont(), catalogue::text("welcome.title"), width);
-  const double bodyH = wrappedHeight(gridloom::font(Theme::bodyLarge), catalogue::text("welcome.body"), width);
+  const double titleH = wrappedHeight(titleFont(), catalogue::text("welcome.title"), width, kTitleSpacing);
+  const double bodyH = wrappedHeight(gridloom::font(Theme::bodyLarge), catalogue::text("welcome.body"), width, kBodySpacing);
   const ChoiceButtonLook connect{"cable.connector", catalogue::text("welcome.connect"),
                                  catalogue::text("welcome.connect.detail"), true};
   const ChoiceButtonLook sample{"iphone", catalogue::text("welcome.trySample"), catalogue::text("welcome.trySample.detail"),
@@ -253,16 +277,15 @@ void WelcomeView::paintEvent(QPaintEvent*) {
   drawAppIconArt(p, 88);
   p.restore();
 
-  p.setFont(titleFont());
   p.setPen(Theme::ink.resolve(s));
-  p.drawText(l.title, kWrap, catalogue::text("welcome.title"));
-  p.setFont(gridloom::font(Theme::bodyLarge));
+  spacedText(&p, l.title.topLeft(), titleFont(), catalogue::text("welcome.title"), l.title.width(), kTitleSpacing);
   p.setPen(Theme::inkSecondary.resolve(s));
-  p.drawText(l.body, kWrap, catalogue::text("welcome.body"));
+  spacedText(&p, l.body.topLeft(), gridloom::font(Theme::bodyLarge), catalogue::text("welcome.body"), l.body.width(),
+             kBodySpacing);
   drawSymbol(p, "lock.fill", l.footnoteSymbol, Theme::inkSecondary.resolve(s), FontWeight::medium,
              SymbolRendering::hierarchical);
-  p.setFont(gridloom::font(Theme::caption));
-  p.drawText(l.footnote, kWrap, catalogue::text("welcome.footnote"));
+  spacedText(&p, l.footnote.topLeft(), gridloom::font(Theme::caption), catalogue::text("welcome.footnote"),
+             l.footnote.width(), 0);
 
   drawWelcomeIllustration(p, l.illustration, geometry_, sampleArtList(), s);
 }

@@ -112,9 +112,30 @@ BeforeAfterBars::BeforeAfterBars(double before, double after, ColorScheme scheme
     : QWidget(parent), before_(driver, before), after_(driver, after), scheme_(scheme) {
   before_.setOnChange([this] { update(); });
   after_.setOnChange([this] { update(); });
-  setAccessibleName(catalogue::text("inspector.before") + ", " + catalogue::text("inspector.after"));
+  // Each row is one element for assistive technology: the bars are drawn, so these stand in for them.
+  for (QWidget*& row : rows_) {
+    row = new QWidget(this);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  rows_[0]->setAccessibleName(catalogue::text("inspector.before"));
+  rows_[1]->setAccessibleName(catalogue::text("inspector.after"));
+  describeRows();
   setFixedHeight(int(std::ceil(beforeAfterBarsHeight())));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void BeforeAfterBars::describeRows() {
+  // The figures the rows settle on, as their labels and values read.
+  const QLocale locale;
+  rows_[0]->setAccessibleDescription(catalogue::text("swipes.before") + ": " + wholeNumberText(before_.target(), locale));
+  rows_[1]->setAccessibleDescription(catalogue::text("swipes.after") + ": " + wholeNumberText(after_.target(), locale));
+}
+
+void BeforeAfterBars::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int half = (height() + int(kRowsApart)) / 2;
+  rows_[0]->setGeometry(0, 0, width(), half - int(kRowsApart));
+  rows_[1]->setGeometry(0, half, width(), height() - half);
 }
 
 void BeforeAfterBars::animateFrom(double before, double after) {

@@ -30,12 +30,18 @@ class BeforeAfterBars : public QWidget {
   double shownBefore() const { return before_.value(); }
   double shownAfter() const { return after_.value(); }
   QSize sizeHint() const override;
+  // One accessibility element per row, labelled "Before" and "After", its value as description.
+  QWidget* beforeRow() const { return rows_[0]; }
+  QWidget* afterRow() const { return rows_[1]; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void describeRows();
   AnimatedValue before_, after_;
+  QWidget* rows_[2];
   ColorScheme scheme_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTextLayout>
+#include <cmath>
 #include <QVBoxLayout>
 
 #include "Gridloom/style/continuous_corners.h"
@@ -27,21 +29,80 @@ class WrappingLabel : public QLabel {
     if (heightForWidth(width()) != height()) updateGeometry();
   }
 };
+// A wrapping label with extra space between its lines, laid out and drawn here: QLabel has no line spacing for
+// plain text.
+class SpacedLabel : public WrappingLabel {
+ public:
+  SpacedLabel(double spacing, QWidget* parent) : WrappingLabel(parent), spacing_(spacing) {}
+  int heightForWidth(int width) const override {
+    const QMargins m = contentsMargins();
+    return int(std::ceil(layOut(nullptr, width - m.left() - m.right()))) + m.top() + m.bottom();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.translate(contentsRect().topLeft());
+    layOut(&p, contentsRect().width());
+  }
+
+ private:
+  // Breaks the text into lines at `width`; draws them when given a painter. Returns the height used.
+  double layOut(QPainter* painter, int width) const {
+    QTextLayout layout(text(), font());
+    QTextOption option(alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    bool first = true;
+    while (true) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      if (!first) y += spacing_;
+      first = false;
+      line.setLineWidth(std::max(1, width));
+      line.setPosition(QPointF(0, y));
+      y += line.height();
+    }
+    layout.endLayout();
+    if (painter) layout.draw(painter, QPointF(0, 0));
+    return y;
+  }
+  double spacing_;
+};
+
 }  // namespace
+
+void styleLabel(QLabel* label, const FontToken& token, const AdaptiveColor& color, ColorScheme scheme) {
+  label->setFont(font(token));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color.resolve(scheme));
+  palette.setColor(QPalette::Text, color.resolve(scheme));
+  label->setPalette(palette);
+  label->setAutoFillBackground(false);
+}
 
 QLabel* makeTextLabel(const QString& text, const FontToken& token, const AdaptiveColor& color, ColorScheme scheme,
                       bool wrap, QWidget* parent) {
   auto* label = wrap ? new WrappingLabel(parent) : new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
-  label->setFont(font(token));
   label->setWordWrap(wrap);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color.resolve(scheme));
-  palette.setColor(QPalette::Text, color.resolve(scheme));
-  label->setPalette(palette);
-  label->setAutoFillBackground(false);
+  styleLabel(label, token, color, scheme);
   if (wrap) label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  return label;
+}
+
+QLabel* makeSpacedTextLabel(const QString& text, const FontToken& token, const AdaptiveColor& color,
+                            ColorScheme scheme, double lineSpacing, QWidget* parent) {
+  auto* label = new SpacedLabel(lineSpacing, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setWordWrap(true);
+  styleLabel(label, token, color, scheme);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   return label;
 }
 

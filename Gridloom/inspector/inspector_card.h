@@ -15,6 +15,13 @@ namespace gridloom {
 // Plain text (outside names are never read as markup) in a token's font and a colour of the scheme.
 QLabel* makeTextLabel(const QString& text, const FontToken& font, const AdaptiveColor& color, ColorScheme scheme,
                       bool wrap = true, QWidget* parent = nullptr);
+// The same, wrapping, with `lineSpacing` points added between its lines.
+QLabel* makeSpacedTextLabel(const QString& text, const FontToken& font, const AdaptiveColor& color,
+                            ColorScheme scheme, double lineSpacing, QWidget* parent = nullptr);
+// Gives a plain-text label a token's font and a colour of the scheme.
+void styleLabel(QLabel* label, const FontToken& font, const AdaptiveColor& color, ColorScheme scheme);
+// The line spacing of the overview's explanatory texts.
+inline constexpr double kTextLineSpacing = 1.5;
 
 // A system symbol drawn at a point size, centred in a box `boxWidth` wide (0: the symbol's own width).
 class SymbolView : public QWidget {

@@ -18,6 +18,10 @@ InspectorPane::InspectorPane(AppModel& model, ColorScheme scheme, QWidget* paren
   root->setSpacing(0);
 }
 
+InspectorPane::~InspectorPane() {
+  for (const QPointer<QWidget>& w : discarded_) delete w.data();
+}
+
 void InspectorPane::rebuild() {
   auto* root = static_cast<QVBoxLayout*>(layout());
   if (content_) {
@@ -26,6 +30,8 @@ void InspectorPane::rebuild() {
     content_->hide();
     content_->setParent(nullptr);
     content_->deleteLater();
+    std::erase_if(discarded_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    discarded_.emplace_back(content_);
   }
   content_ = new QWidget(this);
   auto* column = new QVBoxLayout(content_);

@@ -3,8 +3,10 @@
 // whenever a model value it shows changes (the old content goes once the event that changed it is done, so a
 // button may change the model from inside its own click).
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "Gridloom/inspector/diff_lines.h"
 #include "Gridloom/style/icon_views.h"
@@ -21,6 +23,7 @@ class InspectorPane : public QWidget {
   Q_OBJECT
  public:
   InspectorPane(AppModel& model, ColorScheme scheme, QWidget* parent = nullptr);
+  ~InspectorPane() override;
   AppModel& model() const { return model_; }
   ColorScheme scheme() const { return scheme_; }
   // Builds the content afresh from the model.
@@ -34,6 +37,9 @@ class InspectorPane : public QWidget {
   AppModel& model_;
   ColorScheme scheme_;
   QWidget* content_ = nullptr;
+  // Old contents waiting for their deferred deletion: they go with the pane at the latest, while what they
+  // animate with (the driver) is surely still there.
+  std::vector<QPointer<QWidget>> discarded_;
 };
 
 // A text drawn as a link: accent colour, pointing hand.

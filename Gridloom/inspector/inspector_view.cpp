@@ -17,10 +17,33 @@
 
 namespace gridloom {
 
+// Draws the leaving pane's picture over the scroll area; takes no input.
+class LeavingPaneLayer : public QWidget {
+ public:
+  explicit LeavingPaneLayer(InspectorView& view) : QWidget(&view), view_(view) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (view_.leavingPicture().isNull()) return;
+    QPainter p(this);
+    p.setOpacity(view_.leavingPaneOpacity());
+    p.drawPixmap(QPointF(0, view_.leavingPaneOffset()), view_.leavingPicture());
+  }
+
+ private:
+  InspectorView& view_;
+};
+
+
 InspectorView::InspectorView(AppModel& model, std::optional<ColorScheme> scheme, std::shared_ptr<QSettings> settings,
                              QWidget* parent, AnimationDriver& driver)
     : QWidget(parent), model_(model), scheme_(scheme), settings_(std::move(settings)),
-      strip_(new TabStrip(this)), scroll_(new QScrollArea(this)), entrance_(driver, 1) {
+      strip_(new TabStrip(this)), scroll_(new QScrollArea(this)), driver_(driver), entrance_(driver, 1) {
+  leavingLayer_ = new LeavingPaneLayer(*this);
   entrance_.setOnChange([this] { applyEntrance(); });
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Theme::surface.resolve(this->scheme()));
@@ -54,6 +77,8 @@ InspectorView::InspectorView(AppModel& model, std::optional<ColorScheme> scheme,
   showTab(model_.inspectorTab());
 }
 
+InspectorView::~InspectorView() { delete discarded_.data(); }
+
 ColorScheme InspectorView::scheme() const { return scheme_ ? *scheme_ : systemColorScheme(); }
 
 void InspectorView::showTab(InspectorTab tab) {
@@ -65,13 +90,17 @@ void InspectorView::showTab(InspectorTab tab) {
   // A new pane per tab: the old one's local state (scroll position, pending confirmation) goes with it.
   InspectorPane* pane = nullptr;
   switch (tab) {
-    case InspectorTab::swipes: pane = new SwipesPane(model_, scheme(), settings_); break;
+    case InspectorTab::swipes: pane = new SwipesPane(model_, scheme(), settings_, nullptr, driver_); break;
     case InspectorTab::changes: pane = new ChangesPane(model_, scheme()); break;
     case InspectorTab::history: pane = new HistoryPane(model_, scheme()); break;
     case InspectorTab::usage: pane = new UsagePane(model_, scheme()); break;
   }
+  // The leaving pane sinks 6 points while it fades out, over the entering one: a picture of it as it stood.
+  QPixmap leaving = pane_ && !reduceMotionEnabled() ? scroll_->viewport()->grab() : QPixmap();
   QWidget* old = scroll_->takeWidget();
   if (old) old->deleteLater();
+  delete discarded_.data();  // a pane from two switches ago that the event loop has not reached yet
+  discarded_ = old;
   scroll_->setWidget(pane);
   const bool first = pane_ == nullptr;
   pane_ = pane;
@@ -83,12 +112,18 @@ void InspectorView::showTab(InspectorTab tab) {
     entrance_.jumpTo(0);
     entrance_.animateTo(1, motion(Theme::stateChange(reduceMotionEnabled()), reduceMotionEnabled()));
   }
+  leaving_ = entrance_.isAnimating() ? std::move(leaving) : QPixmap();
+  leavingLayer_->setGeometry(scroll_->geometry());
+  leavingLayer_->raise();
   applyEntrance();
 }
 
 void InspectorView::applyEntrance() {
   if (!pane_) return;
   const double t = std::clamp(entrance_.value(), 0.0, 1.0);
+  if (!entrance_.isAnimating()) leaving_ = QPixmap();  // at rest: the leaving pane is gone
+  leavingLayer_->setVisible(!leaving_.isNull());
+  leavingLayer_->update();
   if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(pane_->graphicsEffect())) {
     effect->setOpacity(t);
     effect->setEnabled(t < 1);  // no offscreen pass once in place
@@ -96,6 +131,19 @@ void InspectorView::applyEntrance() {
   const int margin = shownTab_ == InspectorTab::usage ? 0 : 16;
   const int offset = int(std::lround((1 - t) * 6));
   pane_->setContentsMargins(margin, margin + offset, margin, std::max(0, margin - offset));
+}
+
+double InspectorView::leavingPaneOffset() const {
+  return leaving_.isNull() ? 0 : 6 * std::clamp(entrance_.value(), 0.0, 1.0);
+}
+
+double InspectorView::leavingPaneOpacity() const {
+  return leaving_.isNull() ? 0 : 1 - std::clamp(entrance_.value(), 0.0, 1.0);
+}
+
+void InspectorView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  leavingLayer_->setGeometry(scroll_->geometry());
 }
 
 void InspectorView::paintEvent(QPaintEvent*) {}

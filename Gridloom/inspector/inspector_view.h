@@ -1,6 +1,8 @@
 #pragma once
 // The inspector panel beside the canvas: the tab strip over the four tabs, a separator, and the selected tab's pane,
 // built afresh whenever the tab changes (from the strip or from any other view writing the model's tab).
+#include <QPixmap>
+#include <QPointer>
 #include <QSettings>
 #include <QWidget>
 #include <memory>
@@ -27,9 +29,15 @@ class InspectorView : public QWidget {
   InspectorView(AppModel& model, std::optional<ColorScheme> scheme = std::nullopt,
                 std::shared_ptr<QSettings> settings = nullptr, QWidget* parent = nullptr,
                 AnimationDriver& driver = AnimationDriver::shared());
+  ~InspectorView() override;
 
   // How far the entering pane has come: 0 just switched (transparent, 6 points low), 1 in place.
   double paneEntrance() const { return entrance_.value(); }
+  // The leaving pane, drawn over the entering one until the switch comes to rest: it sinks 6 points while it fades
+  // out. A null picture when nothing is leaving.
+  const QPixmap& leavingPicture() const { return leaving_; }
+  double leavingPaneOffset() const;
+  double leavingPaneOpacity() const;
 
   TabStrip* tabStrip() const { return strip_; }
   InspectorPane* pane() const { return pane_; }
@@ -37,6 +45,7 @@ class InspectorView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void showTab(InspectorTab tab);
@@ -50,7 +59,11 @@ class InspectorView : public QWidget {
   QScrollArea* scroll_;
   InspectorPane* pane_ = nullptr;
   InspectorTab shownTab_ = InspectorTab::swipes;
+  AnimationDriver& driver_;
   AnimatedValue entrance_;
+  QPixmap leaving_;
+  QPointer<QWidget> discarded_;  // the previous pane until its deferred deletion
+  QWidget* leavingLayer_ = nullptr;
 };
 
 }  // namespace gridloom

@@ -21,6 +21,7 @@ SwipesOverview swipesOverview(const SwipesOverviewInput& in) {
   if (usagePresent && (!in.baseline || !in.draft)) return o;  // blank
   o.kind = usagePresent ? SwipesOverview::Kind::estimate : SwipesOverview::Kind::noUsage;
 
+  o.changeCount = in.changeCount;
   o.changeCountText = in.changeCount > 0 ? catalogue::changesCountText(in.changeCount)
                                          : catalogue::text("sidebar.status.noChanges");
   o.showSeeChanges = in.changeCount >= 1;

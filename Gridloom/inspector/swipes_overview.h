@@ -36,6 +36,7 @@ struct SwipesOverview {
   std::optional<double> relativeChange;
   QString headline;
   bool improved = false;  // headline in the success colour
+  std::int64_t changeCount = 0;  // what changeCountText counts
   QString changeCountText;
   bool showSeeChanges = false;
   bool showBars = false;         // launch counts: before-and-after bars

@@ -2,11 +2,14 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
+#include <utility>
 
 #include "Gridloom/inspector/bar_chart_view.h"
 #include "Gridloom/inspector/date_text.h"
@@ -29,9 +32,11 @@ QVBoxLayout* stackOf(QWidget* widget, int spacing) {
 }
 }  // namespace
 
-SwipesPane::SwipesPane(AppModel& model, ColorScheme scheme, std::shared_ptr<QSettings> settings, QWidget* parent)
+SwipesPane::SwipesPane(AppModel& model, ColorScheme scheme, std::shared_ptr<QSettings> settings, QWidget* parent,
+                       AnimationDriver& driver)
     : InspectorPane(model, scheme, parent),
-      settings_(settings ? std::move(settings) : std::make_shared<QSettings>("com.vantiro", "gridloom")) {
+      settings_(settings ? std::move(settings) : std::make_shared<QSettings>("com.vantiro", "gridloom")),
+      driver_(driver) {
   for (auto signal : {&AppModel::derivedChanged, &AppModel::usageChanged, &AppModel::heatOverlayChanged,
                       &AppModel::sampleActivityChanged, &AppModel::draftChanged, &AppModel::baselineChanged})
     connect(&model, signal, this, &SwipesPane::rebuild);
@@ -43,6 +48,7 @@ bool SwipesPane::detailsOpen() const { return settings_->value(kDetailsOpenKey, 
 void SwipesPane::setDetailsOpen(bool open) {
   if (open == detailsOpen()) return;
   settings_->setValue(kDetailsOpenKey, open);
+  detailsWereOpen_ = !open;
   rebuild();
 }
 
@@ -70,13 +76,23 @@ SwipesOverview SwipesPane::overview() const {
   return swipesOverview(in);
 }
 
-QWidget* SwipesPane::changeRow(QWidget* parent) {
-  const SwipesOverview o = overview();
+NumericText* SwipesPane::figureText(std::optional<ShownFigure>& shown, double key, const QString& text,
+                                    QWidget* parent) {
+  auto* label = new NumericText(text, parent, driver_);
+  if (shown && shown->text != text) label->rollFrom(shown->text, key > shown->key);
+  shown = ShownFigure{key, text};
+  return label;
+}
+
+QWidget* SwipesPane::changeRow(const SwipesOverview& o, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(4);
-  h->addWidget(makeTextLabel(o.changeCountText, Theme::callout, Theme::inkSecondary, scheme(), false, row));
+  auto* count = figureText(shownChanges_, double(o.changeCount), o.changeCountText, row);
+  count->setObjectName("changeCount");
+  styleLabel(count, Theme::callout, Theme::inkSecondary, scheme());
+  h->addWidget(count);
   if (o.showSeeChanges) {
     h->addWidget(makeTextLabel(catalogue::text("common.dotSeparator"), Theme::callout, Theme::inkTertiary, scheme(),
                                false, row));
@@ -112,10 +128,11 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
     auto* top = new QWidget(card);
     QVBoxLayout* v = stackOf(top, 4);
     v->addWidget(makeTextLabel(o.headline, Theme::title, Theme::ink, s, true, top));
-    v->addWidget(makeTextLabel(catalogue::text("swipes.noUsage"), Theme::body, Theme::inkSecondary, s, true, top));
+    v->addWidget(makeSpacedTextLabel(catalogue::text("swipes.noUsage"), Theme::body, Theme::inkSecondary, s,
+                                     kTextLineSpacing, top));
     card->addContent(top);
     card->addContent(new SeparatorLine(s, card));
-    card->addContent(changeRow(card));
+    card->addContent(changeRow(o, card));
     column->addWidget(card);
     auto* note = methodNote(host);
     note->setContentsMargins(2, 0, 2, 0);
@@ -128,26 +145,27 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
   estimate->setObjectName("estimateCard");
   auto* top = new QWidget(estimate);
   QVBoxLayout* v = stackOf(top, 4);
-  auto* headline = makeTextLabel(o.headline, Theme::title, o.improved ? Theme::success : Theme::ink, s, true, top);
+  auto* headline = figureText(shownHeadline_, o.relativeChange.value_or(0), o.headline, top);
+  styleLabel(headline, Theme::title, o.improved ? Theme::success : Theme::ink, s);
   headline->setObjectName("headline");
   QFont hf = headline->font();
   hf.setLetterSpacing(QFont::AbsoluteSpacing, -0.35);
   headline->setFont(hf);
   v->addWidget(headline);
-  v->addWidget(changeRow(top));
+  v->addWidget(changeRow(o, top));
   estimate->addContent(top);
   estimate->addContent(new SeparatorLine(s, estimate));
   if (o.showBars) {
     const std::pair<double, double> figures{model().baselineEstimate()->swipes, model().draftEstimate()->swipes};
-    auto* bars = new BeforeAfterBars(figures.first, figures.second, s, estimate);
+    auto* bars = new BeforeAfterBars(figures.first, figures.second, s, estimate, driver_);
     bars->setObjectName("bars");
     if (shownBars_ && *shownBars_ != figures) bars->animateFrom(shownBars_->first, shownBars_->second);
     shownBars_ = figures;
     bars->setContentsMargins(0, 2, 0, 0);
     estimate->addContent(bars);
   } else if (o.showRankingNote) {
-    estimate->addContent(
-        makeTextLabel(catalogue::text("usage.relative"), Theme::callout, Theme::inkSecondary, s, true, estimate));
+    estimate->addContent(makeSpacedTextLabel(catalogue::text("usage.relative"), Theme::callout, Theme::inkSecondary, s,
+                                             kTextLineSpacing, estimate));
   }
   column->addWidget(estimate);
 
@@ -156,7 +174,7 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
     auto* card = new InspectorCard(catalogue::text("heat.toggle"), std::string("hand.point.up.left"), Theme::accent,
                                    s, host);
     card->setObjectName("usageMapCard");
-    card->addContent(makeTextLabel(o.insight, Theme::body, Theme::inkSecondary, s, true, card));
+    card->addContent(makeSpacedTextLabel(o.insight, Theme::body, Theme::inkSecondary, s, kTextLineSpacing, card));
     auto* button = new ChromeButton(AppButtonKind::secondary, o.heatButtonTitle, card);
     button->setObjectName("heatButton");
     button->setControlSize(ControlSize::small);
@@ -191,7 +209,7 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
     dv->addWidget(figures);
   }
   dv->addWidget(methodNote(content));
-  auto* details = new DetailsDisclosure(detailsOpen(), content, s, host);
+  auto* details = new DetailsDisclosure(detailsOpen(), content, s, host, driver_, std::exchange(detailsWereOpen_, {}));
   details->setObjectName("details");
   connect(details, &DetailsDisclosure::toggled, this, [this](bool open) { setDetailsOpen(open); });
   column->addWidget(details);
@@ -199,40 +217,97 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
 
 // ---- DetailsDisclosure ----
 
-DetailsDisclosure::DetailsDisclosure(bool open, QWidget* content, ColorScheme scheme, QWidget* parent)
-    : QWidget(parent), open_(open), scheme_(scheme), header_(new QWidget(this)) {
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
+DetailsDisclosure::DetailsDisclosure(bool open, QWidget* content, ColorScheme scheme, QWidget* parent,
+                                     AnimationDriver& driver, std::optional<bool> wasOpen)
+    : QWidget(parent), open_(open), scheme_(scheme), header_(new QWidget(this)), clip_(new QWidget(this)),
+      body_(new QWidget(clip_)), openness_(driver, wasOpen.value_or(open) ? 1 : 0) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   auto* h = new QHBoxLayout(header_);
   h->setContentsMargins(14, 11, 14, 11);
   h->setSpacing(4);
   h->addWidget(makeTextLabel(catalogue::text("inspector.details"), Theme::headline, Theme::ink, scheme, false, header_));
   h->addStretch(1);
-  auto* chevron = new SymbolView("chevron.right", 10, FontWeight::bold, Theme::inkTertiary.resolve(scheme), 0, header_);
-  chevron->setRotation(open ? 90 : 0);
-  h->addWidget(chevron);
+  chevron_ = new SymbolView("chevron.right", 10, FontWeight::bold, Theme::inkTertiary.resolve(scheme), 0, header_);
+  h->addWidget(chevron_);
   header_->setCursor(Qt::PointingHandCursor);
   header_->setToolTip(catalogue::text(open ? "inspector.details.hide" : "inspector.details.show"));
   header_->installEventFilter(this);
   header_->setAttribute(Qt::WA_Hover);
-  v->addWidget(header_);
-  if (open) {
-    auto* line = new QWidget(this);
-    auto* lh = new QHBoxLayout(line);
-    lh->setContentsMargins(14, 0, 14, 0);
-    lh->addWidget(new SeparatorLine(scheme, line));
-    v->addWidget(line);
-    content->setParent(this);
-    content->setContentsMargins(14, 12, 14, 14);
-    v->addWidget(content);
-    v->addStretch(1);
-  } else {
-    content->deleteLater();
+
+  auto* v = new QVBoxLayout(body_);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* line = new QWidget(body_);
+  auto* lh = new QHBoxLayout(line);
+  lh->setContentsMargins(14, 0, 14, 0);
+  lh->addWidget(new SeparatorLine(scheme, line));
+  v->addWidget(line);
+  content->setParent(body_);
+  content->setContentsMargins(14, 12, 14, 14);
+  v->addWidget(content);
+  clip_->setGraphicsEffect(new QGraphicsOpacityEffect(clip_));
+  // The body lies outside any layout of ours: when its text re-wraps, it reports here.
+  clip_->installEventFilter(this);
+
+  openness_.setOnChange([this] { applyOpenness(); });
+  openness_.animateTo(open ? 1 : 0, motion(Theme::stateChange(reduceMotionEnabled()), reduceMotionEnabled()));
+  applyOpenness();
+}
+
+double DetailsDisclosure::openAmount() const { return std::clamp(openness_.value(), 0.0, 1.0); }
+
+int DetailsDisclosure::headerHeight() const { return header_->sizeHint().height(); }
+
+int DetailsDisclosure::bodyHeight(int width) const {
+  return body_->hasHeightForWidth() ? body_->heightForWidth(width) : body_->sizeHint().height();
+}
+
+int DetailsDisclosure::heightForWidth(int width) const {
+  return headerHeight() + int(std::ceil(openAmount() * bodyHeight(width)));
+}
+
+QSize DetailsDisclosure::sizeHint() const {
+  const int w = std::max(header_->sizeHint().width(), body_->sizeHint().width());
+  return {w, heightForWidth(width() > 0 ? width() : w)};
+}
+
+QSize DetailsDisclosure::minimumSizeHint() const { return {0, heightForWidth(width() > 0 ? width() : 240)}; }
+
+void DetailsDisclosure::placeChildren() {
+  const int w = width();
+  const int top = headerHeight();
+  header_->setGeometry(0, 0, w, top);
+  const int body = bodyHeight(w);
+  clip_->setGeometry(0, top, w, std::max(0, height() - top));
+  // The content comes down from under the header as the section grows.
+  body_->setGeometry(0, -int(std::lround((1 - openAmount()) * body)), w, body);
+}
+
+void DetailsDisclosure::applyOpenness() {
+  const double t = openAmount();
+  chevron_->setRotation(90 * t);
+  if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(clip_->graphicsEffect())) {
+    effect->setOpacity(t);
+    effect->setEnabled(t < 1);  // no offscreen pass once open
   }
+  clip_->setVisible(t > 0);
+  updateGeometry();
+  placeChildren();
+  update();
+}
+
+void DetailsDisclosure::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeChildren();
 }
 
 bool DetailsDisclosure::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == clip_ && event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    placeChildren();
+  }
   if (watched == header_) {
     switch (event->type()) {
       case QEvent::Enter: hover_ = true; update(); break;

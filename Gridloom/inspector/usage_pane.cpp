@@ -1,7 +1,6 @@
 #include "Gridloom/inspector/usage_pane.h"
 
 #include <QCheckBox>
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -101,6 +100,7 @@ RankingList::RankingList(const AppModel& model, ColorScheme scheme, QWidget* par
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(false);
   setStyleSheet("QListWidget { background: transparent; }");
+  connect(QListWidget::model(), &QAbstractItemModel::rowsMoved, this, [this] { emit reordered(shownOrder()); });
 }
 
 void RankingList::setRanking(const std::vector<std::string>& ranking) {
@@ -119,10 +119,6 @@ std::vector<std::string> RankingList::shownOrder() const {
   return order;
 }
 
-void RankingList::dropEvent(QDropEvent* event) {
-  QListWidget::dropEvent(event);
-  emit reordered(shownOrder());
-}
 
 UsagePane::UsagePane(AppModel& model, ColorScheme scheme, QWidget* parent) : InspectorPane(model, scheme, parent) {
   for (auto signal : {&AppModel::usageChanged, &AppModel::rankingChanged, &AppModel::sampleActivityChanged,

@@ -25,10 +25,8 @@ class RankingList : public QListWidget {
   std::vector<std::string> shownOrder() const;
 
  signals:
+  // After each row the list moved (its drop handler moves the rows of an internal drag one by one).
   void reordered(std::vector<std::string> order);
-
- protected:
-  void dropEvent(QDropEvent* event) override;
 };
 
 class UsagePane : public InspectorPane {

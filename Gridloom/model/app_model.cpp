@@ -1422,6 +1422,7 @@ QCoro::Task<> AppModel::apply() {
                         SupportMatrix::level(*selectedDevice_) == DeviceInfo::SupportLevel::untested;
   if (untested && !untestedConfirmed_) co_return;
   if (auto* real = dynamic_cast<DeviceService*>(service_.get())) real->setAllowUntested(untestedConfirmed_);
+  reportedSteps_.clear();
   setApplyPhase(apply_phase::Running{std::nullopt, false});
   setLastWriteWasRestore(false);
   const Layout layout = *draft_;
@@ -1439,6 +1440,7 @@ QCoro::Task<> AppModel::restore(const BackupInfo& backup) {
   if (!service_) co_return;
   setShowReview(true);
   setLastWriteWasRestore(true);
+  reportedSteps_.clear();
   setApplyPhase(apply_phase::Running{std::nullopt, true});
   const Write write = [backup](DeviceServicing& s, const DeviceServicing::StepProgress& progress) {
     return s.restore(backup, progress);
@@ -1454,8 +1456,12 @@ QCoro::Task<> AppModel::runWrite(std::shared_ptr<DeviceServicing> service, Write
       return write(*service, [self](ApplyStep step) {
         // One queued call per report; a report that arrives after the outcome is dropped.
         onGuiThread(self, [step](AppModel& m) {
-          if (const auto* running = std::get_if<apply_phase::Running>(&m.applyPhase_))
-            m.setApplyPhase(apply_phase::Running{step, running->restoring});
+          if (const auto* running = std::get_if<apply_phase::Running>(&m.applyPhase_)) {
+            m.reportedSteps_.push_back(step);
+            // Always announced: a repeated step is news to the progress track.
+            if (running->step == step) emit m.applyPhaseChanged();
+            else m.setApplyPhase(apply_phase::Running{step, running->restoring});
+          }
         });
       });
     });

@@ -132,6 +132,9 @@ class AppModel final : public QObject {
   const std::optional<ProfileReport>& profileReport() const { return profileReport_; }
   const ApplyPhase& applyPhase() const { return applyPhase_; }
   bool lastWriteWasRestore() const { return lastWriteWasRestore_; }
+  // The steps of the running (or last) write in the order they were reported, repeats included; emptied when a
+  // write starts. Changes together with applyPhase, which announces it.
+  const std::vector<ApplyStep>& reportedSteps() const { return reportedSteps_; }
   const std::vector<BackupInfo>& backups() const { return backups_; }
   bool untestedConfirmed() const { return untestedConfirmed_; }
   const std::vector<SavedProfile>& profiles() const { return profiles_; }
@@ -508,6 +511,7 @@ class AppModel final : public QObject {
   std::optional<ProfileReport> profileReport_{};
   ApplyPhase applyPhase_{apply_phase::Idle{}};
   bool lastWriteWasRestore_{false};
+  std::vector<ApplyStep> reportedSteps_{};
   std::vector<BackupInfo> backups_{};
   bool untestedConfirmed_{false};
   std::vector<SavedProfile> profiles_{};

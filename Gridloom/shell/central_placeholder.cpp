@@ -1,6 +1,8 @@
 #include "Gridloom/shell/central_placeholder.h"
 
 #include "Gridloom/editor/editor_view.h"
+#include "Gridloom/flows/apply_sheet.h"
+#include "Gridloom/flows/coach_marks.h"
 #include "Gridloom/flows/root_view.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/organise/views/command_palette.h"
@@ -8,18 +10,25 @@
 
 namespace gridloom {
 
-// The root view: welcome, connect or the editor, as the model's mode says. The editor hosts the command palette
-// and the drag engine.
+namespace {
+
+// The editor hosts the command palette, the drag engine and the apply sheet.
+EditorHooks makeEditorHooks(AppModel& model) {
+  EditorHooks hooks;
+  hooks.makePalette = [&model](QWidget* host) -> QWidget* { return new CommandPalette(model, host); };
+  hooks.makeApplyOverlay = [&model](QWidget* host) -> QWidget* { return new ApplySheet(model, host); };
+  installDragHooks(model, hooks);
+  return hooks;
+}
+
+}  // namespace
+
+// The root view: welcome, connect or the editor, as the model's mode says; the guided tour lies over all of it.
 QWidget* makeCentralView(AppModel& model, QWidget* parent) {
-  return new RootView(
-      model,
-      [&model](QWidget* p) {
-        EditorHooks hooks;
-        hooks.makePalette = [&model](QWidget* host) -> QWidget* { return new CommandPalette(model, host); };
-        installDragHooks(model, hooks);
-        return new EditorView(model, std::move(hooks), nullptr, p);
-      },
-      parent);
+  auto* root = new RootView(
+      model, [&model](QWidget* p) { return new EditorView(model, makeEditorHooks(model), nullptr, p); }, parent);
+  installCoachMarks(model, *root);
+  return root;
 }
 
 }  // namespace gridloom

@@ -70,16 +70,78 @@ void PixelLayer::blit(QPainter& painter, QImage image) const {
   image.setDevicePixelRatio(dpr_);
   painter.save();
   painter.setWorldTransform(QTransform());
+  // Pixels land one to one: smooth resampling would only cost (about ten times the plain blit, on worker threads).
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(QPointF(whole_.x() / dpr_, whole_.y() / dpr_), image);
   painter.restore();
 }
+
+namespace {
+
+QImage cachedImage(const QByteArray& key) {
+  Cache& c = cache();
+  std::lock_guard lock(c.mutex);
+  return c.images.value(key);
+}
+
+void keepImage(const QByteArray& key, const QImage& image) {
+  Cache& c = cache();
+  const auto size = static_cast<std::size_t>(image.sizeInBytes());
+  std::lock_guard lock(c.mutex);
+  if (c.bytes + size > budgetBytes) {
+    c.images.clear();
+    c.bytes = 0;
+  }
+  if (!c.images.contains(key)) {
+    c.images.insert(key, image);
+    c.bytes += size;
+  }
+}
+
+// Under a turning or shearing transform (a tilted or wobbling icon) the picture is kept upright at the transform's
+// scale and resampled through it: drawing it afresh would blur its shadows again on every frame.
+void drawCachedTurned(QPainter& painter, const QRectF& bounds, const QByteArray& key,
+                      const std::function<void(QPainter&)>& draw) {
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const double unit = std::sqrt(std::abs(painter.worldTransform().determinant())) * dpr;
+  const QSize size(static_cast<int>(std::ceil(bounds.width() * unit)) + 1,
+                   static_cast<int>(std::ceil(bounds.height() * unit)) + 1);
+  if (!(unit > 0) || bounds.isEmpty() || size.width() > 4096 || size.height() > 4096) {
+    draw(painter);
+    return;
+  }
+  QByteArray full = key;
+  full += "|upright";
+  appendKey(full, unit);
+  appendKey(full, bounds.width());
+  appendKey(full, bounds.height());
+  QImage image = cachedImage(full);
+  if (image.isNull()) {
+    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(unit, unit);
+    p.translate(-bounds.topLeft());
+    draw(p);
+    p.end();
+    keepImage(full, image);
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(bounds.topLeft(), QSizeF(size) / unit), image);
+  painter.restore();
+}
+
+}  // namespace
 
 void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
                 const std::function<void(QPainter&)>& draw) {
   // Placement within the pixel to a quarter pixel: drawings moving by fractions stay sharp.
   const std::optional<PixelLayer> layer = PixelLayer::under(painter, bounds, 0.25);
   if (!layer) {
-    draw(painter);
+    drawCachedTurned(painter, bounds, key, draw);
     return;
   }
   QByteArray full = key;
@@ -89,24 +151,10 @@ void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
   appendKey(full, bounds.width());
   appendKey(full, bounds.height());
 
-  Cache& c = cache();
-  QImage image;
-  {
-    std::lock_guard lock(c.mutex);
-    image = c.images.value(full);
-  }
+  QImage image = cachedImage(full);
   if (image.isNull()) {
     image = layer->paint(draw);
-    const auto size = static_cast<std::size_t>(image.sizeInBytes());
-    std::lock_guard lock(c.mutex);
-    if (c.bytes + size > budgetBytes) {
-      c.images.clear();
-      c.bytes = 0;
-    }
-    if (!c.images.contains(full)) {
-      c.images.insert(full, image);
-      c.bytes += size;
-    }
+    keepImage(full, image);
   }
   layer->blit(painter, image);
 }

@@ -44,8 +44,8 @@ class PixelLayer {
 
 // Draws what `draw` paints inside `bounds` (painter coordinates; nothing may fall outside) through
 // the cache. `key` names the drawing; the scale and the sub-pixel position are added to it. Under
-// a rotating or shearing transform, or for a drawing larger than 4096 pixels, `draw` paints
-// directly.
+// a rotating or shearing transform the picture is kept upright at the transform's scale and
+// resampled through it; for a drawing larger than 4096 pixels, `draw` paints directly.
 void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
                 const std::function<void(QPainter&)>& draw);
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
+#include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/marquee.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/model/tests/model_fixture.h"
 #include "Gridloom/style/glass.h"
 
@@ -17,6 +21,8 @@ namespace {
 using testing::app;
 using testing::apps;
 using testing::folder;
+using testing::webClip;
+using testing::widget;
 
 class CanvasViewTest : public testing::ModelTest {
  protected:
@@ -224,6 +230,192 @@ TEST_F(CanvasViewTest, RegistryFollowsScrollZoomAndAnimations) {
   settle();
   EXPECT_EQ(*v.tileArt(secondKey), target);
   expectRegistryMatchesNodes();
+}
+
+// Records the region of every paint the canvas receives.
+class PaintSpy : public QObject {
+ public:
+  explicit PaintSpy(QWidget& w) { w.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+  static std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+  }
+  QRect painted() const {
+    QRegion all;
+    for (const QRegion& r : regions) all += r;
+    return all.boundingRect();
+  }
+  std::vector<QRegion> regions;
+};
+
+TEST_F(CanvasViewTest, AReflowRepaintsOnlyThePageItMoves) {
+  AppModel& m = sample();
+  CanvasView& v = canvas();
+  settle();
+  QCoreApplication::processEvents();
+  PaintSpy spy(v);
+  const Page& page = m.draft()->pages[0];
+  ASSERT_TRUE(m.applyEdits({edit::Move{page.front().id, container::PageAt{0}, std::nullopt}}));
+  const QRectF phone = v.stageToWidget(v.stageLayout().columns[0].phone);
+  for (int frame = 0; frame < 4; ++frame) {
+    spy.regions.clear();
+    advance(1.0 / 60);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(spy.regions.empty()) << frame;
+    // Each tick repaints the moving tiles' old and new places: inside the first phone, never the whole stage.
+    EXPECT_TRUE(phone.adjusted(-40, -40, 40, 40).contains(QRectF(spy.painted()))) << frame << " " << PaintSpy::text(spy.painted());
+  }
+  const QImage mid = render("canvas-reflow-mid");
+  settle();
+  const QImage rest = render("canvas-reflow-rest");
+  // Mid-flight the tiles are between their places; at rest they are where the layout puts them.
+  const std::string secondKey = "tile/page-0/" + m.draft()->pages[0].front().id.raw();
+  const QPointF centre = v.stageLayout().tile(secondKey)->art.center();
+  EXPECT_EQ(*v.tileArt(secondKey), v.stageLayout().tile(secondKey)->art);
+  EXPECT_NE(at(mid, centre), at(rest, centre));
+}
+
+TEST_F(CanvasViewTest, ATargetedTileWobblesOnTheDriverAndRepaintsAlone) {
+  AppModel& m = holding(Layout{{app("d")}, {{app("a"), app("b"), app("c")}}, {}});
+  CanvasView& v = canvas();
+  settle();
+  m.liftItem(ItemID("c"));
+  m.hoverEnter(drop_target::Item{ItemID("a")});
+  settle();  // the target scale settles; the wobble keeps the driver running
+  EXPECT_TRUE(driver.isRunning());
+  QCoreApplication::processEvents();
+  PaintSpy spy(v);
+  advance(0.03);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(spy.regions.empty());
+  const QRectF tile = v.stageToWidget(*v.tileBounds("tile/page-0/a"));
+  EXPECT_TRUE(tile.adjusted(-40, -40, 40, 40).contains(QRectF(spy.painted()))) << PaintSpy::text(spy.painted());
+  EXPECT_FALSE(QRectF(spy.painted()).intersects(v.stageToWidget(*v.tileArt("tile/page-0/c"))));
+  render("canvas-jiggle");
+  m.clearDragState();
+  settle();
+  EXPECT_FALSE(driver.isRunning());
+}
+
+TEST_F(CanvasViewTest, AnOpenFolderBlursAndDimsItsPage) {
+  AppModel& m = holding(Layout{{app("d")}, {{app("a"), app("b"), app("c"), folder("f", {{app("x")}})}, {app("e")}}, {}});
+  CanvasView& v = canvas();
+  settle();
+  const QImage sharp = render("canvas-folder-closed");
+  m.setOpenFolder(ItemID("f"));
+  settle();
+  const QImage open = render("canvas-folder-open");
+  // Across a tile's edge the sharp page changes abruptly; blurred and dimmed, it barely changes.
+  const QRectF art = *v.tileArt("tile/page-0/a");
+  const auto step = [&](const QImage& image) {
+    const QPointF inside = art.center(), outside(art.right() + 6, art.center().y());
+    return std::abs(at(image, inside).lightness() - at(image, outside).lightness());
+  };
+  EXPECT_GT(step(sharp), 40);
+  EXPECT_LT(step(open), 12);
+  // The other page stays sharp.
+  const QRectF other = *v.tileArt("tile/page-1/e");
+  EXPECT_EQ(at(open, other.center()), at(sharp, other.center()));
+}
+
+TEST(TileAccessActions, WhatEachKindOffers) {
+  using A = TileAccessAction;
+  const struct {
+    HomeItem item;
+    std::vector<A> actions;
+  } cases[] = {
+      {app("a"), {A::moveToPage, A::moveToFolder, A::sendToBank, A::sendToLibrary}},
+      {webClip("w"), {A::moveToPage, A::moveToFolder, A::sendToBank}},
+      {folder("f", {{app("x")}}), {A::moveToPage, A::sendToBank}},
+      {widget("g"), {A::moveToPage, A::sendToBank}},
+      {testing::unknownItem("u"), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tileAccessActions(c.item), c.actions) << c.item.id;
+}
+
+QAccessibleInterface* findNamed(QAccessibleInterface* in, const QString& name) {
+  if (!in) return nullptr;
+  if (in->text(QAccessible::Name) == name) return in;
+  for (int i = 0; i < in->childCount(); ++i)
+    if (QAccessibleInterface* found = findNamed(in->child(i), name)) return found;
+  return nullptr;
+}
+
+TEST_F(CanvasViewTest, TilesAndPagesSpeakThroughAccessibility) {
+  AppModel& m = holding(Layout{{app("d")}, {{app("a"), folder("f", {{app("x")}}), testing::unknownItem("u")}, {app("e")}}, {}});
+  CanvasView& v = canvas();
+  QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&v);
+  ASSERT_TRUE(root);
+  // One group per phone, named by its page, holding the phone's tiles and its dock.
+  ASSERT_GE(root->childCount(), 2);
+  QAccessibleInterface* first = root->child(0);
+  EXPECT_EQ(first->role(), QAccessible::Grouping);
+  EXPECT_EQ(first->text(QAccessible::Name), catalogue::pageTitle(1));
+  EXPECT_EQ(first->childCount(), 4);
+  EXPECT_EQ(first->child(0)->parent(), first);
+  EXPECT_EQ(first->indexOfChild(first->child(2)), 2);
+  // The second phone's dock is a copy: hidden with its tile.
+  EXPECT_EQ(root->child(1)->text(QAccessible::Name), catalogue::pageTitle(2));
+  EXPECT_EQ(root->child(1)->childCount(), 1);
+
+  const QString labelA = QString::fromStdString(m.accessibilityLabel(ItemID("a")));
+  QAccessibleInterface* a = findNamed(root, labelA);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->role(), QAccessible::Button);
+  const QRect art = v.stageToWidget(*v.tileBounds("tile/page-0/a")).toAlignedRect();
+  EXPECT_EQ(a->rect(), QRect(v.mapToGlobal(art.topLeft()), art.size()));
+  QAccessibleActionInterface* actions = a->actionInterface();
+  ASSERT_TRUE(actions);
+  EXPECT_EQ(actions->actionNames(),
+            (QStringList{QAccessibleActionInterface::pressAction(), catalogue::text("action.moveToPage"),
+                         catalogue::text("action.moveToFolder"), catalogue::text("action.sendToBank"),
+                         catalogue::text("action.sendToLibrary")}));
+  // Press selects the item alone and anchors there; a running drag ends first.
+  m.setSelection({ItemID("e")});
+  m.liftItem(ItemID("e"));
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_FALSE(m.isDragging());
+  EXPECT_EQ(m.selection(), std::set<ItemID>{ItemID("a")});
+  EXPECT_EQ(m.anchor(), ItemID("a"));
+  EXPECT_TRUE(a->state().selected);
+  // Named actions act on the item alone, whatever else is selected.
+  m.setSelection({ItemID("a"), ItemID("e")});
+  actions->doAction(catalogue::text("action.moveToPage"));
+  ASSERT_TRUE(m.moveRequest());
+  EXPECT_EQ(m.moveRequest()->items, std::vector<ItemID>{ItemID("a")});
+  EXPECT_FALSE(m.moveRequest()->toFolder);
+  actions->doAction(catalogue::text("action.sendToBank"));
+  const auto inPage = [&](const char* id) {
+    const auto slot = m.draft()->slot(ItemID(id));
+    return slot && std::holds_alternative<container::PageAt>(slot->container);
+  };
+  EXPECT_FALSE(inPage("a"));
+  EXPECT_TRUE(inPage("e"));
+
+  // A locked item explains itself and offers only the press.
+  QAccessibleInterface* locked = findNamed(root, QString::fromStdString(m.accessibilityLabel(ItemID("u"))));
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(locked->text(QAccessible::Description), catalogue::text("tile.unknown"));
+  EXPECT_EQ(locked->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+
+  // Focus: step buttons and thumbnails are buttons that show their page.
+  m.setStageMode(StageMode::focus);
+  QAccessibleInterface* next = findNamed(root, catalogue::text("stage.nextPage"));
+  QAccessibleInterface* previous = findNamed(root, catalogue::text("stage.previousPage"));
+  ASSERT_TRUE(next && previous);
+  EXPECT_TRUE(previous->state().disabled);
+  next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(m.focusedPage(), 1);
+  // The first thumbnail follows the shown phone's group, the step buttons and the other thumbnail.
+  QAccessibleInterface* thumb = root->child(root->childCount() - 2);
+  EXPECT_EQ(thumb->role(), QAccessible::Button);
+  EXPECT_EQ(thumb->text(QAccessible::Name), catalogue::pageTitle(1));
+  thumb->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(m.focusedPage(), 0);
 }
 
 TEST_F(CanvasViewTest, LeavingTilesDropTheirFrames) {

@@ -168,7 +168,7 @@ TEST_F(FolderOverlayTest, VeilClickCommitsTheTypedNameAndOtherClosesDropIt) {
   EXPECT_EQ(m().draft()->item(utilities())->name, "Tools");
   EXPECT_EQ(m().undoLabels().back(), "Rename folder");
 
-  // Reopened: the header starts from the folder's name; Return commits and keeps the typed text shown.
+  // Reopened: the header starts from the folder's name; Return commits, and the header shows the trimmed name.
   m().setOpenFolder(utilities());
   EXPECT_EQ(o.name(), QString("Tools"));
   EXPECT_FALSE(o.editingName());
@@ -178,14 +178,20 @@ TEST_F(FolderOverlayTest, VeilClickCommitsTheTypedNameAndOtherClosesDropIt) {
   QTest::keyClick(o.nameField(), Qt::Key_Return);
   EXPECT_FALSE(o.editingName());
   EXPECT_EQ(m().draft()->item(utilities())->name, "Kit");
-  EXPECT_EQ(o.name(), QString(" Kit "));
+  EXPECT_EQ(o.name(), QString("Kit"));
 
-  // A cleared field commits nothing and the header falls back to the folder's name.
+  // A cleared field commits nothing and the header shows the folder's name.
   click(widgetPoint(shown().header));
   o.nameField()->clear();
   QTest::keyClick(o.nameField(), Qt::Key_Return);
   EXPECT_EQ(m().draft()->item(utilities())->name, "Kit");
-  EXPECT_TRUE(o.name().isEmpty());
+  EXPECT_EQ(o.name(), QString("Kit"));
+
+  // An undo renames the folder back; the header follows, and a veil click does not rename it again.
+  m().undo();
+  EXPECT_EQ(o.name(), QString("Tools"));
+  m().redo();
+  EXPECT_EQ(o.name(), QString("Kit"));
 
   // Closing any other way while editing drops the text.
   click(widgetPoint(shown().header));

@@ -83,6 +83,9 @@ TEST_F(PageCaptionTest, PageMenuRowsAndTheirEdits) {
                                 "Add Page After", "Select All on Page", "Move Page Earlier", "Move Page Later", "—",
                                 "Delete Page (contents go to the App Bank)"}));
   EXPECT_FALSE(menu->actions()[12]->isEnabled());  // page 3 is the last: not later
+  menu->adjustSize();
+  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+  menu->grab().save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("page_menu_spread.png"));
 }
 
 TEST_F(PageCaptionTest, CaptionsDrawRegisterAndStartPageDrags) {

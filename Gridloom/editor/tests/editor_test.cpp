@@ -40,6 +40,16 @@ std::vector<QString> titles(const std::vector<LibraryFilter>& filters) {
   return out;
 }
 
+QImage renderAt2x(QWidget& view, const QString& name) {
+  QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  view.render(&image);
+  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+  image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name));
+  return image;
+}
+
 std::vector<std::string> names(const std::vector<InstalledApp>& apps) {
   std::vector<std::string> out;
   for (const auto& a : apps) out.push_back(a.name);
@@ -174,6 +184,8 @@ class EditorWidgetTest : public testing::ModelTest {
   }
   double now = 0;
   AnimationDriver driver{[this] { return now; }, nullptr};
+  // The visible panel, without the room for its shadows.
+  static QRect visible(QWidget* panel) { return panel->geometry().marginsRemoved(panel->contentsMargins()); }
   AppModel& sample() {
     AppModel& m = model();
     QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
@@ -313,14 +325,16 @@ TEST_F(EditorWidgetTest, PanelsSlideAndStageTakesTheirRoom) {
     EditorView& view = *editor;
     QWidget* sidebar = view.sidebarPanel();
     QWidget* stage = view.content();
-    EXPECT_EQ(sidebar->x(), 10);
+    EXPECT_EQ(visible(sidebar), QRect(10, 10, 248, view.height() - 44 - 20));
+    EXPECT_EQ(view.sidebar()->width(), 248);
     EXPECT_EQ(stage->x(), 10 + 248 + 10);
-    EXPECT_EQ(view.inspectorPanel()->geometry().right(), 1400 - 10 - 1);
+    EXPECT_EQ(visible(view.inspectorPanel()).right(), 1400 - 10 - 1);
+    EXPECT_EQ(visible(view.inspectorPanel()).width(), 312);
     m.setSidebarShown(false);
     run(0.08);
     EXPECT_TRUE(sidebar->isVisible()) << reduce;
-    EXPECT_LT(sidebar->x(), 10);
-    EXPECT_GT(sidebar->x(), 10 - 258);
+    EXPECT_LT(visible(sidebar).x(), 10);
+    EXPECT_GT(visible(sidebar).x(), 10 - 258);
     EXPECT_LT(stage->x(), 10 + 258);
     run(reduce ? 0.09 : 1.5);  // the ease ends at 0.16 s
     EXPECT_FALSE(sidebar->isVisible());
@@ -331,9 +345,9 @@ TEST_F(EditorWidgetTest, PanelsSlideAndStageTakesTheirRoom) {
     m.setInspectorShown(true);
     run(0.05);
     EXPECT_TRUE(view.inspectorPanel()->isVisible());
-    EXPECT_GT(view.inspectorPanel()->x(), 1400 - 10 - 312);
+    EXPECT_GT(visible(view.inspectorPanel()).x(), 1400 - 10 - 312);
     run(1.5);
-    EXPECT_EQ(view.inspectorPanel()->x(), 1400 - 10 - 312);
+    EXPECT_EQ(visible(view.inspectorPanel()).x(), 1400 - 10 - 312);
   }
 }
 
@@ -428,8 +442,11 @@ TEST_F(EditorWidgetTest, ReviewButtonPops) {
   for (bool reduce : {false, true}) {
     qputenv("GRIDLOOM_REDUCE_MOTION", reduce ? "1" : "0");
     while (!m.undoLabels().empty()) m.undo();
-    ReviewButton button(m, nullptr, driver);
-    button.show();
+    QWidget host;
+    host.resize(240, 60);
+    ReviewButton button(m, &host, driver);
+    button.move(40, 14);
+    host.show();
     EXPECT_FALSE(button.isEnabled());
     m.movePage(0, 1);
     EXPECT_TRUE(button.isEnabled());
@@ -439,6 +456,10 @@ TEST_F(EditorWidgetTest, ReviewButtonPops) {
       EXPECT_EQ(button.popScale(), 1);
     } else {
       EXPECT_GT(button.popScale(), 1.03);
+      button.adjustSize();
+      const QImage image = renderAt2x(host, QStringLiteral("review_button_pop.png"));
+      // Grown beyond its own frame: accent fill just outside the capsule's resting left edge.
+      EXPECT_GT(image.pixelColor(2 * (button.x() + 5), 2 * (button.y() + button.height() / 2 - 2)).blue(), 150);
     }
     scheduler->advance(std::chrono::milliseconds(180));
     EXPECT_FALSE(button.popping());
@@ -485,16 +506,6 @@ TEST_F(EditorWidgetTest, GalleryAndTrayAboveTheStage) {
   EXPECT_TRUE(content->tray()->isVisible());
 }
 
-QImage renderAt2x(QWidget& view, const QString& name) {
-  QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(2);
-  image.fill(Qt::transparent);
-  view.render(&image);
-  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
-  image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name));
-  return image;
-}
-
 // The whole editor on the sample phone, light and dark, drawer open and closed; and one frame halfway through the
 // sidebar leaving while the drawer comes up.
 TEST_F(EditorWidgetTest, RendersWholeEditor) {
@@ -528,6 +539,23 @@ TEST_F(EditorWidgetTest, RendersWholeEditor) {
   }
   qunsetenv("GRIDLOOM_APPEARANCE");
   m.setSidebarShown(true);
+}
+
+// The sidebar's thumbnails on the wide sample devices: spreads of two pages on the open foldable, one page each
+// on the tablet, two to a row.
+TEST_F(EditorWidgetTest, RendersWideDeviceThumbnails) {
+  AppModel& m = sample();
+  for (SampleDevice device : {SampleDevice::iPhoneDuo, SampleDevice::iPadAir11}) {
+    m.setSampleDevice(device);
+    ASSERT_TRUE(testing::pumpUntil([&] { return m.deviceProfile().form != DeviceProfile::Form::phone; }));
+    testing::pump();
+    auto editor = openEditor({1600, 1000});
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    renderAt2x(*editor->sidebar(), QStringLiteral("editor_sidebar_%1.png")
+                                       .arg(QString::fromUtf8(std::string(toString(device)).c_str())));
+    m.setSampleDevice(SampleDevice::iPhone17Pro);
+    ASSERT_TRUE(testing::pumpUntil([&] { return m.deviceProfile().form == DeviceProfile::Form::phone; }));
+  }
 }
 
 // The busy editor: items in the App Bank (drawn as canvas tiles), a proposal waiting, a notice; then the Organise

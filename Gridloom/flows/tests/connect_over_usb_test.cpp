@@ -2,53 +2,24 @@
 // simulated phone: plugged in, trust pending, then paired and read into the editor; and the "usbmuxd" error when a
 // phone is on the bus but the multiplexer is gone.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <usbmuxd.h>
 
 #include "Gridloom/flows/connect_view.h"
 #include "Gridloom/flows/root_view.h"
-#include "Gridloom/flows/tests/flows_fixture.h"
+#include "Gridloom/flows/tests/usb_phone_fixture.h"
 #include "Gridloom/style/chrome_controls.h"
-#include "device/device_service.h"
-#include "device/usb/usb_transport.h"
-#include "tools/phone-sim/fake_sysfs.h"
-#include "tools/phone-sim/phone_simulator.h"
 
 using namespace gridloom;
 using namespace gridloom::flowstest;
 
 namespace {
 
-class ConnectOverUSB : public FlowsTest {
+class ConnectOverUSB : public UsbPhoneTest {
  protected:
   void SetUp() override {
     sim::Scenario scenario = sim::defaultScenario();
     scenario.connected = false;
-    phone = std::make_unique<sim::PhoneSimulator>(scenario);
-    phone->start(folder.path() / "usbmuxd.sock");
-    setenv("USBMUXD_SOCKET_ADDRESS", phone->usbmuxdAddress().c_str(), 1);
-    libusbmuxd_set_use_inotify(0);
-    const auto root = folder.path() / "sys";
-    sysfs = std::make_unique<sim::FakeSysfsTree>(root);
-    context.factory = std::make_shared<FunctionDeviceServiceFactory>([this, root] {
-      auto transport = std::make_shared<USBTransport>(root, USBTransport::AnswerTimeouts{3000, 1000, 1000});
-      DeviceService::Timing timing;
-      timing.replyTimeout = std::chrono::milliseconds(3000);
-      return std::make_shared<DeviceService>(transport, BackupStore(folder.path() / "data"), timing);
-    });
+    startPhone(scenario);
   }
-
-  // Pumps and moves the poll on until the model's pairing is `state`.
-  bool pollUntil(const PairingState& state) {
-    return pumpUntil([&] {
-      scheduler->advance(std::chrono::milliseconds(1000));
-      return model().pairing() == state;
-    });
-  }
-
-  sim::TempFolder folder;
-  std::unique_ptr<sim::PhoneSimulator> phone;
-  std::unique_ptr<sim::FakeSysfsTree> sysfs;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 // and decision 26 (the poll restarts after a failed read only while this screen shows).
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "Gridloom/flows/connect_drawings.h"
 #include "Gridloom/flows/connect_view.h"
 #include "Gridloom/flows/tests/flows_fixture.h"
@@ -253,6 +255,92 @@ TEST_F(ConnectScreen, TheCableFlowsUntilPairedThenFlaresOnce) {
   still->setReduceMotion(true);
   EXPECT_FALSE(still->cableLook().flowing);
   model_->leaveConnect();
+}
+
+TEST_F(ConnectScreen, APairingChangeMovesTheWholeScreenThroughTheDriver) {
+  fake->setDevices({phoneInfo()});
+  fake->setPairing("PHONE-1", PairingState::trustPending());
+  AppModel& m = showing(PairingState::trustPending());
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
+  ConnectView v(m, nullptr, driver);
+  v.setColorScheme(ColorScheme::light);
+  v.setReduceMotion(false);
+  v.setClock([] { return 1.25; });
+  v.resize(1100, 760);
+  EXPECT_EQ(v.stateProgress(), 1);
+  const ConnectLayout before = v.currentLayout();
+  const std::string symbolBefore = v.presentation().symbol;
+
+  fake->setPairing("PHONE-1", PairingState::paired());
+  scheduler->advance(std::chrono::milliseconds(1000));
+  pumpUntil([&] { return m.pairing().isPaired(); });
+  ASSERT_NE(v.presentation().symbol, symbolBefore);  // the header's symbol is replaced
+  const ConnectLayout after = v.currentLayout();
+  ASSERT_NE(before.card, after.card);
+  // It starts where it was and settles where the new state puts it.
+  EXPECT_EQ(v.stateProgress(), 0);
+  EXPECT_EQ(v.shownLayout().card, before.card);
+  now = 0.12;
+  driver.tick();
+  const double mid = v.stateProgress();
+  EXPECT_GT(mid, 0.1);
+  EXPECT_LT(mid, 1);
+  const QRectF card = v.shownLayout().card;
+  EXPECT_NEAR(card.height(), before.card.height() + (after.card.height() - before.card.height()) * mid, 1.5);
+  EXPECT_EQ(v.readButton()->geometry(), v.shownLayout().readButton.toAlignedRect());
+  saveArtifact(render(v), QStringLiteral("connect-turning-paired"));
+  now = 3;
+  driver.tick();
+  EXPECT_EQ(v.stateProgress(), 1);
+  EXPECT_EQ(v.shownLayout().card, after.card);
+  EXPECT_EQ(v.readButton()->geometry(), after.readButton.toAlignedRect());
+
+  // With reduce motion the change still eases, over 0.16 s.
+  v.setReduceMotion(true);
+  fake->setPairing("PHONE-1", PairingState::locked());
+  pumpUntil([&] {
+    scheduler->advance(std::chrono::milliseconds(250));
+    return m.pairing() == PairingState::locked();
+  });
+  EXPECT_EQ(v.stateProgress(), 0);
+  now = 3.08;
+  driver.tick();
+  EXPECT_GT(v.stateProgress(), 0);
+  EXPECT_LT(v.stateProgress(), 1);
+  now = 3.2;
+  driver.tick();
+  EXPECT_EQ(v.stateProgress(), 1);
+  model_->leaveConnect();
+}
+
+TEST(ConnectDrawings, StepPillAndSymbolReplaceTransition) {
+  // Mid-way, the old badge is shrinking and the new one growing, both partly there; at either end only one shows.
+  QImage image(400, 60, QImage::Format_ARGB32_Premultiplied);
+  auto draw = [&](double t) {
+    image.fill(Qt::white);
+    QPainter p(&image);
+    drawStepChip(p, QRectF(10, 10, 380, 40), 2, QStringLiteral("Unlock it."), true, ColorScheme::light, false, t);
+  };
+  auto green = [&] {
+    int n = 0;
+    for (int y = 10; y < 50; ++y)
+      for (int x = 10; x < 60; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.green() > c.red() + 40 && c.green() > c.blue()) ++n;
+      }
+    return n;
+  };
+  draw(0);
+  const int atStart = green();
+  draw(0.5);
+  const int midway = green();
+  draw(1);
+  const int atEnd = green();
+  EXPECT_EQ(atStart, 0);  // not done yet: no success colour
+  EXPECT_GT(midway, 0);
+  EXPECT_GT(atEnd, midway);
+  saveArtifact(image, QStringLiteral("connect-step-pill-done"));
 }
 
 TEST_F(ConnectScreen, ReadingDisablesTheButtonAndAFailedReadShowsItsError) {

@@ -10,6 +10,8 @@
 #include "Gridloom/inspector/bar_chart_view.h"
 #include "Gridloom/inspector/changes_pane.h"
 #include "Gridloom/inspector/history_pane.h"
+#include "Gridloom/inspector/inspector_card.h"
+#include "Gridloom/inspector/numeric_text.h"
 #include "Gridloom/inspector/swipes_pane.h"
 #include "Gridloom/inspector/usage_pane.h"
 #include "Gridloom/model/tests/model_fixture.h"
@@ -131,20 +133,95 @@ TEST_F(InspectorTest, ANewTabRisesIntoPlaceUnlessMotionIsReduced) {
   double now = 0;
   AnimationDriver driver([&] { return now; }, nullptr);
   InspectorView view(m, ColorScheme::light, settings, nullptr, driver);
+  view.resize(InspectorView::kWidth, 700);
+  view.show();
   EXPECT_EQ(view.paneEntrance(), 1);  // the first pane is simply there
+  EXPECT_TRUE(view.leavingPicture().isNull());
   m.setInspectorTab(InspectorTab::changes);
   EXPECT_EQ(view.paneEntrance(), 0);
   EXPECT_EQ(view.pane()->contentsMargins().top(), 22);
+  // The overview leaves in place and opaque, then sinks and fades as the changes rise.
+  EXPECT_FALSE(view.leavingPicture().isNull());
+  EXPECT_EQ(view.leavingPaneOffset(), 0);
+  EXPECT_EQ(view.leavingPaneOpacity(), 1);
+  now = 0.08;
+  driver.tick();
+  EXPECT_GT(view.leavingPaneOffset(), 0.5);
+  EXPECT_LT(view.leavingPaneOffset(), 6);
+  EXPECT_NEAR(view.leavingPaneOpacity(), 1 - view.paneEntrance(), 1e-9);
+  render(view, "inspector-tab-switching", 700);
   now = 2;
   driver.tick();
   EXPECT_NEAR(view.paneEntrance(), 1, 1e-3);
   EXPECT_EQ(view.pane()->contentsMargins().top(), 16);
+  EXPECT_TRUE(view.leavingPicture().isNull());  // gone once the switch is at rest
 
   qputenv("GRIDLOOM_REDUCE_MOTION", "1");
   m.setInspectorTab(InspectorTab::history);
   qunsetenv("GRIDLOOM_REDUCE_MOTION");
   EXPECT_EQ(view.paneEntrance(), 1);
   EXPECT_EQ(view.pane()->contentsMargins().top(), 16);
+  EXPECT_TRUE(view.leavingPicture().isNull());
+}
+
+TEST_F(InspectorTest, HeadlineAndChangeCountRollWhenTheyChange) {
+  AppModel& m = sample();
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
+  SwipesPane pane(m, ColorScheme::light, settings, nullptr, driver);
+  auto count = [&] { return pane.findChild<NumericText*>("changeCount"); };
+  auto headline = [&] { return pane.findChild<NumericText*>("headline"); };
+  ASSERT_TRUE(count());
+  EXPECT_FALSE(count()->rolling());  // the first build shows its figures as they are
+  EXPECT_EQ(count()->text().toStdString(), "No changes");
+
+  ASSERT_TRUE(rotate(m));
+  pump();
+  const std::string one = count()->text().toStdString();
+  EXPECT_NE(one, "No changes");
+  EXPECT_TRUE(count()->rolling());
+  EXPECT_EQ(count()->progress(), 0);
+  now = 0.1;
+  driver.tick();
+  EXPECT_GT(count()->progress(), 0.1);
+  render(pane, "inspector-count-rolling", 500);
+  now = 3;
+  driver.tick();
+  EXPECT_FALSE(count()->rolling());
+  EXPECT_EQ(count()->text().toStdString(), one);
+
+  // A rebuild that changes neither figure rolls nothing.
+  m.setHeatOverlay(true);
+  pump();
+  EXPECT_FALSE(count()->rolling());
+  EXPECT_FALSE(headline()->rolling());
+
+  // A new headline rolls too; with reduce motion nothing moves.
+  const QString before = headline()->text();
+  m.applyEdits({edit::Move{m.draft()->dock.front().id, container::PageAt{int(m.draft()->pages.size()) - 1},
+                           std::nullopt}});
+  pump();
+  if (headline()->text() != before) EXPECT_TRUE(headline()->rolling());
+  qputenv("GRIDLOOM_REDUCE_MOTION", "1");
+  ASSERT_TRUE(rotate(m));
+  pump();
+  qunsetenv("GRIDLOOM_REDUCE_MOTION");
+  EXPECT_FALSE(count()->rolling());
+  EXPECT_FALSE(headline()->rolling());
+}
+
+TEST_F(InspectorTest, WrappedTextsHaveOneAndAHalfPointsBetweenLines) {
+  const QString text = "Rank your most-used apps in the Usage tab to see an estimate.";
+  QLabel* plain = makeTextLabel(text, Theme::body, Theme::inkSecondary, ColorScheme::light, true);
+  QLabel* spaced = makeSpacedTextLabel(text, Theme::body, Theme::inkSecondary, ColorScheme::light, kTextLineSpacing);
+  const double line = QFontMetricsF(font(Theme::body)).height();
+  const int lines = int(std::lround(plain->heightForWidth(120) / line));
+  ASSERT_GE(lines, 3);
+  EXPECT_NEAR(spaced->heightForWidth(120), plain->heightForWidth(120) + (lines - 1) * kTextLineSpacing, 1);
+  EXPECT_NEAR(spaced->heightForWidth(2000), line, 1);  // one line: no spacing added
+  EXPECT_EQ(spaced->text(), text);
+  delete plain;
+  delete spaced;
 }
 
 TEST_F(InspectorTest, OverviewLinksAndUsageMapButton) {
@@ -165,12 +242,57 @@ TEST_F(InspectorTest, OverviewLinksAndUsageMapButton) {
   pump();
   EXPECT_EQ(pane.findChild<ChromeButton*>("heatButton")->text().toStdString(), "Hide usage map");
   // The details flag lives in the settings and survives a new pane.
-  EXPECT_FALSE(pane.findChild<QWidget*>("reachStrip"));
+  EXPECT_FALSE(pane.findChild<QWidget*>("reachStrip")->isVisibleTo(&pane));
   pane.setDetailsOpen(true);
   pump();
-  EXPECT_TRUE(pane.findChild<QWidget*>("reachStrip"));
   SwipesPane again(m, ColorScheme::light, settings);
   EXPECT_TRUE(again.detailsOpen());
+  EXPECT_TRUE(again.findChild<QWidget*>("reachStrip")->isVisibleTo(&again));
+  EXPECT_EQ(again.findChild<DetailsDisclosure*>("details")->openAmount(), 1);  // a new pane opens it at once
+}
+
+TEST_F(InspectorTest, DetailsOpenAndCloseThroughTheDriver) {
+  AppModel& m = sample();
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
+  SwipesPane pane(m, ColorScheme::light, settings, nullptr, driver);
+  pane.resize(InspectorView::kWidth - 32, 900);
+  auto details = [&] { return pane.findChild<DetailsDisclosure*>("details"); };
+  ASSERT_TRUE(details());
+  const int closedHeight = details()->heightForWidth(280);
+  EXPECT_EQ(details()->openAmount(), 0);
+
+  details()->toggled(true);  // what a click on the header does
+  EXPECT_TRUE(pane.detailsOpen());
+  EXPECT_EQ(details()->openAmount(), 0);  // the new section starts from what was shown
+  EXPECT_EQ(details()->heightForWidth(280), closedHeight);
+  now = 0.1;
+  driver.tick();
+  const double mid = details()->openAmount();
+  EXPECT_GT(mid, 0.1);
+  EXPECT_LT(mid, 1);
+  EXPECT_GT(details()->heightForWidth(280), closedHeight);
+  EXPECT_NEAR(details()->chevronRotation(), 90 * mid, 1e-9);
+  render(pane, "inspector-details-opening");
+  now = 3;
+  driver.tick();
+  EXPECT_EQ(details()->openAmount(), 1);
+  EXPECT_EQ(details()->chevronRotation(), 90);
+  const int openHeight = details()->heightForWidth(280);
+  EXPECT_GT(openHeight, closedHeight + 100);
+
+  details()->toggled(false);
+  EXPECT_EQ(details()->openAmount(), 1);  // closing shrinks from open
+  now = 6;
+  driver.tick();
+  EXPECT_EQ(details()->openAmount(), 0);
+  EXPECT_EQ(details()->heightForWidth(280), closedHeight);
+
+  qputenv("GRIDLOOM_REDUCE_MOTION", "1");
+  details()->toggled(true);
+  qunsetenv("GRIDLOOM_REDUCE_MOTION");
+  EXPECT_EQ(details()->openAmount(), 1);
+  EXPECT_FALSE(driver.isRunning());
 }
 
 TEST_F(InspectorTest, OverviewWithoutUsageShowsTheEmptyState) {
@@ -290,6 +412,37 @@ TEST_F(InspectorTest, UseThisOrderMakesTheRankingTheUsage) {
   render(pane, "inspector-usage-ranked-light", 700);
 }
 
+// Qt's offscreen platform has no drag and drop (a drag ends at once, ignored), so this drives the list where its
+// drop handler does: an internal move becomes one moveRow on the list's model.
+TEST_F(InspectorTest, DraggingARankingRowReordersTheRankingButNotTheUsage) {
+  AppModel& m = sample();
+  UsagePane pane(m, ColorScheme::light);
+  auto* list = pane.findChild<RankingList*>("rankingList");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->dragDropMode(), QAbstractItemView::InternalMove);
+  EXPECT_TRUE(list->dragEnabled());
+  ASSERT_GE(list->count(), 3);
+  EXPECT_TRUE(list->item(2)->flags() & Qt::ItemIsDragEnabled);
+  const std::vector<std::string> ranking = m.ranking();
+  const Usage usage = m.usage();
+  int notices = 0;
+  QObject::connect(&m, &AppModel::rankingChanged, [&] { ++notices; });
+
+  // The third row dropped on the top edge of the first.
+  ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
+  EXPECT_EQ(m.ranking(), movedRanking(ranking, {2}, 0));
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(m.usage(), usage);  // only "Use This Order" changes the usage
+  pump();
+  auto* rebuilt = pane.findChild<RankingList*>("rankingList");
+  EXPECT_EQ(rebuilt->shownOrder(), m.ranking());
+
+  // The first row dropped below the last.
+  ASSERT_TRUE(rebuilt->model()->moveRow(QModelIndex(), 0, QModelIndex(), rebuilt->count()));
+  EXPECT_EQ(m.ranking(), movedRanking(movedRanking(ranking, {2}, 0), {0}, int(ranking.size())));
+  EXPECT_EQ(notices, 2);
+}
+
 TEST(UsageRules, MovesAndSourceNames) {
   const std::vector<std::string> r = {"A", "B", "C", "D"};
   EXPECT_EQ(movedRanking(r, {2}, 0), (std::vector<std::string>{"C", "A", "B", "D"}));
@@ -313,6 +466,14 @@ TEST(BeforeAfterBarsView, ValuesSpringFromWhatTheyShowedUnlessMotionIsReduced) {
   double now = 0;
   AnimationDriver driver([&] { return now; }, nullptr);
   BeforeAfterBars bars(12, 6, ColorScheme::light, nullptr, driver);
+  // One accessibility element per row.
+  EXPECT_EQ(bars.beforeRow()->accessibleName().toStdString(), "Before");
+  EXPECT_EQ(bars.afterRow()->accessibleName().toStdString(), "After");
+  EXPECT_EQ(bars.beforeRow()->accessibleDescription().toStdString(), "On the iPhone now: 12");
+  EXPECT_EQ(bars.afterRow()->accessibleDescription().toStdString(), "With your changes: 6");
+  bars.resize(240, bars.sizeHint().height());
+  bars.show();
+  EXPECT_LT(bars.beforeRow()->geometry().bottom(), bars.afterRow()->geometry().top());
   EXPECT_EQ(bars.shownBefore(), 12);
   bars.animateFrom(10, 20);
   EXPECT_EQ(bars.shownBefore(), 10);

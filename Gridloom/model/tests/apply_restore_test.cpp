@@ -64,6 +64,29 @@ TEST_F(ApplyTest, ProgressArrivesStepByStepAndTheReadFollowsTheResult) {
   EXPECT_EQ(m.usage(), usage);
 }
 
+TEST_F(ApplyTest, ReportedStepsKeepTheirOrderAndStartOverWithEachWrite) {
+  AppModel& m = ready();
+  const std::vector<ApplyStep> order{ApplyStep::preflight, ApplyStep::encode, ApplyStep::backup, ApplyStep::encode};
+  fake->setWriteSteps(order);
+  fake->writeGate.hold();
+  auto write = m.apply();
+  fake->writeGate.waitForArrivals(1);
+  pumpUntil([&] { return m.reportedSteps().size() == order.size(); });
+  EXPECT_EQ(m.reportedSteps(), order);  // in report order, the repeat included
+  fake->writeGate.release();
+  QCoro::waitFor(std::move(write));
+  fake->setWriteSteps({ApplyStep::preflight});
+  fake->setWriteResult(apply_result::Applied{backup("B2")});
+  fake->writeGate.hold();
+  auto restore = m.restore(backup());
+  EXPECT_TRUE(m.reportedSteps().empty());  // a new write starts over
+  fake->writeGate.waitForArrivals(1);
+  pumpUntil([&] { return m.reportedSteps().size() == 1; });
+  EXPECT_EQ(m.reportedSteps(), std::vector<ApplyStep>{ApplyStep::preflight});
+  fake->writeGate.release();
+  QCoro::waitFor(std::move(restore));
+}
+
 TEST_F(ApplyTest, AReportAfterTheOutcomeIsDropped) {
   AppModel& m = ready();
   QCoro::waitFor(m.apply());

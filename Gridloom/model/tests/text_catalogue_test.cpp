@@ -54,7 +54,7 @@ TEST(TextCatalogue, TableKeysAreUniqueWellFormedAndTheirVariantsHaveAPlainKey) {
       "menu", "action", "gallery", "stage", "readAgain", "settings", "assistants", "updates", "language", "licences",
       "app",
       // guided flows
-      "welcome",
+      "welcome", "progress", "result",
       // editor window: the shelf, the find and move sheets
       "shelf", "find", "move"};
   const std::regex shape("[a-z][A-Za-z0-9]*(\\.[a-z][A-Za-z0-9]*)+");

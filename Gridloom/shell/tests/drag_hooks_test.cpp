@@ -84,14 +84,19 @@ class EditorDragTest : public testing::ModelTest {
   void press(QPointF p) { QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, p.toPoint()); }
   void moveTo(QPointF p) { QTest::mouseMove(window->windowHandle(), p.toPoint()); }
   void release(QPointF p) { QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, p.toPoint()); }
+  // 16 ms of the model's timers, then what the event loop has queued (the canvas syncs its zones there).
+  void frame() {
+    scheduler->advance(16ms);
+    QCoreApplication::processEvents();
+  }
   // Press, twelve moves 16 ms apart, rest at the destination for `hold`, then `last` before the release.
   void carry(QPointF from, QPointF to, std::chrono::milliseconds hold, const std::function<void()>& last = {}) {
     press(from);
     for (int k = 1; k <= 12; ++k) {
       moveTo(from + (to - from) * (k / 12.0));
-      scheduler->advance(16ms);
+      frame();
     }
-    scheduler->advance(hold);
+    for (auto held = 0ms; held < hold; held += 16ms) frame();
     moveTo(to);
     if (last) last();
     release(to);
@@ -100,6 +105,17 @@ class EditorDragTest : public testing::ModelTest {
   }
 
   AppModel& sample() { return model(); }
+  ItemID utilities() {
+    for (const HomeItem& item : model().draft()->pages[0])
+      if (item.isFolder()) return item.id;
+    ADD_FAILURE() << "no folder on page 1";
+    return ItemID("");
+  }
+  void openUtilities() {
+    model().setOpenFolder(utilities());
+    testing::pump();
+  }
+  ItemID carried{""};  // what a case carries, when it finds it itself
   std::optional<Container> containerOf(const std::string& id) {
     const auto slot = model().draft()->slot(ItemID(id));
     if (!slot) return std::nullopt;
@@ -181,6 +197,31 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"TileOntoASidebarPage", tile("com.apple.Maps"),
                  [](EditorDragTest& t) { return t.widgetRect(t.thumbnail("Page 3")).center(); }, 100ms,
                  landsIn("com.apple.Maps", container::PageAt{2})},
+        DragCase{"TileIntoAnOpenFolder",
+                 [](EditorDragTest& t) {
+                   t.openUtilities();
+                   t.carried = t.sample().draft()->pages[1][0].id;
+                   return t.art(t.carried).center();
+                 },
+                 [](EditorDragTest& t) {
+                   return t.zone(drop_target::InContainer{container::Folder{t.utilities(), 0}}).center();
+                 },
+                 300ms,
+                 [](EditorDragTest& t) {
+                   EXPECT_EQ(t.containerOf(t.carried.raw()), std::optional<Container>(container::Folder{t.utilities(), 0}));
+                 }},
+        DragCase{"ItemOutOfAnOpenFolderOntoAPage",
+                 [](EditorDragTest& t) {
+                   t.openUtilities();
+                   const ItemID first = t.sample().draft()->item(t.utilities())->folderPages().front().front().id;
+                   t.carried = first;
+                   return t.registry().nearestFrame(first, QPointF())->center();
+                 },
+                 [](EditorDragTest& t) { return belowPage(t, 1); }, 800ms,
+                 [](EditorDragTest& t) {
+                   EXPECT_EQ(t.containerOf(t.carried.raw()), std::optional<Container>(container::PageAt{1}));
+                   EXPECT_FALSE(t.sample().openFolder());
+                 }},
         DragCase{"TileIntoTheAppBank", tile("com.apple.Maps"),
                  [](EditorDragTest& t) { return t.zone(drop_target::Bank{}).center(); }, 100ms,
                  landsIn("com.apple.Maps", container::Bank{})},
@@ -216,14 +257,19 @@ std::function<void(EditorDragTest&)> landsIn(const char* id, Container c) {
   return [id, c](EditorDragTest& t) { EXPECT_EQ(t.containerOf(id), std::optional<Container>(c)) << id; };
 }
 
-// A page thumbnail in the sidebar dropped on another page of the stage moves the page there.
+// A page thumbnail in the sidebar dropped on another page of the stage, or on another thumbnail, moves the page.
 TEST_F(EditorDragTest, PageThumbnailReordersPages) {
   AppModel& m = model();
   const Page first = m.draft()->pages[0];
-  QWidget* thumb = thumbnail("Page 1");
-  const QRectF target = zone(drop_target::InContainer{container::PageAt{1}});
-  carry(widgetRect(thumb).center(), target.center(), 100ms);
+  carry(widgetRect(thumbnail("Page 1")).center(), zone(drop_target::InContainer{container::PageAt{1}}).center(),
+        100ms);
   EXPECT_EQ(m.draft()->pages[1], first);
+  m.undo();
+  testing::pump();
+  ASSERT_EQ(m.draft()->pages[0], first);
+  carry(widgetRect(thumbnail("Page 1")).center(), widgetRect(thumbnail("Page 3")).center(), 100ms);
+  EXPECT_EQ(m.draft()->pages[2], first);
+  EXPECT_EQ(m.undoStack().size(), 1);
 }
 
 // One frame mid-drag, as the window shows it: the carried icon over the reflowed page.
@@ -233,6 +279,10 @@ TEST_F(EditorDragTest, RendersAFrameMidDrag) {
   const QPointF drop(to.left() + 3, to.center().y());
   carry(from.center(), drop, 400ms, [&] {
     ASSERT_TRUE(model().dragPreview());
+    // The stage's tiles glide to the preview on the window's own clock; then the hand moves a point.
+    testing::pumpUntil([] { return !AnimationDriver::shared().isRunning(); });
+    moveTo(drop + QPointF(1, 0));
+    EXPECT_EQ(model().hoverTarget(), (DropTarget{drop_target::Item{ItemID("com.apple.Maps")}}));
     QImage image(window->size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
@@ -241,6 +291,10 @@ TEST_F(EditorDragTest, RendersAFrameMidDrag) {
     image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("editor_drag_mid.png"));
     auto* layer = qobject_cast<DragLayer*>(view->dragLayer());
     ASSERT_TRUE(layer->pictureShown());
+    // The carried icon and the page reflowed under it, close up.
+    const QPoint centre = (layer->pictureCentre() * 2).toPoint();
+    image.copy(QRect(centre - QPoint(360, 300), QSize(720, 600))).save(
+        QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("editor_drag_mid_closeup.png"));
     EXPECT_GT(image.pixelColor((layer->pictureCentre() * 2).toPoint()).alpha(), 200);
   });
 }

@@ -6,7 +6,9 @@
 #include <QMenuBar>
 #include <qcoro/qcorotask.h>
 
+#include "Gridloom/flows/review_panel.h"
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/shell/app_commands.h"
 #include "Gridloom/shell/service_wiring.h"
 
@@ -38,6 +40,22 @@ TEST(MainWindow, TitledAtItsSizeWithFileEditViewMenus) {
   // The stand-in draws the phone in the middle: dark body pixels at the centre.
   const QColor centre = editor.pixelColor(editor.width() / 2, editor.height() / 2);
   EXPECT_LT(centre.lightness(), 128);
+
+  // The editor lays the apply sheet over the whole window while reviewing: dark, whatever the appearance.
+  ASSERT_TRUE(model->applyEdits({edit::MovePage{0, 1}}));
+  model->setShowReview(true);
+  const QImage review = window.grab().toImage();
+  review.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("main_window_review.png"));
+  EXPECT_LT(review.pixelColor(review.width() - 8, review.height() - 8).lightness(), 40);
+  auto* panel = window.findChild<ReviewContent*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(model->canApply());
+  EXPECT_TRUE(panel->applyButton()->isEnabled());
+  QCoro::waitFor(model->apply());
+  while (model->readStatus()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  ASSERT_TRUE(std::holds_alternative<apply_phase::Finished>(model->applyPhase()));
+  window.grab().save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("main_window_applied.png"));
+  model->closeReview();
 }
 
 }  // namespace

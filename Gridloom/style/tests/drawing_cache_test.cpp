@@ -94,6 +94,36 @@ TEST(DrawingCache, KeyedByScaleAndSubPixelPlacement) {
   EXPECT_EQ(drawingCacheEntries(), 0u);
 }
 
+// A tilted or wobbling drawing is kept upright at the transform's scale and turned as a picture: every angle reuses
+// the one drawing.
+TEST(DrawingCache, TurnedDrawingsReuseOneUprightPicture) {
+  clearDrawingCache();
+  int draws = 0;
+  auto paint = [&](double degrees) {
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(32, 32);
+    p.rotate(degrees);
+    p.translate(-32, -32);
+    drawCached(p, QRectF(22, 22, 20, 20), "turned-square", [&](QPainter& cp) {
+      ++draws;
+      cp.fillRect(QRectF(22, 22, 20, 20), Qt::red);
+    });
+    return image;
+  };
+  const QImage a = paint(3);
+  const QImage b = paint(-7);
+  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(a.pixelColor(32, 32), QColor(Qt::red));
+  // Turned by 45°, the square's corner reaches where the upright square has none.
+  const QImage c = paint(45);
+  EXPECT_GT(c.pixelColor(32, 19).alpha(), 200);
+  EXPECT_EQ(b.pixelColor(32, 19).alpha(), 0);
+  EXPECT_EQ(draws, 1);
+  clearDrawingCache();
+}
+
 // Three threads drawing phones while a fourth empties the caches used to crash: every cache is
 // guarded, and every thread's picture equals the one drawn alone.
 TEST(DrawingCache, PhonesDrawOnSeveralThreadsAtOnce) {

@@ -1,0 +1,85 @@
+#pragma once
+// The two scenes that end a write. FinishedScene: the draft on a small phone that lands with a badge, the title and
+// explanation of the result, its difference or reason lines, the backup saved first, and "Restore Previous Layout"
+// and "Done". FailedScene: nothing was written, the model's message, "Read Again" and "Back to Editing". Both leave
+// the sheet only through the model.
+
+#include "Gridloom/flows/apply_rules.h"
+#include "Gridloom/flows/apply_sheet.h"
+#include "Gridloom/model/scheduler.h"
+
+namespace gridloom {
+
+class AppModel;
+class ChromeButton;
+
+class FinishedScene : public ApplyScene {
+  Q_OBJECT
+ public:
+  FinishedScene(AppModel& model, const ApplySceneContext& context, ApplyResult result, QWidget* parent = nullptr);
+
+  const ResultPresentation& presentation() const { return shown_; }
+  bool landed() const { return landed_; }
+  ChromeButton* restoreButton() const { return restore_; }
+  ChromeButton* doneButton() const { return done_; }
+  // The texts of the column, top to bottom (tests).
+  QStringList texts() const;
+  void defaultAction() override;
+  void settle() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  struct Placement {
+    QRectF phone;     // the body's box
+    QRectF column;
+    std::vector<std::pair<QString, QRectF>> texts;  // title, body, lines, and more
+    QRectF chip;
+    QRectF buttons;
+  };
+  Placement place() const;
+  void land();
+  bool reduceMotion() const;
+
+  AppModel& model_;
+  ApplySceneContext context_;
+  ApplyResult result_;
+  ResultPresentation shown_;
+  bool landed_ = false;
+  bool landingStarted_ = false;
+  AnimatedValue landing_;  // 0 → 1
+  AnimatedValue ring_;     // 0 → 1
+  TimerHandle landTimer_, ringTimer_;
+  ChromeButton* restore_ = nullptr;
+  ChromeButton* done_;
+};
+
+class FailedScene : public ApplyScene {
+  Q_OBJECT
+ public:
+  FailedScene(AppModel& model, const ApplySceneContext& context, QString message, QWidget* parent = nullptr);
+
+  const QString& message() const { return message_; }
+  ChromeButton* readAgainButton() const { return readAgain_; }
+  ChromeButton* backButton() const { return back_; }
+  void defaultAction() override;
+  void readAgain();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  double contentHeight() const;
+
+  AppModel& model_;
+  ApplySceneContext context_;
+  QString message_;
+  ChromeButton* readAgain_;
+  ChromeButton* back_;
+};
+
+}  // namespace gridloom
