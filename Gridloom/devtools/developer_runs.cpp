@@ -33,7 +33,9 @@ QCoro::Task<> selfTest(RunFinished finished) {
 QCoro::Task<> dragProbe(QString folder, RunFinished finished) {
   QCoro::Task<bool> run = runDragProbeIn(folder);
   const bool ok = co_await run;
-  if (!ok) printError(QStringLiteral("Gridloom: the drag probe could not write its log and snapshots into %1").arg(folder));
+  if (!ok)
+    printError(QStringLiteral("Gridloom: the drag probe found no sample editor to drive or could not write into %1")
+                   .arg(folder));
   finished(ok ? 0 : 1);
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Gridloom/devtools/drag_probe.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -8,8 +10,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
-
-#include <qcoro/qcorotimer.h>
 
 #include "Gridloom/canvas/drag_engine.h"
 #include "Gridloom/devtools/drag_probe_text.h"
@@ -47,16 +47,19 @@ class Probe {
     log_ += text + "\n";
     wrote_ = true;
     QSaveFile file(QDir(directory_).filePath(QStringLiteral("probe.txt")));
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(log_.data(), qint64(log_.size())) == qint64(log_.size()) &&
-                         file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.write(log_.data(), qint64(log_.size())) == qint64(log_.size()) && file.commit();
     failedWrite_ = failedWrite_ || !written;
   }
-  std::string state() const { return probeStateText(model_.hoverTarget(), model_.dragPreview().has_value(), model_.armedFolderTarget()); }
+  std::string state() const {
+    return probeStateText(model_.hoverTarget(), model_.dragPreview().has_value(), model_.armedFolderTarget());
+  }
   void snapshot(const std::string& name) {
     if (!window_) return;
     const QPixmap pixmap = window_->grab();
     const bool written =
-        !pixmap.isNull() && pixmap.save(QDir(directory_).filePath(QString::fromStdString(name) + QStringLiteral(".png")), "PNG");
+        !pixmap.isNull() &&
+        pixmap.save(QDir(directory_).filePath(QString::fromStdString(name) + QStringLiteral(".png")), "PNG");
     failedWrite_ = failedWrite_ || !written;
   }
   void post(QEvent::Type type, const QPointF& point) const;
@@ -106,8 +109,8 @@ QCoro::Task<> Probe::drag(const ItemID& id, QPointF target, milliseconds hold, c
   snapshot(name + "-flight");
   co_await wait(milliseconds{700});
   snapshot(name + "-after");
-  line("PROBE " + name + " end lifting=" + probeBool(engine_.dragVisual().has_value()) +
-       " landing=" + std::to_string(model_.landingIDs().size()) + " preview=" + probeBool(model_.dragPreview().has_value()));
+  line("PROBE " + name + " end lifting=" + probeBool(engine_.dragVisual().has_value()) + " landing=" +
+       std::to_string(model_.landingIDs().size()) + " preview=" + probeBool(model_.dragPreview().has_value()));
 }
 
 QCoro::Task<> Probe::run() {

@@ -2,9 +2,9 @@
 // The drag probe: drives the editor's real drag engine on a real canvas through a fixed script against the sample
 // phone and records what it did: "probe.txt" (one "PROBE ..." line per observation, rewritten whole after each
 // line) and four snapshots of the window for every direct drag.
-#include <QString>
-
 #include <qcoro/qcorotask.h>
+
+#include <QString>
 
 namespace gridloom {
 

@@ -55,7 +55,8 @@ std::vector<HomeItem> probeApps(const Page& page) {
 
 std::string probeTargetText(const DropTarget& target) {
   if (const auto* item = std::get_if<drop_target::Item>(&target)) return "item(" + item->id.raw() + ")";
-  if (const auto* in = std::get_if<drop_target::InContainer>(&target)) return "container(" + containerText(in->container) + ")";
+  if (const auto* in = std::get_if<drop_target::InContainer>(&target))
+    return "container(" + containerText(in->container) + ")";
   if (const auto* header = std::get_if<drop_target::PageHeader>(&target))
     return "pageHeader(" + std::to_string(header->page) + ")";
   if (std::holds_alternative<drop_target::Bank>(target)) return "bank";

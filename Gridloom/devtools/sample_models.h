@@ -1,10 +1,10 @@
 #pragma once
 // The models the developer runs work on: headless (no device layer), with hooks that do nothing, and the sample
 // phone opened with no step delay.
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 #include "Gridloom/model/app_model.h"
 

@@ -1,5 +1,7 @@
 #include "Gridloom/devtools/scene_renderer.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -8,8 +10,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
-
-#include <qcoro/qcorotimer.h>
 
 #include "Gridloom/style/text_drawing.h"
 

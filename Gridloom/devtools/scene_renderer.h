@@ -8,6 +8,8 @@
 //   captureScene(content, request)     draws a shown view (and the title bar) into an image
 //   renderScene(...)                   filter, appearance, an off-screen window, the settle wait, capture, file
 //   saveDefaultSwitches / restoreDefaultSwitches / kDefaultSwitches   the three section switches of the run
+#include <qcoro/qcorotask.h>
+
 #include <QImage>
 #include <QPalette>
 #include <QSettings>
@@ -21,18 +23,16 @@
 #include <utility>
 #include <vector>
 
-#include <qcoro/qcorotask.h>
-
 #include "Gridloom/style/theme.h"
 
 namespace gridloom {
 
 struct SceneRequest {
-  QString name;   // the file's base name and what "--only" matches
+  QString name;  // the file's base name and what "--only" matches
   bool dark = false;
   bool chrome = false;  // a title bar with the title and the window buttons above the content
   QString title;
-  double width = 0;     // content, points
+  double width = 0;  // content, points
   double height = 0;
 };
 
@@ -83,7 +83,7 @@ using SceneView = std::function<QWidget*()>;
 // an off-screen window of the content size, waits `settle`, captures and writes `directory`/name.png (replacing a
 // file of that name). False when a wanted scene's image could not be made or written.
 QCoro::Task<bool> renderScene(SceneView view, SceneRequest request, QString directory, QStringList arguments,
-                          AppearanceOverride& appearance, std::chrono::milliseconds settle = kSceneSettle);
+                              AppearanceOverride& appearance, std::chrono::milliseconds settle = kSceneSettle);
 
 // The three settings switches the screenshot run starts from, whatever the person last chose.
 struct DefaultSwitch {

@@ -330,7 +330,11 @@ const std::vector<ScenePlan>& sceneTable() {
   using M = SceneModels;
   static const std::vector<ScenePlan> table = {
       {"01-welcome", false, true,
-       [](M& m) -> QCoro::Task<> { m.current = bareModel(); co_return; }, currentRoot, rootSize},
+       [](M& m) -> QCoro::Task<> {
+         m.current = bareModel();
+         co_return;
+       },
+       currentRoot, rootSize},
       {"02-connect-no-device", false, true,
        [](M& m) -> QCoro::Task<> {
          m.connect = bareModel();
@@ -498,8 +502,8 @@ const std::vector<ScenePlan>& sceneTable() {
        }},
       {"18-app-icon-row", false, false, nothing, [](M&) -> QWidget* { return new AppIconRowView(iconRowPaths()); },
        [](const M&) { return QSizeF(1008, 230); }},
-      {"19-app-icon-row-dark", true, false, nothing,
-       [](M&) -> QWidget* { return new AppIconRowView(iconRowPaths()); }, [](const M&) { return QSizeF(1008, 230); }},
+      {"19-app-icon-row-dark", true, false, nothing, [](M&) -> QWidget* { return new AppIconRowView(iconRowPaths()); },
+       [](const M&) { return QSizeF(1008, 230); }},
       {"05-review", true, true,
        [](M& m) -> QCoro::Task<> {
          m.review = co_await openSampleModel();
@@ -529,7 +533,7 @@ const std::vector<ScenePlan>& sceneTable() {
 }
 
 QCoro::Task<QStringList> runScreenshotScenes(QString directory, QStringList arguments, QSettings& settings,
-                                  std::chrono::milliseconds settle) {
+                                             std::chrono::milliseconds settle) {
   QDir().mkpath(directory);
   for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
   const SavedSwitches saved = saveDefaultSwitches(settings);

@@ -3,6 +3,8 @@
 // one entry of the scene table: its name, appearance, chrome and size, a preparation of its models and the view it
 // shows. Preparations run for every scene (several scenes share a model an earlier one prepared); the renderer's
 // "--only" filter decides which images are written.
+#include <qcoro/qcorotask.h>
+
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -10,8 +12,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 #include "Gridloom/devtools/scene_renderer.h"
 #include "Gridloom/model/app_model.h"
@@ -21,18 +21,18 @@ namespace gridloom {
 
 // The models the scenes share, by the table row that made them.
 struct SceneModels {
-  QSettings* settings = nullptr;         // where the views read the section switches
-  std::shared_ptr<AppModel> connect;     // rows 2 to 4
-  std::shared_ptr<AppModel> edited;      // rows 5 to 8, 11, 12, 35
-  std::shared_ptr<AppModel> unedited;    // rows 9, 10, 13
-  std::shared_ptr<AppModel> current;     // the scene's own model, when it has one
-  std::shared_ptr<AppModel> focus;       // rows 20 to 22
-  std::shared_ptr<AppModel> closeup;     // rows 23, 30
-  std::shared_ptr<AppModel> review;      // rows 33, 36
-  std::shared_ptr<AppModel> dragLeft, dragRight;  // row 26
+  QSettings* settings = nullptr;                       // where the views read the section switches
+  std::shared_ptr<AppModel> connect;                   // rows 2 to 4
+  std::shared_ptr<AppModel> edited;                    // rows 5 to 8, 11, 12, 35
+  std::shared_ptr<AppModel> unedited;                  // rows 9, 10, 13
+  std::shared_ptr<AppModel> current;                   // the scene's own model, when it has one
+  std::shared_ptr<AppModel> focus;                     // rows 20 to 22
+  std::shared_ptr<AppModel> closeup;                   // rows 23, 30
+  std::shared_ptr<AppModel> review;                    // rows 33, 36
+  std::shared_ptr<AppModel> dragLeft, dragRight;       // row 26
   std::vector<std::shared_ptr<AppModel>> appearances;  // row 30: one per icon appearance
-  PhoneGeometry reference;               // the default sample phone's, computed in row 23
-  std::optional<PhoneGeometry> device;   // rows 27 to 29: the scene model's own
+  PhoneGeometry reference;                             // the default sample phone's, computed in row 23
+  std::optional<PhoneGeometry> device;                 // rows 27 to 29: the scene model's own
   double deviceScale = 1;
 };
 
@@ -56,6 +56,6 @@ void applySceneEdits(AppModel& model);
 // table's values and are put back at the end; the appearance follows the system again. Every scene runs; the result
 // names the wanted scenes whose image could not be made or written.
 QCoro::Task<QStringList> runScreenshotScenes(QString directory, QStringList arguments, QSettings& settings,
-                                  std::chrono::milliseconds settle = kSceneSettle);
+                                             std::chrono::milliseconds settle = kSceneSettle);
 
 }  // namespace gridloom

@@ -59,7 +59,8 @@ class SelfTestRun {
     if (!o_.makeModel) o_.makeModel = [] { return bareModel(); };
     if (!o_.settings) o_.settings = std::make_shared<QSettings>();
     if (!o_.undo) o_.undo = [](AppModel& model) { model.undo(); };
-    if (!o_.write) o_.write = [](const std::string& line) {
+    if (!o_.write)
+      o_.write = [](const std::string& line) {
         std::fputs(line.c_str(), stdout);
         std::fflush(stdout);
       };
@@ -129,8 +130,7 @@ QCoro::Task<int> SelfTestRun::run() {
 QCoro::Task<> SelfTestRun::firstModelCases(AppModel& m) {
   const ItemID A = a_, B = b_, C = c_, D = d_;
   check("sample loads into editor", m.mode() == AppMode::editor && !draft(m).pages.empty());
-  check("baseline equals draft after read",
-        m.baselineLayout() == m.draft() && (!m.diff() || m.diff()->isEmpty()));
+  check("baseline equals draft after read", m.baselineLayout() == m.draft() && (!m.diff() || m.diff()->isEmpty()));
 
   {
     const auto slotA = draft(m).slot(A), slotD = draft(m).slot(D);
@@ -145,15 +145,16 @@ QCoro::Task<> SelfTestRun::firstModelCases(AppModel& m) {
     m.liftItem(D);
     m.drop(drop_target::Item{C}, true);
     const auto sd = draft(m).slot(D), sc = draft(m).slot(C);
-    check("option-drop inserts before target", sd && sc && sd->container == Container{container::PageAt{0}} &&
-                                                   sc->index == sd->index + 1);
+    check("option-drop inserts before target",
+          sd && sc && sd->container == Container{container::PageAt{0}} && sc->index == sd->index + 1);
     undo(m);
   }
   {
     m.liftItem(A);
     m.drop(drop_target::InContainer{container::PageAt{1}}, false);
     const Page& p1 = page(m, 1);
-    check("drop on empty page area appends", !p1.empty() && p1.back().id == A && p1.size() == start_.pages[1].size() + 1);
+    check("drop on empty page area appends",
+          !p1.empty() && p1.back().id == A && p1.size() == start_.pages[1].size() + 1);
     undo(m);
   }
   {
@@ -162,8 +163,7 @@ QCoro::Task<> SelfTestRun::firstModelCases(AppModel& m) {
     m.liftItem(A);
     m.drop(drop_target::InContainer{container::PageAt{2}}, false);
     const Page& p2 = page(m, 2);
-    check("multi-select group move keeps order",
-          p2.size() >= 2 && p2[p2.size() - 2].id == A && p2.back().id == B);
+    check("multi-select group move keeps order", p2.size() >= 2 && p2[p2.size() - 2].id == A && p2.back().id == B);
     undo(m);
   }
   m.setSelection({A});
@@ -362,9 +362,8 @@ QCoro::Task<> SelfTestRun::firstModelCases(AppModel& m) {
 
   {
     m.movePage(0, 2);
-    check("sidebar reorder moves a page",
-          itemIDs(page(m, 2)) == itemIDs(start_.pages[0]) && !m.undoLabels().empty() &&
-              m.undoLabels().back() == catalogue::text("edit.movePage").toStdString());
+    check("sidebar reorder moves a page", itemIDs(page(m, 2)) == itemIDs(start_.pages[0]) && !m.undoLabels().empty() &&
+                                              m.undoLabels().back() == catalogue::text("edit.movePage").toStdString());
     undo(m);
   }
   m.showPage(3);
@@ -413,7 +412,8 @@ void SelfTestRun::paletteCases(AppModel& m) {
           }
           if (weight > 0) weighted.emplace_back(weight, item.id);
         }
-      std::stable_sort(weighted.begin(), weighted.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+      std::stable_sort(weighted.begin(), weighted.end(),
+                       [](const auto& x, const auto& y) { return x.first > y.first; });
       std::vector<ItemID> expected;
       for (std::size_t i = 0; i < weighted.size() && i < 8; ++i) expected.push_back(weighted[i].second);
       performPaletteAction(results.front().action, m);

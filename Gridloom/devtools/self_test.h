@@ -2,12 +2,12 @@
 // The self-test: a scripted run of the application model against the sample phone. One "PASS <name>" or
 // "FAIL <name>" line per check in a fixed order, then "failures: N"; the result is N. It puts back the two pieces of
 // persistent state it touches: the "coachMarksSeen" setting and the sample phone's profile "SelfTest".
+#include <qcoro/qcorotask.h>
+
 #include <QSettings>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <qcoro/qcorotask.h>
 
 #include "Gridloom/model/app_model.h"
 

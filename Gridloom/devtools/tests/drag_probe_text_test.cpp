@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Gridloom/devtools/drag_probe_text.h"
+
+#include <gtest/gtest.h>
 
 namespace gridloom {
 namespace {

@@ -1,19 +1,19 @@
+#include "Gridloom/devtools/scene_renderer.h"
+
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorotask.h>
-
-#include "Gridloom/devtools/scene_renderer.h"
 #include "Gridloom/devtools/screenshot_scenes.h"
 
 namespace gridloom {
 namespace {
 
-const QStringList kNames = {"01-welcome", "02b-connect-trust", "02c-connect-paired-dark", "20-sidebar-light",
+const QStringList kNames = {"01-welcome",      "02b-connect-trust",   "02c-connect-paired-dark",   "20-sidebar-light",
                             "20-sidebar-dark", "12-device-iPhone16e", "27-editor-no-changes-light"};
 
 QStringList wantedWith(const QStringList& tail) {

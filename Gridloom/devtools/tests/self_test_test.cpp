@@ -1,12 +1,12 @@
+#include "Gridloom/devtools/self_test.h"
+
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
 
-#include <qcoro/qcorotask.h>
-
 #include "Gridloom/devtools/sample_models.h"
-#include "Gridloom/devtools/self_test.h"
 
 namespace gridloom {
 namespace {
@@ -14,8 +14,7 @@ namespace {
 // A run on models whose settings and profiles live in a temporary folder.
 struct SelfTestRun {
   QTemporaryDir dir;
-  std::shared_ptr<QSettings> settings =
-      std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+  std::shared_ptr<QSettings> settings = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
   std::vector<std::string> lines;
   int failures = -1;
 
@@ -34,7 +33,8 @@ struct SelfTestRun {
     failures = QCoro::waitFor(runSelfTestCases(std::move(options)));
   }
   int count(const std::string& prefix) const {
-    return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    return int(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
   }
 };
 
