@@ -172,8 +172,9 @@ class ConnectScreen : public FlowsTest {
     fake->readGate.waitForArrivals(1);
   }
 
-  std::unique_ptr<ConnectView> view(AppModel& m, ColorScheme scheme = ColorScheme::light, QSize size = {1100, 760}) {
-    auto v = std::make_unique<ConnectView>(m);
+  std::unique_ptr<ConnectView> view(AppModel& m, ColorScheme scheme = ColorScheme::light, QSize size = {1100, 760},
+                                    AnimationDriver& driver = AnimationDriver::shared()) {
+    auto v = std::make_unique<ConnectView>(m, nullptr, driver);
     v->setColorScheme(scheme);
     v->setReduceMotion(false);
     v->setClock([] { return 1.25; });
@@ -241,7 +242,8 @@ TEST_F(ConnectScreen, TheCableFlowsUntilPairedThenFlaresOnce) {
   fake->setDevices({phoneInfo()});
   fake->setPairing("PHONE-1", PairingState::trustPending());
   AppModel& m = showing(PairingState::trustPending());
-  auto v = view(m);
+  AnimationDriver stopped([] { return 0.0; }, nullptr);  // the flare is read before it has eased at all
+  auto v = view(m, ColorScheme::light, {1100, 760}, stopped);
   EXPECT_TRUE(v->cableLook().flowing);
   EXPECT_DOUBLE_EQ(v->cableLook().dashPhase, -37.5);
   EXPECT_DOUBLE_EQ(v->cableLook().connected, 0);
