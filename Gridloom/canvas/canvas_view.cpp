@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/canvas_keys.h"
 #include "Gridloom/canvas/heat_key.h"
-#include "Gridloom/model/page_packing.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/model/thumb_reach.h"
 #include "Gridloom/style/continuous_corners.h"
@@ -27,6 +27,7 @@
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/iphone_view.h"
+#include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
 
@@ -118,6 +119,7 @@ CanvasView::CanvasView(AppModel& model, DropRegistry& registry, AnimationDriver&
       flashProgress_(driver, 3),
       jiggleClock_(driver),
       reduceMotion_(reduceMotionEnabled()) {
+  installCanvasAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setMouseTracking(false);
@@ -1040,7 +1042,7 @@ void CanvasView::drawStage(QPainter& painter, const QRectF& stageRect, const QRe
                  withAlpha(Theme::inkSecondary.resolve(ctx.scheme), 0.5), {6, 5});
   }
   for (CanvasLayer* layer : layers_) layer->paintStage(painter, *this, stageRect);
-  if (layout_.mode == StageMode::focus) drawFocusChrome(painter, ctx);
+  if (layout_.mode == StageMode::focus) drawFocusChrome(painter, ctx, region);
 }
 
 bool CanvasView::nodeMoving(const TileNode& node) const {
@@ -1287,9 +1289,10 @@ void CanvasView::drawLiveNode(QPainter& painter, const TileNode& node, const Dra
   painter.restore();
 }
 
-void CanvasView::drawFocusChrome(QPainter& painter, const DrawContext& ctx) const {
+void CanvasView::drawFocusChrome(QPainter& painter, const DrawContext& ctx, const QRegion& region) const {
+  const auto shows = [&](const QRectF& r) { return region.intersects(r.adjusted(-8, -8, 8, 8).toAlignedRect()); };
   for (const auto* button : {&layout_.previous, &layout_.next}) {
-    if (!*button) continue;
+    if (!*button || !shows((*button)->rect)) continue;
     const StepButtonLayout& b = **button;
     drawGlassSurface(painter, RoundedShape::capsule(b.rect), GlassSurface{std::nullopt, true, 0.8}, ctx);
     const std::string_view symbol = button == &layout_.previous ? "chevron.left" : "chevron.right";
@@ -1298,45 +1301,21 @@ void CanvasView::drawFocusChrome(QPainter& painter, const DrawContext& ctx) cons
     drawSymbol(painter, symbol, QRectF(b.rect.center() - QPointF(size.width() / 2, size.height() / 2), size), color,
                FontWeight::semibold);
   }
+  if (!shows(layout_.filmstrip)) return;
   drawGlassSurface(painter, RoundedShape{layout_.filmstrip, StageMetrics::filmRadius},
                    GlassSurface{std::nullopt, false, 0.6}, ctx);
-  for (const auto& thumb : layout_.thumbnails) drawThumbnail(painter, thumb, ctx);
+  for (const auto& thumb : layout_.thumbnails)
+    if (shows(thumb.rect)) drawThumbnail(painter, thumb, ctx);
 }
 
-// A schematic phone: the body and wallpaper with each item as a block of its colour.
+// The spread's mini phone, faded unless current, with the accent ring around the current one.
 void CanvasView::drawThumbnail(QPainter& painter, const ThumbnailLayout& thumb, const DrawContext& ctx) const {
   const Layout* shown = model_.displayedLayoutRef();
   if (!shown) return;
-  const PhoneGeometry& g = geometry_;
-  const double s = layout_.thumbnailScale;
   painter.save();
   painter.setOpacity(painter.opacity() * (thumb.current ? 1 : 0.75));
-  PhoneContent content;
-  content.timeText.clear();
-  content.searchText.clear();
-  content.screen = [&](QPainter& p, const DrawContext&) {
-    for (std::size_t panel = 0; panel < thumb.pages.size(); ++panel) {
-      const int index = thumb.pages[panel];
-      if (index < 0 || index >= static_cast<int>(shown->pages.size())) continue;
-      const QRectF page = g.pageRects.empty() ? QRectF(QPointF(), g.screen)
-                                              : g.pageRects[std::min(panel, g.pageRects.size() - 1)];
-      const PackedPage packed = packPage(shown->pages[static_cast<std::size_t>(index)], g.columns);
-      const double fit = packed.rows > g.rows ? static_cast<double>(g.rows) / packed.rows : 1.0;
-      for (const PackedItem& placed : packed.items) {
-        const QSizeF size = g.itemSize(placed.w, placed.h) * s;
-        const QRectF r(s * (page.left() + g.colPitch * placed.col) + (s * g.colPitch * placed.w - size.width()) / 2,
-                       s * (page.top() + fit * g.rowPitch * placed.row), size.width(), size.height());
-        QColor color = whiteAt(0.3);
-        if (placed.item.isApp() || placed.item.isWebApp() || placed.item.isWebClip()) {
-          const std::string* hex = icons_.sampleColor(placed.item.bundleID().value_or(placed.item.id.raw()));
-          color = hex ? colorFromHex(QString::fromStdString(*hex)) : placeholderColor(placed.item.id.raw());
-        }
-        p.fillPath(continuousRoundedRect(r, iconCornerRatio * std::min(r.width(), r.height())), color);
-      }
-    }
-  };
   painter.translate(thumb.rect.topLeft());
-  drawPhone(painter, g, s, ctx, content);
+  drawMiniPhone(painter, *shown, thumb.pages, model_.deviceProfile(), layout_.thumbnailScale, icons_, ctx);
   painter.restore();
   if (thumb.current)
     strokeInside(painter, RoundedShape{thumb.rect.adjusted(-4, -4, 4, 4), thumb.ringRadius}, 2.5,

@@ -114,6 +114,9 @@ class CanvasView : public QWidget {
   void setDrawsAddPageCard(bool draws);
   void setReduceMotion(bool reduceMotion);
   bool reduceMotion() const { return reduceMotion_; }
+  // Repaints only this part of the stage (stage space), gathered with the canvas's own repaints of the tick. Layers
+  // use it instead of update(): a whole-canvas repaint at every hover change costs a drag its frame rate.
+  void updateStageArea(const QRectF& stageRect) { updateStage(stageRect); }
 
   // Pinch: each change multiplies the zoom the pinch started from; the end forgets that base.
   void pinchChanged(double magnification);
@@ -195,7 +198,7 @@ class CanvasView : public QWidget {
   void drawNode(QPainter& painter, const TileNode& node, const QPointF& origin, const DrawContext& ctx) const;
   void drawLiveNode(QPainter& painter, const TileNode& node, const DrawContext& ctx) const;
   TileFrame tileFrame(const TileNode& node, const QPointF& delta) const;
-  void drawFocusChrome(QPainter& painter, const DrawContext& ctx) const;
+  void drawFocusChrome(QPainter& painter, const DrawContext& ctx, const QRegion& region) const;
   void drawThumbnail(QPainter& painter, const ThumbnailLayout& thumb, const DrawContext& ctx) const;
   void drawFadedStrip(QPainter& painter, const QRectF& strip, bool leading, const QRegion& region) const;
 

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/marquee.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/model/tests/model_fixture.h"
 #include "Gridloom/style/glass.h"
 
@@ -18,6 +21,8 @@ namespace {
 using testing::app;
 using testing::apps;
 using testing::folder;
+using testing::webClip;
+using testing::widget;
 
 class CanvasViewTest : public testing::ModelTest {
  protected:
@@ -315,6 +320,102 @@ TEST_F(CanvasViewTest, AnOpenFolderBlursAndDimsItsPage) {
   // The other page stays sharp.
   const QRectF other = *v.tileArt("tile/page-1/e");
   EXPECT_EQ(at(open, other.center()), at(sharp, other.center()));
+}
+
+TEST(TileAccessActions, WhatEachKindOffers) {
+  using A = TileAccessAction;
+  const struct {
+    HomeItem item;
+    std::vector<A> actions;
+  } cases[] = {
+      {app("a"), {A::moveToPage, A::moveToFolder, A::sendToBank, A::sendToLibrary}},
+      {webClip("w"), {A::moveToPage, A::moveToFolder, A::sendToBank}},
+      {folder("f", {{app("x")}}), {A::moveToPage, A::sendToBank}},
+      {widget("g"), {A::moveToPage, A::sendToBank}},
+      {testing::unknownItem("u"), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tileAccessActions(c.item), c.actions) << c.item.id;
+}
+
+QAccessibleInterface* findNamed(QAccessibleInterface* in, const QString& name) {
+  if (!in) return nullptr;
+  if (in->text(QAccessible::Name) == name) return in;
+  for (int i = 0; i < in->childCount(); ++i)
+    if (QAccessibleInterface* found = findNamed(in->child(i), name)) return found;
+  return nullptr;
+}
+
+TEST_F(CanvasViewTest, TilesAndPagesSpeakThroughAccessibility) {
+  AppModel& m = holding(Layout{{app("d")}, {{app("a"), folder("f", {{app("x")}}), testing::unknownItem("u")}, {app("e")}}, {}});
+  CanvasView& v = canvas();
+  QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&v);
+  ASSERT_TRUE(root);
+  // One group per phone, named by its page, holding the phone's tiles and its dock.
+  ASSERT_GE(root->childCount(), 2);
+  QAccessibleInterface* first = root->child(0);
+  EXPECT_EQ(first->role(), QAccessible::Grouping);
+  EXPECT_EQ(first->text(QAccessible::Name), catalogue::pageTitle(1));
+  EXPECT_EQ(first->childCount(), 4);
+  EXPECT_EQ(first->child(0)->parent(), first);
+  EXPECT_EQ(first->indexOfChild(first->child(2)), 2);
+  // The second phone's dock is a copy: hidden with its tile.
+  EXPECT_EQ(root->child(1)->text(QAccessible::Name), catalogue::pageTitle(2));
+  EXPECT_EQ(root->child(1)->childCount(), 1);
+
+  const QString labelA = QString::fromStdString(m.accessibilityLabel(ItemID("a")));
+  QAccessibleInterface* a = findNamed(root, labelA);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->role(), QAccessible::Button);
+  const QRect art = v.stageToWidget(*v.tileBounds("tile/page-0/a")).toAlignedRect();
+  EXPECT_EQ(a->rect(), QRect(v.mapToGlobal(art.topLeft()), art.size()));
+  QAccessibleActionInterface* actions = a->actionInterface();
+  ASSERT_TRUE(actions);
+  EXPECT_EQ(actions->actionNames(),
+            (QStringList{QAccessibleActionInterface::pressAction(), catalogue::text("action.moveToPage"),
+                         catalogue::text("action.moveToFolder"), catalogue::text("action.sendToBank"),
+                         catalogue::text("action.sendToLibrary")}));
+  // Press selects the item alone and anchors there; a running drag ends first.
+  m.setSelection({ItemID("e")});
+  m.liftItem(ItemID("e"));
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_FALSE(m.isDragging());
+  EXPECT_EQ(m.selection(), std::set<ItemID>{ItemID("a")});
+  EXPECT_EQ(m.anchor(), ItemID("a"));
+  EXPECT_TRUE(a->state().selected);
+  // Named actions act on the item alone, whatever else is selected.
+  m.setSelection({ItemID("a"), ItemID("e")});
+  actions->doAction(catalogue::text("action.moveToPage"));
+  ASSERT_TRUE(m.moveRequest());
+  EXPECT_EQ(m.moveRequest()->items, std::vector<ItemID>{ItemID("a")});
+  EXPECT_FALSE(m.moveRequest()->toFolder);
+  actions->doAction(catalogue::text("action.sendToBank"));
+  const auto inPage = [&](const char* id) {
+    const auto slot = m.draft()->slot(ItemID(id));
+    return slot && std::holds_alternative<container::PageAt>(slot->container);
+  };
+  EXPECT_FALSE(inPage("a"));
+  EXPECT_TRUE(inPage("e"));
+
+  // A locked item explains itself and offers only the press.
+  QAccessibleInterface* locked = findNamed(root, QString::fromStdString(m.accessibilityLabel(ItemID("u"))));
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(locked->text(QAccessible::Description), catalogue::text("tile.unknown"));
+  EXPECT_EQ(locked->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+
+  // Focus: step buttons and thumbnails are buttons that show their page.
+  m.setStageMode(StageMode::focus);
+  QAccessibleInterface* next = findNamed(root, catalogue::text("stage.nextPage"));
+  QAccessibleInterface* previous = findNamed(root, catalogue::text("stage.previousPage"));
+  ASSERT_TRUE(next && previous);
+  EXPECT_TRUE(previous->state().disabled);
+  next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(m.focusedPage(), 1);
+  // The first thumbnail follows the shown phone's group, the step buttons and the other thumbnail.
+  QAccessibleInterface* thumb = root->child(root->childCount() - 2);
+  EXPECT_EQ(thumb->role(), QAccessible::Button);
+  EXPECT_EQ(thumb->text(QAccessible::Name), catalogue::pageTitle(1));
+  thumb->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(m.focusedPage(), 0);
 }
 
 TEST_F(CanvasViewTest, LeavingTilesDropTheirFrames) {
