@@ -120,7 +120,6 @@ ReviewButton::ReviewButton(AppModel& model, QWidget* parent, AnimationDriver& dr
     : ChromeButton(AppButtonKind::primary, {}, parent), model_(model), scale_(driver, 1) {
   scale_.setOnChange([this] { applyScale(); });
   setObjectName(QStringLiteral("review"));
-  setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
   hadChanges_ = reviewState(model).hasChanges;  // shown with changes already present: no pop
   refresh();
   connect(&model, &AppModel::derivedChanged, this, &ReviewButton::refresh);
@@ -134,6 +133,7 @@ void ReviewButton::refresh() {
   const ReviewState state = reviewState(model_);
   setSymbol(state.hasChanges ? "checkmark.circle.fill" : "");
   setText(state.hasChanges ? catalogue::reviewButtonTitle(state.changeCount) : catalogue::text("toolbar.review"));
+  setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));  // after setText, which resets it to the text's mnemonic
   setEnabled(state.hasChanges);
   const QString detail = state.hasChanges ? catalogue::text("cmd.review.detail") : catalogue::text("review.moveFirst");
   setToolTip(state.hasChanges ? catalogue::helpWithShortcut(detail, QStringLiteral("⌘↩")) : detail);

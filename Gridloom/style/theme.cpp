@@ -21,8 +21,9 @@ QColor AdaptiveColor::resolve(ColorScheme scheme) const {
   return c;
 }
 
-QColor whiteAt(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
-QColor blackAt(double opacity) { return QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity)); }
+// Opacities often come from springs, which overshoot their rest values a little: keep them in range.
+QColor whiteAt(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(std::clamp(opacity, 0.0, 1.0))); }
+QColor blackAt(double opacity) { return QColor::fromRgbF(0, 0, 0, static_cast<float>(std::clamp(opacity, 0.0, 1.0))); }
 QColor greyLevel(double level) {
   const auto l = static_cast<float>(level);
   return QColor::fromRgbF(l, l, l);

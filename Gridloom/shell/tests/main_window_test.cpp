@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QApplication>
 #include <QMenuBar>
+#include <QTest>
 #include <qcoro/qcorotask.h>
 
 #include "Gridloom/flows/review_panel.h"
@@ -42,7 +44,13 @@ TEST(MainWindow, TitledAtItsSizeWithFileEditViewMenus) {
   EXPECT_LT(centre.lightness(), 128);
 
   // The editor lays the apply sheet over the whole window while reviewing: dark, whatever the appearance.
+  // Ctrl+Return (Command-Return) opens the review from anywhere in the editor.
   ASSERT_TRUE(model->applyEdits({edit::MovePage{0, 1}}));
+  QApplication::setActiveWindow(&window);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Return,
+                  Qt::ControlModifier);
+  // A button's shortcut clicks it the way a press does, which finishes on Qt's own short timer.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model->showReview(); }, 2000));
   model->setShowReview(true);
   const QImage review = window.grab().toImage();
   review.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("main_window_review.png"));
