@@ -20,6 +20,7 @@
 #include "Gridloom/style/iphone_view.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/style/text_drawing.h"
 
 namespace gridloom {
 
@@ -30,6 +31,9 @@ constexpr int kCentredWrap = Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop;
 QSizeF wrapped(const QFont& f, const QString& text, double maxWidth, int flags = kCentredWrap) {
   return QFontMetricsF(f).boundingRect(QRectF(0, 0, std::max(1.0, maxWidth), 1e6), flags, text).size();
 }
+
+// Points added between the lines of the card's explanation.
+constexpr double kBodySpacing = 2;
 
 QFont cardTitleFont() {
   QFont f = gridloom::font(Theme::title);
@@ -101,7 +105,8 @@ ConnectLayout connectLayout(const QSizeF& size, const ConnectPresentation& shown
   const QSizeF title = wrapped(titleF, shown.title, inner - 38);
   const double headerH = std::max(30.0, title.height());
   const double noServiceH = shown.noService ? wrapped(gridloom::font(Theme::bodyMedium), catalogue::text("connect.noService"), inner).height() : 0;
-  const QSizeF body = wrapped(gridloom::font(Theme::body), shown.body, std::min(460.0, inner));
+  const double bodyW = std::min(460.0, inner);
+  const double bodyH = spacedTextHeight(shown.body, gridloom::font(Theme::body), bodyW, kBodySpacing);
   QSizeF readSize = chromeButtonSize(ControlLabel{catalogue::text("connect.read"), {}}, ButtonSizeClass::large);
   QSizeF status = shown.status ? capsuleSize(*shown.status, 6) : QSizeF();
   const QSizeF waiting = capsuleSize(catalogue::text("connect.waiting"), 8);
@@ -111,7 +116,7 @@ ConnectLayout connectLayout(const QSizeF& size, const ConnectPresentation& shown
   const double errorH = shown.error ? wrapped(gridloom::font(Theme::callout), *shown.error, inner).height() : 0;
   std::vector<double> parts{headerH};
   if (shown.noService) parts.push_back(noServiceH);
-  parts.push_back(body.height());
+  parts.push_back(bodyH);
   if (actionH > 0) parts.push_back(actionH);
   if (shown.error) parts.push_back(errorH);
   double cardH = 40 + 12 * (parts.size() - 1);
@@ -156,8 +161,8 @@ ConnectLayout connectLayout(const QSizeF& size, const ConnectPresentation& shown
     l.noService = QRectF(cx - inner / 2, cy, inner, noServiceH);
     cy += noServiceH + 12;
   }
-  l.body = QRectF(cx - body.width() / 2, cy, body.width(), body.height());
-  cy += body.height() + 12;
+  l.body = QRectF(cx - bodyW / 2, cy, bodyW, bodyH);
+  cy += bodyH + 12;
   if (shown.action == ConnectAction::readRow) {
     const double rw = readSize.width() + (shown.status ? 12 + status.width() : 0);
     const double top = cy + 4;
@@ -406,8 +411,8 @@ void ConnectView::paintCardContents(QPainter& q, const ConnectLayout& l, const C
     q.setFont(gridloom::font(Theme::bodyMedium));
     q.drawText(l.noService, kCentredWrap, catalogue::text("connect.noService"));
   }
-  q.setFont(gridloom::font(Theme::body));
-  q.drawText(l.body, kCentredWrap, shown.body);
+  drawSpacedText(&q, l.body.topLeft(), shown.body, gridloom::font(Theme::body), l.body.width(), kBodySpacing,
+                 Qt::AlignHCenter);
   auto capsule = [&](const QRectF& r, const QString& text, double spacing) {
     const RoundedShape shape = RoundedShape::capsule(r);
     q.fillPath(shape.path(), Theme::surfaceMuted.resolve(s));

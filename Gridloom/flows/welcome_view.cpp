@@ -4,7 +4,6 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTextLayout>
 #include <algorithm>
 
 #include "Gridloom/flows/sample_art.h"
@@ -18,6 +17,7 @@
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/style/text_drawing.h"
 
 namespace gridloom {
 
@@ -27,31 +27,6 @@ constexpr double kPad = 16;
 constexpr double kTile = 36;
 constexpr double kGap = 14;
 constexpr double kChevron = 12;
-
-// Wrapped text with `spacing` points added between its lines (the texts' line spacing); lays it out at `width` and,
-// given a painter, draws it from `topLeft`. Returns the height it takes.
-double spacedText(QPainter* painter, const QPointF& topLeft, const QFont& f, const QString& text, double width,
-                  double spacing) {
-  QTextLayout layout(text, f, painter ? painter->device() : nullptr);
-  QTextOption option(Qt::AlignLeft);
-  option.setWrapMode(QTextOption::WordWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  double y = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    if (y > 0) y += spacing;
-    line.setLineWidth(std::max(1.0, width));
-    line.setPosition(QPointF(0, y));
-    y += line.height();
-  }
-  layout.endLayout();
-  if (painter) layout.draw(painter, topLeft);
-  return y;
-}
-
-double wrappedHeight(const QFont& f, const QString& text, double width, double spacing = 0) {
-  return spacedText(nullptr, {}, f, text, width, spacing);
-}
 
 // Line spacing of the welcome texts.
 constexpr double kTitleSpacing = 1;
@@ -70,8 +45,8 @@ QFont titleFont() {
 
 double choiceButtonHeight(const ChoiceButtonLook& look, double width) {
   const double w = choiceTextWidth(width);
-  const double texts = wrappedHeight(gridloom::font(Theme::headline), look.title, w) + 3 +
-                       wrappedHeight(gridloom::font(Theme::callout), look.detail, w, kDetailSpacing);
+  const double texts = spacedTextHeight(look.title, gridloom::font(Theme::headline), w, 0) + 3 +
+                       spacedTextHeight(look.detail, gridloom::font(Theme::callout), w, kDetailSpacing);
   return std::ceil(2 * kPad + std::max(kTile, texts));
 }
 
@@ -128,14 +103,14 @@ void drawChoiceButton(QPainter& p, const QRectF& rect, const ChoiceButtonLook& l
   const double textWidth = choiceTextWidth(rect.width());
   const QFont titleF = gridloom::font(Theme::headline);
   const QFont detailF = gridloom::font(Theme::callout);
-  const double titleH = wrappedHeight(titleF, look.title, textWidth);
-  const double detailH = wrappedHeight(detailF, look.detail, textWidth, kDetailSpacing);
+  const double titleH = spacedTextHeight(look.title, titleF, textWidth, 0);
+  const double detailH = spacedTextHeight(look.detail, detailF, textWidth, kDetailSpacing);
   const double top = content.center().y() - (titleH + 3 + detailH) / 2;
   const double left = tile.right() + kGap;
   p.setPen(look.prominent ? QColor(Qt::white) : Theme::ink.resolve(scheme));
-  spacedText(&p, QPointF(left, top), titleF, look.title, textWidth, 0);
+  drawSpacedText(&p, QPointF(left, top), look.title, titleF, textWidth, 0);
   p.setPen(look.prominent ? whiteAt(0.86) : Theme::inkSecondary.resolve(scheme));
-  spacedText(&p, QPointF(left, top + titleH + 3), detailF, look.detail, textWidth, kDetailSpacing);
+  drawSpacedText(&p, QPointF(left, top + titleH + 3), look.detail, detailF, textWidth, kDetailSpacing);
 
   const QColor chevron = look.prominent ? whiteAt(0.85) : Theme::inkTertiary.resolve(scheme);
   const QSizeF chev = symbolSize("chevron.right", kChevron);
@@ -204,8 +179,9 @@ WelcomeLayout welcomeLayout(const QSizeF& size) {
   WelcomeLayout l;
   const double half = size.width() / 2;
   const double width = std::max(1.0, std::min(424.0, half - 64));
-  const double titleH = wrappedHeight(titleFont(), catalogue::text("welcome.title"), width, kTitleSpacing);
-  const double bodyH = wrappedHeight(gridloom::font(Theme::bodyLarge), catalogue::text("welcome.body"), width, kBodySpacing);
+  const double titleH = spacedTextHeight(catalogue::text("welcome.title"), titleFont(), width, kTitleSpacing);
+  const double bodyH = spacedTextHeight(catalogue::text("welcome.body"), gridloom::font(Theme::bodyLarge), width,
+                                        kBodySpacing);
   const ChoiceButtonLook connect{"cable.connector", catalogue::text("welcome.connect"),
                                  catalogue::text("welcome.connect.detail"), true};
   const ChoiceButtonLook sample{"iphone", catalogue::text("welcome.trySample"), catalogue::text("welcome.trySample.detail"),
@@ -213,7 +189,8 @@ WelcomeLayout welcomeLayout(const QSizeF& size) {
   const double connectH = choiceButtonHeight(connect, width);
   const double sampleH = choiceButtonHeight(sample, width);
   const double noteLeft = symbolSize("lock.fill", 11).width() + 6;
-  const double noteH = wrappedHeight(gridloom::font(Theme::caption), catalogue::text("welcome.footnote"), width - noteLeft);
+  const double noteH = spacedTextHeight(catalogue::text("welcome.footnote"), gridloom::font(Theme::caption),
+                                        width - noteLeft, 0);
   const double height = 66 + 16 + titleH + 12 + bodyH + 24 + connectH + 12 + sampleH + 24 + 2 + noteH;
   const double left = (half - width) / 2;
   double y = (size.height() - height) / 2;
@@ -278,14 +255,14 @@ void WelcomeView::paintEvent(QPaintEvent*) {
   p.restore();
 
   p.setPen(Theme::ink.resolve(s));
-  spacedText(&p, l.title.topLeft(), titleFont(), catalogue::text("welcome.title"), l.title.width(), kTitleSpacing);
+  drawSpacedText(&p, l.title.topLeft(), catalogue::text("welcome.title"), titleFont(), l.title.width(), kTitleSpacing);
   p.setPen(Theme::inkSecondary.resolve(s));
-  spacedText(&p, l.body.topLeft(), gridloom::font(Theme::bodyLarge), catalogue::text("welcome.body"), l.body.width(),
-             kBodySpacing);
+  drawSpacedText(&p, l.body.topLeft(), catalogue::text("welcome.body"), gridloom::font(Theme::bodyLarge),
+                 l.body.width(), kBodySpacing);
   drawSymbol(p, "lock.fill", l.footnoteSymbol, Theme::inkSecondary.resolve(s), FontWeight::medium,
              SymbolRendering::hierarchical);
-  spacedText(&p, l.footnote.topLeft(), gridloom::font(Theme::caption), catalogue::text("welcome.footnote"),
-             l.footnote.width(), 0);
+  drawSpacedText(&p, l.footnote.topLeft(), catalogue::text("welcome.footnote"), gridloom::font(Theme::caption),
+                 l.footnote.width(), 0);
 
   drawWelcomeIllustration(p, l.illustration, geometry_, sampleArtList(), s);
 }

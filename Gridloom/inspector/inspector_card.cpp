@@ -2,12 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTextLayout>
 #include <cmath>
 #include <QVBoxLayout>
 
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/style/text_drawing.h"
 
 namespace gridloom {
 
@@ -36,40 +36,18 @@ class SpacedLabel : public WrappingLabel {
   SpacedLabel(double spacing, QWidget* parent) : WrappingLabel(parent), spacing_(spacing) {}
   int heightForWidth(int width) const override {
     const QMargins m = contentsMargins();
-    return int(std::ceil(layOut(nullptr, width - m.left() - m.right()))) + m.top() + m.bottom();
+    const double h = spacedTextHeight(text(), font(), width - m.left() - m.right(), spacing_);
+    return int(std::ceil(h)) + m.top() + m.bottom();
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
-    p.translate(contentsRect().topLeft());
-    layOut(&p, contentsRect().width());
+    drawSpacedText(&p, contentsRect().topLeft(), text(), font(), contentsRect().width(), spacing_, alignment());
   }
 
  private:
-  // Breaks the text into lines at `width`; draws them when given a painter. Returns the height used.
-  double layOut(QPainter* painter, int width) const {
-    QTextLayout layout(text(), font());
-    QTextOption option(alignment());
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = 0;
-    bool first = true;
-    while (true) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      if (!first) y += spacing_;
-      first = false;
-      line.setLineWidth(std::max(1, width));
-      line.setPosition(QPointF(0, y));
-      y += line.height();
-    }
-    layout.endLayout();
-    if (painter) layout.draw(painter, QPointF(0, 0));
-    return y;
-  }
   double spacing_;
 };
 

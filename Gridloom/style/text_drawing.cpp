@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace gridloom {
@@ -71,6 +72,29 @@ void drawTextCentred(QPainter& painter, const QPointF& centre, const QString& te
   const double w = textWidth(painter, text, font, monospacedDigits);
   const double baseline = centre.y() + (fm.ascent() - fm.descent()) / 2;
   drawTextRun(painter, QPointF(centre.x() - w / 2, baseline), text, font, monospacedDigits);
+}
+
+double drawSpacedText(QPainter* painter, const QPointF& topLeft, const QString& text, const QFont& font, double width,
+                      double spacing, Qt::Alignment alignment) {
+  QTextLayout layout(text, font, painter ? painter->device() : nullptr);
+  QTextOption option(alignment);
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    if (y > 0) y += spacing;
+    line.setLineWidth(std::max(1.0, width));
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+  if (painter) layout.draw(painter, topLeft);
+  return y;
+}
+
+double spacedTextHeight(const QString& text, const QFont& font, double width, double spacing) {
+  return drawSpacedText(nullptr, {}, text, font, width, spacing);
 }
 
 }  // namespace gridloom
