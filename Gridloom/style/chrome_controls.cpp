@@ -64,7 +64,8 @@ void drawLabel(QPainter& p, const QRectF& rect, const ControlLabel& label, const
   const QFont f = font(token, p.device());
   double w = labelWidth(label, f, token.size, p.device());
   if (label.roll.active())
-    w += rollingTextWidth(p, label.title, label.roll, f, false) - QFontMetricsF(f, p.device()).horizontalAdvance(label.title);
+    w += rollingTextWidth(p, label.title, label.roll, f, false) -
+         QFontMetricsF(f, p.device()).horizontalAdvance(label.title);
   double x = rect.center().x() - w / 2;
   if (!label.symbol.empty()) {
     const QSizeF s = symbolSize(label.symbol, token.size);

@@ -80,7 +80,8 @@ void RollingFigure::show(const QString& text, double key) {
   shown_ = std::pair{key, text};
 }
 
-NumericText::NumericText(const QString& text, QWidget* parent, AnimationDriver& driver) : QLabel(parent), roll_(driver) {
+NumericText::NumericText(const QString& text, QWidget* parent, AnimationDriver& driver)
+    : QLabel(parent), roll_(driver) {
   setTextFormat(Qt::PlainText);
   setText(text);
   roll_.setOnChange([this] {
