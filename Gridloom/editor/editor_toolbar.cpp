@@ -117,8 +117,9 @@ QString SampleDevicePicker::helpText() const {
 // ---- ReviewButton --------------------------------------------------------------------------------------------------
 
 ReviewButton::ReviewButton(AppModel& model, QWidget* parent, AnimationDriver& driver)
-    : ChromeButton(AppButtonKind::primary, {}, parent), model_(model), scale_(driver, 1) {
+    : ChromeButton(AppButtonKind::primary, {}, parent), model_(model), scale_(driver, 1), title_(driver) {
   scale_.setOnChange([this] { applyScale(); });
+  title_.setOnChange([this] { update(); });
   setObjectName(QStringLiteral("review"));
   hadChanges_ = reviewState(model).hasChanges;  // shown with changes already present: no pop
   refresh();
@@ -133,6 +134,7 @@ void ReviewButton::refresh() {
   const ReviewState state = reviewState(model_);
   setSymbol(state.hasChanges ? "checkmark.circle.fill" : "");
   setText(state.hasChanges ? catalogue::reviewButtonTitle(state.changeCount) : catalogue::text("toolbar.review"));
+  title_.show(text(), state.hasChanges ? double(state.changeCount) : 0);
   setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));  // after setText, which resets it to the text's mnemonic
   setEnabled(state.hasChanges);
   const QString detail = state.hasChanges ? catalogue::text("cmd.review.detail") : catalogue::text("review.moveFirst");
@@ -151,6 +153,12 @@ void ReviewButton::refresh() {
   hadChanges_ = state.hasChanges;
   updateGeometry();
   update();
+}
+
+ControlLabel ReviewButton::drawnLabel() const {
+  ControlLabel label = ChromeButton::drawnLabel();
+  label.roll = title_.state();
+  return label;
 }
 
 void ReviewButton::applyScale() {

@@ -30,6 +30,11 @@ class ReviewButton : public ChromeButton {
   bool popping() const { return pop_; }
   double popScale() const { return scale_.value(); }
   void refresh();
+  // The title's figure as drawn now (rolling while the change count moves).
+  TextRoll titleRoll() const { return title_.state(); }
+
+ protected:
+  ControlLabel drawnLabel() const override;
 
  private:
   void applyScale();
@@ -37,6 +42,7 @@ class ReviewButton : public ChromeButton {
   bool hadChanges_ = false;
   bool pop_ = false;
   AnimatedValue scale_;
+  RollingFigure title_;
 };
 
 class EditorToolbar : public QWidget {

@@ -52,7 +52,8 @@ QSizeF countPillSize(std::int64_t count) {
   return {std::max(22.0, w), 19};
 }
 
-void drawCountPill(QPainter& painter, const QRectF& rect, std::int64_t count, bool highlighted, ColorScheme scheme) {
+void drawCountPill(QPainter& painter, const QRectF& rect, std::int64_t count, bool highlighted, ColorScheme scheme,
+                   const TextRoll& roll) {
   const RoundedShape shape = RoundedShape::capsule(rect);
   painter.fillPath(shape.path(), highlighted ? Theme::warning.resolve(scheme) : Theme::surfaceMuted.resolve(scheme));
   if (!highlighted) {
@@ -61,8 +62,21 @@ void drawCountPill(QPainter& painter, const QRectF& rect, std::int64_t count, bo
   }
   FontToken token = Theme::captionMedium;
   token.monospacedDigits = true;
-  drawLine(painter, rect, QLocale().toString(qlonglong(count)), token,
-           highlighted ? QColor(Qt::white) : Theme::inkSecondary.resolve(scheme), Qt::AlignHCenter);
+  const QString text = QLocale().toString(qlonglong(count));
+  const QColor colour = highlighted ? QColor(Qt::white) : Theme::inkSecondary.resolve(scheme);
+  if (!roll.active()) {
+    drawLine(painter, rect, text, token, colour, Qt::AlignHCenter);
+    return;
+  }
+  const QFont f = font(token, painter.device());
+  const QFontMetricsF m(f, painter.device());
+  const double width = rollingTextWidth(painter, text, roll, f, true);
+  painter.save();
+  painter.setPen(colour);
+  painter.setClipPath(shape.path(), Qt::IntersectClip);  // the leaving and arriving digits stay inside the capsule
+  drawRollingText(painter, QPointF(rect.center().x() - width / 2, rect.center().y() + (m.ascent() - m.descent()) / 2),
+                  text, roll, f, true);
+  painter.restore();
 }
 
 void drawDashedCard(QPainter& painter, const QRectF& rect, bool hot, double mutedOpacity, ColorScheme scheme) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "Gridloom/style/numeric_text.h"
 #include "Gridloom/style/theme.h"
 
 namespace gridloom {
@@ -34,7 +35,9 @@ void drawSymbolAt(QPainter& painter, const QRectF& rect, std::string_view symbol
 void drawSymbolBadge(QPainter& painter, const QRectF& rect, std::string_view symbol, const QColor& tint);
 // The count pill: white on warning when highlighted, else secondary ink on the muted fill with a hairline.
 QSizeF countPillSize(std::int64_t count);
-void drawCountPill(QPainter& painter, const QRectF& rect, std::int64_t count, bool highlighted, ColorScheme scheme);
+// The count's figure rolls from `roll.from` while the roll is active.
+void drawCountPill(QPainter& painter, const QRectF& rect, std::int64_t count, bool highlighted, ColorScheme scheme,
+                   const TextRoll& roll = {});
 // The dashed inner border of an empty card.
 void drawDashedCard(QPainter& painter, const QRectF& rect, bool hot, double mutedOpacity, ColorScheme scheme);
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -231,7 +232,10 @@ ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks,
       registry_(registry),
       hooks_(std::move(hooks)),
       icons_(model),
-      drawerIn_(driver, model.drawerExpanded(), [this] { placeDrawer(); }) {
+      drawerIn_(driver, model.drawerExpanded(), [this] { placeDrawer(); }),
+      bankCount_(driver),
+      libraryCount_(driver) {
+  for (RollingFigure* figure : {&bankCount_, &libraryCount_}) figure->setOnChange([this] { update(); });
   setObjectName(QStringLiteral("shelf"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   search_ = new QLineEdit(this);
@@ -407,6 +411,10 @@ QRectF ShelfView::libraryCardRect() const {
 }
 
 void ShelfView::rebuild() {
+  const std::int64_t banked = model_.draft() ? std::int64_t(model_.draft()->bank.size()) : 0;
+  const std::int64_t unplaced = std::int64_t(model_.libraryApps().size());
+  bankCount_.show(QLocale().toString(qlonglong(banked)), double(banked));
+  libraryCount_.show(QLocale().toString(qlonglong(unplaced)), double(unplaced));
   const bool open = model_.drawerExpanded();
   search_->setVisible(open);
   styleSearchField();
@@ -537,7 +545,7 @@ void ShelfView::paintEvent(QPaintEvent*) {
   const QSizeF bankPill = countPillSize(std::int64_t(bank.size()));
   const QRectF pill(bankRect.right() - 8 - bankPill.width(), bankRect.center().y() - bankPill.height() / 2,
                     bankPill.width(), bankPill.height());
-  drawCountPill(p, pill, std::int64_t(bank.size()), !bank.empty(), scheme);
+  drawCountPill(p, pill, std::int64_t(bank.size()), !bank.empty(), scheme, bankCount_.state());
   double textRight = pill.left() - 10;
   if (!bank.empty() && !model_.drawerExpanded()) {
     const int previews = std::min<int>(int(bank.size()), kPreviewCount);
@@ -564,7 +572,7 @@ void ShelfView::paintEvent(QPaintEvent*) {
   const QSizeF libPill = countPillSize(unplaced);
   const QRectF lpill(lib.right() - 8 - libPill.width(), lib.center().y() - libPill.height() / 2, libPill.width(),
                      libPill.height());
-  drawCountPill(p, lpill, unplaced, false, scheme);
+  drawCountPill(p, lpill, unplaced, false, scheme, libraryCount_.state());
   const double lText = lib.left() + 8 + 30 + 10;
   drawLine(p, QRectF(lText, lib.center().y() - 17, lpill.left() - 10 - lText, 17), catalogue::text("shelf.library"),
            Theme::headline, Theme::ink.resolve(scheme));

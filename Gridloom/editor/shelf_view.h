@@ -66,6 +66,9 @@ class ShelfView : public QWidget {
   std::vector<LibraryFilter> libraryFilters() const;
   std::vector<InstalledApp> libraryItems() const;
   QSize sizeHint() const override;
+  // The count pills' figures as drawn now.
+  TextRoll bankCountRoll() const { return bankCount_.state(); }
+  TextRoll libraryCountRoll() const { return libraryCount_.state(); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -99,6 +102,7 @@ class ShelfView : public QWidget {
   FrameKey bankCardKey_ = newFrameKey(), libraryCardKey_ = newFrameKey();
   FrameKey bankColumnKey_ = newFrameKey(), libraryColumnKey_ = newFrameKey();
   Presence drawerIn_;
+  RollingFigure bankCount_, libraryCount_;
 };
 
 }  // namespace gridloom

@@ -8,7 +8,7 @@
 
 #include "Gridloom/inspector/inspector_card.h"
 #include "Gridloom/inspector/inspector_pane.h"
-#include "Gridloom/inspector/numeric_text.h"
+#include "Gridloom/style/numeric_text.h"
 #include "Gridloom/inspector/swipes_overview.h"
 
 namespace gridloom {

@@ -62,7 +62,10 @@ double labelWidth(const ControlLabel& label, const QFont& font, double fontSize,
 void drawLabel(QPainter& p, const QRectF& rect, const ControlLabel& label, const FontToken& token,
                const QColor& colour) {
   const QFont f = font(token, p.device());
-  const double w = labelWidth(label, f, token.size, p.device());
+  double w = labelWidth(label, f, token.size, p.device());
+  if (label.roll.active())
+    w += rollingTextWidth(p, label.title, label.roll, f, false) -
+         QFontMetricsF(f, p.device()).horizontalAdvance(label.title);
   double x = rect.center().x() - w / 2;
   if (!label.symbol.empty()) {
     const QSizeF s = symbolSize(label.symbol, token.size);
@@ -74,7 +77,11 @@ void drawLabel(QPainter& p, const QRectF& rect, const ControlLabel& label, const
     const QFontMetricsF fm(f, p.device());
     p.save();
     p.setPen(colour);
-    drawPlainText(p, QPointF(x, rect.center().y() + (fm.ascent() - fm.descent()) / 2), label.title, f);
+    const QPointF origin(x, rect.center().y() + (fm.ascent() - fm.descent()) / 2);
+    if (label.roll.active())
+      drawRollingText(p, origin, label.title, label.roll, f, false);
+    else
+      drawPlainText(p, origin, label.title, f);
     p.restore();
   }
 }
@@ -468,7 +475,7 @@ QSize ChromeButton::sizeHint() const {
 
 void ChromeButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  drawChromeButton(p, capsuleRect(this), {text(), symbol_}, kind_, buttonSizeClass(controlSize_), drawnState(),
+  drawChromeButton(p, capsuleRect(this), drawnLabel(), kind_, buttonSizeClass(controlSize_), drawnState(),
                    scheme());
   if (hasFocus()) {
     p.setRenderHint(QPainter::Antialiasing);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Gridloom/style/animation_driver.h"
+#include "Gridloom/style/numeric_text.h"
 #include "Gridloom/style/theme.h"
 
 class QPainter;
@@ -42,6 +43,7 @@ ButtonMetrics buttonMetrics(ButtonSizeClass sizeClass) noexcept;
 struct ControlLabel {
   QString title;
   std::string symbol;  // a symbol name; empty for none
+  TextRoll roll;       // the title rolling from an earlier one
   bool operator==(const ControlLabel&) const = default;
 };
 
@@ -157,6 +159,8 @@ class ChromeButton : public QAbstractButton {
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
+  // The label as drawn now; a button whose title rolls adds the roll.
+  virtual ControlLabel drawnLabel() const { return {text(), symbol_}; }
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;

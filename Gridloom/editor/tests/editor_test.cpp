@@ -472,6 +472,57 @@ TEST_F(EditorWidgetTest, ReviewButtonPops) {
   }
 }
 
+// The review button's count and the shelf's App Bank count roll on the view's driver: mid-roll the old figure is
+// still there beside the new one; with reduce motion the new figure stands at once.
+TEST_F(EditorWidgetTest, CountsRollOnTheirDriver) {
+  AppModel& m = sample();
+  QWidget host;
+  host.resize(260, 60);
+  ReviewButton button(m, &host, driver);
+  button.move(20, 14);
+  host.show();
+  m.movePage(0, 1);
+  scheduler->advance(std::chrono::milliseconds(180));
+  run(1.5);
+  const QString before = button.text();
+  ASSERT_FALSE(button.titleRoll().active());
+  m.movePage(1, 2);
+  ASSERT_NE(button.text(), before);
+  EXPECT_EQ(button.shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+  EXPECT_EQ(button.titleRoll().from, before);
+  run(0.08);
+  const TextRoll mid = button.titleRoll();
+  EXPECT_GT(mid.progress, 0.1);
+  EXPECT_LT(mid.progress, 0.9);
+  button.adjustSize();
+  renderAt2x(host, QStringLiteral("review_button_roll.png"));
+  run(1.5);
+  EXPECT_FALSE(button.titleRoll().active());
+
+  auto editor = openEditor();
+  ShelfView* shelf = editor->content()->shelf();
+  const auto& page = m.draft()->pages.back();
+  m.moveItems({page[0].id}, container::Bank{});
+  EXPECT_EQ(shelf->bankCountRoll().from, QStringLiteral("0"));
+  EXPECT_TRUE(shelf->bankCountRoll().grew);
+  run(0.08);
+  EXPECT_GT(shelf->bankCountRoll().progress, 0.1);
+  EXPECT_LT(shelf->bankCountRoll().progress, 0.9);
+  QImage strip(shelf->size() * 2, QImage::Format_ARGB32_Premultiplied);
+  strip.setDevicePixelRatio(2);
+  strip.fill(Qt::transparent);
+  shelf->render(&strip);
+  strip.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("shelf_count_roll.png")));
+  run(1.5);
+  EXPECT_FALSE(shelf->bankCountRoll().active());
+
+  qputenv("GRIDLOOM_REDUCE_MOTION", "1");
+  m.moveItems({m.draft()->pages.back()[0].id}, container::Bank{});
+  EXPECT_FALSE(shelf->bankCountRoll().active());
+  m.movePage(0, 1);
+  EXPECT_FALSE(button.titleRoll().active());
+}
+
 // The stage's top band: the Organise gallery slides in while shown, else the suggestions tray while proposals wait.
 TEST_F(EditorWidgetTest, GalleryAndTrayAboveTheStage) {
   AppModel& m = sample();

@@ -11,7 +11,7 @@
 #include "Gridloom/inspector/changes_pane.h"
 #include "Gridloom/inspector/history_pane.h"
 #include "Gridloom/inspector/inspector_card.h"
-#include "Gridloom/inspector/numeric_text.h"
+#include "Gridloom/style/numeric_text.h"
 #include "Gridloom/inspector/swipes_pane.h"
 #include "Gridloom/inspector/usage_pane.h"
 #include "Gridloom/model/tests/model_fixture.h"
