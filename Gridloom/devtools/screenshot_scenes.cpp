@@ -87,8 +87,10 @@ class PhoneColumnView : public QWidget {
     const QPointF centre = canvas_->stageToWidget(over->center()) + canvas_->pos() - carried_->pos() +
                            QPointF(size.width() * 0.3, -size.height() * 0.22);
     const ModelIconSource icons(model);
-    drawCarriedIcon(painter, DragVisual{*item, size, 1}, centre, CarriedLook{kLiftScale, 0, 1, 1}, icons,
-                    canvas_->drawContext(), &*model.draft());
+    DrawContext ctx;  // as the drag layer draws it
+    ctx.iconAppearance = model.iconAppearance();
+    drawCarriedIcon(painter, DragVisual{*item, size, 1}, centre, CarriedLook{kLiftScale, 0, 1, 1}, icons, ctx,
+                    &*model.draft());
   }
 
  private:
