@@ -12,9 +12,11 @@
 
 #include "Gridloom/canvas/canvas_overlays.h"
 #include "Gridloom/canvas/canvas_view.h"
+#include "Gridloom/canvas/drag_layer.h"
 #include "Gridloom/canvas/drop_registry.h"
 #include "Gridloom/canvas/stage_layout.h"
 #include "Gridloom/devtools/sample_models.h"
+#include "Gridloom/editor/painted_widget.h"
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/central_placeholder.h"
@@ -63,10 +65,33 @@ class PhoneColumnView : public QWidget {
     installCanvasOverlays(*canvas_, {});
     connect(canvas_, &CanvasView::framesChanged, this, [this] { place(); });
     if (page > 0) model.setScrollTarget("page-" + std::to_string(page));
+    carried_ = new PaintedWidget([this](QPainter& painter, const QRectF&, ColorScheme) { paintCarried(painter); },
+                                 this);
+    carried_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    carried_->setGeometry(rect());
+    carried_->raise();
   }
 
  protected:
   void showEvent(QShowEvent*) override { place(); }
+
+  // A lifted item has no picture of its own outside a real drag: the scene draws it as carried, lifted, a little
+  // up and right of the centre of what it hovers (the hovered tile, or the page's next free slot) so both stay visible.
+  void paintCarried(QPainter& painter) {
+    AppModel& model = canvas_->model();
+    if (model.dragIDs().empty() || !model.hoverTarget() || !model.draft()) return;
+    const HomeItem* item = model.draft()->item(model.dragIDs().front());
+    const std::optional<QRectF> over = hovered(*model.hoverTarget());
+    if (!item || !over) return;
+    const QSizeF size = iconSize(item->id);
+    const QPointF centre = canvas_->stageToWidget(over->center()) + canvas_->pos() - carried_->pos() +
+                           QPointF(size.width() * 0.3, -size.height() * 0.22);
+    const ModelIconSource icons(model);
+    DrawContext ctx;  // as the drag layer draws it
+    ctx.iconAppearance = model.iconAppearance();
+    drawCarriedIcon(painter, DragVisual{*item, size, 1}, centre, CarriedLook{kLiftScale, 0, 1, 1}, icons, ctx,
+                    &*model.draft());
+  }
 
  private:
   // Moves the canvas so that the column's phone sits at the view's top-left corner.
@@ -75,8 +100,33 @@ class PhoneColumnView : public QWidget {
       if (std::find(column.pages.begin(), column.pages.end(), page_) == column.pages.end()) continue;
       const QPointF at = canvas_->stageToWidget(column.phone.topLeft());
       canvas_->move(QPoint(kBleed, kBleed) - at.toPoint());
+      if (carried_) carried_->update();
       return;
     }
+  }
+
+  // The stage rectangle of what a drag target shows: the hovered tile's artwork or the page's next-slot marker.
+  std::optional<QRectF> hovered(const DropTarget& target) const {
+    const StageLayout& layout = canvas_->stageLayout();
+    if (const auto* on = std::get_if<drop_target::Item>(&target)) {
+      for (const TileLayout& tile : layout.tiles)
+        if (tile.id == on->id && tile.page == page_) return tile.art;
+      return std::nullopt;
+    }
+    for (const ColumnLayout& column : layout.columns)
+      for (const PageLayout& page : column.pageLayouts)
+        if (page.index == page_) return page.nextSlot ? *page.nextSlot : page.area;
+    return std::nullopt;
+  }
+
+  // The carried item's own artwork size where the stage shows it, else that of any app-sized tile.
+  QSizeF iconSize(const ItemID& id) const {
+    std::optional<QSizeF> any;
+    for (const TileLayout& tile : canvas_->stageLayout().tiles) {
+      if (tile.id == id) return tile.art.size();
+      if (!any && !tile.item.isWidget()) any = tile.art.size();
+    }
+    return any.value_or(QSizeF(60, 60));
   }
 
   // Room for the edge buttons and the shadow, which reach past the phone's body.
@@ -84,6 +134,7 @@ class PhoneColumnView : public QWidget {
   int page_;
   DropRegistry registry_;
   CanvasView* canvas_;
+  PaintedWidget* carried_ = nullptr;
 };
 
 // Phones on the window background with 40 points around them.
