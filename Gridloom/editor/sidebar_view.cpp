@@ -4,10 +4,8 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -23,6 +21,7 @@
 #include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/model_icon_source.h"
+#include "Gridloom/style/read_again_question.h"
 #include "Gridloom/style/shadow.h"
 
 namespace gridloom {
@@ -592,17 +591,7 @@ void SidebarView::resizeEvent(QResizeEvent*) {
 void SidebarView::readAgain() {
   // Read Again replaces unapplied changes: ask first when the draft differs from the layout as read.
   if (reviewState(model_).hasChanges) {
-    const bool confirmed = hooks_.confirmReadAgain ? hooks_.confirmReadAgain(this) : [&] {
-      QMessageBox box(QMessageBox::Question, catalogue::text("readAgain.confirm.title"),
-                      catalogue::text("readAgain.confirm.body"), QMessageBox::Cancel, this);
-      box.setTextFormat(Qt::PlainText);
-      QPushButton* read =
-          box.addButton(withoutMnemonics(catalogue::text("toolbar.readAgain")),
-                        QMessageBox::AcceptRole);
-      box.setDefaultButton(QMessageBox::Cancel);
-      box.exec();
-      return box.clickedButton() == read;
-    }();
+    const bool confirmed = hooks_.confirmReadAgain ? hooks_.confirmReadAgain(this) : askBeforeReadAgain(this);
     if (!confirmed) return;
   }
   model_.readLayout();

@@ -1,8 +1,6 @@
 #include "Gridloom/flows/apply_result.h"
 
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QShowEvent>
 
 #include "Gridloom/model/app_model.h"
@@ -10,6 +8,7 @@
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/mini_phone.h"
+#include "Gridloom/style/read_again_question.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
 
@@ -41,17 +40,6 @@ QFont lineFont(Line line) {
     case Line::body: return gridloom::font(Theme::bodyLarge);
     default: return gridloom::font(Theme::body);
   }
-}
-
-bool askBeforeReadAgain(QWidget* parent) {
-  QMessageBox box(QMessageBox::Question, catalogue::text("readAgain.confirm.title"),
-                  catalogue::text("readAgain.confirm.body"), QMessageBox::Cancel, parent);
-  box.setTextFormat(Qt::PlainText);
-  QPushButton* read = box.addButton(catalogue::text("toolbar.readAgain"), QMessageBox::AcceptRole);
-  box.setDefaultButton(QMessageBox::Cancel);
-  box.setWindowModality(Qt::WindowModal);
-  box.exec();
-  return box.clickedButton() == read;
 }
 
 }  // namespace

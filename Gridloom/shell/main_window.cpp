@@ -2,14 +2,13 @@
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QShowEvent>
 
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_commands.h"
 #include "Gridloom/shell/central_placeholder.h"
 #include "Gridloom/style/mnemonic_text.h"
+#include "Gridloom/style/read_again_question.h"
 #include "layout/brand.h"
 
 namespace gridloom {
@@ -38,16 +37,7 @@ MainWindow::MainWindow(AppModel& model, std::function<void()> openSettings, QWid
   commands_ = new AppCommands(model, edit, view, [this] { return confirmReadAgain(); }, this);
 }
 
-bool MainWindow::confirmReadAgain() {
-  QMessageBox box(QMessageBox::Question, catalogue::text("readAgain.confirm.title"),
-                  catalogue::text("readAgain.confirm.body"), QMessageBox::Cancel, this);
-  box.setTextFormat(Qt::PlainText);
-  QPushButton* read = box.addButton(withoutMnemonics(catalogue::text("toolbar.readAgain")), QMessageBox::AcceptRole);
-  box.setDefaultButton(QMessageBox::Cancel);
-  box.setWindowModality(Qt::WindowModal);
-  box.exec();
-  return box.clickedButton() == read;
-}
+bool MainWindow::confirmReadAgain() { return askBeforeReadAgain(this); }
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
