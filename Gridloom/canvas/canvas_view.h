@@ -83,6 +83,8 @@ class CanvasView : public QWidget {
 
   AppModel& model() const { return model_; }
   DropRegistry& registry() const { return registry_; }
+  // The driver of the canvas's animations; layers that animate run on it too.
+  AnimationDriver& animationDriver() const { return driver_; }
   const StageLayout& stageLayout() const { return layout_; }
   const PhoneGeometry& geometry() const { return geometry_; }
   const std::optional<HeatContext>& heatContext() const { return heat_; }

@@ -129,24 +129,63 @@ bool commitFolderName(AppModel& model, const ItemID& folder, const QString& type
 
 // ---- The layer ----------------------------------------------------------------------------------------------------
 
+struct FolderOverlay::TileNode {
+  explicit TileNode(AnimationDriver& d) : x(d), y(d), ring(d), scale(d, 1), target(d, 1) {}
+  TileLayout layout;            // at rest
+  AnimatedValue x, y;           // the artwork's top-left corner, stage space
+  AnimatedValue ring;           // selection ring width
+  AnimatedValue scale, target;  // the state scale and the targeted scale
+  TileState state;
+  TileStyle style;
+  bool styled = false;
+  QRectF reach;  // what it covered when last repainted
+
+  QPointF delta() const { return QPointF(x.value(), y.value()) - layout.art.topLeft(); }
+  QRectF art() const { return layout.art.translated(delta()); }
+  QRectF bounds() const { return layout.bounds().translated(delta()); }
+  QRectF paintReach() const {
+    const double m = tileReachMargin(style);
+    return bounds().adjusted(-m, -m, m, m);
+  }
+};
+
 FolderOverlay::FolderOverlay(CanvasView& canvas)
-    : OverlayLayer(canvas), model_(canvas.model()), registry_(canvas.registry()), icons_(canvas.model()) {
+    : OverlayLayer(canvas),
+      model_(canvas.model()),
+      registry_(canvas.registry()),
+      icons_(canvas.model()),
+      driver_(canvas.animationDriver()),
+      jiggleClock_(driver_) {
   AppModel* m = &model_;
   connect(m, &AppModel::openFolderChanged, this, [this] {
     resetEditing();
     sync();
   });
-  for (auto signal : {&AppModel::derivedChanged, &AppModel::hoverTargetChanged, &AppModel::selectionChanged,
-                      &AppModel::armedFolderTargetChanged, &AppModel::dragIDsChanged, &AppModel::landingIDsChanged})
+  for (auto signal : {&AppModel::derivedChanged, &AppModel::hoverTargetChanged, &AppModel::armedFolderTargetChanged,
+                      &AppModel::dragIDsChanged, &AppModel::landingIDsChanged})
     connect(m, signal, this, [this] { sync(); });
-  jiggle_.setInterval(16);
-  connect(&jiggle_, &QTimer::timeout, this, [this] { canvas_.update(); });
+  for (auto signal : {&AppModel::selectionChanged, &AppModel::flashChanged})
+    connect(m, signal, this, [this] { syncStates(); });
+  jiggleClock_.setOnChange([this] {
+    for (TileNode* node : order_)
+      if (node->style.jiggles) updateNode(*node);
+  });
+  // Moving tiles write their zones and frames once per tick, after every value has moved.
+  connect(&driver_, &AnimationDriver::ticked, this, [this] {
+    if (!framesDirty_) return;
+    framesDirty_ = false;
+    if (shown_) registerZones(shown_->layout);
+  });
   canvas.installEventFilter(this);
   resetEditing();
   sync();
 }
 
-FolderOverlay::~FolderOverlay() { clearRegistry(); }
+FolderOverlay::~FolderOverlay() {
+  // The nodes' values report their removal to the driver; nothing may repaint through a half-destroyed overlay.
+  QObject::disconnect(&driver_, nullptr, this, nullptr);
+  clearRegistry();
+}
 
 double FolderOverlay::headerHeight() const {
   return QFontMetricsF(systemFont(28 * canvas_.stageLayout().scale, FontWeight::bold, &canvas_)).height();
@@ -166,6 +205,40 @@ std::optional<FolderOverlayLayout> FolderOverlay::currentLayout() const {
     return layout;
   }
   return std::nullopt;
+}
+
+const FolderOverlay::TileNode* FolderOverlay::node(const ItemID& id) const {
+  const auto it = nodes_.find(id);
+  return it == nodes_.end() ? nullptr : it->second.get();
+}
+
+std::optional<QRectF> FolderOverlay::tileArt(const ItemID& id) const {
+  if (const TileNode* n = node(id)) return n->art();
+  return std::nullopt;
+}
+
+std::optional<QRectF> FolderOverlay::tileBounds(const ItemID& id) const {
+  if (const TileNode* n = node(id)) return n->bounds();
+  return std::nullopt;
+}
+
+std::optional<TileFrame> FolderOverlay::tileFrame(const ItemID& id) const {
+  if (const TileNode* n = node(id)) return frameOf(*n);
+  return std::nullopt;
+}
+
+TileFrame FolderOverlay::frameOf(const TileNode& n) const {
+  TileFrame frame;
+  frame.art = n.art();
+  frame.label = n.layout.label.translated(n.delta());
+  frame.labelSize = n.layout.labelSize;
+  frame.ringWidth = n.ring.value();
+  frame.scale = n.scale.value() * n.target.value();
+  frame.angle = n.style.jiggles ? jiggleAngle(driver_.now()) : 0;
+  frame.opacity = n.style.tileOpacity;
+  frame.glow = n.style.flashGlow ? 1 : 0;
+  frame.scaleSettled = !n.scale.isAnimating() && !n.target.isAnimating();
+  return frame;
 }
 
 QString FolderOverlay::shownFolderName() const {
@@ -206,7 +279,7 @@ void FolderOverlay::startEditing() {
   field_->show();
   field_->setFocus(Qt::MouseFocusReason);
   field_->selectAll();
-  canvas_.update();
+  sync();
 }
 
 void FolderOverlay::finishEditing(bool commit) {
@@ -217,19 +290,19 @@ void FolderOverlay::finishEditing(bool commit) {
   name_ = shownFolderName();
   if (field_) field_->hide();
   canvas_.setFocus(Qt::OtherFocusReason);
-  canvas_.update();
+  sync();
 }
 
 void FolderOverlay::placeField() {
   if (!field_) return;
-  const auto layout = currentLayout();
+  const auto& layout = shown_;
   if (!editingName_ || !layout) {
     field_->hide();
     return;
   }
   QFont f = systemFont(28 * canvas_.stageLayout().scale, FontWeight::bold, &canvas_);
   field_->setFont(f);
-  field_->setGeometry(canvas_.stageToWidget(layout->header).toAlignedRect());
+  field_->setGeometry(canvas_.stageToWidget(layout->layout.header).toAlignedRect());
 }
 
 void FolderOverlay::clearRegistry() {
@@ -239,99 +312,204 @@ void FolderOverlay::clearRegistry() {
   frameKeys_.clear();
 }
 
+void FolderOverlay::registerZones(const FolderOverlayLayout& layout) {
+  std::vector<FrameKey> zones;
+  std::vector<std::pair<ItemID, FrameKey>> frames;
+  const auto zone = [&](const FrameKey& key, DropTarget target, const QRectF& stageRect) {
+    registry_.setZone(key, DropZone{std::move(target), canvas_.stageToWindow(stageRect), std::string(kStageRegion),
+                                    kFolderPriority});
+    zones.push_back(key);
+  };
+  zone("folder/panel", folderTarget(layout.folder, layout.current), layout.panel);
+  zone("folder/new-page", folderTarget(layout.folder, layout.pageCount), layout.plus);
+  // Tiles where they are drawn now, as the stage's tiles are registered mid-flight.
+  for (const TileNode* n : order_) {
+    const FrameKey key = "folder/" + n->layout.id.raw();
+    zone("zone/" + key, drop_target::Item{n->layout.id}, n->bounds());
+    registry_.setItemFrame(n->layout.id, key, canvas_.stageToWindow(n->art()));
+    frames.emplace_back(n->layout.id, key);
+  }
+  for (const FrameKey& key : zoneKeys_)
+    if (std::find(zones.begin(), zones.end(), key) == zones.end()) registry_.removeZone(key);
+  for (const auto& entry : frameKeys_)
+    if (std::find(frames.begin(), frames.end(), entry) == frames.end()) registry_.removeItemFrame(entry.first, entry.second);
+  zoneKeys_ = std::move(zones);
+  frameKeys_ = std::move(frames);
+}
+
 void FolderOverlay::framesChanged(CanvasView&) { sync(); }
 
+void FolderOverlay::updateNode(TileNode& node) {
+  const QRectF now = node.paintReach();
+  canvas_.updateStageArea(node.reach.isEmpty() ? now : node.reach.united(now));
+  node.reach = now;
+}
+
 void FolderOverlay::sync() {
-  clearRegistry();
   // Outside editing the name follows the folder (an undo may rename it), so a veil click never renames it back.
   if (!editingName_) name_ = shownFolderName();
   const auto layout = currentLayout();
-  if (layout) {
-    DropRegistry& registry = registry_;
-    const auto zone = [&](const FrameKey& key, DropTarget target, const QRectF& stageRect) {
-      registry.setZone(key, DropZone{std::move(target), canvas_.stageToWindow(stageRect), std::string(kStageRegion),
-                                     kFolderPriority});
-      zoneKeys_.push_back(key);
-    };
-    zone("folder/panel", folderTarget(layout->folder, layout->current), layout->panel);
-    zone("folder/new-page", folderTarget(layout->folder, layout->pageCount), layout->plus);
-    bool jiggles = false;
-    for (const TileLayout& tile : layout->tiles) {
-      const FrameKey key = "folder/" + tile.id.raw();
-      zone("zone/" + key, drop_target::Item{tile.id}, tile.bounds());
-      registry.setItemFrame(tile.id, key, canvas_.stageToWindow(tile.art));
-      frameKeys_.emplace_back(tile.id, key);
-      const TileState state = tileState(model_, tile.item, model_.dragIDs(), model_.isDragging());
-      jiggles |= tileStyle(tile.item, tile.art.size(), state, std::nullopt, canvas_.reduceMotion()).jiggles;
-    }
-    if (jiggles && !jiggle_.isActive()) jiggle_.start();
-    if (!jiggles) jiggle_.stop();
-  } else {
-    jiggle_.stop();
+  if (!layout) {
+    if (shown_) canvas_.updateStageArea(shown_->layout.screen);
+    for (TileNode* n : order_) canvas_.updateStageArea(n->reach);
+    order_.clear();
+    nodes_.clear();
+    shown_.reset();
+    clearRegistry();
+    updateJiggle();
     press_.reset();
+    placeField();
+    return;
   }
+
+  const double s = canvas_.stageLayout().scale;
+  const auto& hover = model_.hoverTarget();
+  Shown now;
+  now.layout = *layout;
+  now.scale = s;
+  now.panelHovered = hover == folderTarget(layout->folder, layout->current);
+  now.plusHovered = hover == folderTarget(layout->folder, layout->pageCount);
+  now.header = shownFolderName();
+  now.editing = editingName_;
+
+  // The overlay stayed where it was (same folder, screen and scale): only what changed is repainted, and tiles
+  // that move glide there. Otherwise everything is drawn afresh in place.
+  const bool samePlace = shown_ && shown_->layout.folder == layout->folder && shown_->layout.screen == layout->screen &&
+                         shown_->scale == s;
+  if (!samePlace) {
+    if (shown_) canvas_.updateStageArea(shown_->layout.screen);
+    canvas_.updateStageArea(layout->screen);
+  } else {
+    const Shown& was = *shown_;
+    // The glass's highlight and shadow reach past the panel.
+    if (was.panelHovered != now.panelHovered) canvas_.updateStageArea(layout->panel.adjusted(-24 * s, -24 * s, 24 * s, 32 * s));
+    if (was.plusHovered != now.plusHovered) canvas_.updateStageArea(layout->plus);
+    if (was.header != now.header || was.editing != now.editing) canvas_.updateStageArea(layout->header);
+    if (was.layout.current != layout->current || was.layout.dots != layout->dots) {
+      for (const QRectF& dot : was.layout.dots) canvas_.updateStageArea(dot);
+      for (const QRectF& dot : layout->dots) canvas_.updateStageArea(dot);
+      canvas_.updateStageArea(was.layout.plus);
+      canvas_.updateStageArea(layout->plus);
+    }
+  }
+
+  const bool reduceMotion = canvas_.reduceMotion();
+  const auto reflow = samePlace ? motion(Theme::reflow, reduceMotion) : std::nullopt;
+  std::map<ItemID, std::unique_ptr<TileNode>> next;
+  order_.clear();
+  for (const TileLayout& tile : layout->tiles) {
+    std::unique_ptr<TileNode> n;
+    if (auto it = nodes_.find(tile.id); it != nodes_.end()) {
+      n = std::move(it->second);
+      nodes_.erase(it);
+      const bool resized = n->layout.art.size() != tile.art.size() || n->layout.label.size() != tile.label.size() ||
+                           n->layout.labelSize != tile.labelSize || !(n->layout.item == tile.item);
+      // A landing tile shows up in its new place at once, as on the stage.
+      const auto animation = model_.landingIDs().contains(tile.id) ? std::nullopt : reflow;
+      if (resized) canvas_.updateStageArea(n->reach);
+      n->layout = tile;
+      if (n->x.target() != tile.art.x()) n->x.animateTo(tile.art.x(), animation);
+      if (n->y.target() != tile.art.y()) n->y.animateTo(tile.art.y(), animation);
+      if (resized) updateNode(*n);
+    } else {
+      n = std::make_unique<TileNode>(driver_);
+      n->layout = tile;
+      n->x.jumpTo(tile.art.x());
+      n->y.jumpTo(tile.art.y());
+      TileNode* raw = n.get();
+      for (AnimatedValue* v : {&raw->x, &raw->y}) {
+        v->setPrecision(0.05);  // below a twentieth of a point a move is not seen
+        v->setOnChange([this, raw] {
+          framesDirty_ = true;
+          updateNode(*raw);
+        });
+      }
+      for (AnimatedValue* v : {&raw->ring, &raw->scale, &raw->target}) v->setOnChange([this, raw] { updateNode(*raw); });
+    }
+    order_.push_back(n.get());
+    next.emplace(tile.id, std::move(n));
+  }
+  for (const auto& [id, gone] : nodes_) canvas_.updateStageArea(gone->reach);
+  nodes_ = std::move(next);
+  shown_ = std::move(now);
+  syncStates();
+  registerZones(*layout);
   placeField();
-  canvas_.update();
+}
+
+void FolderOverlay::syncStates() {
+  const bool reduceMotion = canvas_.reduceMotion();
+  const auto animation = motion(Theme::press(reduceMotion), reduceMotion);
+  for (TileNode* n : order_) {
+    const TileState state = tileState(model_, n->layout.item, model_.dragIDs(), model_.isDragging());
+    const TileStyle style = tileStyle(n->layout.item, n->layout.art.size(), state, std::nullopt, reduceMotion);
+    if (n->styled && state == n->state && style == n->style) continue;
+    // A tile's first look, and a landing tile's, is taken at once; later changes ease the ring and scales.
+    const auto a = !n->styled || state.landing ? std::nullopt : animation;
+    n->state = state;
+    n->style = style;
+    n->styled = true;
+    if (n->ring.target() != style.selectionRingWidth) n->ring.animateTo(style.selectionRingWidth, a);
+    if (n->scale.target() != style.stateScale) n->scale.animateTo(style.stateScale, a);
+    if (n->target.target() != style.targetScale) n->target.animateTo(style.targetScale, a);
+    updateNode(*n);
+  }
+  updateJiggle();
+}
+
+void FolderOverlay::updateJiggle() {
+  const bool any = std::any_of(order_.begin(), order_.end(), [](const TileNode* n) { return n->style.jiggles; });
+  // The wobble is a function of the driver's clock; this value only keeps the driver ticking while a tile wobbles.
+  if (any && !jiggleClock_.isAnimating()) {
+    jiggleClock_.jumpTo(0);
+    jiggleClock_.animateTo(1, EaseCurve{EaseCurve::Kind::easeInOut, 24 * 3600});
+  }
+  if (!any && jiggleClock_.isAnimating()) jiggleClock_.jumpTo(0);
 }
 
 void FolderOverlay::paintStage(QPainter& painter, const CanvasView& canvas, const QRectF& stageRect) {
-  const auto layout = currentLayout();
-  if (!layout || !layout->screen.intersects(stageRect)) return;
+  if (!shown_ || !shown_->layout.screen.intersects(stageRect)) return;
+  const FolderOverlayLayout& layout = shown_->layout;
   const double s = canvas.stageLayout().scale;
   const PhoneGeometry& g = canvas.geometry();
   const DrawContext ctx = canvas.drawContext().insidePhone();
-  const Layout* shown = model_.displayedLayoutRef();
-  const HomeItem* folder = shown ? shown->item(layout->folder) : nullptr;
-  const auto& hover = model_.hoverTarget();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setClipPath(continuousRoundedRect(layout->screen, g.cornerRadius * s), Qt::IntersectClip);
-  painter.fillRect(layout->screen, QColor(0, 0, 0, 102));  // the veil, black at 0.4
+  painter.setClipPath(continuousRoundedRect(layout.screen, g.cornerRadius * s), Qt::IntersectClip);
+  painter.fillRect(layout.screen, QColor(0, 0, 0, 102));  // the veil, black at 0.4
 
-  if (!editingName_) {
-    const QString text = QString::fromStdString(folder ? folder->name : std::string());
+  if (!editingName_ && layout.header.intersects(stageRect)) {
     const QFont f = systemFont(28 * s, FontWeight::bold, painter.device());
     painter.setFont(f);
     painter.setPen(Qt::white);
-    const QString line = QFontMetricsF(f).elidedText(text, Qt::ElideRight, layout->header.width());
-    painter.drawText(layout->header, Qt::AlignCenter | Qt::TextSingleLine, line);
+    const QString line = QFontMetricsF(f).elidedText(shown_->header, Qt::ElideRight, layout.header.width());
+    painter.drawText(layout.header, Qt::AlignCenter | Qt::TextSingleLine, line);
   }
 
-  const bool panelHovered = hover == folderTarget(layout->folder, layout->current);
-  drawLiquidGlass(painter, RoundedShape{layout->panel, layout->panelRadius},
-                  LiquidGlass{s, 0.22, Qt::white, panelHovered, true}, ctx);
-  for (const TileLayout& tile : layout->tiles) {
-    const TileState state = tileState(model_, tile.item, model_.dragIDs(), model_.isDragging());
-    const TileStyle style = tileStyle(tile.item, tile.art.size(), state, std::nullopt, canvas.reduceMotion());
-    TileFrame frame;
-    frame.art = tile.art;
-    frame.label = tile.label;
-    frame.labelSize = tile.labelSize;
-    frame.ringWidth = style.selectionRingWidth;
-    frame.scale = style.stateScale * style.targetScale;
-    frame.angle = style.jiggles ? jiggleAngle(AnimationDriver::shared().now()) : 0;
-    frame.opacity = style.tileOpacity;
-    drawTile(painter, tile.item, style, frame, icons_, ctx);
-  }
+  drawLiquidGlass(painter, RoundedShape{layout.panel, layout.panelRadius},
+                  LiquidGlass{s, 0.22, Qt::white, shown_->panelHovered, true}, ctx);
+  for (const TileNode* n : order_)
+    if (n->paintReach().intersects(stageRect)) drawTile(painter, n->layout.item, n->style, frameOf(*n), icons_, ctx);
 
   painter.setPen(Qt::NoPen);
-  for (std::size_t k = 0; k < layout->dots.size(); ++k) {
-    const QRectF disc = layout->dots[k].adjusted(4 * s, 4 * s, -4 * s, -4 * s);
-    painter.setBrush(whiteAlpha(static_cast<int>(k) == layout->current ? 0.95 : 0.35));
+  for (std::size_t k = 0; k < layout.dots.size(); ++k) {
+    const QRectF disc = layout.dots[k].adjusted(4 * s, 4 * s, -4 * s, -4 * s);
+    painter.setBrush(whiteAlpha(static_cast<int>(k) == layout.current ? 0.95 : 0.35));
     painter.drawEllipse(disc);
   }
-  const bool plusHovered = hover == folderTarget(layout->folder, layout->pageCount);
   const QSizeF symbol = symbolSize("plus.circle.fill", 14 * s);
   drawSymbol(painter, "plus.circle.fill",
-             QRectF(layout->plus.center() - QPointF(symbol.width() / 2, symbol.height() / 2), symbol),
-             whiteAlpha(plusHovered ? 1.0 : 0.5));
+             QRectF(layout.plus.center() - QPointF(symbol.width() / 2, symbol.height() / 2), symbol),
+             whiteAlpha(shown_->plusHovered ? 1.0 : 0.5));
   painter.restore();
 }
 
 FolderOverlay::Hit FolderOverlay::hitAt(const FolderOverlayLayout& layout, const QPointF& p) const {
   if (!containsHalfOpen(layout.screen, p)) return {};
-  for (std::size_t i = 0; i < layout.tiles.size(); ++i)
-    if (containsHalfOpen(layout.tiles[i].bounds(), p)) return {Part::tile, static_cast<int>(i)};
+  for (std::size_t i = 0; i < layout.tiles.size(); ++i) {
+    const TileNode* n = node(layout.tiles[i].id);
+    if (containsHalfOpen(n ? n->bounds() : layout.tiles[i].bounds(), p)) return {Part::tile, static_cast<int>(i)};
+  }
   for (std::size_t k = 0; k < layout.dots.size(); ++k)
     if (containsHalfOpen(layout.dots[k], p)) return {Part::dot, static_cast<int>(k)};
   if (containsHalfOpen(layout.plus, p)) return {Part::plus};
@@ -364,12 +542,13 @@ bool FolderOverlay::mouseMove(CanvasView& canvas, QMouseEvent* event) {
   const auto toWindow = [&](const QPointF& widgetPoint) {
     return canvas.stageToWindow(QRectF(canvas.widgetToStage(widgetPoint), QSizeF())).topLeft();
   };
-  emit canvas.tileDragThresholdCrossed(tile, canvas.stageToWindow(tile.art), toWindow(press_->widget),
+  const TileNode* n = node(tile.id);
+  emit canvas.tileDragThresholdCrossed(tile, canvas.stageToWindow(n ? n->art() : tile.art), toWindow(press_->widget),
                                        toWindow(event->position()));
   return true;
 }
 
-bool FolderOverlay::mouseRelease(CanvasView& canvas, QMouseEvent* event) {
+bool FolderOverlay::mouseRelease(CanvasView&, QMouseEvent* event) {
   if (!press_ || event->button() != Qt::LeftButton) return press_.has_value();
   const Press press = *press_;
   press_.reset();
@@ -398,7 +577,6 @@ bool FolderOverlay::mouseRelease(CanvasView& canvas, QMouseEvent* event) {
     case Part::none:
       break;
   }
-  canvas.update();
   return true;
 }
 

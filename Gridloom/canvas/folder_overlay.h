@@ -3,6 +3,9 @@
 // name (renamed in place), a glass panel with one folder page of items on three columns, and a row of page dots
 // followed by the plus that starts a new folder page. Everything in it is a drop zone of priority 1, so it wins
 // over the page beneath; its tiles are drag sources like the stage's (the canvas's drag signal carries them).
+// Its tiles move like the stage's: reflow springs to new places, the selection ring and state scales on the quick
+// spring, the wobble of a targeted tile on the canvas's animation driver; with reduce motion all of it is at once.
+// Each change repaints only what it touches (a tile's reach, the panel, the plus, the header, the dots).
 //
 // API:
 //   folderOverlayShownHere(model, pages, first)    whether the column with these pages shows the open folder
@@ -13,12 +16,15 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
-#include <QTimer>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/canvas/overlay_layer.h"
+#include "Gridloom/canvas/tile_style.h"
+#include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/model_icon_source.h"
 #include "Gridloom/style/phone_geometry.h"
 
@@ -74,6 +80,11 @@ class FolderOverlay final : public OverlayLayer {
   int folderPage() const { return folderPage_; }
   bool editingName() const { return editingName_; }
   QLineEdit* nameField() const { return field_; }
+  // A tile's artwork and whole stack where they are drawn now (mid-animation included), stage space.
+  std::optional<QRectF> tileArt(const ItemID& id) const;
+  std::optional<QRectF> tileBounds(const ItemID& id) const;
+  // A tile's animated values at this frame (place, ring, scales, wobble), as it is drawn.
+  std::optional<TileFrame> tileFrame(const ItemID& id) const;
 
   void paintStage(QPainter& painter, const CanvasView& canvas, const QRectF& stageRect) override;
   bool mousePress(CanvasView& canvas, QMouseEvent* event) override;
@@ -97,14 +108,31 @@ class FolderOverlay final : public OverlayLayer {
     QPointF widget;
     bool dragging = false;
   };
+  struct TileNode;
+  // What the overlay drew last, to repaint only what changes.
+  struct Shown {
+    FolderOverlayLayout layout;
+    double scale = 0;
+    bool panelHovered = false;
+    bool plusHovered = false;
+    QString header;
+    bool editing = false;
+  };
   Hit hitAt(const FolderOverlayLayout& layout, const QPointF& stagePoint) const;
   QString shownFolderName() const;
   void resetEditing();
   void startEditing();
   void finishEditing(bool commit);
   void placeField();
+  // Follows the model: lays the overlay out, moves the tiles, repaints what changed and registers the zones.
   void sync();
+  void syncStates();
+  void updateJiggle();
+  void registerZones(const FolderOverlayLayout& layout);
   void clearRegistry();
+  void updateNode(TileNode& node);
+  const TileNode* node(const ItemID& id) const;
+  TileFrame frameOf(const TileNode& node) const;
   double headerHeight() const;
 
   AppModel& model_;
@@ -118,7 +146,12 @@ class FolderOverlay final : public OverlayLayer {
   std::optional<Press> press_;
   std::vector<FrameKey> zoneKeys_;
   std::vector<std::pair<ItemID, FrameKey>> frameKeys_;
-  QTimer jiggle_;
+  AnimationDriver& driver_;
+  std::map<ItemID, std::unique_ptr<TileNode>> nodes_;
+  std::vector<TileNode*> order_;  // the tiles of the page shown, in order
+  std::optional<Shown> shown_;
+  AnimatedValue jiggleClock_;  // runs on the driver while a tile wobbles; its ticks repaint the wobbling tiles
+  bool framesDirty_ = false;   // a tile moved: its zone and frame are written at the tick's end
 };
 
 }  // namespace gridloom

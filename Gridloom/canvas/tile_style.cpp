@@ -200,4 +200,6 @@ void drawTile(QPainter& painter, const HomeItem& item, const TileStyle& style, c
   painter.restore();
 }
 
+double tileReachMargin(const TileStyle& style) { return 20 * style.unit + (style.flashGlow ? 16 : 2); }
+
 }  // namespace gridloom

@@ -91,4 +91,8 @@ void drawTile(QPainter& painter, const HomeItem& item, const TileStyle& style, c
 
 double jiggleAngle(double seconds);
 
+// How far past its bounds a tile may paint: lift shadow, heat ring and glow, badge, selection ring, all under the
+// largest state scale, and the flash glow.
+double tileReachMargin(const TileStyle& style);
+
 }  // namespace gridloom

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "Gridloom/canvas/tests/overlay_fixture.h"
+#include "Gridloom/canvas/tests/paint_spy.h"
 
 namespace gridloom {
 namespace {
@@ -266,6 +267,95 @@ TEST_F(FolderOverlayTest, RendersOpenAndHoveredInLightAndDark) {
   m().hoverEnter(drop_target::InContainer{container::Folder{utilities(), 0}});
   render("folder_overlay_panel_hovered");
   render("folder_overlay_panel_hovered", ColorScheme::dark);
+}
+
+TEST_F(FolderOverlayTest, TilesGlideToNewPlacesAndRingsEaseInAndOut) {
+  FolderOverlay& o = openUtilities();
+  const FolderOverlayLayout before = shown();
+  const ItemID mover = before.tiles[1].id;
+  const QRectF from = before.tiles[1].art;
+  // The first item leaves: the second slides into its cell with the reflow spring.
+  m().moveItems({before.tiles[0].id}, container::Bank{});
+  ASSERT_EQ(shown().tiles[0].id, mover);
+  const QRectF to = shown().tiles[0].art;
+  EXPECT_EQ(o.tileArt(mover), from);
+  advance(0.08);
+  const QRectF mid = *o.tileArt(mover);
+  EXPECT_LT(mid.left(), from.left() - 1);
+  EXPECT_GT(mid.left(), to.left() + 1);
+  // Drop zones and item frames follow the tile where it is drawn.
+  EXPECT_EQ(registry.itemFrames.at(mover).at("folder/" + mover.raw()), view->stageToWindow(mid));
+  saveCrop(render("folder_overlay_reflow_mid"), view->stageToWidget(before.screen), "folder_overlay_reflow_mid-crop");
+  settle();
+  EXPECT_EQ(o.tileArt(mover), to);
+  EXPECT_EQ(registry.itemFrames.at(mover).at("folder/" + mover.raw()), view->stageToWindow(to));
+
+  // Selected: the ring grows to its width on the quick spring, and shrinks away when the selection goes.
+  const double w = tileStyle(shown().tiles[0].item, to.size(), TileState{}, std::nullopt, false).ringWidth;
+  click(widgetPoint(to));
+  ASSERT_EQ(m().selection(), std::set<ItemID>{mover});
+  EXPECT_EQ(o.tileFrame(mover)->ringWidth, 0);
+  advance(1.0 / 60);
+  EXPECT_GT(o.tileFrame(mover)->ringWidth, 0);
+  EXPECT_LT(o.tileFrame(mover)->ringWidth, w);
+  EXPECT_GT(o.tileFrame(mover)->scale, 1);
+  EXPECT_LT(o.tileFrame(mover)->scale, 1.04);
+  saveCrop(render("folder_overlay_ring_mid"), view->stageToWidget(before.screen), "folder_overlay_ring_mid-crop");
+  settle();
+  EXPECT_DOUBLE_EQ(o.tileFrame(mover)->ringWidth, w);
+  EXPECT_DOUBLE_EQ(o.tileFrame(mover)->scale, 1.04);
+  m().setSelection({});
+  advance(1.0 / 60);
+  EXPECT_GT(o.tileFrame(mover)->ringWidth, 0);
+  settle();
+  EXPECT_EQ(o.tileFrame(mover)->ringWidth, 0);
+}
+
+TEST_F(FolderOverlayTest, ReduceMotionMovesAndRingsAtOnce) {
+  FolderOverlay& o = openUtilities();
+  view->setReduceMotion(true);
+  const FolderOverlayLayout before = shown();
+  const ItemID mover = before.tiles[1].id;
+  m().moveItems({before.tiles[0].id}, container::Bank{});
+  EXPECT_EQ(o.tileArt(mover), shown().tiles[0].art);
+  m().setSelection({mover});
+  EXPECT_DOUBLE_EQ(o.tileFrame(mover)->ringWidth, 2.5 * std::max(shown().tiles[0].art.width() / 64, 0.6));
+  EXPECT_DOUBLE_EQ(o.tileFrame(mover)->scale, 1.04);
+  // A targeted tile does not wobble, so nothing keeps the driver running.
+  m().liftItem(before.tiles[2].id);
+  m().hoverEnter(drop_target::Item{mover});
+  EXPECT_EQ(o.tileFrame(mover)->angle, 0);
+  EXPECT_FALSE(driver.isRunning());
+}
+
+TEST_F(FolderOverlayTest, WobbleRunsOnTheDriverAndRepaintsOnlyItsTile) {
+  FolderOverlay& o = openUtilities();
+  const FolderOverlayLayout layout = shown();
+  const TileLayout& target = layout.tiles[4];
+  testing::PaintSpy spy(*view);
+  m().liftItem(layout.tiles[0].id);
+  m().hoverEnter(drop_target::Item{target.id});
+  settle();  // the shrink to 0.92 comes to rest; the wobble keeps the driver going
+  ASSERT_TRUE(driver.isRunning());
+  const double a0 = o.tileFrame(target.id)->angle;
+  const QRegion painted = spy.during([&] { advance(0.05); });
+  EXPECT_NE(o.tileFrame(target.id)->angle, a0);
+  ASSERT_FALSE(painted.isEmpty());
+  const QRect reach = view->stageToWidget(target.bounds().adjusted(-24, -24, 24, 24)).toAlignedRect();
+  EXPECT_TRUE(reach.contains(painted.boundingRect())) << painted.boundingRect().x() << "," << painted.boundingRect().y();
+  saveCrop(render("folder_overlay_wobble"), view->stageToWidget(layout.screen), "folder_overlay_wobble-crop");
+
+  // The pointer moves on to the panel: the tile comes to rest and the driver stops; the glass lights up, and only
+  // the panel and the tile are repainted.
+  const QRegion lit = spy.during([&] {
+    m().hoverEnter(drop_target::InContainer{container::Folder{utilities(), 0}});
+    settle();
+  });
+  EXPECT_FALSE(driver.isRunning());
+  EXPECT_EQ(o.tileFrame(target.id)->angle, 0);
+  const QRect around = view->stageToWidget(layout.panel.adjusted(-40, -40, 40, 40)).toAlignedRect();
+  EXPECT_TRUE(around.contains(lit.boundingRect()));
+  EXPECT_LT(lit.boundingRect().width(), view->width() / 2);
 }
 
 }  // namespace
