@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
@@ -27,7 +28,15 @@ void addPageAtEnd(AppModel& model) {
 AddPageCard::AddPageCard(CanvasView& canvas) : OverlayLayer(canvas) {
   canvas.setDrawsAddPageCard(false);
   for (auto signal : {&AppModel::hoverTargetChanged, &AppModel::dragIDsChanged, &AppModel::dragLibraryChanged})
-    connect(&canvas.model(), signal, this, [this] { canvas_.update(); });
+    connect(&canvas.model(), signal, this, [this] { refresh(); });
+  lit_ = addPageCardHighlighted(canvas.model());
+}
+
+void AddPageCard::refresh() {
+  const bool lit = addPageCardHighlighted(canvas_.model());
+  if (lit == std::exchange(lit_, lit)) return;
+  // The border is stroked inside the card's edge.
+  if (const auto& card = canvas_.stageLayout().addPageCard) canvas_.updateStageArea(card->adjusted(-1, -1, 1, 1));
 }
 
 void AddPageCard::paintStage(QPainter& painter, const CanvasView& canvas, const QRectF& stageRect) {

@@ -27,7 +27,10 @@ class AddPageCard final : public OverlayLayer {
 
  private:
   bool onCard(const QPointF& widgetPoint) const;
+  // Repaints the card alone when its highlight turns.
+  void refresh();
   bool pressed_ = false;
+  bool lit_ = false;
 };
 
 }  // namespace gridloom

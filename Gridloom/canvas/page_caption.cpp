@@ -90,7 +90,7 @@ PageCaptions::PageCaptions(CanvasView& canvas, std::function<void(const PageDrag
       beginPageDrag_(std::move(beginPageDrag)) {
   for (auto signal : {&AppModel::derivedChanged, &AppModel::hoverTargetChanged, &AppModel::dragPageChanged,
                       &AppModel::usageChanged})
-    connect(&model_, signal, this, [this] { canvas_.update(); });
+    connect(&model_, signal, this, [this] { refresh(); });
   canvas.installEventFilter(this);
   framesChanged(canvas);
 }
@@ -110,14 +110,49 @@ std::vector<PageCaptionLayout> PageCaptions::captionLayouts() const {
   return out;
 }
 
+void PageCaptions::refresh() {
+  std::vector<Shown> now;
+  for (const ColumnLayout& column : canvas_.stageLayout().columns) {
+    if (column.pages.empty()) continue;
+    Shown c;
+    c.column = column.spreadIndex;
+    c.title = pageCaptionTitle(column.pages);
+    c.status = pageCaptionStatus(model_, column.pages, column.overfull);
+    c.frame = layoutPageCaption(column.caption, c.title, c.status.text, &canvas_).frame;
+    c.highlighted = pageCaptionHighlighted(model_, column.pages);
+    now.push_back(std::move(c));
+  }
+  const auto find = [](const std::vector<Shown>& in, int column) -> const Shown* {
+    for (const Shown& c : in)
+      if (c.column == column) return &c;
+    return nullptr;
+  };
+  // A caption's text is centred on its room, so a longer or shorter text stays inside the wider of both frames.
+  for (const Shown& c : now) {
+    const Shown* was = find(shown_, c.column);
+    if (!was) {
+      canvas_.updateStageArea(c.frame);
+    } else if (!(*was == c)) {
+      canvas_.updateStageArea(was->frame.united(c.frame));
+    }
+  }
+  for (const Shown& was : shown_)
+    if (!find(now, was.column)) canvas_.updateStageArea(was.frame);
+  shown_ = std::move(now);
+}
+
 void PageCaptions::framesChanged(CanvasView& canvas) {
+  refresh();
   std::vector<FrameKey> keys;
   const auto& columns = canvas.stageLayout().columns;
   for (const ColumnLayout& column : columns) {
     if (column.pages.empty()) continue;
     const FrameKey key = "caption/" + std::to_string(column.spreadIndex);
-    registry_.setZone(key, DropZone{drop_target::PageHeader{column.pages.front()},
-                                    canvas.stageToWindow(captionLayout(column).frame), std::string(kStageRegion), 0});
+    QRectF frame;
+    for (const Shown& c : shown_)
+      if (c.column == column.spreadIndex) frame = c.frame;
+    registry_.setZone(key, DropZone{drop_target::PageHeader{column.pages.front()}, canvas.stageToWindow(frame),
+                                    std::string(kStageRegion), 0});
     keys.push_back(key);
   }
   for (const FrameKey& key : zoneKeys_)

@@ -80,6 +80,18 @@ class PageCaptions final : public OverlayLayer {
   // The column whose caption is under a widget point, and whether the point is on its menu button.
   std::optional<std::pair<std::size_t, bool>> captionAt(const QPointF& widgetPoint) const;
   PageCaptionLayout captionLayout(const ColumnLayout& column) const;
+  // Repaints the captions whose place, text or highlight changed since they were last drawn, and nothing else.
+  void refresh();
+
+  // A caption as last drawn.
+  struct Shown {
+    int column = 0;
+    QRectF frame;
+    QString title;
+    PageCaptionStatus status;
+    bool highlighted = false;
+    bool operator==(const Shown&) const = default;
+  };
 
   AppModel& model_;
   DropRegistry& registry_;
@@ -91,6 +103,7 @@ class PageCaptions final : public OverlayLayer {
     bool dragging = false;
   };
   std::optional<Press> press_;
+  std::vector<Shown> shown_;
 };
 
 }  // namespace gridloom

@@ -7,6 +7,7 @@
 #include "Gridloom/canvas/add_page_card.h"
 #include "Gridloom/canvas/page_menu.h"
 #include "Gridloom/canvas/tests/overlay_fixture.h"
+#include "Gridloom/canvas/tests/paint_spy.h"
 
 namespace gridloom {
 namespace {
@@ -173,6 +174,39 @@ TEST_F(PageCaptionTest, AddPageCardAddsAPageAndLightsUpUnderAnItemDrag) {
   EXPECT_EQ(m.draft()->pages.size(), 4u);
   EXPECT_TRUE(m.draft()->pages.back().empty());
   EXPECT_EQ(m.undoLabels(), std::vector<std::string>{"Add page"});
+}
+
+TEST_F(PageCaptionTest, HoverRepaintsOnlyTheCaptionOrCardItLights) {
+  AppModel& m = threePages();
+  CanvasView& v = canvas(QSize(1900, 900));
+  auto* captions = new PageCaptions(v, nullptr);
+  new AddPageCard(v);
+  settle();
+  testing::PaintSpy spy(v);
+  const auto layouts = captions->captionLayouts();
+  ASSERT_EQ(layouts.size(), 3u);
+  ASSERT_TRUE(v.stageLayout().addPageCard);
+  const QRectF card = *v.stageLayout().addPageCard;
+  const auto inside = [&](const QRegion& painted, const QRectF& stageRect) {
+    return v.stageToWidget(stageRect.adjusted(-2, -2, 2, 2)).toAlignedRect().contains(painted.boundingRect());
+  };
+
+  m.setDragPage(0);
+  const QRegion lit = spy.during([&] { m.hoverEnter(drop_target::PageHeader{2}); });
+  EXPECT_FALSE(lit.isEmpty());
+  EXPECT_TRUE(inside(lit, layouts[2].frame)) << lit.boundingRect().x() << " " << lit.boundingRect().width();
+  // Moving on to the first caption repaints both captions, no more.
+  const QRegion moved = spy.during([&] { m.hoverEnter(drop_target::PageHeader{0}); });
+  EXPECT_TRUE(moved.boundingRect().intersects(v.stageToWidget(layouts[0].frame).toAlignedRect()));
+  EXPECT_TRUE(moved.boundingRect().intersects(v.stageToWidget(layouts[2].frame).toAlignedRect()));
+  EXPECT_TRUE(inside(moved, layouts[0].frame.united(layouts[2].frame)));
+  m.clearDragState();
+  settle();
+
+  m.liftItem(ItemID("b0"));
+  const QRegion onCard = spy.during([&] { m.hoverEnter(drop_target::InContainer{container::PageAt{3}}); });
+  EXPECT_FALSE(onCard.isEmpty());
+  EXPECT_TRUE(inside(onCard, card)) << onCard.boundingRect().x() << " " << onCard.boundingRect().width();
 }
 
 }  // namespace
