@@ -1,6 +1,8 @@
 #include "Gridloom/canvas/add_page_card.h"
 
+#include <QAccessibleActionInterface>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <utility>
 
@@ -67,6 +69,20 @@ void AddPageCard::paintStage(QPainter& painter, const CanvasView& canvas, const 
   painter.drawText(QRectF(card->left(), top + symbol.height() + 8, card->width(), metrics.height()),
                    Qt::AlignCenter | Qt::TextSingleLine, catalogue::text("canvas.addPage"));
   painter.restore();
+}
+
+std::vector<CanvasAccessNode> AddPageCard::accessNodes() const {
+  const auto& card = canvas_.stageLayout().addPageCard;
+  if (!card) return {};
+  CanvasAccessNode n;
+  n.key = "add-page";
+  n.name = catalogue::text("canvas.addPage");
+  n.stageRect = *card;
+  n.actions << QAccessibleActionInterface::pressAction();
+  n.perform = [m = QPointer<AppModel>(&canvas_.model())](const QString&) {
+    if (m) addPageAtEnd(*m);
+  };
+  return {std::move(n)};
 }
 
 bool AddPageCard::onCard(const QPointF& widgetPoint) const {

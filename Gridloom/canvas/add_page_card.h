@@ -3,6 +3,7 @@
 // items dropped on it land on a new last page. The canvas lays it out (and leaves it out while comparing or
 // previewing) and registers its drop zone; this layer draws it, highlighted while an item drag hovers it, and takes
 // its clicks.
+#include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/overlay_layer.h"
 
 namespace gridloom {
@@ -14,7 +15,7 @@ bool addPageCardHighlighted(const AppModel& model);
 // The one edit of a click: an empty page at the end ("Add page").
 void addPageAtEnd(AppModel& model);
 
-class AddPageCard final : public OverlayLayer {
+class AddPageCard final : public OverlayLayer, public CanvasAccessSource {
   Q_OBJECT
 
  public:
@@ -24,6 +25,8 @@ class AddPageCard final : public OverlayLayer {
   void paintStage(QPainter& painter, const CanvasView& canvas, const QRectF& stageRect) override;
   bool mousePress(CanvasView& canvas, QMouseEvent* event) override;
   bool mouseRelease(CanvasView& canvas, QMouseEvent* event) override;
+  // A button "Add Page" while the card is shown.
+  std::vector<CanvasAccessNode> accessNodes() const override;
 
  private:
   bool onCard(const QPointF& widgetPoint) const;

@@ -2,6 +2,9 @@
 
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <set>
 #include <unordered_map>
 
 #include "Gridloom/canvas/canvas_view.h"
@@ -54,6 +57,48 @@ void pressTile(AppModel& model, const ItemID& id) {
 
 namespace {
 
+std::function<void(QAccessibleEvent&)>& announcer() {
+  static std::function<void(QAccessibleEvent&)> f;
+  return f;
+}
+
+void announce(QAccessibleEvent& event) {
+  if (announcer())
+    announcer()(event);
+  else
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
+void setCanvasAnnouncer(std::function<void(QAccessibleEvent&)> f) { announcer() = std::move(f); }
+
+CanvasAccessNode tileAccessNode(AppModel& model, const HomeItem& item, std::string key, const QRectF& stageRect) {
+  CanvasAccessNode n;
+  n.key = std::move(key);
+  n.role = QAccessible::Button;
+  n.name = QString::fromStdString(model.accessibilityLabel(item.id));
+  if (item.isUnknown()) n.description = catalogue::text("tile.unknown");
+  n.stageRect = stageRect;
+  n.state.selectable = true;
+  n.state.selected = model.selection().contains(item.id);
+  n.item = item.id;
+  n.actions << QAccessibleActionInterface::pressAction();
+  for (TileAccessAction a : tileAccessActions(item)) n.actions << tileAccessActionName(a);
+  n.perform = [m = QPointer<AppModel>(&model), item](const QString& name) {
+    if (!m) return;
+    if (name == QAccessibleActionInterface::pressAction()) {
+      pressTile(*m, item.id);
+      return;
+    }
+    for (TileAccessAction a : tileAccessActions(item))
+      if (name == tileAccessActionName(a)) performTileAccessAction(*m, item.id, a);
+  };
+  return n;
+}
+
+namespace {
+
 class CanvasAccessible;
 
 // One element the canvas draws, looked up again by its key at every question: the canvas rebuilds its nodes freely.
@@ -101,15 +146,146 @@ class CanvasElement : public QAccessibleInterface, public QAccessibleActionInter
   int index_;  // spread index of a column, 0/1 for the previous/next step, the thumbnail's index
 };
 
+using NodePath = std::vector<std::string>;
+
+const CanvasAccessNode* findNode(const std::vector<CanvasAccessNode>& top, const NodePath& path) {
+  const std::vector<CanvasAccessNode>* level = &top;
+  const CanvasAccessNode* found = nullptr;
+  for (const std::string& key : path) {
+    const auto it = std::find_if(level->begin(), level->end(), [&](const CanvasAccessNode& n) { return n.key == key; });
+    if (it == level->end()) return nullptr;
+    found = &*it;
+    level = &it->children;
+  }
+  return found;
+}
+
+std::vector<CanvasAccessNode> nodesOf(QObject* source) {
+  const auto* s = dynamic_cast<const CanvasAccessSource*>(source);
+  return s ? s->accessNodes() : std::vector<CanvasAccessNode>{};
+}
+
+// One element a layer over the canvas draws, found again through its layer by the keys from the layer's top.
+class LayerElement : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  LayerElement(CanvasView* view, QObject* source, NodePath path)
+      : view_(view), source_(source), path_(std::move(path)) {}
+
+  QObject* source() const { return source_; }
+  const NodePath& path() const { return path_; }
+
+  std::optional<CanvasAccessNode> node() const {
+    if (!view_ || !source_) return std::nullopt;
+    const auto top = nodesOf(source_);
+    if (const CanvasAccessNode* n = findNode(top, path_)) return *n;
+    return std::nullopt;
+  }
+
+  bool isValid() const override { return node().has_value(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    for (int i = childCount() - 1; i >= 0; --i)
+      if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y)) return c;
+    return nullptr;
+  }
+  QAccessibleInterface* parent() const override;
+  QAccessibleInterface* child(int index) const override;
+  int childCount() const override {
+    const auto n = node();
+    return n ? static_cast<int>(n->children.size()) : 0;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const auto* e = dynamic_cast<const LayerElement*>(child);
+    if (!e || e->source_ != source_ || e->path_.size() != path_.size() + 1 ||
+        !std::equal(path_.begin(), path_.end(), e->path_.begin()))
+      return -1;
+    const auto n = node();
+    if (!n) return -1;
+    for (std::size_t i = 0; i < n->children.size(); ++i)
+      if (n->children[i].key == e->path_.back()) return static_cast<int>(i);
+    return -1;
+  }
+  QString text(QAccessible::Text t) const override {
+    const auto n = node();
+    if (!n) return {};
+    if (t == QAccessible::Name) return n->name;
+    if (t == QAccessible::Description) return n->description;
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    const auto n = node();
+    if (!n || !view_) return {};
+    const QRect local = view_->stageToWidget(n->stageRect).toAlignedRect();
+    return QRect(view_->mapToGlobal(local.topLeft()), local.size());
+  }
+  QAccessible::Role role() const override {
+    const auto n = node();
+    return n ? n->role : QAccessible::NoRole;
+  }
+  QAccessible::State state() const override {
+    const auto n = node();
+    QAccessible::State s;
+    if (!n || !view_) {
+      s.invalid = true;
+      return s;
+    }
+    s = n->state;
+    if (!view_->stageToWidget(n->stageRect).intersects(QRectF(view_->rect()))) s.offscreen = true;
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QStringList actionNames() const override {
+    const auto n = node();
+    return n ? n->actions : QStringList();
+  }
+  void doAction(const QString& name) override {
+    const auto n = node();
+    if (n && n->perform && n->actions.contains(name)) n->perform(name);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<CanvasView> view_;
+  QPointer<QObject> source_;
+  NodePath path_;
+};
+
 class CanvasAccessible : public QAccessibleWidget {
  public:
   explicit CanvasAccessible(CanvasView* view) : QAccessibleWidget(view, QAccessible::Pane) {
     // Elements whose tile, phone or thumbnail is gone are let go once the canvas has laid out again.
     pruning_ = QObject::connect(view, &CanvasView::framesChanged, view, [this] { prune(); });
+    selection_ = view->model().selection();
+    announcing_ = QObject::connect(&view->model(), &AppModel::selectionChanged, view, [this] { announceSelection(); });
   }
   ~CanvasAccessible() override {
     QObject::disconnect(pruning_);
+    QObject::disconnect(announcing_);
     for (const auto& [key, id] : ids_) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  // The element of a layer's node, made and registered on first use.
+  QAccessibleInterface* layerElement(QObject* source, const NodePath& path) const {
+    std::string key = "layer\n" + std::to_string(reinterpret_cast<std::uintptr_t>(source));
+    for (const std::string& k : path) key += "\n" + k;
+    if (const auto it = ids_.find(key); it != ids_.end())
+      if (QAccessibleInterface* known = QAccessible::accessibleInterface(it->second)) return known;
+    auto* made = new LayerElement(view(), source, path);
+    ids_[key] = QAccessible::registerAccessibleInterface(made);
+    return made;
+  }
+
+  // The layers that speak for what they draw, in the order they were laid over the canvas.
+  std::vector<QObject*> sources() const {
+    std::vector<QObject*> out;
+    for (QObject* child : view()->children())
+      if (dynamic_cast<CanvasAccessSource*>(child)) out.push_back(child);
+    return out;
   }
 
   CanvasView* view() const { return static_cast<CanvasView*>(widget()); }
@@ -132,6 +308,12 @@ class CanvasAccessible : public QAccessibleWidget {
     if (layout.next) out.push_back(element(CanvasElement::Kind::step, "step/next", 1));
     for (std::size_t i = 0; i < layout.thumbnails.size(); ++i)
       out.push_back(element(CanvasElement::Kind::thumbnail, "thumbnail/" + std::to_string(i), static_cast<int>(i)));
+    for (QObject* source : sources())
+      for (const CanvasAccessNode& n : nodesOf(source)) out.push_back(layerElement(source, {n.key}));
+    // Real widgets on the canvas (the folder's name field while it is edited) speak for themselves.
+    for (QObject* child : view()->children())
+      if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow() && w->isVisible())
+        if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w)) out.push_back(iface);
     return out;
   }
 
@@ -146,16 +328,28 @@ class CanvasAccessible : public QAccessibleWidget {
     return it == all.end() ? -1 : static_cast<int>(it - all.begin());
   }
   QAccessibleInterface* childAt(int x, int y) const override {
-    for (QAccessibleInterface* e : elements())
-      if (e->rect().contains(x, y)) return e;
+    // What is drawn last lies on top: the layers over the phones.
+    const auto all = elements();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+      if ((*it)->rect().contains(x, y)) return *it;
     return nullptr;
   }
 
  private:
   void prune() {
+    // Each layer is asked once for its nodes, not once per element.
+    std::unordered_map<QObject*, std::vector<CanvasAccessNode>> nodes;
     for (auto it = ids_.begin(); it != ids_.end();) {
       QAccessibleInterface* e = QAccessible::accessibleInterface(it->second);
-      if (e && e->isValid()) {
+      bool valid = false;
+      if (const auto* layer = dynamic_cast<LayerElement*>(e)) {
+        QObject* source = layer->source();
+        if (source && !nodes.contains(source)) nodes.emplace(source, nodesOf(source));
+        valid = source && findNode(nodes[source], layer->path());
+      } else {
+        valid = e && e->isValid();
+      }
+      if (valid) {
         ++it;
         continue;
       }
@@ -164,12 +358,62 @@ class CanvasAccessible : public QAccessibleWidget {
     }
   }
 
+  // Tiles whose selected state turned, on the stage and in the layers, tell assistive technology.
+  void announceSelection() {
+    const std::set<ItemID> now = view()->model().selection();
+    std::set<ItemID> turned;
+    std::set_symmetric_difference(selection_.begin(), selection_.end(), now.begin(), now.end(),
+                                  std::inserter(turned, turned.end()));
+    selection_ = now;
+    if (turned.empty()) return;
+    const auto tell = [&](QAccessibleInterface* e, const ItemID& id) {
+      QAccessible::State changed;
+      changed.selected = true;
+      QAccessibleStateChangeEvent state(e, changed);
+      announce(state);
+      QAccessibleEvent selection(e, now.contains(id) ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+      announce(selection);
+    };
+    for (const TileLayout& t : view()->stageLayout().tiles)
+      if (t.registersStageFrame && turned.contains(t.id))
+        tell(element(CanvasElement::Kind::tile, t.key(), t.column), t.id);
+    for (QObject* source : sources()) {
+      NodePath path;
+      const std::function<void(const std::vector<CanvasAccessNode>&)> walk = [&](const std::vector<CanvasAccessNode>& level) {
+        for (const CanvasAccessNode& n : level) {
+          path.push_back(n.key);
+          if (n.item && turned.contains(*n.item)) tell(layerElement(source, path), *n.item);
+          walk(n.children);
+          path.pop_back();
+        }
+      };
+      walk(nodesOf(source));
+    }
+  }
+
   mutable std::unordered_map<std::string, QAccessible::Id> ids_;
   QMetaObject::Connection pruning_;
+  QMetaObject::Connection announcing_;
+  std::set<ItemID> selection_;
 };
 
 CanvasAccessible* rootOf(CanvasView* view) {
   return view ? dynamic_cast<CanvasAccessible*>(QAccessible::queryAccessibleInterface(view)) : nullptr;
+}
+
+QAccessibleInterface* LayerElement::parent() const {
+  CanvasAccessible* root = rootOf(view_);
+  if (!root || path_.size() <= 1) return root;
+  return root->layerElement(source_, NodePath(path_.begin(), path_.end() - 1));
+}
+
+QAccessibleInterface* LayerElement::child(int index) const {
+  const auto n = node();
+  CanvasAccessible* root = rootOf(view_);
+  if (!n || !root || index < 0 || index >= static_cast<int>(n->children.size())) return nullptr;
+  NodePath path = path_;
+  path.push_back(n->children[static_cast<std::size_t>(index)].key);
+  return root->layerElement(source_, path);
 }
 
 const ColumnLayout* CanvasElement::column() const {

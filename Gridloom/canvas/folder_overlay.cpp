@@ -1,5 +1,6 @@
 #include "Gridloom/canvas/folder_overlay.h"
 
+#include <QAccessibleActionInterface>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -589,6 +590,48 @@ bool FolderOverlay::contextMenu(CanvasView& canvas, QContextMenuEvent* event) {
     if (QMenu* menu = buildTileMenu(model_, layout->tiles[static_cast<std::size_t>(hit.index)].id, &canvas))
       menu->popup(event->globalPos());
   return true;
+}
+
+std::vector<CanvasAccessNode> FolderOverlay::accessNodes() const {
+  if (!shown_) return {};
+  const FolderOverlayLayout& layout = shown_->layout;
+  CanvasAccessNode group;
+  group.key = "folder";
+  group.role = QAccessible::Grouping;
+  group.name = shown_->header;
+  group.description = catalogue::text("folder.hint");
+  group.stageRect = layout.screen;
+  const QPointer<FolderOverlay> self(const_cast<FolderOverlay*>(this));
+  if (!editingName_) {
+    CanvasAccessNode header;
+    header.key = "name";
+    header.name = shown_->header;
+    header.description = catalogue::text("folder.nameField");
+    header.stageRect = layout.header;
+    header.actions << QAccessibleActionInterface::pressAction();
+    header.perform = [self](const QString&) {
+      if (self && !self->editingName_) self->startEditing();
+    };
+    group.children.push_back(std::move(header));
+  }
+  for (const TileNode* n : order_)
+    group.children.push_back(tileAccessNode(model_, n->layout.item, "tile/" + n->layout.id.raw(), n->bounds()));
+  for (std::size_t k = 0; k < layout.dots.size(); ++k) {
+    CanvasAccessNode dot;
+    dot.key = "dot/" + std::to_string(k);
+    dot.name = catalogue::folderPageTitle(static_cast<int>(k) + 1);
+    dot.stageRect = layout.dots[k];
+    dot.state.checkable = true;
+    dot.state.checked = static_cast<int>(k) == layout.current;
+    dot.actions << QAccessibleActionInterface::pressAction();
+    dot.perform = [self, k](const QString&) {
+      if (!self) return;
+      self->folderPage_ = static_cast<int>(k);
+      self->sync();
+    };
+    group.children.push_back(std::move(dot));
+  }
+  return {std::move(group)};
 }
 
 bool FolderOverlay::eventFilter(QObject* watched, QEvent* event) {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/canvas/overlay_layer.h"
 #include "Gridloom/canvas/tile_style.h"
@@ -63,7 +64,7 @@ QString trimFolderName(const QString& typed);
 // folder's current name. True when the draft changed.
 bool commitFolderName(AppModel& model, const ItemID& folder, const QString& typed);
 
-class FolderOverlay final : public OverlayLayer {
+class FolderOverlay final : public OverlayLayer, public CanvasAccessSource {
   Q_OBJECT
 
  public:
@@ -93,6 +94,9 @@ class FolderOverlay final : public OverlayLayer {
   bool mouseDoubleClick(CanvasView& canvas, QMouseEvent* event) override;
   bool contextMenu(CanvasView& canvas, QContextMenuEvent* event) override;
   void framesChanged(CanvasView& canvas) override;
+  // A group named by the folder: its name (a button that starts renaming; the field speaks for itself while it is
+  // edited), its tiles as the stage's, and the page dots (checked: the page shown).
+  std::vector<CanvasAccessNode> accessNodes() const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,8 @@
 #include "Gridloom/canvas/page_caption.h"
 
+#include <QAccessibleActionInterface>
 #include <QContextMenuEvent>
+#include <QPointer>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
@@ -197,18 +199,52 @@ std::optional<std::pair<std::size_t, bool>> PageCaptions::captionAt(const QPoint
   return std::nullopt;
 }
 
-bool PageCaptions::mousePress(CanvasView& canvas, QMouseEvent* event) {
+bool PageCaptions::mousePress(CanvasView&, QMouseEvent* event) {
   const auto at = captionAt(event->position());
   if (!at) return false;
-  const auto& columns = canvas.stageLayout().columns;
   if (event->button() == Qt::LeftButton && at->second) {
-    const PageCaptionLayout layout = captionLayout(columns[at->first]);
-    const QPoint below = canvas.mapToGlobal(canvas.stageToWidget(layout.menuButton).bottomLeft().toPoint());
-    buildCaptionMenu(model_, columns[at->first].pages, &canvas)->popup(below + QPoint(0, 2));
+    showMenu(at->first);
     return true;
   }
   if (event->button() == Qt::LeftButton) press_ = Press{at->first, event->position()};
   return true;
+}
+
+void PageCaptions::showMenu(std::size_t column) {
+  const auto& columns = canvas_.stageLayout().columns;
+  if (column >= columns.size()) return;
+  const PageCaptionLayout layout = captionLayout(columns[column]);
+  const QPoint below = canvas_.mapToGlobal(canvas_.stageToWidget(layout.menuButton).bottomLeft().toPoint());
+  buildCaptionMenu(model_, columns[column].pages, &canvas_)->popup(below + QPoint(0, 2));
+}
+
+std::vector<CanvasAccessNode> PageCaptions::accessNodes() const {
+  std::vector<CanvasAccessNode> out;
+  const auto& columns = canvas_.stageLayout().columns;
+  const QPointer<PageCaptions> self(const_cast<PageCaptions*>(this));
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ColumnLayout& column = columns[i];
+    if (column.pages.empty()) continue;
+    const PageCaptionLayout layout = captionLayout(column);
+    CanvasAccessNode caption;
+    caption.key = "caption/" + std::to_string(column.spreadIndex);
+    caption.role = QAccessible::Grouping;
+    caption.name = pageCaptionTitle(column.pages);
+    caption.description = pageCaptionStatus(model_, column.pages, column.overfull).text;
+    caption.stageRect = layout.frame;
+    CanvasAccessNode menu;
+    menu.key = "menu";
+    menu.role = QAccessible::ButtonMenu;
+    menu.name = catalogue::pageTitle(column.pages.front() + 1);
+    menu.stageRect = layout.menuButton;
+    menu.actions << QAccessibleActionInterface::showMenuAction();
+    menu.perform = [self, i](const QString&) {
+      if (self) self->showMenu(i);
+    };
+    caption.children.push_back(std::move(menu));
+    out.push_back(std::move(caption));
+  }
+  return out;
 }
 
 bool PageCaptions::mouseDoubleClick(CanvasView& canvas, QMouseEvent* event) { return mousePress(canvas, event); }

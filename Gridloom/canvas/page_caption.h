@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/overlay_layer.h"
 
 class QPaintDevice;
@@ -54,7 +55,7 @@ struct PageDragStart {
   QPointF current;
 };
 
-class PageCaptions final : public OverlayLayer {
+class PageCaptions final : public OverlayLayer, public CanvasAccessSource {
   Q_OBJECT
 
  public:
@@ -72,6 +73,8 @@ class PageCaptions final : public OverlayLayer {
   bool mouseDoubleClick(CanvasView& canvas, QMouseEvent* event) override;
   bool contextMenu(CanvasView& canvas, QContextMenuEvent* event) override;
   void framesChanged(CanvasView& canvas) override;
+  // One group per caption, named by its title and described by its status line, holding the menu button.
+  std::vector<CanvasAccessNode> accessNodes() const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +83,7 @@ class PageCaptions final : public OverlayLayer {
   // The column whose caption is under a widget point, and whether the point is on its menu button.
   std::optional<std::pair<std::size_t, bool>> captionAt(const QPointF& widgetPoint) const;
   PageCaptionLayout captionLayout(const ColumnLayout& column) const;
+  void showMenu(std::size_t column);
   // Repaints the captions whose place, text or highlight changed since they were last drawn, and nothing else.
   void refresh();
 

@@ -121,8 +121,31 @@ void StagePill::refresh() {
 
 std::optional<QRectF> StagePill::pillRect() const {
   if (!shown_) return std::nullopt;
-  const QSizeF size = stagePillSize(*shown_, canvas_.geometry().form, &canvas_);
+  return rectFor(*shown_);
+}
+
+QRectF StagePill::rectFor(const StagePillContent& content) const {
+  const QSizeF size = stagePillSize(content, canvas_.geometry().form, &canvas_);
   return QRectF(QPointF((canvas_.width() - size.width()) / 2, canvas_.height() - 12 - size.height()), size);
+}
+
+std::vector<CanvasAccessNode> StagePill::accessNodes() const {
+  const AppModel& m = canvas_.model();
+  const auto content = stagePillContent(m);
+  if (!content || !m.displayedLayoutRef()) return {};
+  CanvasAccessNode n;
+  n.key = "pill";
+  n.role = QAccessible::StaticText;
+  n.name = content->text;
+  if (content->kind == StagePillContent::Kind::heatKey) {
+    n.name = catalogue::text("heat.more");
+    // The reach bar runs from easy to hard; the tablet key has none.
+    if (canvas_.geometry().form == PhoneGeometry::Form::phone)
+      n.description = catalogue::text("heat.easy") + QStringLiteral(" – ") + catalogue::text("heat.hard");
+  }
+  const QRectF widgetRect = rectFor(*content);
+  n.stageRect = QRectF(canvas_.widgetToStage(widgetRect.topLeft()), widgetRect.size());
+  return {std::move(n)};
 }
 
 void StagePill::paint(QPainter& painter, const CanvasView& canvas) {

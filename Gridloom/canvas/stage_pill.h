@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/overlay_layer.h"
 #include "Gridloom/style/animation_driver.h"
 
@@ -39,7 +40,7 @@ QSizeF stagePillSize(const StagePillContent& content, PhoneGeometry::Form form, 
 void drawStagePill(QPainter& painter, const QRectF& rect, const StagePillContent& content, PhoneGeometry::Form form,
                    ColorScheme scheme);
 
-class StagePill final : public OverlayLayer {
+class StagePill final : public OverlayLayer, public CanvasAccessSource {
   Q_OBJECT
 
  public:
@@ -53,9 +54,12 @@ class StagePill final : public OverlayLayer {
   std::optional<QRectF> pillRect() const;
 
   void paint(QPainter& painter, const CanvasView& canvas) override;
+  // A static text saying what the pill says (for the heat key, its legend) while the model gives it something to say.
+  std::vector<CanvasAccessNode> accessNodes() const override;
 
  private:
   void refresh();
+  QRectF rectFor(const StagePillContent& content) const;
 
   AnimatedValue presence_;
   bool comparing_ = false;
