@@ -100,9 +100,7 @@ struct CanvasView::TileNode {
 
 namespace {
 
-// How far past its bounds a tile may paint: lift shadow, heat ring and glow, badge, selection ring, all under the
-// largest state scale, and the flash glow.
-double reachMargin(const TileStyle& style) { return 20 * style.unit + (style.flashGlow ? 16 : 2); }
+double reachMargin(const TileStyle& style) { return tileReachMargin(style); }
 
 }  // namespace
 
@@ -471,11 +469,7 @@ void CanvasView::refreshStates() {
 void CanvasView::updateJiggle() {
   const bool any = std::any_of(order_.begin(), order_.end(), [](const TileNode* n) { return n->style.jiggles; });
   // The wobble is a function of the driver's clock; this value only keeps the driver ticking while a tile wobbles.
-  if (any && !jiggleClock_.isAnimating()) {
-    jiggleClock_.jumpTo(0);
-    jiggleClock_.animateTo(1, EaseCurve{EaseCurve::Kind::easeInOut, 24 * 3600});
-  }
-  if (!any && jiggleClock_.isAnimating()) jiggleClock_.jumpTo(0);
+  keepTicking(jiggleClock_, any);
 }
 
 void CanvasView::syncRegistry() {

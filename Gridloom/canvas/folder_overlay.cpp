@@ -461,11 +461,7 @@ void FolderOverlay::syncStates() {
 void FolderOverlay::updateJiggle() {
   const bool any = std::any_of(order_.begin(), order_.end(), [](const TileNode* n) { return n->style.jiggles; });
   // The wobble is a function of the driver's clock; this value only keeps the driver ticking while a tile wobbles.
-  if (any && !jiggleClock_.isAnimating()) {
-    jiggleClock_.jumpTo(0);
-    jiggleClock_.animateTo(1, EaseCurve{EaseCurve::Kind::easeInOut, 24 * 3600});
-  }
-  if (!any && jiggleClock_.isAnimating()) jiggleClock_.jumpTo(0);
+  keepTicking(jiggleClock_, any);
 }
 
 void FolderOverlay::paintStage(QPainter& painter, const CanvasView& canvas, const QRectF& stageRect) {

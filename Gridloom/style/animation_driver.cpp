@@ -157,4 +157,12 @@ bool AnimatedValue::advance(double now) {
   return true;
 }
 
+void keepTicking(AnimatedValue& clock, bool on) {
+  if (on && !clock.isAnimating()) {
+    clock.jumpTo(0);
+    clock.animateTo(1, EaseCurve{EaseCurve::Kind::easeInOut, 24 * 3600});
+  }
+  if (!on && clock.isAnimating()) clock.jumpTo(0);
+}
+
 }  // namespace gridloom

@@ -102,4 +102,8 @@ class AnimatedValue {
   std::function<void()> onChange_;
 };
 
+// Keeps the driver ticking while `on`, through a value that never settles: for drawings that move by the driver's
+// clock rather than by a value (a wobble), whose repaints hang on the value's onChange.
+void keepTicking(AnimatedValue& clock, bool on);
+
 }  // namespace gridloom
