@@ -18,7 +18,7 @@ namespace gridloom {
 
 namespace {
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+using std::lerp;
 
 QColor mix(const QColor& a, const QColor& b, double t) {
   if (t <= 0) return a;

@@ -18,11 +18,11 @@
 namespace gridloom::testing {
 namespace {
 
-QImage render(QWidget& widget, const QString& name) {
+QImage render(QWidget& widget, const QString& name, const QColor& behind = QColor(0xE9, 0xEC, 0xF2)) {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(2);
-  image.fill(QColor(0xE9, 0xEC, 0xF2));
+  image.fill(behind);
   widget.render(&image, {}, {}, QWidget::DrawChildren);
   QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
   image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name + ".png"));
@@ -318,6 +318,29 @@ TEST_F(ViewsTest, GalleryComputesOffTheGuiThreadOnlyWhenTheDraftChanges) {
   qputenv("GRIDLOOM_APPEARANCE", "dark");
   render(host, "organise-gallery-dark");
   qunsetenv("GRIDLOOM_APPEARANCE");
+  // The longest title wraps to two lines above both figure lines: a card that changes something keeps them apart.
+  {
+    const Proposal& changing = gallery->proposals().at(OrganiseMode::fewestSwipes);
+    QWidget cardHost;
+    cardHost.resize(200, 400);
+    const IconSourceMaps noIcons;
+    GalleryCard keep(m, OrganiseMode::keepPages, changing, noIcons, &cardHost, driver);
+    ASSERT_FALSE(keep.alreadyCurrent());
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+      const char* appearance = scheme == ColorScheme::dark ? "dark" : "light";
+      qputenv("GRIDLOOM_APPEARANCE", appearance);
+      // On the gallery's own surface.
+      render(keep, QStringLiteral("organise-gallery-card-keep-pages-%1").arg(appearance), Theme::surface.resolve(scheme));
+    }
+    qunsetenv("GRIDLOOM_APPEARANCE");
+    std::vector<GalleryCard*> all = gallery->cards();
+    all.push_back(&keep);
+    for (GalleryCard* card : all) {
+      const GalleryCardTextLayout texts = card->textLayout();
+      EXPECT_FALSE(texts.title.intersects(texts.figures)) << card->title().toStdString();
+      EXPECT_LE(texts.block.bottom(), card->height()) << card->title().toStdString();
+    }
+  }
   EXPECT_EQ(runs, 1);  // previews are no reason to compute again
 
   // A new draft value computes again; closing clears the preview.
@@ -340,6 +363,26 @@ TEST_F(ViewsTest, GalleryComputesOffTheGuiThreadOnlyWhenTheDraftChanges) {
   QTest::keyClick(gallery, Qt::Key_Escape);
   EXPECT_FALSE(m.showGallery());
   EXPECT_FALSE(m.previewLayout());
+}
+
+// A title that wraps (two lines at the card width, three when narrower) grows the text block rather than running
+// into the figure lines; the block never shrinks below its 62 points.
+TEST(GalleryCardText, TitleAndFiguresNeverOverlap) {
+  const GalleryCardFonts fonts = GalleryCardFonts::forDevice();
+  const QString longest = catalogue::organiseModeTitle(OrganiseMode::keepPages);
+  const double line = QFontMetricsF(fonts.title).height();
+  for (double width : {double(OrganiseGallery::kCardWidth), 150.0, 120.0}) {
+    const GalleryCardTextLayout texts = galleryCardTextLayout(width, 100, longest, fonts);
+    EXPECT_GT(texts.title.height(), 1.5 * line) << width;  // wrapped
+    EXPECT_FALSE(texts.title.intersects(texts.figures)) << width;
+    EXPECT_GE(texts.block.height(), 62) << width;
+    EXPECT_TRUE(texts.block.contains(texts.title) && texts.block.contains(texts.figures)) << width;
+    EXPECT_LE(texts.block.right(), width) << width;
+    // One height for every mode, so the cards of a strip line up.
+    EXPECT_EQ(galleryCardTextLayout(width, 100, catalogue::organiseModeTitle(OrganiseMode::alphabetical), fonts)
+                  .block,
+              texts.block);
+  }
 }
 
 TEST_F(ViewsTest, GalleryCardsFollowTheDeviceForm) {
