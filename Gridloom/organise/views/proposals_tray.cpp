@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -133,14 +132,16 @@ QWidget* ProposalsTray::makeCard(const Proposal& proposal) {
   texts->insertStretch(0, 1);
   texts->addStretch(1);
   h->addLayout(texts, 1);
-  auto* discard = new QPushButton(text("proposals.discard"), card);
+  // The ordinary button of the style, so it follows light and dark like Use This.
+  auto* discard = new ChromeButton(AppButtonKind::secondary, text("proposals.discard"), card);
   discard->setObjectName(QStringLiteral("discard"));
+  discard->setControlSize(ControlSize::small);
   auto* use = new ChromeButton(AppButtonKind::primary, text("proposals.use"), card);
   use->setObjectName(QStringLiteral("use"));
   use->setControlSize(ControlSize::small);
   use->setEnabled(!summary.same);
   // The buttons act on a copy: the card goes away with its proposal.
-  connect(discard, &QPushButton::clicked, this, [this, proposal] { model_.discardProposal(proposal); });
+  connect(discard, &QAbstractButton::clicked, this, [this, proposal] { model_.discardProposal(proposal); });
   connect(use, &QAbstractButton::clicked, this, [this, proposal] { model_.useProposal(proposal); });
   h->addWidget(discard, 0, Qt::AlignVCenter);
   h->addWidget(use, 0, Qt::AlignVCenter);

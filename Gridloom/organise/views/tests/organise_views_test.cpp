@@ -243,17 +243,31 @@ TEST_F(ViewsTest, TrayShowsEachProposalAndActsOnIt) {
   EXPECT_FALSE(shows(*tray, "Second line."));
   EXPECT_TRUE(shows(*tray, "Same as your current arrangement."));
   EXPECT_TRUE(shows(*tray, catalogue::proposalChangesText(summariseProposal(m, moved).changes).toStdString()));
+  // Discard is the style's ordinary button: its body is the surface colour of the appearance, dark in dark mode.
+  for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+    const bool dark = scheme == ColorScheme::dark;
+    qputenv("GRIDLOOM_APPEARANCE", dark ? "dark" : "light");
+    tray->open();  // rebuilt in this appearance
+    pump();
+    const QImage image = render(host, dark ? "suggestions-tray-dark" : "suggestions-tray",
+                                Theme::stageTop.resolve(scheme));
+    const auto discards = tray->findChildren<QAbstractButton*>("discard");
+    ASSERT_EQ(discards.size(), 2);
+    const QPoint inside = discards[0]->mapTo(&host, QPoint(5, discards[0]->height() / 2)) * 2;
+    EXPECT_NEAR(image.pixelColor(inside).lightnessF(), Theme::surface.resolve(scheme).lightnessF(), 0.06)
+        << (dark ? "dark" : "light");
+  }
+  qunsetenv("GRIDLOOM_APPEARANCE");
   const auto uses = tray->findChildren<QAbstractButton*>("use");
   ASSERT_EQ(uses.size(), 2);
   EXPECT_TRUE(uses[0]->isEnabled());
   EXPECT_FALSE(uses[1]->isEnabled());
-  render(host, "suggestions-tray");
 
   uses[0]->click();
   EXPECT_EQ(*m.draft(), moved);
   EXPECT_EQ(m.proposals().size(), 1u);
   pump();
-  tray->findChildren<QPushButton*>("discard").front()->click();
+  tray->findChildren<QAbstractButton*>("discard").front()->click();
   EXPECT_TRUE(m.proposals().empty());
   pump();
   EXPECT_FALSE(tray->isVisible());
