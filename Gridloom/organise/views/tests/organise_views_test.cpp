@@ -377,6 +377,8 @@ TEST_F(ViewsTest, GalleryComputesOffTheGuiThreadOnlyWhenTheDraftChanges) {
   QTest::keyClick(gallery, Qt::Key_Escape);
   EXPECT_FALSE(m.showGallery());
   EXPECT_FALSE(m.previewLayout());
+  // Cards replaced by a rebuild go once control returns to the event loop; they animate on this test's driver.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A title that wraps (two lines at the card width, three when narrower) grows the text block rather than running
