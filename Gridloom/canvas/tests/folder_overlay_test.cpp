@@ -358,5 +358,32 @@ TEST_F(FolderOverlayTest, WobbleRunsOnTheDriverAndRepaintsOnlyItsTile) {
   EXPECT_LT(lit.boundingRect().width(), view->width() / 2);
 }
 
+TEST_F(FolderOverlayTest, PartialRepaintsLeaveNothingStale) {
+  FolderOverlay& o = openUtilities();
+  const FolderOverlayLayout layout = shown();
+  // What the screen shows after each change, repainted piece by piece, equals a fresh drawing of the whole canvas.
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"drag starts", [&] { m().liftItem(layout.tiles[0].id); }},
+      {"plus lit", [&] { m().hoverEnter(drop_target::InContainer{container::Folder{utilities(), 2}}); }},
+      {"panel lit", [&] { m().hoverEnter(drop_target::InContainer{container::Folder{utilities(), 0}}); }},
+      {"tile targeted", [&] { m().hoverEnter(drop_target::Item{layout.tiles[4].id}); }},
+      {"drag ends", [&] { m().clearDragState(); }},
+      {"selected", [&] { m().setSelection({layout.tiles[2].id}); }},
+      {"item leaves", [&] { m().moveItems({layout.tiles[0].id}, container::Bank{}); }},
+      {"second page", [&] { click(widgetPoint(shown().dots[1])); }},
+      {"renaming", [&] { click(widgetPoint(shown().header)); }},
+      {"renamed", [&] {
+         o.nameField()->setText("Kit");
+         QTest::keyClick(o.nameField(), Qt::Key_Return);
+       }},
+      {"closed", [&] { m().setOpenFolder(std::nullopt); }},
+  };
+  for (const auto& [name, step] : steps) {
+    step();
+    settle();
+    EXPECT_EQ(testing::stalePixels(*view), 0) << name;
+  }
+}
+
 }  // namespace
 }  // namespace gridloom

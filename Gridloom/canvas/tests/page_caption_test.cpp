@@ -195,11 +195,13 @@ TEST_F(PageCaptionTest, HoverRepaintsOnlyTheCaptionOrCardItLights) {
   const QRegion lit = spy.during([&] { m.hoverEnter(drop_target::PageHeader{2}); });
   EXPECT_FALSE(lit.isEmpty());
   EXPECT_TRUE(inside(lit, layouts[2].frame)) << lit.boundingRect().x() << " " << lit.boundingRect().width();
+  EXPECT_EQ(testing::stalePixels(v), 0);
   // Moving on to the first caption repaints both captions, no more.
   const QRegion moved = spy.during([&] { m.hoverEnter(drop_target::PageHeader{0}); });
   EXPECT_TRUE(moved.boundingRect().intersects(v.stageToWidget(layouts[0].frame).toAlignedRect()));
   EXPECT_TRUE(moved.boundingRect().intersects(v.stageToWidget(layouts[2].frame).toAlignedRect()));
   EXPECT_TRUE(inside(moved, layouts[0].frame.united(layouts[2].frame)));
+  EXPECT_EQ(testing::stalePixels(v), 0);
   m.clearDragState();
   settle();
 
@@ -207,6 +209,12 @@ TEST_F(PageCaptionTest, HoverRepaintsOnlyTheCaptionOrCardItLights) {
   const QRegion onCard = spy.during([&] { m.hoverEnter(drop_target::InContainer{container::PageAt{3}}); });
   EXPECT_FALSE(onCard.isEmpty());
   EXPECT_TRUE(inside(onCard, card)) << onCard.boundingRect().x() << " " << onCard.boundingRect().width();
+  EXPECT_EQ(testing::stalePixels(v), 0);
+  // Usage arrives: every caption's status line grows, and is repainted whole.
+  m.clearDragState();
+  m.setUsage(usage(Usage::Sample{}));
+  settle();
+  EXPECT_EQ(testing::stalePixels(v), 0);
 }
 
 }  // namespace

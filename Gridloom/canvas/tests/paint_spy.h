@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QObject>
 #include <QPaintEvent>
+#include <QImage>
+#include <QScreen>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
@@ -35,5 +37,21 @@ class PaintSpy final : public QObject {
   QWidget& widget_;
   QRegion painted_;
 };
+
+// How many pixels of what the widget shows on screen (painted bit by bit, as repaints came) differ from a fresh
+// drawing of the whole widget: a repaint that missed something leaves a stale picture behind.
+inline int stalePixels(QWidget& widget) {
+  QCoreApplication::processEvents();
+  const QImage shown = widget.screen()->grabWindow(widget.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage fresh = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (shown.size() != fresh.size()) return -1;
+  int stale = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor a = shown.pixelColor(x, y), b = fresh.pixelColor(x, y);
+      stale += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24;
+    }
+  return stale;
+}
 
 }  // namespace gridloom::testing
