@@ -43,15 +43,6 @@ Animation snap(bool reduceMotion) { return Theme::press(reduceMotion); }
 
 QColor systemRed(ColorScheme scheme) { return scheme == ColorScheme::dark ? QColor(255, 69, 58) : QColor(255, 59, 48); }
 
-// The flash pulse: three eased swings 0 → 1 → 0 → 1 over progress 0…3.
-double flashPulse(double progress) {
-  if (progress >= 3) return 1;
-  const double segment = std::floor(progress);
-  const double f = progress - segment;
-  const double eased = f * f * (3 - 2 * f);
-  return static_cast<int>(segment) % 2 == 0 ? eased : 1 - eased;
-}
-
 // `source` blurred with a Gaussian-like kernel of `radius` pixels, through the graphics view's blur effect.
 QImage blurredImage(const QImage& source, double radius) {
   QGraphicsScene scene;

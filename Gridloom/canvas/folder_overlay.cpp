@@ -156,6 +156,7 @@ FolderOverlay::FolderOverlay(CanvasView& canvas)
       registry_(canvas.registry()),
       icons_(canvas.model()),
       driver_(canvas.animationDriver()),
+      flashProgress_(driver_, 3),
       jiggleClock_(driver_) {
   AppModel* m = &model_;
   connect(m, &AppModel::openFolderChanged, this, [this] {
@@ -165,15 +166,27 @@ FolderOverlay::FolderOverlay(CanvasView& canvas)
   for (auto signal : {&AppModel::derivedChanged, &AppModel::hoverTargetChanged, &AppModel::armedFolderTargetChanged,
                       &AppModel::dragIDsChanged, &AppModel::landingIDsChanged})
     connect(m, signal, this, [this] { sync(); });
-  for (auto signal : {&AppModel::selectionChanged, &AppModel::flashChanged})
-    connect(m, signal, this, [this] { syncStates(); });
+  connect(m, &AppModel::selectionChanged, this, [this] { syncStates(); });
+  // A found item inside the folder pops three times, as on the stage.
+  connect(m, &AppModel::flashChanged, this, [this] {
+    if (model_.flash() && !canvas_.reduceMotion()) {
+      flashProgress_.jumpTo(0);
+      flashProgress_.animateTo(3, EaseCurve{EaseCurve::Kind::easeInOut, 0.66});
+    }
+    showFlashedPage();
+    syncStates();
+  });
+  flashProgress_.setOnChange([this] {
+    for (TileNode* node : order_)
+      if (node->state.flashing) updateNode(*node);
+  });
   jiggleClock_.setOnChange([this] {
     for (TileNode* node : order_)
       if (node->style.jiggles) updateNode(*node);
   });
   // Moving tiles write their zones and frames once per tick, after every value has moved.
   connect(&driver_, &AnimationDriver::ticked, this, [this] {
-    if (!framesDirty_) return;
+    if (!framesDirty_ || syncing_) return;
     framesDirty_ = false;
     if (shown_) registerZones(shown_->layout);
   });
@@ -234,11 +247,15 @@ TileFrame FolderOverlay::frameOf(const TileNode& n) const {
   frame.label = n.layout.label.translated(n.delta());
   frame.labelSize = n.layout.labelSize;
   frame.ringWidth = n.ring.value();
-  frame.scale = n.scale.value() * n.target.value();
+  double stateScale = n.scale.value();
+  if (n.state.flashing && !n.state.selected && !n.state.armed && !canvas_.reduceMotion())
+    stateScale = 1 + 0.12 * flashPulse(flashProgress_.value());
+  frame.scale = stateScale * n.target.value();
   frame.angle = n.style.jiggles ? jiggleAngle(driver_.now()) : 0;
   frame.opacity = n.style.tileOpacity;
   frame.glow = n.style.flashGlow ? 1 : 0;
-  frame.scaleSettled = !n.scale.isAnimating() && !n.target.isAnimating();
+  frame.scaleSettled = !n.scale.isAnimating() && !n.target.isAnimating() &&
+                       !(n.state.flashing && flashProgress_.isAnimating());
   return frame;
 }
 
@@ -347,6 +364,19 @@ void FolderOverlay::updateNode(TileNode& node) {
 }
 
 void FolderOverlay::sync() {
+  if (syncing_) {
+    resync_ = true;
+    return;
+  }
+  syncing_ = true;
+  do {
+    resync_ = false;
+    syncOnce();
+  } while (resync_);
+  syncing_ = false;
+}
+
+void FolderOverlay::syncOnce() {
   // Outside editing the name follows the folder (an undo may rename it), so a veil click never renames it back.
   if (!editingName_) name_ = shownFolderName();
   const auto layout = currentLayout();
@@ -456,6 +486,25 @@ void FolderOverlay::syncStates() {
     updateNode(*n);
   }
   updateJiggle();
+}
+
+// A found item inside the open folder is shown: its folder page comes up, whichever page was shown.
+void FolderOverlay::showFlashedPage() {
+  const auto& flash = model_.flash();
+  const auto& open = model_.openFolder();
+  const Layout* shown = model_.displayedLayoutRef();
+  const HomeItem* folder = flash && open && shown ? shown->item(*open) : nullptr;
+  if (!folder) return;
+  const auto& pages = folder->folderPages();
+  for (std::size_t k = 0; k < pages.size(); ++k)
+    for (const HomeItem& item : pages[k])
+      if (item.id == *flash) {
+        if (folderPage_ != static_cast<int>(k)) {
+          folderPage_ = static_cast<int>(k);
+          sync();
+        }
+        return;
+      }
 }
 
 void FolderOverlay::updateJiggle() {

@@ -130,7 +130,9 @@ class FolderOverlay final : public OverlayLayer, public CanvasAccessSource {
   void placeField();
   // Follows the model: lays the overlay out, moves the tiles, repaints what changed and registers the zones.
   void sync();
+  void syncOnce();
   void syncStates();
+  void showFlashedPage();
   void updateJiggle();
   void registerZones(const FolderOverlayLayout& layout);
   void clearRegistry();
@@ -154,8 +156,13 @@ class FolderOverlay final : public OverlayLayer, public CanvasAccessSource {
   std::map<ItemID, std::unique_ptr<TileNode>> nodes_;
   std::vector<TileNode*> order_;  // the tiles of the page shown, in order
   std::optional<Shown> shown_;
+  AnimatedValue flashProgress_;  // 0…3: the found item's three pops
   AnimatedValue jiggleClock_;  // runs on the driver while a tile wobbles; its ticks repaint the wobbling tiles
   bool framesDirty_ = false;   // a tile moved: its zone and frame are written at the tick's end
+  // A value stopped outside a tick makes the driver report a tick, on which the canvas writes its frames and asks its
+  // layers to follow: a sync asked for while one runs is run again after it instead of inside it.
+  bool syncing_ = false;
+  bool resync_ = false;
 };
 
 }  // namespace gridloom

@@ -200,6 +200,14 @@ void drawTile(QPainter& painter, const HomeItem& item, const TileStyle& style, c
   painter.restore();
 }
 
+double flashPulse(double progress) {
+  if (progress >= 3) return 1;
+  const double segment = std::floor(progress);
+  const double f = progress - segment;
+  const double eased = f * f * (3 - 2 * f);
+  return static_cast<int>(segment) % 2 == 0 ? eased : 1 - eased;
+}
+
 double tileReachMargin(const TileStyle& style) { return 20 * style.unit + (style.flashGlow ? 16 : 2); }
 
 }  // namespace gridloom

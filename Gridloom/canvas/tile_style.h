@@ -91,6 +91,9 @@ void drawTile(QPainter& painter, const HomeItem& item, const TileStyle& style, c
 
 double jiggleAngle(double seconds);
 
+// The flash pulse: three eased swings 0 → 1 → 0 → 1 over progress 0…3 (the pop of a found item is 1 + 0.12 × it).
+double flashPulse(double progress);
+
 // How far past its bounds a tile may paint: lift shadow, heat ring and glow, badge, selection ring, all under the
 // largest state scale, and the flash glow.
 double tileReachMargin(const TileStyle& style);

@@ -328,6 +328,47 @@ TEST_F(FolderOverlayTest, ReduceMotionMovesAndRingsAtOnce) {
   EXPECT_FALSE(driver.isRunning());
 }
 
+TEST_F(FolderOverlayTest, FoundItemComesUpOnItsFolderPageAndPops) {
+  FolderOverlay& o = openUtilities();
+  click(widgetPoint(shown().dots[1]));
+  const ItemID first = shown().tiles.front().id;  // on the second folder page
+  m().setOpenFolder(std::nullopt);
+  // Revealed: the folder opens on the page that holds the item, which is selected and glows.
+  m().reveal(first);
+  EXPECT_EQ(m().openFolder(), utilities());
+  EXPECT_EQ(o.folderPage(), 1);
+  ASSERT_TRUE(o.tileFrame(first));
+  settle();
+  EXPECT_EQ(o.tileFrame(first)->glow, 1);
+  EXPECT_DOUBLE_EQ(o.tileFrame(first)->scale, 1.04);  // selection wins over the pop
+
+  // Flashed alone, it pops three times and rests at the flash scale.
+  scheduler->advance(std::chrono::seconds(10));  // the reveal's flash ends
+  ASSERT_FALSE(m().flash());
+  m().setSelection({});
+  settle();
+  m().flashItem(first);
+  std::vector<double> scales;
+  for (int i = 0; i < 42; ++i) {
+    advance(1.0 / 60);
+    scales.push_back(o.tileFrame(first)->scale);
+  }
+  const auto popped = std::find_if(scales.begin(), scales.end(), [](double k) { return k > 1.1; });
+  ASSERT_NE(popped, scales.end());
+  EXPECT_LT(*std::min_element(popped, scales.end()), 1.02);  // down again after the first pop
+  settle();
+  EXPECT_NEAR(o.tileFrame(first)->scale, 1.12, 1e-9);
+
+  // With reduce motion there is no pop; the glow stays.
+  scheduler->advance(std::chrono::seconds(10));  // the flash ends
+  ASSERT_FALSE(m().flash());
+  settle();
+  view->setReduceMotion(true);
+  m().flashItem(first);
+  EXPECT_DOUBLE_EQ(o.tileFrame(first)->scale, 1);
+  EXPECT_EQ(o.tileFrame(first)->glow, 1);
+}
+
 TEST_F(FolderOverlayTest, WobbleRunsOnTheDriverAndRepaintsOnlyItsTile) {
   FolderOverlay& o = openUtilities();
   const FolderOverlayLayout layout = shown();
