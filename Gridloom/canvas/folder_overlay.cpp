@@ -166,16 +166,8 @@ FolderOverlay::FolderOverlay(CanvasView& canvas)
   for (auto signal : {&AppModel::derivedChanged, &AppModel::hoverTargetChanged, &AppModel::armedFolderTargetChanged,
                       &AppModel::dragIDsChanged, &AppModel::landingIDsChanged})
     connect(m, signal, this, [this] { sync(); });
-  connect(m, &AppModel::selectionChanged, this, [this] { syncStates(); });
-  // A found item inside the folder pops three times, as on the stage.
-  connect(m, &AppModel::flashChanged, this, [this] {
-    if (model_.flash() && !canvas_.reduceMotion()) {
-      flashProgress_.jumpTo(0);
-      flashProgress_.animateTo(3, EaseCurve{EaseCurve::Kind::easeInOut, 0.66});
-    }
-    showFlashedPage();
-    syncStates();
-  });
+  connect(m, &AppModel::selectionChanged, this, [this] { guarded(&FolderOverlay::syncStates); });
+  connect(m, &AppModel::flashChanged, this, [this] { guarded(&FolderOverlay::flashChanged); });
   flashProgress_.setOnChange([this] {
     for (TileNode* node : order_)
       if (node->state.flashing) updateNode(*node);
@@ -363,17 +355,28 @@ void FolderOverlay::updateNode(TileNode& node) {
   node.reach = now;
 }
 
-void FolderOverlay::sync() {
+void FolderOverlay::guarded(void (FolderOverlay::*step)()) {
   if (syncing_) {
-    resync_ = true;
+    resync_ = true;  // a whole sync covers any step
     return;
   }
   syncing_ = true;
-  do {
+  (this->*step)();
+  while (resync_) {
     resync_ = false;
     syncOnce();
-  } while (resync_);
+  }
   syncing_ = false;
+}
+
+// A found item inside the folder pops three times, as on the stage.
+void FolderOverlay::flashChanged() {
+  if (model_.flash() && !canvas_.reduceMotion()) {
+    flashProgress_.jumpTo(0);
+    flashProgress_.animateTo(3, EaseCurve{EaseCurve::Kind::easeInOut, 0.66});
+  }
+  showFlashedPage();
+  syncStates();
 }
 
 void FolderOverlay::syncOnce() {
@@ -501,7 +504,7 @@ void FolderOverlay::showFlashedPage() {
       if (item.id == *flash) {
         if (folderPage_ != static_cast<int>(k)) {
           folderPage_ = static_cast<int>(k);
-          sync();
+          syncOnce();
         }
         return;
       }

@@ -129,8 +129,11 @@ class FolderOverlay final : public OverlayLayer, public CanvasAccessSource {
   void finishEditing(bool commit);
   void placeField();
   // Follows the model: lays the overlay out, moves the tiles, repaints what changed and registers the zones.
-  void sync();
+  void sync() { guarded(&FolderOverlay::syncOnce); }
   void syncOnce();
+  // Runs one step of following the model; a sync asked for meanwhile runs after it (see syncing_).
+  void guarded(void (FolderOverlay::*step)());
+  void flashChanged();
   void syncStates();
   void showFlashedPage();
   void updateJiggle();
