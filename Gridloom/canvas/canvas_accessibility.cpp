@@ -273,8 +273,12 @@ class CanvasAccessible : public QAccessibleWidget {
   QAccessibleInterface* layerElement(QObject* source, const NodePath& path) const {
     std::string key = "layer\n" + std::to_string(reinterpret_cast<std::uintptr_t>(source));
     for (const std::string& k : path) key += "\n" + k;
-    if (const auto it = ids_.find(key); it != ids_.end())
-      if (QAccessibleInterface* known = QAccessible::accessibleInterface(it->second)) return known;
+    // A layer made where a deleted one stood gets elements of its own.
+    if (const auto it = ids_.find(key); it != ids_.end()) {
+      auto* known = dynamic_cast<LayerElement*>(QAccessible::accessibleInterface(it->second));
+      if (known && known->source() == source) return known;
+      if (known) QAccessible::deleteAccessibleInterface(it->second);
+    }
     auto* made = new LayerElement(view(), source, path);
     ids_[key] = QAccessible::registerAccessibleInterface(made);
     return made;

@@ -26,14 +26,13 @@ class MarqueeHolder final : public OverlayLayer {
 
 }  // namespace
 
-CanvasOverlays installCanvasOverlays(CanvasView& canvas, std::function<void(const PageDragStart&)> beginPageDrag,
-                                     AnimationDriver& driver) {
+CanvasOverlays installCanvasOverlays(CanvasView& canvas, std::function<void(const PageDragStart&)> beginPageDrag) {
   CanvasOverlays out;
   out.folder = new FolderOverlay(canvas);
   out.captions = new PageCaptions(canvas, std::move(beginPageDrag));
   out.addPageCard = new AddPageCard(canvas);
   out.marquee = (new MarqueeHolder(canvas))->layer();
-  out.pill = new StagePill(canvas, driver);
+  out.pill = new StagePill(canvas, canvas.animationDriver());
   installTileMenu(canvas, canvas.model());
   return out;
 }

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "Gridloom/canvas/page_caption.h"
-#include "Gridloom/style/animation_driver.h"
 
 namespace gridloom {
 
@@ -23,8 +22,8 @@ struct CanvasOverlays {
 };
 
 // Layers see events in this order: folder overlay (its veil takes every press on its screen), captions, add-page
-// card, rubber band; the pill takes none. `beginPageDrag` takes over a caption's page drag.
-CanvasOverlays installCanvasOverlays(CanvasView& canvas, std::function<void(const PageDragStart&)> beginPageDrag,
-                                     AnimationDriver& driver = AnimationDriver::shared());
+// card, rubber band; the pill takes none. `beginPageDrag` takes over a caption's page drag. The layers animate on
+// the canvas's own driver.
+CanvasOverlays installCanvasOverlays(CanvasView& canvas, std::function<void(const PageDragStart&)> beginPageDrag);
 
 }  // namespace gridloom

@@ -78,7 +78,7 @@ class MarqueeStageTest : public testing::CanvasFixture {
     AppModel& m = sample();
     m.setStageMode(mode);
     CanvasView& v = canvas();
-    installCanvasOverlays(v, {}, driver);
+    installCanvasOverlays(v, {});
     settle();
     return v;
   }

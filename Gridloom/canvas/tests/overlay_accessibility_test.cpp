@@ -36,7 +36,7 @@ QRect globalRect(const CanvasView& v, const QRectF& stageRect) {
 
 class OverlayAccessibilityTest : public testing::CanvasFixture {
  protected:
-  CanvasOverlays install() { return installCanvasOverlays(*view, nullptr, driver); }
+  CanvasOverlays install() { return installCanvasOverlays(*view, nullptr); }
   QAccessibleInterface* root() { return QAccessible::queryAccessibleInterface(view.get()); }
 };
 
