@@ -300,6 +300,8 @@ TEST_F(FolderOverlayTest, TilesGlideToNewPlacesAndRingsEaseInAndOut) {
   EXPECT_LT(o.tileFrame(mover)->ringWidth, w);
   EXPECT_GT(o.tileFrame(mover)->scale, 1);
   EXPECT_LT(o.tileFrame(mover)->scale, 1.04);
+  advance(0.03);
+  ASSERT_LT(o.tileFrame(mover)->ringWidth, w);
   saveCrop(render("folder_overlay_ring_mid"), view->stageToWidget(before.screen), "folder_overlay_ring_mid-crop");
   settle();
   EXPECT_DOUBLE_EQ(o.tileFrame(mover)->ringWidth, w);
