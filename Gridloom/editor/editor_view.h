@@ -81,6 +81,8 @@ class EditorView : public QWidget {
   QWidget* applyLayer() const { return apply_; }
   // The sheet shown now, if any.
   QWidget* presentedSheet() const { return sheet_; }
+  // Ends the apply overlay's fade at once (renders and tests).
+  void settleApplyLayer();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -91,6 +93,7 @@ class EditorView : public QWidget {
   void refreshPanels();
   void layoutSplit();
   void refreshOverlays();
+  void followApplyLayer();
   void presentSheets();
   void confirmWidgetRemoval();
   void placeLayers();
@@ -113,6 +116,7 @@ class EditorView : public QWidget {
   bool confirming_ = false;
   Presence sidebarIn_;
   Presence inspectorIn_;
+  Presence applyIn_;  // the apply overlay fades in over the editor and out again
 };
 
 }  // namespace gridloom
