@@ -319,7 +319,10 @@ class LeavingPopover : public QWidget {
     setGeometry(geometry);
     fade_.setOnChange([this] {
       update();
-      if (!fade_.isAnimating() && fade_.value() <= 0) deleteLater();
+      if (!fade_.isAnimating() && fade_.value() <= 0) {
+        hide();
+        deleteLater();
+      }
     });
     fade_.animateTo(0, Theme::stateChange(reduceMotion_));
     show();
@@ -461,7 +464,9 @@ void CoachMarks::arrivalStep() {
 }
 
 bool CoachMarks::isFading() const {
-  return arriving_ || host_.findChild<QWidget*>(QLatin1String(LeavingPopover::kName), Qt::FindDirectChildrenOnly);
+  if (arriving_) return true;
+  const auto leaving = host_.findChildren<QWidget*>(QLatin1String(LeavingPopover::kName), Qt::FindDirectChildrenOnly);
+  return std::any_of(leaving.begin(), leaving.end(), [](const QWidget* w) { return w->isVisible(); });
 }
 
 void CoachMarks::settle() {
