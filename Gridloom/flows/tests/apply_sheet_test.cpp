@@ -130,6 +130,7 @@ TEST_F(ApplySheetTest, ManyChangesEndInAndMoreAndTheFormScrolls) {
   EXPECT_TRUE(shown.andMore->startsWith(QStringLiteral("and ")));
   EXPECT_LE(panel.form()->height(), ReviewContent::kFormMaxHeight);
   EXPECT_GE(panel.form()->height(), ReviewContent::kFormMinHeight);
+  pump();  // laid out: the form's scroll bar shows
   snap(QStringLiteral("apply-review-many"));
 }
 
