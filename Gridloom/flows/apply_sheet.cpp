@@ -18,6 +18,7 @@ namespace gridloom {
 
 namespace {
 constexpr int kScenePadding = 32;
+constexpr double kIncomingRefresh = 1.0 / 30;  // seconds between pictures of the arriving scene
 }  // namespace
 
 void drawApplyBackdrop(QPainter& painter, const QRectF& rect) {
@@ -132,7 +133,10 @@ void ApplySheet::replaceScene(bool animated) {
   }
   placeScene();
   scene_->show();
-  if (transitioning_) incoming_ = widgetPicture(*scene_, devicePixelRatioF());
+  if (transitioning_) {
+    incoming_ = widgetPicture(*scene_, devicePixelRatioF());
+    incomingTakenAt_ = driver_.now();
+  }
   if (isVisible()) setFocus();
   update();
 }
@@ -144,9 +148,11 @@ void ApplySheet::transitionStep() {
     transitioning_ = false;
     outgoing_ = incoming_ = QPixmap();
     placeScene();
-  } else if (scene_) {
-    // Again at every frame: the new scene may move by itself meanwhile (a landing, the cable's dashes).
+  } else if (scene_ && driver_.now() - incomingTakenAt_ >= kIncomingRefresh - 1e-6) {
+    // Again as it goes: the new scene may move by itself meanwhile (a landing, the cable's dashes). At half the
+    // frame rate: a picture of the whole scene costs a good part of a frame on a dense screen.
     incoming_ = widgetPicture(*scene_, devicePixelRatioF());
+    incomingTakenAt_ = driver_.now();
   }
   update();
 }

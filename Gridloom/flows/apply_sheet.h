@@ -97,7 +97,8 @@ class ApplySheet : public QWidget {
   // Through a scene change the new scene lives parked outside the sheet, and both scenes are drawn as pictures.
   bool transitioning_ = false;
   QPixmap outgoing_;  // the replaced scene as it last looked, shrinking and fading out
-  QPixmap incoming_;  // the new scene, rendered again at every frame, growing and fading in
+  QPixmap incoming_;  // the new scene, rendered again as it goes, growing and fading in
+  double incomingTakenAt_ = 0;
   AnimatedValue transition_;
 };
 
