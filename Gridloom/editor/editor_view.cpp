@@ -1,6 +1,5 @@
 #include "Gridloom/editor/editor_view.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -276,7 +275,9 @@ void EditorView::refreshOverlays() {
     const bool reviewing = model_.showReview();
     // Leaving, the overlay takes no more input while it fades; the keyboard goes back to the canvas.
     apply_->setAttribute(Qt::WA_TransparentForMouseEvents, !reviewing);
-    if (!reviewing && (apply_->hasFocus() || apply_->isAncestorOf(QApplication::focusWidget())))
+    // The window's focus widget, not the application's: the window may not be active.
+    const QWidget* focused = window()->focusWidget();
+    if (!reviewing && focused && (focused == apply_ || apply_->isAncestorOf(focused)))
       content_->canvas()->setFocus(Qt::OtherFocusReason);
     applyIn_.setShown(reviewing);
   }
