@@ -31,6 +31,9 @@ namespace {
 
 constexpr int kPillHeight = 34;
 constexpr int kPillTop = 8;
+// Room around the pill's capsule for its glass shadows (radius 20, 8 down): cut off at the capsule's edge, the dark
+// glass would hardly stand apart from the dark stage.
+constexpr QMargins kPillShadow(24, 16, 24, 32);
 
 }  // namespace
 
@@ -82,8 +85,10 @@ EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHook
     DrawContext ctx;
     ctx.scheme = scheme;
     p.setOpacity(pillIn_.value());
-    drawGlassSurface(p, RoundedShape::capsule(r.adjusted(1, 1, -1, -1)), GlassSurface{std::nullopt, false, 0.8}, ctx);
-    drawLine(p, r.adjusted(16, 0, -16, 0), pillText_, Theme::bodyMedium, Theme::ink.resolve(scheme), Qt::AlignHCenter);
+    const QRectF capsule = r.marginsRemoved(QMarginsF(kPillShadow));
+    drawGlassSurface(p, RoundedShape::capsule(capsule), GlassSurface{std::nullopt, false, 0.8}, ctx);
+    drawLine(p, capsule.adjusted(16, 0, -16, 0), pillText_, Theme::bodyMedium, Theme::ink.resolve(scheme),
+             Qt::AlignHCenter);
   }, this);
   pill_->setObjectName(QStringLiteral("noticePill"));
   pill_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -111,10 +116,12 @@ void EditorContent::placeNotice() {
   const int width = int(std::min<double>(w, this->width() - 20));
   const double hidden = -(kPillTop + kPillHeight);
   const int y = int(std::lround(hidden + (kPillTop - hidden) * pillIn_.value()));
-  pill_->setGeometry((this->width() - width) / 2, y, width, kPillHeight);
+  pill_->setGeometry(QRect((this->width() - width) / 2, y, width, kPillHeight).marginsAdded(kPillShadow));
   pill_->raise();
   pill_->update();
 }
+
+QRect EditorContent::noticePillCapsule() const { return pill_->geometry().marginsRemoved(kPillShadow); }
 
 void EditorContent::followGallery() {
   if (!model_.showGallery() && gallery_->isVisible() && galleryIn_.shown())

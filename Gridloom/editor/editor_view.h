@@ -38,6 +38,8 @@ class EditorContent : public QWidget {
   // The slot above the canvas that the gallery slides into.
   QWidget* galleryHost() const { return galleryHost_; }
   QWidget* noticePill() const { return pill_; }
+  // The pill's capsule, in this widget's coordinates (the pill widget also holds its shadows).
+  QRect noticePillCapsule() const;
 
  protected:
   void resizeEvent(QResizeEvent*) override;

@@ -18,7 +18,7 @@ namespace gridloom {
 
 namespace {
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+using std::lerp;
 
 QColor mix(const QColor& a, const QColor& b, double t) {
   if (t <= 0) return a;
@@ -502,7 +502,13 @@ void ChromeButton::leaveEvent(QEvent* event) {
 }
 
 void ChromeButton::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::EnabledChange) animate(enabledValue_, isEnabled() ? 1 : 0, Theme::stateChange());
+  if (event->type() == QEvent::EnabledChange) {
+    // A button built and disabled before it is shown takes its look at once; it must not flash enabled first.
+    if (isVisible())
+      animate(enabledValue_, isEnabled() ? 1 : 0, Theme::stateChange());
+    else
+      enabledValue_.jumpTo(isEnabled() ? 1 : 0);
+  }
   QAbstractButton::changeEvent(event);
 }
 

@@ -4,16 +4,12 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
-#include <QMouseEvent>
 #include <QPaintEvent>
-#include <QPainter>
 
 #include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/marquee.h"
+#include "Gridloom/canvas/tests/overlay_fixture.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/model/tests/model_fixture.h"
-#include "Gridloom/style/glass.h"
 
 namespace gridloom {
 namespace {
@@ -24,56 +20,9 @@ using testing::folder;
 using testing::webClip;
 using testing::widget;
 
-class CanvasViewTest : public testing::ModelTest {
+// The canvas on the sample phone or a hand-built layout; checks the drop registry against the drawn nodes.
+class CanvasViewTest : public testing::CanvasFixture {
  protected:
-  AppModel& sample(SampleDevice device = SampleDevice::iPhone17Pro) {
-    AppModel& m = model();
-    m.setSampleDevice(device);
-    QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
-    testing::pump();
-    return m;
-  }
-
-  CanvasView& canvas(QSize size = QSize(1400, 900)) {
-    view = std::make_unique<CanvasView>(model(), registry, driver);
-    view->setReduceMotion(false);
-    view->resize(size);
-    view->show();
-    QCoreApplication::processEvents();
-    return *view;
-  }
-
-  // Moves the clock and lets the driver tick.
-  void advance(double seconds) {
-    clock += seconds;
-    driver.tick();
-  }
-  void settle() {
-    for (int i = 0; i < 200 && driver.isRunning(); ++i) advance(1.0 / 60);
-  }
-
-  // The canvas over the stage backdrop at 2x, left in build/test-artifacts/<name>.png.
-  QImage render(const QString& name) {
-    QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    {
-      QPainter p(&image);
-      drawStageBackdrop(p, QRectF(QPointF(), view->size()), ColorScheme::light);
-    }
-    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
-    image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name + ".png"));
-    return image;
-  }
-  static QColor at(const QImage& image, QPointF p) { return image.pixelColor((p * 2).toPoint()); }
-  static QImage backdrop(QSize size) {
-    QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    QPainter p(&image);
-    drawStageBackdrop(p, QRectF(QPointF(), size), ColorScheme::light);
-    return image;
-  }
-
   // Every tile's registered item frame and zone equal its node's current frames in window coordinates.
   void expectRegistryMatchesNodes() {
     const StageLayout& layout = view->stageLayout();
@@ -88,26 +37,7 @@ class CanvasViewTest : public testing::ModelTest {
     EXPECT_EQ(registry.dropRegions.at(kStageRegion), QRectF(0, 0, view->width(), view->height()));
   }
 
-  void click(QPointF widgetPoint, Qt::KeyboardModifiers modifiers = {}, bool twice = false) {
-    const QPointF global = view->mapToGlobal(widgetPoint);
-    auto send = [&](QEvent::Type type) {
-      QMouseEvent e(type, widgetPoint, global, Qt::LeftButton,
-                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, modifiers);
-      QApplication::sendEvent(view.get(), &e);
-    };
-    send(QEvent::MouseButtonPress);
-    send(QEvent::MouseButtonRelease);
-    if (twice) {
-      send(QEvent::MouseButtonDblClick);
-      send(QEvent::MouseButtonRelease);
-    }
-  }
-  QPointF widgetCentre(const std::string& key) { return view->stageToWidget(*view->tileArt(key)).center(); }
-
-  double clock = 0;
-  AnimationDriver driver{[this] { return clock; }, nullptr};
-  DropRegistry registry;
-  std::unique_ptr<CanvasView> view;
+  QPointF widgetCentre(const std::string& key) { return widgetPoint(*view->tileArt(key)); }
 };
 
 TEST_F(CanvasViewTest, SamplePhoneInRowMode) {
@@ -255,7 +185,6 @@ class PaintSpy : public QObject {
 TEST_F(CanvasViewTest, AReflowRepaintsOnlyThePageItMoves) {
   AppModel& m = sample();
   CanvasView& v = canvas();
-  settle();
   QCoreApplication::processEvents();
   PaintSpy spy(v);
   const Page& page = m.draft()->pages[0];
@@ -282,7 +211,6 @@ TEST_F(CanvasViewTest, AReflowRepaintsOnlyThePageItMoves) {
 TEST_F(CanvasViewTest, ATargetedTileWobblesOnTheDriverAndRepaintsAlone) {
   AppModel& m = holding(Layout{{app("d")}, {{app("a"), app("b"), app("c")}}, {}});
   CanvasView& v = canvas();
-  settle();
   m.liftItem(ItemID("c"));
   m.hoverEnter(drop_target::Item{ItemID("a")});
   settle();  // the target scale settles; the wobble keeps the driver running
@@ -304,7 +232,6 @@ TEST_F(CanvasViewTest, ATargetedTileWobblesOnTheDriverAndRepaintsAlone) {
 TEST_F(CanvasViewTest, AnOpenFolderBlursAndDimsItsPage) {
   AppModel& m = holding(Layout{{app("d")}, {{app("a"), app("b"), app("c"), folder("f", {{app("x")}})}, {app("e")}}, {}});
   CanvasView& v = canvas();
-  settle();
   const QImage sharp = render("canvas-folder-closed");
   m.setOpenFolder(ItemID("f"));
   settle();
@@ -442,10 +369,10 @@ TEST_F(CanvasViewTest, ClicksSelectAndOpenFolders) {
   EXPECT_EQ(m.selection().size(), 3u);
   click(widgetCentre("tile/page-0/b"), Qt::ControlModifier);
   EXPECT_FALSE(m.selection().contains(ItemID("b")));
-  click(widgetCentre("tile/page-0/a"), {}, true);  // a double-click on an app only selects
+  doubleClick(widgetCentre("tile/page-0/a"));  // a double-click on an app only selects
   EXPECT_FALSE(m.openFolder());
   EXPECT_EQ(v.toolTipAt(widgetCentre("tile/page-0/a")), QStringLiteral("a"));
-  click(widgetCentre("tile/page-0/f"), {}, true);
+  doubleClick(widgetCentre("tile/page-0/f"));
   EXPECT_EQ(m.openFolder(), ItemID("f"));
   EXPECT_EQ(m.selection(), std::set<ItemID>{ItemID("f")});
   // Empty page space clears the selection, the anchor and the open folder.
@@ -557,16 +484,12 @@ TEST_F(CanvasViewTest, MarqueeLayerDrawsABandFromTheEmptyStage) {
   ASSERT_FALSE(m.tileFrames().empty());
   const auto& [id, frame] = *m.tileFrames().begin();
   const QPointF end = v.stageToWidget(frame.center());
-  auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, p, v.mapToGlobal(p), Qt::LeftButton, buttons, {});
-    QApplication::sendEvent(&v, &e);
-  };
-  send(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
-  send(QEvent::MouseMove, end, Qt::LeftButton);
+  mouse(QEvent::MouseButtonPress, {5, 5});
+  mouse(QEvent::MouseMove, end);
   EXPECT_TRUE(m.marquee());
   EXPECT_TRUE(m.selection().count(id)) << id;
   render("canvas_marquee");
-  send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+  mouse(QEvent::MouseButtonRelease, end);
   EXPECT_FALSE(m.marquee());
   EXPECT_TRUE(m.selection().count(id));
   settle();

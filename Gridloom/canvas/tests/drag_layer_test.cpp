@@ -4,13 +4,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMouseEvent>
 #include <QPainter>
 
-#include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/canvas/drag_engine.h"
-#include "Gridloom/model/tests/model_fixture.h"
-#include "Gridloom/style/glass.h"
+#include "Gridloom/canvas/tests/overlay_fixture.h"
 
 namespace gridloom {
 namespace {
@@ -18,19 +15,15 @@ namespace {
 using namespace std::chrono_literals;
 
 // The sample phone on a real canvas with the engine attached and the drag layer over it; the mouse is synthetic.
-class DragLayerTest : public testing::ModelTest {
+class DragLayerTest : public testing::CanvasFixture {
  protected:
   void SetUp() override {
-    AppModel& m = model();
-    QCoro::waitFor(m.openSample(0ms));
-    testing::pump();
-    view = std::make_unique<CanvasView>(m, registry, driver);
-    view->setReduceMotion(false);
-    view->resize(1400, 900);
-    engine = std::make_unique<DragEngine>(m, registry);
+    sample();
+    canvas();
+    engine = std::make_unique<DragEngine>(model(), registry);
     engine->attach(*view);
     layer = new DragLayer(*engine, driver, view.get());
-    view->show();
+    layer->show();  // a child added to a shown canvas shows only when told
     QCoreApplication::processEvents();
     settle();
   }
@@ -40,18 +33,6 @@ class DragLayerTest : public testing::ModelTest {
     view.reset();
   }
 
-  void advance(double seconds) {
-    clock += seconds;
-    driver.tick();
-  }
-  void settle() {
-    for (int i = 0; i < 200 && driver.isRunning(); ++i) advance(1.0 / 60);
-  }
-  void mouse(QEvent::Type type, QPointF local, Qt::MouseButtons buttons) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, view->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(view.get(), &event);
-  }
   const TileLayout& tileOnPage0(int index) {
     int seen = 0;
     for (const TileLayout& t : view->stageLayout().tiles)
@@ -60,23 +41,6 @@ class DragLayerTest : public testing::ModelTest {
   }
   QRectF art(const TileLayout& t) { return view->stageToWindow(*view->tileArt(t.key())); }
 
-  QImage render(const QString& name) {
-    QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    {
-      QPainter p(&image);
-      drawStageBackdrop(p, QRectF(QPointF(), view->size()), ColorScheme::light);
-    }
-    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
-    image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name + ".png"));
-    return image;
-  }
-
-  double clock = 0;
-  AnimationDriver driver{[this] { return clock; }, nullptr};
-  DropRegistry registry;
-  std::unique_ptr<CanvasView> view;
   std::unique_ptr<DragEngine> engine;
   DragLayer* layer = nullptr;
 };
@@ -90,11 +54,11 @@ TEST_F(DragLayerTest, AMouseDragReflowsTheSampleAndLands) {
   const QPointF press = from.center() + QPointF(6, 4);  // grabbed off-centre
   const QPointF to(art(target).left() + 4, art(target).center().y());
 
-  mouse(QEvent::MouseButtonPress, press, Qt::LeftButton);
-  mouse(QEvent::MouseMove, press + QPointF(2, 0), Qt::LeftButton);
+  mouse(QEvent::MouseButtonPress, press);
+  mouse(QEvent::MouseMove, press + QPointF(2, 0));
   EXPECT_FALSE(engine->dragVisual());  // under 3 points
   for (int k = 1; k <= 12; ++k) {
-    mouse(QEvent::MouseMove, press + (to - press) * (k / 12.0), Qt::LeftButton);
+    mouse(QEvent::MouseMove, press + (to - press) * (k / 12.0));
     advance(0.02);
   }
   ASSERT_TRUE(engine->dragVisual());
@@ -117,7 +81,7 @@ TEST_F(DragLayerTest, AMouseDragReflowsTheSampleAndLands) {
   const QColor atIcon = frame.pixelColor((layer->pictureCentre() * 2).toPoint());
   EXPECT_GT(atIcon.alpha(), 200);
 
-  mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  mouse(QEvent::MouseButtonRelease, to);
   EXPECT_FALSE(engine->tracking());
   EXPECT_EQ(m.draft()->pages[0][1].id, id);
   scheduler->advance(16ms);
@@ -133,8 +97,8 @@ TEST_F(DragLayerTest, EscapeCancelsAndTheIconFliesHome) {
   const Layout before = *m.draft();
   const TileLayout dragged = tileOnPage0(2);
   const QPointF press = art(dragged).center();
-  mouse(QEvent::MouseButtonPress, press, Qt::LeftButton);
-  mouse(QEvent::MouseMove, press + QPointF(40, 80), Qt::LeftButton);
+  mouse(QEvent::MouseButtonPress, press);
+  mouse(QEvent::MouseMove, press + QPointF(40, 80));
   ASSERT_TRUE(engine->dragVisual());
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(view.get(), &escape);
@@ -149,8 +113,8 @@ TEST_F(DragLayerTest, EscapeCancelsAndTheIconFliesHome) {
 // The button went up where the application saw no release (outside the window): the next move ends the drag.
 TEST_F(DragLayerTest, AMoveWithoutTheButtonEndsTheDrag) {
   const QPointF press = art(tileOnPage0(2)).center();
-  mouse(QEvent::MouseButtonPress, press, Qt::LeftButton);
-  mouse(QEvent::MouseMove, press + QPointF(40, 80), Qt::LeftButton);
+  mouse(QEvent::MouseButtonPress, press);
+  mouse(QEvent::MouseMove, press + QPointF(40, 80));
   ASSERT_TRUE(engine->tracking());
   mouse(QEvent::MouseMove, press + QPointF(60, 90), Qt::NoButton);
   EXPECT_FALSE(engine->tracking());

@@ -1,6 +1,6 @@
 #pragma once
-// A canvas on the sample phone or a hand-built layout, with an injected animation clock, mouse helpers and a render
-// to build/test-artifacts/ over the stage backdrop in light or dark.
+// A canvas on the sample phone or a hand-built layout, shown and at rest, with an injected animation clock, mouse
+// helpers and a render to build/test-artifacts/ over the stage backdrop in light or dark.
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
@@ -46,15 +46,20 @@ class CanvasFixture : public ModelTest {
     for (int i = 0; i < 200 && driver.isRunning(); ++i) advance(1.0 / 60);
   }
 
-  // Left in build/test-artifacts/<name>-<light|dark>.png, at 2x.
-  QImage render(const QString& name, ColorScheme scheme = ColorScheme::light) {
-    qputenv("GRIDLOOM_APPEARANCE", scheme == ColorScheme::dark ? "dark" : "light");
-    QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+  // The bare stage backdrop at 2x: what a render shows where the canvas draws nothing.
+  static QImage backdrop(QSize size, ColorScheme scheme = ColorScheme::light) {
+    QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     {
       QPainter p(&image);
-      drawStageBackdrop(p, QRectF(QPointF(), view->size()), scheme);
+      drawStageBackdrop(p, QRectF(QPointF(), size), scheme);
     }
+    return image;
+  }
+  // The canvas and its child widgets over the backdrop, left in build/test-artifacts/<name>-<light|dark>.png.
+  QImage render(const QString& name, ColorScheme scheme = ColorScheme::light) {
+    qputenv("GRIDLOOM_APPEARANCE", scheme == ColorScheme::dark ? "dark" : "light");
+    QImage image = backdrop(view->size(), scheme);
     view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
     image.save(QDir(GRIDLOOM_TEST_ARTIFACTS)
@@ -69,15 +74,23 @@ class CanvasFixture : public ModelTest {
   }
   static QColor at(const QImage& image, QPointF p) { return image.pixelColor((p * 2).toPoint()); }
 
-  // Mouse events in canvas widget coordinates.
+  // Mouse events in canvas widget coordinates. `button` is the one pressed or released, or the one held during a
+  // move (Qt::NoButton: a move with none held); as Qt sends them, a move itself names no button.
   void mouse(QEvent::Type type, QPointF p, Qt::MouseButton button = Qt::LeftButton,
              Qt::KeyboardModifiers modifiers = {}) {
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent e(type, p, view->mapToGlobal(p), button, buttons, modifiers);
+    QMouseEvent e(type, p, view->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
+                  modifiers);
     QApplication::sendEvent(view.get(), &e);
   }
   void click(QPointF p, Qt::KeyboardModifiers modifiers = {}) {
     mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, modifiers);
+    mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, modifiers);
+  }
+  // A click followed by the double-click press and its release, as Qt delivers a double click.
+  void doubleClick(QPointF p, Qt::KeyboardModifiers modifiers = {}) {
+    click(p, modifiers);
+    mouse(QEvent::MouseButtonDblClick, p, Qt::LeftButton, modifiers);
     mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, modifiers);
   }
   QPointF widgetPoint(const QRectF& stageRect) const { return view->stageToWidget(stageRect.center()); }

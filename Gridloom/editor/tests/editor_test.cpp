@@ -422,16 +422,28 @@ TEST_F(EditorWidgetTest, NoticePillEntersFromTheTop) {
   EditorView& view = *editor;
   QWidget* pill = view.content()->noticePill();
   EXPECT_FALSE(pill->isVisible());
+  const auto top = [&] { return view.content()->noticePillCapsule().y(); };
   m.showNotice("Saved profile “Work”");
   EXPECT_TRUE(pill->isVisible());
-  EXPECT_LT(pill->y(), 8);
+  EXPECT_LT(top(), 8);
   run(1.5);
-  EXPECT_EQ(pill->y(), 8);
+  EXPECT_EQ(top(), 8);
+  EXPECT_EQ(view.content()->noticePillCapsule().height(), 34);
+  // The glass's shadows have room around the capsule: in dark they are what sets the pill apart from the stage.
+  qputenv("GRIDLOOM_APPEARANCE", "dark");
+  QImage image(pill->size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  pill->render(&image, {}, {}, QWidget::DrawChildren);
+  qunsetenv("GRIDLOOM_APPEARANCE");
+  const QRect capsule = view.content()->noticePillCapsule().translated(-pill->pos());
+  EXPECT_GT(image.pixelColor(QPoint(capsule.center().x(), capsule.bottom() + 6) * 2).alphaF(), 0.15);
+  EXPECT_GT(image.pixelColor(QPoint(capsule.left() - 4, capsule.center().y()) * 2).alphaF(), 0.1);
   scheduler->advance(std::chrono::seconds(30));  // the model's timed notice ends
   ASSERT_FALSE(m.notice().has_value());
   run(0.1);
   EXPECT_TRUE(pill->isVisible());
-  EXPECT_LT(pill->y(), 8);
+  EXPECT_LT(top(), 8);
   run(1.5);
   EXPECT_FALSE(pill->isVisible());
 }

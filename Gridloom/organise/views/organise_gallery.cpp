@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <cmath>
 #include <numeric>
 #include <QtConcurrent/QtConcurrent>
 
@@ -21,6 +22,7 @@
 #include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/style/text_drawing.h"
 
 namespace gridloom {
 
@@ -29,7 +31,16 @@ using catalogue::text;
 namespace {
 
 constexpr double kCardPadding = 12;
-constexpr double kTextBlockHeight = 62;
+constexpr double kTextInset = 4;         // the text block's own padding, left and right
+constexpr double kMinTextBlockHeight = 62;
+constexpr double kPhoneToText = 8;
+constexpr double kTextSpacing = 2;       // between the texts of the block; the spacer adds it once more
+
+double figuresHeight(const GalleryCardFonts& fonts) {
+  return QFontMetricsF(fonts.figure).height() + kTextSpacing + QFontMetricsF(fonts.caption).height();
+}
+
+double textWidth(double cardWidth) { return cardWidth - 2 * (kCardPadding + kTextInset); }
 
 // Pages 0 to n − 1, n being the pages the device shows together (at least one).
 std::vector<int> pagesOnCard(const DeviceProfile& profile) {
@@ -38,9 +49,31 @@ std::vector<int> pagesOnCard(const DeviceProfile& profile) {
   return pages;
 }
 
-double lerp(double from, double to, double t) { return from + (to - from) * t; }
-
 }  // namespace
+
+// ---- Card texts ----------------------------------------------------------------------------------------------------
+
+GalleryCardFonts GalleryCardFonts::forDevice(const QPaintDevice* device) {
+  return {gridloom::font(Theme::headline, device), gridloom::font(Theme::captionMedium, device),
+          gridloom::font(Theme::caption, device)};
+}
+
+double galleryTextBlockHeight(double cardWidth, const GalleryCardFonts& fonts) {
+  // A mode title may wrap to two lines (more in a longer translation): the block takes what the tallest needs.
+  double title = 0;
+  for (OrganiseMode mode : kAllOrganiseModes)
+    title = std::max(title, spacedTextHeight(catalogue::organiseModeTitle(mode), fonts.title, textWidth(cardWidth), 0));
+  return std::max(kMinTextBlockHeight, title + 2 * kTextSpacing + figuresHeight(fonts));
+}
+
+GalleryCardTextLayout galleryCardTextLayout(double cardWidth, double top, const QString& title,
+                                            const GalleryCardFonts& fonts) {
+  const double width = textWidth(cardWidth);
+  const QRectF block(kCardPadding + kTextInset, top, width, galleryTextBlockHeight(cardWidth, fonts));
+  const double figures = figuresHeight(fonts);
+  return {block, QRectF(block.left(), top, width, spacedTextHeight(title, fonts.title, width, 0)),
+          QRectF(block.left(), block.bottom() - figures, width, figures)};
+}
 
 // ---- Cards ---------------------------------------------------------------------------------------------------------
 
@@ -64,9 +97,13 @@ QSizeF GalleryCard::phoneSize() const {
   return miniPhoneSize(profile, OrganiseGallery::cardScale(profile));
 }
 
+GalleryCardTextLayout GalleryCard::textLayout() const {
+  return galleryCardTextLayout(OrganiseGallery::kCardWidth, kCardPadding + phoneSize().height() + kPhoneToText,
+                               title(), GalleryCardFonts::forDevice(this));
+}
+
 QSize GalleryCard::sizeHint() const {
-  return QSize(OrganiseGallery::kCardWidth,
-               int(std::ceil(2 * kCardPadding + phoneSize().height() + 8 + kTextBlockHeight)));
+  return QSize(OrganiseGallery::kCardWidth, int(std::ceil(textLayout().block.bottom() + kCardPadding)));
 }
 
 void GalleryCard::hoverChanged(bool inside) {
@@ -133,32 +170,28 @@ void GalleryCard::paintEvent(QPaintEvent*) {
   QPainterPath body;
   const double radius = phoneBodyRadius(PhoneGeometry(profile)) * scale;
   body.addRoundedRect(QRectF(QPointF(0, 0), phone), radius, radius);
-  drawShadow(p, body, ShadowSpec{blackAt(lerp(0.15, 0.3, lit)), lerp(8, 14, lit), {0, lerp(4, 8, lit)}});
+  drawShadow(p, body,
+             ShadowSpec{blackAt(std::lerp(0.15, 0.3, lit)), std::lerp(8.0, 14.0, lit), {0, std::lerp(4.0, 8.0, lit)}});
   DrawContext ctx;
   ctx.scheme = scheme;
   ctx.reduceMotion = reduceMotion;
   drawMiniPhone(p, proposal_.layout, pagesOnCard(profile), profile, scale, icons_, ctx);
   p.restore();
 
-  // The text block: title on top, figures at the bottom of its 62 points.
-  const QRectF block(kCardPadding + 4, origin.y() + phone.height() + 8, width() - 2 * kCardPadding - 8,
-                     kTextBlockHeight);
-  const QFont headline = gridloom::font(Theme::headline, this);
+  // The text block: the wrapped title on top, the figures at the bottom.
+  const GalleryCardTextLayout texts = textLayout();
+  const GalleryCardFonts fonts = GalleryCardFonts::forDevice(this);
   p.setPen(ink);
-  p.setFont(headline);
-  p.drawText(block, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title());
-  const QFont caption = gridloom::font(Theme::caption, this);
+  drawSpacedText(&p, texts.title.topLeft(), title(), fonts.title, texts.title.width(), 0);
   const QColor secondary = Theme::inkSecondary.resolve(scheme);
-  const double captionLine = QFontMetricsF(caption).height();
-  double baseline = block.bottom() - QFontMetricsF(caption).descent();
+  const QPointF last(texts.figures.left(), texts.figures.bottom() - QFontMetricsF(fonts.caption).descent());
   if (summary.same) {
-    drawTextAt(p, QPointF(block.left(), baseline), text("gallery.current"), caption, secondary);
+    drawTextAt(p, last, text("gallery.current"), fonts.caption, secondary);
   } else {
-    drawTextAt(p, QPointF(block.left(), baseline), catalogue::proposalChangesText(summary.changes), caption, secondary);
+    drawTextAt(p, last, catalogue::proposalChangesText(summary.changes), fonts.caption, secondary);
     if (summary.swipeText)
-      drawTextAt(p, QPointF(block.left(), baseline - captionLine - 2), *summary.swipeText,
-                 gridloom::font(Theme::captionMedium, this),
-                 summary.fewerSwipes ? Theme::success.resolve(scheme) : secondary);
+      drawTextAt(p, QPointF(texts.figures.left(), texts.figures.top() + QFontMetricsF(fonts.figure).ascent()),
+                 *summary.swipeText, fonts.figure, summary.fewerSwipes ? Theme::success.resolve(scheme) : secondary);
   }
 }
 

@@ -6,7 +6,9 @@
 // otherwise. It shows itself while `AppModel::showGallery()` is true; `open()` and `close()` set that property
 // (close also clears any preview, like its close button and Escape). The proposals are computed off the GUI thread
 // when it comes on screen and again only when the draft's value changed; the strip stays empty until they arrive.
+#include <QFont>
 #include <QFutureWatcher>
+#include <QRectF>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -25,6 +27,27 @@ namespace gridloom {
 
 class AppModel;
 class GalleryCard;
+
+// The fonts of a card's texts: the title, the swipe figure and the change count (or "already like this").
+struct GalleryCardFonts {
+  QFont title;
+  QFont figure;
+  QFont caption;
+  // The style's fonts, sized for `device` (none: the screen).
+  static GalleryCardFonts forDevice(const QPaintDevice* device = nullptr);
+};
+
+// Where a card's texts stand, in card coordinates: the title wrapped at the text width from the block's top, the
+// two figure lines at its bottom. The block is at least 62 points high and grows to keep the two apart.
+struct GalleryCardTextLayout {
+  QRectF block;
+  QRectF title;
+  QRectF figures;
+};
+// The text block's height for a card `cardWidth` wide: the same for every mode, so the strip's cards line up.
+double galleryTextBlockHeight(double cardWidth, const GalleryCardFonts& fonts);
+GalleryCardTextLayout galleryCardTextLayout(double cardWidth, double top, const QString& title,
+                                            const GalleryCardFonts& fonts);
 
 class OrganiseGallery : public QWidget {
   Q_OBJECT
@@ -95,6 +118,7 @@ class GalleryCard : public QWidget {
   void hoverChanged(bool inside);
   void use();
   QSize sizeHint() const override;
+  GalleryCardTextLayout textLayout() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -20,14 +19,18 @@ using catalogue::text;
 namespace {
 
 // Outside text stays plain text: a client name with markup shows its characters.
+void setTextColor(QLabel* label, const QColor& color) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color);
+  label->setPalette(pal);
+}
+
 QLabel* plainLabel(const QString& s, const FontToken& token, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(s);
   label->setFont(font(token, parent));
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
+  setTextColor(label, color);
   return label;
 }
 
@@ -54,11 +57,12 @@ ProposalsTray::ProposalsTray(AppModel& model, QWidget* parent) : QWidget(parent)
   outer->setSpacing(8);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  titleRow->addWidget(plainLabel(text("proposals.title"), Theme::headline, Theme::ink.resolve(scheme), this),
-                      0, Qt::AlignBaseline);
-  auto* note = plainLabel(text("proposals.note"), Theme::callout, Theme::inkSecondary.resolve(scheme), this);
-  note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  titleRow->addWidget(note, 1, Qt::AlignBaseline);
+  title_ = plainLabel(text("proposals.title"), Theme::headline, Theme::ink.resolve(scheme), this);
+  titleRow->addWidget(title_, 0, Qt::AlignBaseline);
+  note_ = plainLabel(text("proposals.note"), Theme::callout, Theme::inkSecondary.resolve(scheme), this);
+  note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  titleRow->addWidget(note_, 1, Qt::AlignBaseline);
+  scheme_ = scheme;
   outer->addLayout(titleRow);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -91,7 +95,14 @@ void ProposalsTray::close() {
   hide();
 }
 
+void ProposalsTray::colourHeader(ColorScheme scheme) {
+  scheme_ = scheme;
+  setTextColor(title_, Theme::ink.resolve(scheme));
+  setTextColor(note_, Theme::inkSecondary.resolve(scheme));
+}
+
 void ProposalsTray::rebuild() {
+  colourHeader(systemColorScheme());
   auto* layout = static_cast<QHBoxLayout*>(row_->layout());
   clearLayout(layout);
   const bool show = !closed_ && wanted(model_);
@@ -133,14 +144,16 @@ QWidget* ProposalsTray::makeCard(const Proposal& proposal) {
   texts->insertStretch(0, 1);
   texts->addStretch(1);
   h->addLayout(texts, 1);
-  auto* discard = new QPushButton(text("proposals.discard"), card);
+  // The ordinary button of the style, so it follows light and dark like Use This.
+  auto* discard = new ChromeButton(AppButtonKind::secondary, text("proposals.discard"), card);
   discard->setObjectName(QStringLiteral("discard"));
+  discard->setControlSize(ControlSize::small);
   auto* use = new ChromeButton(AppButtonKind::primary, text("proposals.use"), card);
   use->setObjectName(QStringLiteral("use"));
   use->setControlSize(ControlSize::small);
   use->setEnabled(!summary.same);
   // The buttons act on a copy: the card goes away with its proposal.
-  connect(discard, &QPushButton::clicked, this, [this, proposal] { model_.discardProposal(proposal); });
+  connect(discard, &QAbstractButton::clicked, this, [this, proposal] { model_.discardProposal(proposal); });
   connect(use, &QAbstractButton::clicked, this, [this, proposal] { model_.useProposal(proposal); });
   h->addWidget(discard, 0, Qt::AlignVCenter);
   h->addWidget(use, 0, Qt::AlignVCenter);
@@ -152,6 +165,11 @@ void ProposalsTray::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   DrawContext ctx;
   ctx.scheme = systemColorScheme();
+  // A change of appearance: the header's labels follow at once, the cards are made again once painting is over.
+  if (ctx.scheme != scheme_) {
+    colourHeader(ctx.scheme);
+    QMetaObject::invokeMethod(this, &ProposalsTray::rebuild, Qt::QueuedConnection);
+  }
   const QRectF panel = QRectF(rect()).adjusted(16, 12, -16, 0);
   drawGlassSurface(p, RoundedShape{panel, 22}, GlassSurface{std::nullopt, false, 0.93}, ctx);
 }

@@ -8,6 +8,10 @@
 // host force it hidden (close) or back to following the model (open). Its height is its sizeHint().
 #include <QWidget>
 
+#include "Gridloom/style/theme.h"
+
+class QLabel;
+
 namespace gridloom {
 
 class AppModel;
@@ -29,10 +33,14 @@ class ProposalsTray : public QWidget {
 
  private:
   void rebuild();
+  void colourHeader(ColorScheme scheme);
   QWidget* makeCard(const Proposal& proposal);
 
   AppModel& model_;
+  QLabel* title_;
+  QLabel* note_;
   QWidget* row_;
+  ColorScheme scheme_;  // the one the labels were coloured for
   bool closed_ = false;
 };
 

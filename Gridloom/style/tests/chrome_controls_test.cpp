@@ -288,6 +288,17 @@ TEST(ChromeControls, WidgetsPaintTheirLookAndTabsSelectOnClick) {
   const QColor middle = image.pixelColor(8, button.height() / 2 - 2);
   EXPECT_GT(middle.blue(), middle.red() + 80) << "the accent gradient";
 
+  // Disabled before it is ever shown (a rebuilt tray): drawn disabled at once, never enabled first.
+  ChromeButton late(AppButtonKind::primary, QStringLiteral("Use This"));
+  late.setColorScheme(ColorScheme::light);
+  late.resize(late.sizeHint());
+  late.setEnabled(false);
+  QImage lateImage(late.size(), QImage::Format_ARGB32_Premultiplied);
+  lateImage.fill(Qt::white);
+  late.render(&lateImage, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QColor lateMiddle = lateImage.pixelColor(8, late.height() / 2 - 2);
+  EXPECT_LT(lateMiddle.blue(), lateMiddle.red() + 80) << "no accent on a button disabled before it shows";
+
   TabStrip strip;
   strip.setColorScheme(ColorScheme::dark);
   strip.setItems({"One", "Two", "Three"});

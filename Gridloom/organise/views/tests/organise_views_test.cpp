@@ -18,11 +18,11 @@
 namespace gridloom::testing {
 namespace {
 
-QImage render(QWidget& widget, const QString& name) {
+QImage render(QWidget& widget, const QString& name, const QColor& behind = QColor(0xE9, 0xEC, 0xF2)) {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(2);
-  image.fill(QColor(0xE9, 0xEC, 0xF2));
+  image.fill(behind);
   widget.render(&image, {}, {}, QWidget::DrawChildren);
   QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
   image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(name + ".png"));
@@ -243,17 +243,31 @@ TEST_F(ViewsTest, TrayShowsEachProposalAndActsOnIt) {
   EXPECT_FALSE(shows(*tray, "Second line."));
   EXPECT_TRUE(shows(*tray, "Same as your current arrangement."));
   EXPECT_TRUE(shows(*tray, catalogue::proposalChangesText(summariseProposal(m, moved).changes).toStdString()));
+  // Discard is the style's ordinary button: its body is the surface colour of the appearance, dark in dark mode.
+  for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+    const bool dark = scheme == ColorScheme::dark;
+    qputenv("GRIDLOOM_APPEARANCE", dark ? "dark" : "light");
+    tray->open();  // rebuilt in this appearance
+    pump();
+    const QImage image = render(host, dark ? "suggestions-tray-dark" : "suggestions-tray",
+                                Theme::stageTop.resolve(scheme));
+    const auto discards = tray->findChildren<QAbstractButton*>("discard");
+    ASSERT_EQ(discards.size(), 2);
+    const QPoint inside = discards[0]->mapTo(&host, QPoint(5, discards[0]->height() / 2)) * 2;
+    EXPECT_NEAR(image.pixelColor(inside).lightnessF(), Theme::surface.resolve(scheme).lightnessF(), 0.06)
+        << (dark ? "dark" : "light");
+  }
+  qunsetenv("GRIDLOOM_APPEARANCE");
   const auto uses = tray->findChildren<QAbstractButton*>("use");
   ASSERT_EQ(uses.size(), 2);
   EXPECT_TRUE(uses[0]->isEnabled());
   EXPECT_FALSE(uses[1]->isEnabled());
-  render(host, "suggestions-tray");
 
   uses[0]->click();
   EXPECT_EQ(*m.draft(), moved);
   EXPECT_EQ(m.proposals().size(), 1u);
   pump();
-  tray->findChildren<QPushButton*>("discard").front()->click();
+  tray->findChildren<QAbstractButton*>("discard").front()->click();
   EXPECT_TRUE(m.proposals().empty());
   pump();
   EXPECT_FALSE(tray->isVisible());
@@ -318,6 +332,29 @@ TEST_F(ViewsTest, GalleryComputesOffTheGuiThreadOnlyWhenTheDraftChanges) {
   qputenv("GRIDLOOM_APPEARANCE", "dark");
   render(host, "organise-gallery-dark");
   qunsetenv("GRIDLOOM_APPEARANCE");
+  // The longest title wraps to two lines above both figure lines: a card that changes something keeps them apart.
+  {
+    const Proposal& changing = gallery->proposals().at(OrganiseMode::fewestSwipes);
+    QWidget cardHost;
+    cardHost.resize(200, 400);
+    const IconSourceMaps noIcons;
+    GalleryCard keep(m, OrganiseMode::keepPages, changing, noIcons, &cardHost, driver);
+    ASSERT_FALSE(keep.alreadyCurrent());
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+      const char* appearance = scheme == ColorScheme::dark ? "dark" : "light";
+      qputenv("GRIDLOOM_APPEARANCE", appearance);
+      // On the gallery's own surface.
+      render(keep, QStringLiteral("organise-gallery-card-keep-pages-%1").arg(appearance), Theme::surface.resolve(scheme));
+    }
+    qunsetenv("GRIDLOOM_APPEARANCE");
+    std::vector<GalleryCard*> all = gallery->cards();
+    all.push_back(&keep);
+    for (GalleryCard* card : all) {
+      const GalleryCardTextLayout texts = card->textLayout();
+      EXPECT_FALSE(texts.title.intersects(texts.figures)) << card->title().toStdString();
+      EXPECT_LE(texts.block.bottom(), card->height()) << card->title().toStdString();
+    }
+  }
   EXPECT_EQ(runs, 1);  // previews are no reason to compute again
 
   // A new draft value computes again; closing clears the preview.
@@ -340,6 +377,28 @@ TEST_F(ViewsTest, GalleryComputesOffTheGuiThreadOnlyWhenTheDraftChanges) {
   QTest::keyClick(gallery, Qt::Key_Escape);
   EXPECT_FALSE(m.showGallery());
   EXPECT_FALSE(m.previewLayout());
+  // Cards replaced by a rebuild go once control returns to the event loop; they animate on this test's driver.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A title that wraps (two lines at the card width, three when narrower) grows the text block rather than running
+// into the figure lines; the block never shrinks below its 62 points.
+TEST(GalleryCardText, TitleAndFiguresNeverOverlap) {
+  const GalleryCardFonts fonts = GalleryCardFonts::forDevice();
+  const QString longest = catalogue::organiseModeTitle(OrganiseMode::keepPages);
+  const double line = QFontMetricsF(fonts.title).height();
+  for (double width : {double(OrganiseGallery::kCardWidth), 150.0, 120.0}) {
+    const GalleryCardTextLayout texts = galleryCardTextLayout(width, 100, longest, fonts);
+    EXPECT_GT(texts.title.height(), 1.5 * line) << width;  // wrapped
+    EXPECT_FALSE(texts.title.intersects(texts.figures)) << width;
+    EXPECT_GE(texts.block.height(), 62) << width;
+    EXPECT_TRUE(texts.block.contains(texts.title) && texts.block.contains(texts.figures)) << width;
+    EXPECT_LE(texts.block.right(), width) << width;
+    // One height for every mode, so the cards of a strip line up.
+    EXPECT_EQ(galleryCardTextLayout(width, 100, catalogue::organiseModeTitle(OrganiseMode::alphabetical), fonts)
+                  .block,
+              texts.block);
+  }
 }
 
 TEST_F(ViewsTest, GalleryCardsFollowTheDeviceForm) {
