@@ -200,7 +200,8 @@ EditorView::EditorView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSett
       hooks_(std::move(hooks)),
       driver_(driver ? *driver : AnimationDriver::shared()),
       sidebarIn_(driver_, model.sidebarShown(), [this] { layoutSplit(); }),
-      inspectorIn_(driver_, model.inspectorShown(), [this] { layoutSplit(); }) {
+      inspectorIn_(driver_, model.inspectorShown(), [this] { layoutSplit(); }),
+      applyIn_(driver_, model.showReview(), [this] { followApplyLayer(); }) {
   setObjectName(QStringLiteral("editor"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -276,11 +277,33 @@ void EditorView::layoutSplit() {
 }
 
 void EditorView::refreshOverlays() {
-  // While reviewing, the apply overlay covers the window and the toolbar is hidden.
-  toolbar_->setVisible(!model_.showReview());
   if (palette_) palette_->setVisible(model_.showPalette());
-  if (apply_) apply_->setVisible(model_.showReview());
+  if (apply_) {
+    const bool reviewing = model_.showReview();
+    // Leaving, the overlay takes no more input while it fades; the keyboard goes back to the canvas.
+    apply_->setAttribute(Qt::WA_TransparentForMouseEvents, !reviewing);
+    // The window's focus widget, not the application's: the window may not be active.
+    const QWidget* focused = window()->focusWidget();
+    if (!reviewing && focused && (focused == apply_ || apply_->isAncestorOf(focused)))
+      content_->canvas()->setFocus(Qt::OtherFocusReason);
+    applyIn_.setShown(reviewing);
+  }
+  followApplyLayer();
   placeLayers();
+}
+
+void EditorView::followApplyLayer() {
+  if (apply_) {
+    apply_->setVisible(applyIn_.present());
+    setWidgetOpacity(apply_, applyIn_.value());
+  }
+  // While reviewing the toolbar is hidden: once the overlay covers it, so it does not vanish under a fading sheet.
+  toolbar_->setVisible(!model_.showReview() || (apply_ && applyIn_.moving()));
+}
+
+void EditorView::settleApplyLayer() {
+  applyIn_.settle(applyIn_.shown());
+  followApplyLayer();
 }
 
 void EditorView::placeLayers() {

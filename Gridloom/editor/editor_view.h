@@ -83,6 +83,8 @@ class EditorView : public QWidget {
   QWidget* applyLayer() const { return apply_; }
   // The sheet shown now, if any.
   QWidget* presentedSheet() const { return sheet_; }
+  // Ends the apply overlay's fade at once (renders and tests).
+  void settleApplyLayer();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -93,6 +95,7 @@ class EditorView : public QWidget {
   void refreshPanels();
   void layoutSplit();
   void refreshOverlays();
+  void followApplyLayer();
   void presentSheets();
   void confirmWidgetRemoval();
   void placeLayers();
@@ -115,6 +118,7 @@ class EditorView : public QWidget {
   bool confirming_ = false;
   Presence sidebarIn_;
   Presence inspectorIn_;
+  Presence applyIn_;  // the apply overlay fades in over the editor and out again
 };
 
 }  // namespace gridloom

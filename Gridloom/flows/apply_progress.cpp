@@ -146,11 +146,11 @@ void drawStepTrack(QPainter& painter, const QRectF& rect, const StepTrackLook& l
 // ---- RunningScene ----
 
 RunningScene::RunningScene(AppModel& model, const ApplySceneContext& context, QWidget* parent)
-    : ApplyScene(parent), model_(model), context_(context), captionFade_(AnimationDriver::shared(), 1),
-      swap_(AnimationDriver::shared(), 1) {
+    : ApplyScene(parent), model_(model), context_(context), captionFade_(context.animations(), 1),
+      swap_(context.animations(), 1) {
   setObjectName(QStringLiteral("runningScene"));
   for (auto& level : levels_) {
-    level = std::make_unique<AnimatedValue>(AnimationDriver::shared(), 0);
+    level = std::make_unique<AnimatedValue>(context.animations(), 0);
     level->setOnChange([this] { update(); });
   }
   captionFade_.setOnChange([this] { update(); });

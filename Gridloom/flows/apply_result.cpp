@@ -18,6 +18,10 @@ namespace {
 
 constexpr ColorScheme kDark = ColorScheme::dark;
 constexpr double kColumnWidth = 460, kColumnGap = 16, kPhoneGap = 64, kBadge = 60;
+// The symbol's bounce when it lands: grows by a fifth on a short ease-out, then springs back.
+constexpr double kBounceGrowth = 0.2;
+constexpr EaseCurve kBounceUp{EaseCurve::Kind::easeOut, 0.12};
+constexpr Spring kBounceBack{0.32, 0.45};
 
 QColor ink() { return Theme::ink.resolve(kDark); }
 QColor secondary() { return Theme::inkSecondary.resolve(kDark); }
@@ -48,11 +52,16 @@ QFont lineFont(Line line) {
 
 FinishedScene::FinishedScene(AppModel& model, const ApplySceneContext& context, ApplyResult result, QWidget* parent)
     : ApplyScene(parent), model_(model), context_(context), result_(std::move(result)),
-      shown_(resultPresentation(result_, model.lastWriteWasRestore())), landing_(AnimationDriver::shared(), 0),
-      ring_(AnimationDriver::shared(), 0) {
+      shown_(resultPresentation(result_, model.lastWriteWasRestore())), landing_(context.animations(), 0),
+      ring_(context.animations(), 0), bounce_(context.animations(), 0) {
   setObjectName(QStringLiteral("finishedScene"));
   landing_.setOnChange([this] { update(); });
   ring_.setOnChange([this] { update(); });
+  bounce_.setOnChange([this] {
+    // Up quickly, then back on a lively spring that dips below rest once.
+    if (!bounce_.isAnimating() && bounce_.target() == 1) bounce_.animateTo(0, kBounceBack);
+    update();
+  });
   if (shown_.backup) {
     restore_ = sceneButton(AppButtonKind::secondary, catalogue::text("apply.restorePrevious"), this);
     const BackupInfo backup = *shown_.backup;
@@ -67,6 +76,8 @@ FinishedScene::FinishedScene(AppModel& model, const ApplySceneContext& context, 
     update();
   });
 }
+
+double FinishedScene::symbolScale() const { return 1 + kBounceGrowth * bounce_.value(); }
 
 bool FinishedScene::reduceMotion() const { return context_.reduceMotion && context_.reduceMotion(); }
 
@@ -145,6 +156,9 @@ void FinishedScene::land() {
   const Animation curve =
       reduceMotion() ? Animation(EaseCurve{EaseCurve::Kind::easeInOut, 0.16}) : Animation(Spring{0.5, 0.74});
   landing_.animateTo(1, curve);
+  // The symbol bounces with reduce motion on as well: it moves in place and says the write landed.
+  bounce_.jumpTo(0);
+  bounce_.animateTo(1, kBounceUp);
   // The ring has its own curve, a little after the landing.
   if (!reduceMotion())
     ringTimer_ = model_.scheduler().schedule(std::chrono::milliseconds(50), this, [this] {
@@ -157,6 +171,7 @@ void FinishedScene::settle() {
   ringTimer_.cancel();
   landing_.jumpTo(1);
   ring_.jumpTo(1);
+  bounce_.jumpTo(0);
   update();
 }
 
@@ -208,6 +223,7 @@ void FinishedScene::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(0, 0), 23, 23);
+    p.scale(symbolScale(), symbolScale());
     drawSymbol(p, shown_.symbol, QRectF(-28, -28, 56, 56), Qt::white, FontWeight::regular, SymbolRendering::palette,
                tint);
     p.restore();

@@ -20,6 +20,8 @@ class FinishedScene : public ApplyScene {
 
   const ResultPresentation& presentation() const { return shown_; }
   bool landed() const { return landed_; }
+  // The symbol's scale now: 1 at rest, above or below while it bounces.
+  double symbolScale() const;
   ChromeButton* restoreButton() const { return restore_; }
   ChromeButton* doneButton() const { return done_; }
   // The texts of the column, top to bottom (tests).
@@ -52,6 +54,7 @@ class FinishedScene : public ApplyScene {
   bool landingStarted_ = false;
   AnimatedValue landing_;  // 0 → 1
   AnimatedValue ring_;     // 0 → 1
+  AnimatedValue bounce_;   // the symbol's bounce: 0 at rest, 1 at its largest
   TimerHandle landTimer_, ringTimer_;
   ChromeButton* restore_ = nullptr;
   ChromeButton* done_;

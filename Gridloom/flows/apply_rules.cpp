@@ -18,6 +18,11 @@ int applySceneNumber(const ApplyPhase& phase) noexcept {
   return 3;
 }
 
+SceneTransitionLook sceneTransitionLook(double t) noexcept {
+  t = std::clamp(t, 0.0, 1.0);
+  return {1 - 0.02 * t, 1 - t, 0.98 + 0.02 * t, t};
+}
+
 std::vector<int> sheetPages(const DeviceProfile& profile) {
   std::vector<int> pages;
   for (int i = 0; i < std::max<int>(1, int(profile.pagesShownTogether)); ++i) pages.push_back(i);

@@ -22,6 +22,16 @@ class AppModel;
 // Keys the scene transition: idle 0, running 1, finished 2, failed 3. A new step inside running keeps 1.
 int applySceneNumber(const ApplyPhase& phase) noexcept;
 
+// How the two scenes of a scene change look `t` of the way through (0 → 1, clamped: the spring's overshoot is not
+// drawn): the old one shrinks to 98 % and fades out, the new one grows from 98 % and fades in, both about the
+// scene's centre.
+struct SceneTransitionLook {
+  double outgoingScale = 1, outgoingOpacity = 0;
+  double incomingScale = 1, incomingOpacity = 1;
+  bool operator==(const SceneTransitionLook&) const = default;
+};
+SceneTransitionLook sceneTransitionLook(double t) noexcept;
+
 // The pages a small phone of the sheet shows: 0 … pagesShownTogether − 1, at least page 0.
 std::vector<int> sheetPages(const DeviceProfile& profile);
 // The small phones' scale: the first value for a phone, the second for a foldable or a tablet.

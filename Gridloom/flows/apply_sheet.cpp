@@ -1,7 +1,6 @@
 #include "Gridloom/flows/apply_sheet.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -10,6 +9,7 @@
 #include "Gridloom/flows/apply_result.h"
 #include "Gridloom/flows/apply_rules.h"
 #include "Gridloom/flows/review_panel.h"
+#include "Gridloom/flows/transition_picture.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/flows/connect_drawings.h"
 #include "Gridloom/style/model_icon_source.h"
@@ -18,6 +18,7 @@ namespace gridloom {
 
 namespace {
 constexpr int kScenePadding = 32;
+constexpr double kIncomingRefresh = 1.0 / 30;  // seconds between pictures of the arriving scene
 }  // namespace
 
 void drawApplyBackdrop(QPainter& painter, const QRectF& rect) {
@@ -55,19 +56,20 @@ double lineWidth(const QString& text, const QFont& font) { return QFontMetricsF(
 
 // ---- ApplySheet ----
 
-ApplySheet::ApplySheet(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), icons_(std::make_unique<ModelIconSource>(model)),
-      transition_(AnimationDriver::shared(), 1) {
+ApplySheet::ApplySheet(AppModel& model, QWidget* parent, AnimationDriver* driver)
+    : QWidget(parent), model_(model), driver_(driver ? *driver : AnimationDriver::shared()),
+      icons_(std::make_unique<ModelIconSource>(model)), transition_(driver_, 1) {
   setObjectName(QStringLiteral("applySheet"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   context_.reduceMotion = [this] { return reduceMotion_ ? *reduceMotion_ : reduceMotionEnabled(); };
   context_.clock = [] { return secondsSinceReferenceDate(); };
   context_.icons = icons_.get();
+  context_.driver = &driver_;
   transition_.setOnChange([this] { transitionStep(); });
   connect(&model, &AppModel::applyPhaseChanged, this, &ApplySheet::phaseChanged);
-  phaseChanged();
-  settle();  // the first scene simply appears with the sheet
+  connect(&model, &AppModel::showReviewChanged, this, &ApplySheet::showReviewChanged);
+  replaceScene(false);  // the first scene simply appears with the sheet
 }
 
 ApplySheet::~ApplySheet() = default;
@@ -96,39 +98,61 @@ ApplyScene* ApplySheet::makeScene() {
 }
 
 void ApplySheet::phaseChanged() {
+  // Closed, the sheet keeps the scene it had while it fades away; it catches up when it opens again.
+  if (model_.showReview()) replaceScene(true);
+}
+
+void ApplySheet::showReviewChanged() {
+  // Opening shows the scene of the phase as it is, without a scene change. A restore sets its phase just after
+  // opening the sheet: the scene made here is never painted, so that change is not animated either.
+  if (model_.showReview()) replaceScene(false);
+}
+
+void ApplySheet::replaceScene(bool animated) {
   const int number = applySceneNumber(model_.applyPhase());
   if (number == sceneNumber_) return;  // a new step inside running: the scene follows by itself
   sceneNumber_ = number;
+  QPixmap leaving;
   if (scene_) {
-    // A scene still fading in is grabbed without its effect: Qt cannot grab a widget through one.
-    transition_.jumpTo(1);
-    transitionStep();
-    outgoing_ = scene_->isVisible() && isVisible() ? scene_->grab() : QPixmap();
+    // A scene still arriving leaves as it looks now, at full strength.
+    if (animated && sceneSeen_ && isVisible()) leaving = widgetPicture(*scene_, devicePixelRatioF());
     // Later: the change may come from one of the scene's own buttons.
     scene_->hide();
     scene_->deleteLater();
   }
+  transitioning_ = false;
+  transition_.jumpTo(1);
+  outgoing_ = incoming_ = QPixmap();
   scene_ = makeScene();
+  sceneSeen_ = false;
+  if (!leaving.isNull()) {
+    outgoing_ = leaving;
+    transition_.jumpTo(0);
+    transitioning_ = true;
+    transition_.animateTo(1, sceneAnimation());
+  }
   placeScene();
   scene_->show();
-  // The new scene fades in while the old one shrinks to 98 % and fades out.
-  incomingFade_ = new QGraphicsOpacityEffect(scene_);
-  incomingFade_->setOpacity(0);
-  scene_->setGraphicsEffect(incomingFade_);
-  transition_.jumpTo(0);
-  transition_.animateTo(1, sceneAnimation());
+  if (transitioning_) {
+    incoming_ = widgetPicture(*scene_, devicePixelRatioF());
+    incomingTakenAt_ = driver_.now();
+  }
   if (isVisible()) setFocus();
   update();
 }
 
 void ApplySheet::transitionStep() {
-  const double t = std::clamp(transition_.value(), 0.0, 1.0);
-  if (!transition_.isAnimating() || t >= 1) {
-    if (scene_ && incomingFade_) scene_->setGraphicsEffect(nullptr);  // deletes the effect
-    incomingFade_ = nullptr;
-    outgoing_ = QPixmap();
-  } else if (incomingFade_) {
-    incomingFade_->setOpacity(t);
+  if (!transitioning_) return;
+  if (!transition_.isAnimating()) {
+    // At rest: the live scene takes the pictures' place.
+    transitioning_ = false;
+    outgoing_ = incoming_ = QPixmap();
+    placeScene();
+  } else if (scene_ && driver_.now() - incomingTakenAt_ >= kIncomingRefresh - 1e-6) {
+    // Again as it goes: the new scene may move by itself meanwhile (a landing, the cable's dashes). At half the
+    // frame rate: a picture of the whole scene costs a good part of a frame on a dense screen.
+    incoming_ = widgetPicture(*scene_, devicePixelRatioF());
+    incomingTakenAt_ = driver_.now();
   }
   update();
 }
@@ -139,8 +163,16 @@ void ApplySheet::settle() {
   if (scene_) scene_->settle();
 }
 
+QRect ApplySheet::sceneRect() const {
+  return rect().adjusted(kScenePadding, kScenePadding, -kScenePadding, -kScenePadding);
+}
+
 void ApplySheet::placeScene() {
-  if (scene_) scene_->setGeometry(rect().adjusted(kScenePadding, kScenePadding, -kScenePadding, -kScenePadding));
+  if (!scene_) return;
+  QRect place = sceneRect();
+  // Parked wholly outside the sheet: alive (shown, animating, holding its state) but never drawn there.
+  if (transitioning_) place.moveTopRight(QPoint(-kScenePadding, 0));
+  scene_->setGeometry(place);
 }
 
 void ApplySheet::resizeEvent(QResizeEvent*) { placeScene(); }
@@ -153,20 +185,14 @@ void ApplySheet::showEvent(QShowEvent*) {
 void ApplySheet::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
   drawApplyBackdrop(p, QRectF(rect()));
-  if (!outgoing_.isNull() && scene_) {
-    const double t = std::clamp(transition_.value(), 0.0, 1.0);
-    const QRectF target(scene_->geometry());
-    const double s = 1 - 0.02 * t;
-    p.save();
-    p.setOpacity(1 - t);
-    p.translate(target.center());
-    p.scale(s, s);
-    p.translate(-target.width() / 2, -target.height() / 2);
-    p.drawPixmap(QPointF(0, 0), outgoing_);
-    p.restore();
+  if (transitioning_) {
+    const SceneTransitionLook look = sceneTransitionLook(transition_.value());
+    const QRectF target(sceneRect());
+    drawTransitionPicture(p, outgoing_, target.topLeft(), target.center(), look.outgoingScale, look.outgoingOpacity);
+    drawTransitionPicture(p, incoming_, target.topLeft(), target.center(), look.incomingScale, look.incomingOpacity);
   }
+  sceneSeen_ = true;
 }
 
 void ApplySheet::keyPressEvent(QKeyEvent* event) {

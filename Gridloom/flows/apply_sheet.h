@@ -1,9 +1,10 @@
 #pragma once
 // The apply sheet: the full-window overlay through which the draft is reviewed, written to the phone and reported
 // on, and through which a backup is restored. It draws its own dark backdrop, shows one scene for the model's apply
-// phase (review, running, finished, failed) and fades between scenes when the phase changes case. Everything inside
-// is dark whatever the system appearance. It blocks the editor beneath: clicks stop here, and Return and Escape go
-// to the scene's default and cancel buttons.
+// phase (review, running, finished, failed) and, when the phase changes case, shrinks and fades the old scene out while
+// the new one grows from 98 % and fades in. While the review is closed (the sheet fading away) it keeps the scene it
+// had; it opens on the scene of the phase as it is then. Everything inside is dark whatever the system appearance.
+// It blocks the editor beneath: clicks stop here, and Return and Escape go to the scene's default and cancel buttons.
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
@@ -12,8 +13,6 @@
 
 #include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/theme.h"
-
-class QGraphicsOpacityEffect;
 
 namespace gridloom {
 
@@ -30,6 +29,9 @@ struct ApplySceneContext {
   std::function<double()> clock;                      // seconds; the cable's dashes
   std::function<bool(QWidget*)> confirmReadAgain;     // asks before Read Again replaces a changed draft
   const IconSource* icons = nullptr;
+  AnimationDriver* driver = nullptr;  // none: the shared driver
+
+  AnimationDriver& animations() const { return driver ? *driver : AnimationDriver::shared(); }
 };
 
 // One scene of the sheet. Return and Escape reach it through the sheet.
@@ -46,7 +48,8 @@ class ApplyScene : public QWidget {
 class ApplySheet : public QWidget {
   Q_OBJECT
  public:
-  explicit ApplySheet(AppModel& model, QWidget* parent = nullptr);
+  // `driver`: none is the application's shared animation driver.
+  explicit ApplySheet(AppModel& model, QWidget* parent = nullptr, AnimationDriver* driver = nullptr);
   ~ApplySheet() override;
 
   // None follows the system setting.
@@ -56,7 +59,11 @@ class ApplySheet : public QWidget {
 
   ApplyScene* scene() const { return scene_; }
   int sceneNumber() const { return sceneNumber_; }
-  bool isTransitioning() const { return transition_.isAnimating(); }
+  bool isTransitioning() const { return transitioning_; }
+  // 0 → 1 through a scene change (a spring may overshoot); 1 at rest.
+  double transitionValue() const { return transition_.value(); }
+  // Where scenes are placed: the sheet less 32 points on every edge.
+  QRect sceneRect() const;
   // The curve of the next scene change.
   Animation sceneAnimation() const;
   // Ends the running transition and every animation of the scene.
@@ -73,18 +80,25 @@ class ApplySheet : public QWidget {
 
  private:
   void phaseChanged();
+  void showReviewChanged();
+  void replaceScene(bool animated);
   ApplyScene* makeScene();
   void placeScene();
   void transitionStep();
 
   AppModel& model_;
+  AnimationDriver& driver_;
   std::unique_ptr<IconSource> icons_;
   ApplySceneContext context_;
   std::optional<bool> reduceMotion_;
   ApplyScene* scene_ = nullptr;
   int sceneNumber_ = -1;
-  QPixmap outgoing_;  // the replaced scene, shrinking and fading out
-  QGraphicsOpacityEffect* incomingFade_ = nullptr;
+  bool sceneSeen_ = false;  // painted at least once: a scene nobody saw leaves without a transition
+  // Through a scene change the new scene lives parked outside the sheet, and both scenes are drawn as pictures.
+  bool transitioning_ = false;
+  QPixmap outgoing_;  // the replaced scene as it last looked, shrinking and fading out
+  QPixmap incoming_;  // the new scene, rendered again as it goes, growing and fading in
+  double incomingTakenAt_ = 0;
   AnimatedValue transition_;
 };
 

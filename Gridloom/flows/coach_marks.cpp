@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
+#include "Gridloom/flows/transition_picture.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_controls.h"
@@ -254,9 +256,16 @@ void CoachMarkCard::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 // ---- Layer -------------------------------------------------------------------------------------------------------
 
+CoachPopoverLook coachPopoverLook(double presence, bool reduceMotion) {
+  const double p = std::clamp(presence, 0.0, 1.0);
+  // The scale entrance is moving decoration: with reduce motion the popover only fades.
+  return {p, reduceMotion ? 1.0 : 0.96 + 0.04 * p};
+}
+
 namespace {
 
-// The bubble, its arrow and its shadow; the card lies over it.
+// The bubble, its arrow and its shadow; the card lies over it. While the popover arrives it draws a picture of
+// itself with the card instead, faded and scaled about the arrow's tip, and the live card above is transparent.
 class CoachPopover : public QWidget {
  public:
   explicit CoachPopover(QWidget* parent) : QWidget(parent) {
@@ -267,10 +276,23 @@ class CoachPopover : public QWidget {
     placement_ = placement;
     update();
   }
+  void setPicture(QPixmap picture) {
+    picture_ = std::move(picture);
+    update();
+  }
+  const QPixmap& picture() const { return picture_; }
+  void setLook(CoachPopoverLook look) {
+    look_ = look;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    if (!picture_.isNull()) {
+      drawTransitionPicture(p, picture_, QPointF(0, 0), placement_.tip - QPointF(pos()), look_.scale, look_.opacity);
+      return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     const ColorScheme scheme = systemColorScheme();
     p.translate(-QPointF(pos()));
@@ -279,19 +301,75 @@ class CoachPopover : public QWidget {
 
  private:
   CoachPlacement placement_;
+  QPixmap picture_;
+  CoachPopoverLook look_;
+};
+
+// A popover that went (the tour moved on or ended, its view went away): its picture fades out where it was and
+// the widget deletes itself once it is gone. It takes no input.
+class LeavingPopover : public QWidget {
+ public:
+  static constexpr const char* kName = "coachPopoverLeaving";
+  LeavingPopover(QWidget* host, AnimationDriver& driver, const QRect& geometry, QPixmap picture, QPointF tip,
+                 double from)
+      : QWidget(host), picture_(std::move(picture)), tip_(tip), fade_(driver, from),
+        reduceMotion_(reduceMotionEnabled()) {
+    setObjectName(QLatin1String(kName));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(geometry);
+    fade_.setOnChange([this] {
+      update();
+      if (!fade_.isAnimating() && fade_.value() <= 0) {
+        hide();
+        deleteLater();
+      }
+    });
+    fade_.animateTo(0, Theme::stateChange(reduceMotion_));
+    show();
+    raise();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const CoachPopoverLook look = coachPopoverLook(fade_.value(), reduceMotion_);
+    drawTransitionPicture(p, picture_, QPointF(0, 0), tip_, look.scale, look.opacity);
+  }
+
+ private:
+  QPixmap picture_;
+  QPointF tip_;  // in this widget's coordinates
+  AnimatedValue fade_;
+  bool reduceMotion_;
 };
 
 bool within(const QWidget* widget, const QWidget* root) {
   return widget && root && (widget == root || root->isAncestorOf(widget));
 }
 
+CoachPopover* bubble(const QPointer<QWidget>& popover) { return static_cast<CoachPopover*>(popover.data()); }
+
+// While its picture arrives the live card is drawn as nothing, yet keeps the keyboard and takes clicks.
+void setDrawn(QWidget* card, bool drawn) {
+  if (drawn) {
+    card->setGraphicsEffect(nullptr);
+  } else if (!card->graphicsEffect()) {
+    auto* hidden = new QGraphicsOpacityEffect(card);
+    hidden->setOpacity(0);
+    card->setGraphicsEffect(hidden);
+  }
+}
+
 }  // namespace
 
-CoachMarks::CoachMarks(AppModel& model, QWidget& host) : QObject(&host), model_(model), host_(host) {
+CoachMarks::CoachMarks(AppModel& model, QWidget& host, AnimationDriver* driver)
+    : QObject(&host), model_(model), host_(host), driver_(driver ? *driver : AnimationDriver::shared()),
+      arrival_(driver_, 1) {
   popover_ = new CoachPopover(&host);
   card_ = new CoachMarkCard(model, &host);
   popover_->hide();
   card_->hide();
+  arrival_.setOnChange([this] { arrivalStep(); });
   connect(card_, &CoachMarkCard::dismissed, this, &CoachMarks::closedByUser);
   connect(&model_, &AppModel::coachStepChanged, this, &CoachMarks::refresh);
   for (auto signal : {&AppModel::modeChanged, &AppModel::showReviewChanged, &AppModel::showPaletteChanged})
@@ -303,6 +381,7 @@ CoachMarks::CoachMarks(AppModel& model, QWidget& host) : QObject(&host), model_(
 
 CoachMarks::~CoachMarks() {
   watchApplication(false);
+  settle();  // the leaving pictures animate on the driver: they go with the layer
   delete card_.data();
   delete popover_.data();
 }
@@ -336,6 +415,9 @@ void CoachMarks::refresh() {
     hidePopover();
     return;
   }
+  const bool arriving = shown_ != step;
+  // Moving on: the last step's popover fades out where it was while this one fades in at its view.
+  if (shown_ && arriving) leaveBehind();
   if (card_->step() != *step) card_->setStep(*step);
   placement_ = placeCoachPopover(*area, anchor->edge, card_->sizeHint(), QRectF(host_.rect()), host_.layoutDirection());
   card_->setGeometry(placement_.bubble.toRect());
@@ -343,7 +425,7 @@ void CoachMarks::refresh() {
       -CoachPopoverMetrics::shadow, -CoachPopoverMetrics::shadow, CoachPopoverMetrics::shadow,
       CoachPopoverMetrics::shadow);
   popover_->setGeometry(around.toAlignedRect());
-  static_cast<CoachPopover*>(popover_.data())->setPlacement(placement_);
+  bubble(popover_)->setPlacement(placement_);
   card_->update();
   popover_->show();
   card_->show();
@@ -351,23 +433,99 @@ void CoachMarks::refresh() {
   card_->raise();
   // The card takes the keyboard as it appears or moves on, not on every refresh: Tab may still leave it.
   if (!shown_) focusBefore_ = QApplication::focusWidget();
-  if (shown_ != step) card_->setFocus(Qt::PopupFocusReason);
+  if (arriving) {
+    card_->setFocus(Qt::PopupFocusReason);
+    // Drawn as one picture while it arrives: the card's texts and buttons fade and grow with the bubble.
+    arriving_ = false;
+    setDrawn(card_, true);
+    bubble(popover_)->setPicture(QPixmap());
+    QPixmap picture = restingPicture();
+    reduceMotion_ = reduceMotionEnabled();
+    arrival_.jumpTo(0);
+    arriving_ = true;
+    bubble(popover_)->setPicture(std::move(picture));
+    bubble(popover_)->setLook(coachPopoverLook(0, reduceMotion_));
+    setDrawn(card_, false);
+    arrival_.animateTo(1, Theme::stateChange(reduceMotion_));
+  }
   shown_ = *step;
+}
+
+void CoachMarks::arrivalStep() {
+  if (!arriving_) return;
+  if (arrival_.isAnimating()) {
+    bubble(popover_)->setLook(coachPopoverLook(arrival_.value(), reduceMotion_));
+    return;
+  }
+  // In: the live bubble and card again.
+  arriving_ = false;
+  bubble(popover_)->setPicture(QPixmap());
+  setDrawn(card_, true);
+}
+
+bool CoachMarks::isFading() const {
+  if (arriving_) return true;
+  const auto leaving = host_.findChildren<QWidget*>(QLatin1String(LeavingPopover::kName), Qt::FindDirectChildrenOnly);
+  return std::any_of(leaving.begin(), leaving.end(), [](const QWidget* w) { return w->isVisible(); });
+}
+
+void CoachMarks::settle() {
+  arrival_.jumpTo(1);
+  arrivalStep();
+  for (QWidget* leaving : host_.findChildren<QWidget*>(QLatin1String(LeavingPopover::kName),
+                                                       Qt::FindDirectChildrenOnly))
+    delete leaving;
+}
+
+QPixmap CoachMarks::restingPicture() const {
+  const double dpr = popover_->devicePixelRatioF();
+  QPixmap picture = widgetPicture(*popover_, dpr);
+  QPainter p(&picture);
+  p.drawPixmap(card_->pos() - popover_->pos(), widgetPicture(*card_, dpr));
+  return picture;
+}
+
+void CoachMarks::leaveBehind() {
+  if (!shown_ || !popover_->isVisible()) return;
+  // Mid-arrival it leaves from as far in as it got.
+  const double from = arriving_ ? std::clamp(arrival_.value(), 0.0, 1.0) : 1.0;
+  QPixmap picture = arriving_ ? bubble(popover_)->picture() : restingPicture();
+  new LeavingPopover(&host_, driver_, popover_->geometry(), std::move(picture),
+                     placement_.tip - QPointF(popover_->pos()), from);
 }
 
 void CoachMarks::hidePopover() {
   if (!shown_) return;
+  leaveBehind();
   shown_.reset();
-  // Hand the keyboard back before hiding: a hidden focus widget would pass it on to the next control in the chain.
-  if (card_->hasFocus() || card_->window()->focusWidget() == card_) {  // the latter: a window not active yet
-    if (focusBefore_ && focusBefore_->isVisible())
-      focusBefore_->setFocus(Qt::PopupFocusReason);
-    else
-      card_->clearFocus();
-  }
+  handBackKeyboard();
   focusBefore_ = nullptr;
+  arriving_ = false;
+  arrival_.jumpTo(1);
+  bubble(popover_)->setPicture(QPixmap());
+  setDrawn(card_, true);
   popover_->hide();
   card_->hide();
+}
+
+void CoachMarks::handBackKeyboard() {
+  // Only while the card has it (the latter: a window not active yet); before hiding, or Qt would pass it on to
+  // the next control in the chain.
+  if (!card_->hasFocus() && card_->window()->focusWidget() != card_) return;
+  // Back where it was, unless that was nothing or a button, which would keep a focus ring nobody asked for: then
+  // to the canvas, the editor's keyboard home, which the first step points at.
+  QWidget* target = focusBefore_;
+  const auto usable = [this](QWidget* w) {
+    return w && w->isVisible() && w->isEnabled() && !within(w, card_) && !qobject_cast<QAbstractButton*>(w);
+  };
+  if (!usable(target)) {
+    const auto canvas = CoachAnchors::shared().find(coach::drag, &host_);
+    target = canvas ? canvas->view.data() : nullptr;
+  }
+  if (usable(target) && target->focusPolicy() != Qt::NoFocus)
+    target->setFocus(Qt::OtherFocusReason);
+  else
+    card_->clearFocus();
 }
 
 void CoachMarks::closedByUser() {
@@ -416,6 +574,8 @@ bool CoachMarks::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-CoachMarks* installCoachMarks(AppModel& model, QWidget& host) { return new CoachMarks(model, host); }
+CoachMarks* installCoachMarks(AppModel& model, QWidget& host, AnimationDriver* driver) {
+  return new CoachMarks(model, host, driver);
+}
 
 }  // namespace gridloom

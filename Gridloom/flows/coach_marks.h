@@ -15,7 +15,11 @@
 //     palette) or not laid out; the step stays, and the popover comes back when the view does;
 //   - a press anywhere outside the card, or Escape, closes the popover as the user's choice: the tour ends and the
 //     setting is kept, but only while the model still names the shown step;
-//   - Return presses the main button; the card takes the keyboard while it shows and hands it back after.
+//   - Return presses the main button; the card takes the keyboard while it shows and hands it back after: to where it
+//     was, or to the canvas when it was on nothing or on a button (a button keeps a focus ring);
+//   - a popover fades in growing from 96 % about its arrow's tip and fades out shrinking back, on the panel
+//     animation (its short ease with reduce motion on, and then without the scale); changing steps, the old one
+//     fades out where it was while the next fades in.
 #include <QObject>
 #include <QPainterPath>
 #include <QPointF>
@@ -25,6 +29,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/coach_anchors.h"
 #include "Gridloom/style/theme.h"
 
@@ -108,10 +113,18 @@ class CoachMarkCard : public QWidget {
   ChromeButton* main_;
 };
 
+// How a popover looks `presence` of the way in (0 gone, 1 fully in): its opacity and its scale about the arrow's tip.
+struct CoachPopoverLook {
+  double opacity = 1;
+  double scale = 1;
+};
+CoachPopoverLook coachPopoverLook(double presence, bool reduceMotion);
+
 class CoachMarks : public QObject {
   Q_OBJECT
  public:
-  CoachMarks(AppModel& model, QWidget& host);
+  // `driver`: none is the application's shared animation driver.
+  CoachMarks(AppModel& model, QWidget& host, AnimationDriver* driver = nullptr);
   ~CoachMarks() override;
 
   // The step whose popover is on screen; none while none is.
@@ -123,6 +136,11 @@ class CoachMarks : public QObject {
 
   // Brings the popover up to date now; it also follows by itself, one event-loop turn after a change.
   void refresh();
+  // Fading in: 0 → 1 while the popover arrives, 1 once it is in.
+  double arrival() const { return arrival_.value(); }
+  bool isFading() const;
+  // Ends every fade at once (renders and tests).
+  void settle();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,9 +152,19 @@ class CoachMarks : public QObject {
   void watchApplication(bool watch);
   void hidePopover();
   void closedByUser();
+  // The popover as it looks at rest: bubble, shadow and card, in the popover widget's coordinates.
+  QPixmap restingPicture() const;
+  // Leaves a picture of the popover where it is, fading out from how far in it is now.
+  void leaveBehind();
+  void arrivalStep();
+  void handBackKeyboard();
 
   AppModel& model_;
   QWidget& host_;
+  AnimationDriver& driver_;
+  AnimatedValue arrival_;  // 0 → 1 as the shown popover comes in
+  bool arriving_ = false;
+  bool reduceMotion_ = false;  // read as the popover began to arrive
   QPointer<CoachMarkCard> card_;
   QPointer<QWidget> popover_;
   CoachPlacement placement_;
@@ -147,6 +175,6 @@ class CoachMarks : public QObject {
 };
 
 // The tour layer over `host`, which owns it.
-CoachMarks* installCoachMarks(AppModel& model, QWidget& host);
+CoachMarks* installCoachMarks(AppModel& model, QWidget& host, AnimationDriver* driver = nullptr);
 
 }  // namespace gridloom

@@ -345,7 +345,14 @@ ReviewContent::ReviewContent(AppModel& model, QWidget* parent) : QWidget(parent)
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  // A long form shows a thin, quiet bar on the dark card instead of the platform's light scroll bar.
+  scroll_->setStyleSheet(QStringLiteral(
+      "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+      "QScrollBar:vertical { width: 10px; margin: 2px 2px 2px 0; background: transparent; }"
+      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 0.22); border-radius: 4px; min-height: 32px; }"
+      "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 0.36); }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
   formWidget_ = new ReviewForm(model, scroll_);
   formWidget_->setAutoFillBackground(false);
   scroll_->setWidget(formWidget_);

@@ -2,6 +2,7 @@
 
 #include <QChildEvent>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -421,6 +422,23 @@ QRectF capsuleRect(const QWidget* w) {
 
 void animate(AnimatedValue& v, double target, const Animation& animation) { v.animateTo(target, animation); }
 
+// The ring marks keyboard navigation only, as on the Mac: focus from a click or from code draws none. Focus that
+// comes back with the window or after a popup keeps what it was.
+bool keyboardFocusAfter(const QFocusEvent* event, bool before) {
+  switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+      return true;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+      return before;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 ChromeButton::ChromeButton(AppButtonKind kind, const QString& title, QWidget* parent)
@@ -477,7 +495,7 @@ void ChromeButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   drawChromeButton(p, capsuleRect(this), drawnLabel(), kind_, buttonSizeClass(controlSize_), drawnState(),
                    scheme());
-  if (hasFocus()) {
+  if (hasFocus() && keyboardFocus_) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Theme::accent.resolve(scheme()), 2));
     p.setBrush(Qt::NoBrush);
@@ -510,6 +528,11 @@ void ChromeButton::changeEvent(QEvent* event) {
       enabledValue_.jumpTo(isEnabled() ? 1 : 0);
   }
   QAbstractButton::changeEvent(event);
+}
+
+void ChromeButton::focusInEvent(QFocusEvent* event) {
+  keyboardFocus_ = keyboardFocusAfter(event, keyboardFocus_);
+  QAbstractButton::focusInEvent(event);
 }
 
 bool ChromeButton::hitButton(const QPoint& pos) const { return continuousCapsule(capsuleRect(this)).contains(pos); }
@@ -558,12 +581,17 @@ void ChipButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
   drawChip(p, r, {text(), symbol_}, drawnState(), scheme());
-  if (hasFocus()) {
+  if (hasFocus() && keyboardFocus_) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Theme::accent.resolve(scheme()), 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawPath(continuousCapsule(r.adjusted(-1, -1, 1, 1)));
   }
+}
+
+void ChipButton::focusInEvent(QFocusEvent* event) {
+  keyboardFocus_ = keyboardFocusAfter(event, keyboardFocus_);
+  QAbstractButton::focusInEvent(event);
 }
 
 // A chip's hover follows the pointer whether it is enabled or not.

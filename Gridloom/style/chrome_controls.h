@@ -165,6 +165,7 @@ class ChromeButton : public QAbstractButton {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   bool hitButton(const QPoint& pos) const override;
 
  private:
@@ -176,6 +177,7 @@ class ChromeButton : public QAbstractButton {
   std::string symbol_;
   std::optional<ColorScheme> scheme_;
   bool hover_ = false;
+  bool keyboardFocus_ = false;  // the focus came by Tab or a shortcut: the ring shows
   AnimatedValue hoverValue_;
   AnimatedValue pressValue_;
   AnimatedValue enabledValue_;
@@ -200,6 +202,7 @@ class ChipButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   bool hitButton(const QPoint& pos) const override;
 
  private:
@@ -207,6 +210,7 @@ class ChipButton : public QAbstractButton {
 
   bool selected_ = false;
   bool hover_ = false;
+  bool keyboardFocus_ = false;
   std::string symbol_;
   std::optional<ColorScheme> scheme_;
   AnimatedValue hoverValue_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -655,6 +656,84 @@ TEST_F(EditorWidgetTest, RendersBankTrayNoticeAndGallery) {
     }
   }
   qunsetenv("GRIDLOOM_APPEARANCE");
+}
+
+// The apply overlay fades in over the editor and out again on the panel spring, or on the short ease with reduce
+// motion on. The toolbar hides once the overlay covers it and is back as the overlay starts to leave; leaving, the
+// overlay takes no clicks and hands the keyboard to the canvas.
+TEST_F(EditorWidgetTest, TheApplyOverlayFadesInAndOutOverTheEditor) {
+  AppModel& m = sample();
+  class SolidLayer : public QWidget {
+   public:
+    using QWidget::QWidget;
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 255)); }
+  };
+  QWidget* overlay = nullptr;
+  EditorHooks hooks;
+  hooks.makeApplyOverlay = [&](QWidget* host) {
+    overlay = new SolidLayer(host);
+    overlay->setAttribute(Qt::WA_OpaquePaintEvent);
+    overlay->setFocusPolicy(Qt::StrongFocus);
+    return overlay;
+  };
+  EditorView view(m, hooks, settings(), nullptr, &driver);
+  view.resize(1200, 800);
+  view.show();
+  QCoreApplication::processEvents();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_FALSE(overlay->isVisible());
+  const QPoint probe(600, 400);  // over the canvas
+  const auto opacity = [&] {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+  };
+  // The probe in a frame is the overlay's magenta over the editor's colour there, at the overlay's opacity.
+  const auto expectBlend = [&](const QImage& frame, const QColor& under) {
+    const double a = opacity();
+    const QColor seen = frame.pixelColor(probe);
+    EXPECT_NEAR(seen.red(), a * 255 + (1 - a) * under.red(), 3);
+    EXPECT_NEAR(seen.green(), (1 - a) * under.green(), 3);
+    EXPECT_NEAR(seen.blue(), a * 255 + (1 - a) * under.blue(), 3);
+  };
+  const auto frame = [&] { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const QColor editor = frame().pixelColor(probe);
+
+  m.setShowReview(true);
+  EXPECT_TRUE(overlay->isVisible());
+  EXPECT_TRUE(view.toolbar()->isVisible());  // not yet covered
+  run(0.08);
+  EXPECT_GT(opacity(), 0.2);
+  EXPECT_LT(opacity(), 0.9);
+  const QImage arriving = frame();
+  expectBlend(arriving, editor);
+  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+  arriving.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("editor_apply_overlay_arriving.png")));
+  run(1);
+  EXPECT_EQ(overlay->graphicsEffect(), nullptr);  // fully in: drawn directly again
+  EXPECT_FALSE(view.toolbar()->isVisible());
+  EXPECT_EQ(frame().pixelColor(probe), QColor(255, 0, 255));
+
+  overlay->setFocus();
+  m.setShowReview(false);
+  EXPECT_TRUE(view.toolbar()->isVisible());
+  EXPECT_TRUE(overlay->isVisible());
+  EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_EQ(view.window()->focusWidget(), view.content()->canvas());
+  run(0.08);
+  EXPECT_GT(opacity(), 0.1);
+  EXPECT_LT(opacity(), 0.8);
+  run(1);
+  EXPECT_FALSE(overlay->isVisible());
+
+  // Reduce motion: the 0.16 s ease-in-out, halfway at 0.08 s.
+  qputenv("GRIDLOOM_REDUCE_MOTION", "1");
+  m.setShowReview(true);
+  EXPECT_FALSE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+  run(0.08);
+  EXPECT_NEAR(opacity(), 0.5, 0.01);
+  run(0.08);
+  EXPECT_EQ(overlay->graphicsEffect(), nullptr);
+  EXPECT_FALSE(view.toolbar()->isVisible());
 }
 
 }  // namespace

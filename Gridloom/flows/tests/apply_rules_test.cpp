@@ -227,6 +227,16 @@ TEST(ApplyFrameTest, SceneNumbersPagesAndScales) {
   EXPECT_EQ(sheetPhoneScale(p, 0.5, 0.3), 0.3);
   p.form = DeviceProfile::Form::phone;
   EXPECT_EQ(sheetPhoneScale(p, 0.5, 0.3), 0.5);
+  // The scene change: whole old scene, then halfway, then whole new scene; a spring's overshoot draws as the end.
+  const auto near = [](const SceneTransitionLook& a, const SceneTransitionLook& b) {
+    return std::abs(a.outgoingScale - b.outgoingScale) < 1e-12 && std::abs(a.incomingScale - b.incomingScale) < 1e-12 &&
+           a.outgoingOpacity == b.outgoingOpacity && a.incomingOpacity == b.incomingOpacity;
+  };
+  EXPECT_TRUE(near(sceneTransitionLook(0), {1, 1, 0.98, 0}));
+  EXPECT_TRUE(near(sceneTransitionLook(0.5), {0.99, 0.5, 0.99, 0.5}));
+  EXPECT_TRUE(near(sceneTransitionLook(1), {0.98, 0, 1, 1}));
+  EXPECT_EQ(sceneTransitionLook(1.004), sceneTransitionLook(1));
+  EXPECT_EQ(sceneTransitionLook(-0.1), sceneTransitionLook(0));
 }
 
 // ---- Result ----

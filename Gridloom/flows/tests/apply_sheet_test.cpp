@@ -8,6 +8,7 @@
 #include "Gridloom/flows/apply_result.h"
 #include "Gridloom/flows/apply_sheet.h"
 #include "Gridloom/flows/review_panel.h"
+#include "Gridloom/flows/transition_picture.h"
 #include "Gridloom/flows/tests/flows_fixture.h"
 #include "Gridloom/model/tests/model_fixture.h"
 #include "Gridloom/style/chrome_controls.h"
@@ -38,13 +39,21 @@ class ApplySheetTest : public ModelTest {
     return sheetFor(m);
   }
   ApplySheet& sheetFor(AppModel& m) {
-    sheet = std::make_unique<ApplySheet>(m);
+    sheet = std::make_unique<ApplySheet>(m, nullptr, &driver);
     sheet->setReduceMotion(false);
     sheet->setClock([] { return 0.5; });
     sheet->resize(1280, 820);
     m.openReview();
     sheet->show();
+    render(*sheet);  // on screen: the user sees a scene before acting on it
     return *sheet;
+  }
+  // Moves the animation clock on in frames of 1/60 s.
+  void run(double seconds) {
+    for (double end = now + seconds; now < end - 1e-9;) {
+      now = std::min(end, now + 1.0 / 60);
+      driver.tick();
+    }
   }
   template <class Scene>
   Scene* scene() {
@@ -55,6 +64,8 @@ class ApplySheetTest : public ModelTest {
     saveArtifact(render(*sheet), name);
   }
 
+  double now = 0;
+  AnimationDriver driver{[this] { return now; }, nullptr};
   std::unique_ptr<ApplySheet> sheet;
 };
 
@@ -119,6 +130,7 @@ TEST_F(ApplySheetTest, ManyChangesEndInAndMoreAndTheFormScrolls) {
   EXPECT_TRUE(shown.andMore->startsWith(QStringLiteral("and ")));
   EXPECT_LE(panel.form()->height(), ReviewContent::kFormMaxHeight);
   EXPECT_GE(panel.form()->height(), ReviewContent::kFormMinHeight);
+  pump();  // laid out: the form's scroll bar shows
   snap(QStringLiteral("apply-review-many"));
 }
 
@@ -303,6 +315,188 @@ TEST_F(ApplySheetTest, SceneChangesAnimateOnTheSpringOrTheShortCurve) {
   qunsetenv("GRIDLOOM_APPEARANCE");
   EXPECT_LT(qGray(image.pixel(4, 4)), 60);
   EXPECT_LT(qGray(image.pixel(image.width() - 4, image.height() - 4)), 60);
+}
+
+// How much of `from` (a frame of one scene alone) `frame` still shows: over the pixels in the middle of flat areas
+// where `from` stands out from the bare backdrop and `other` (the other scene alone) does not, the median share of
+// `from`'s difference from the backdrop that `frame` keeps. 1: drawn whole; 0: gone.
+double shareShown(const QImage& frame, const QImage& from, const QImage& other, const QImage& ground) {
+  const auto diff = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+  };
+  std::vector<double> shares;
+  for (int y = 10; y < from.height() - 10; y += 3)
+    for (int x = 10; x < from.width() - 10; x += 3) {
+      const QRgb f = from.pixel(x, y), g = ground.pixel(x, y);
+      if (diff(f, g) < 60) continue;
+      bool flat = true;  // the 98 % scale moves edges by a few pixels, never the middle of an area
+      for (const QPoint d : {QPoint(-10, 0), QPoint(10, 0), QPoint(0, -10), QPoint(0, 10), QPoint(0, 0)})
+        flat = flat && diff(from.pixel(x + d.x(), y + d.y()), f) < 12 &&
+               diff(other.pixel(x + d.x(), y + d.y()), ground.pixel(x + d.x(), y + d.y())) < 8;
+      if (flat) shares.push_back(double(diff(frame.pixel(x, y), g)) / diff(f, g));
+    }
+  if (shares.size() < 50) {
+    ADD_FAILURE() << "too few pixels to compare: " << shares.size();
+    return -1;
+  }
+  std::nth_element(shares.begin(), shares.begin() + std::ptrdiff_t(shares.size() / 2), shares.end());
+  return shares[shares.size() / 2];
+}
+
+TEST(TransitionPicture, DrawnScaledAboutItsAnchorAndFaded) {
+  QWidget square;
+  square.resize(100, 100);
+  square.setAutoFillBackground(true);
+  square.setPalette(QPalette(Qt::red));
+  const QPixmap picture = widgetPicture(square, 2);
+  EXPECT_EQ(picture.size(), QSize(200, 200));
+  EXPECT_EQ(picture.devicePixelRatio(), 2);
+  QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    // Shrunk to 90 % about its centre (100, 100): it covers 55 … 145.
+    drawTransitionPicture(p, picture, QPointF(50, 50), QPointF(100, 100), 0.9, 0.5);
+  }
+  EXPECT_EQ(qAlpha(image.pixel(52, 100)), 0);
+  EXPECT_EQ(qAlpha(image.pixel(147, 100)), 0);
+  EXPECT_NEAR(qAlpha(image.pixel(57, 100)), 128, 2);
+  EXPECT_NEAR(qAlpha(image.pixel(100, 143)), 128, 2);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    drawTransitionPicture(p, picture, QPointF(50, 50), QPointF(100, 100), 1, 0);  // gone: nothing drawn
+  }
+  EXPECT_EQ(qAlpha(image.pixel(100, 100)), 0);
+}
+
+TEST_F(ApplySheetTest, ASceneChangeShrinksTheOldSceneOutWhileTheNewOneGrowsIn) {
+  ApplySheet& s = openSheet();
+  QImage ground(s.size(), QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter p(&ground);
+    drawApplyBackdrop(p, QRectF(ground.rect()));
+  }
+  fake->setWriteSteps({ApplyStep::preflight});
+  fake->setWriteResult(apply_result::Applied{backup()});
+  fake->writeGate.hold();
+  model().setUntestedConfirmed(true);
+  pump();
+  const QImage review = render(s);
+  scene<ReviewScene>()->content()->applyButton()->click();
+  fake->writeGate.waitForArrivals(1);
+  pump();
+  auto* running = scene<RunningScene>();
+  ASSERT_NE(running, nullptr);
+  ASSERT_TRUE(s.isTransitioning());
+  // The new scene is alive from the start (its track follows the steps), parked outside the sheet and drawn from
+  // pictures; the first frame is the review whole.
+  EXPECT_FALSE(s.rect().intersects(running->geometry()));
+  EXPECT_TRUE(running->isVisible());
+  const QImage first = render(s);
+
+  // On the spring, a tenth of a second in: both scenes partly there.
+  run(0.1);
+  const double t = s.transitionValue();
+  EXPECT_GT(t, 0.2);
+  EXPECT_LT(t, 0.95);
+  const QImage middle = render(s);
+  saveArtifact(middle, QStringLiteral("apply-scene-change-review-to-running-middle"));
+  run(1.5);
+  EXPECT_FALSE(s.isTransitioning());
+  EXPECT_EQ(s.transitionValue(), 1);
+  EXPECT_EQ(running->geometry(), s.sceneRect());
+  const QImage end = render(s);
+  EXPECT_NEAR(shareShown(first, review, end, ground), 1, 0.02);
+  EXPECT_NEAR(shareShown(first, end, review, ground), 0, 0.02);
+  EXPECT_NEAR(shareShown(middle, review, end, ground), 1 - t, 0.06);
+  EXPECT_NEAR(shareShown(middle, end, review, ground), t, 0.06);
+  // At rest the live scene draws exactly what the settled sheet draws.
+  s.settle();
+  EXPECT_EQ(render(s), end);
+
+  // A new step inside running changes the scene's own track, not the scene.
+  fake->reportLate(ApplyStep::freshRead);
+  pump();
+  EXPECT_FALSE(s.isTransitioning());
+  EXPECT_EQ(scene<RunningScene>(), running);
+
+  // With reduce motion the same change runs on the 0.16 s ease-in-out curve: halfway at 0.08 s, done at 0.16 s.
+  s.setReduceMotion(true);
+  fake->writeGate.release();
+  ASSERT_TRUE(gridloom::testing::pumpUntil([&] { return scene<FinishedScene>() != nullptr; }));
+  ASSERT_TRUE(s.isTransitioning());
+  run(0.08);
+  EXPECT_NEAR(s.transitionValue(), 0.5, 1e-6);
+  saveArtifact(render(s), QStringLiteral("apply-scene-change-running-to-finished-middle"));
+  run(0.08);
+  EXPECT_FALSE(s.isTransitioning());
+  EXPECT_EQ(scene<FinishedScene>()->geometry(), s.sceneRect());
+}
+
+TEST_F(ApplySheetTest, ClosedTheSheetKeepsItsSceneAndOpensOnThePhaseAsItIs) {
+  ApplySheet& s = openSheet();
+  fake->setWriteResult(apply_result::Applied{backup()});
+  model().setUntestedConfirmed(true);
+  QCoro::waitFor(model().apply());
+  pump();
+  run(1);
+  auto* finished = scene<FinishedScene>();
+  ASSERT_NE(finished, nullptr);
+  // Done: the phase is idle again, but the closing sheet still shows the result while it fades away.
+  finished->doneButton()->click();
+  EXPECT_EQ(model().applyPhase(), ApplyPhase(apply_phase::Idle{}));
+  EXPECT_EQ(scene<FinishedScene>(), finished);
+  EXPECT_FALSE(s.isTransitioning());
+  // A restore opens the sheet straight on the running scene: no scene change plays.
+  fake->writeGate.hold();
+  model().restore(backup());
+  EXPECT_NE(scene<RunningScene>(), nullptr);
+  EXPECT_FALSE(s.isTransitioning());
+  fake->writeGate.release();
+  ASSERT_TRUE(gridloom::testing::pumpUntil([&] { return scene<FinishedScene>() != nullptr; }));
+  model().closeReview();
+  // Opened again for a review: the review scene at once.
+  model().openReview();
+  EXPECT_NE(scene<ReviewScene>(), nullptr);
+  EXPECT_FALSE(s.isTransitioning());
+}
+
+TEST_F(ApplySheetTest, TheLandingSymbolBouncesOnceWithAndWithoutReduceMotion) {
+  ApplySheet& s = openSheet();
+  fake->setWriteResult(apply_result::Applied{backup()});
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce);
+    s.setReduceMotion(reduce);
+    model().setUntestedConfirmed(true);
+    QCoro::waitFor(model().apply());
+    pump();
+    run(1);  // the scene change, not the landing: that waits on the scheduler
+    auto* finished = scene<FinishedScene>();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_FALSE(finished->landed());
+    EXPECT_EQ(finished->symbolScale(), 1);
+    scheduler->advance(std::chrono::milliseconds(150));
+    ASSERT_TRUE(finished->landed());
+    run(0.06);
+    EXPECT_GT(finished->symbolScale(), 1.1);
+    saveArtifact(render(s), reduce ? QStringLiteral("apply-finished-bounce-reduce-motion")
+                                   : QStringLiteral("apply-finished-bounce"));
+    // Up to a fifth larger, back down a little past rest, and still.
+    double largest = 0, smallest = 2;
+    for (int frame = 0; frame < 90; ++frame) {
+      run(1.0 / 60);
+      largest = std::max(largest, finished->symbolScale());
+      smallest = std::min(smallest, finished->symbolScale());
+    }
+    EXPECT_NEAR(largest, 1.2, 0.01);
+    EXPECT_LT(smallest, 0.99);
+    EXPECT_GT(smallest, 0.9);
+    EXPECT_EQ(finished->symbolScale(), 1);
+    finished->doneButton()->click();
+    model().applyEdits({edit::Swap{"a", "b"}});
+    model().openReview();
+  }
 }
 
 }  // namespace

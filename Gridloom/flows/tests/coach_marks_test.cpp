@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <memory>
 
@@ -119,8 +122,15 @@ class CoachTour : public FlowsTest {
     registerCoachMark(phone, coach::drag, CoachEdge::trailing);
     registerCoachMark(caption, coach::reach, CoachEdge::top);
     registerCoachMark(review, coach::review, CoachEdge::bottom);
-    tour = installCoachMarks(model(), *host);
+    tour = installCoachMarks(model(), *host, &driver);
     host->show();
+  }
+  // Moves the animation clock on in frames of 1/60 s.
+  void run(double seconds) {
+    for (double end = now + seconds; now < end - 1e-9;) {
+      now = std::min(end, now + 1.0 / 60);
+      driver.tick();
+    }
   }
 
   // The sample opened from a settings file: the tour starts when it was not seen.
@@ -143,6 +153,8 @@ class CoachTour : public FlowsTest {
     return edgeMiddle(QRectF(view->mapTo(host.get(), QPoint(0, 0)), QSizeF(view->size())), side);
   }
 
+  double now = 0;
+  AnimationDriver driver{[this] { return now; }, nullptr};
   std::unique_ptr<QWidget> host;
   QWidget *stage = nullptr, *phone = nullptr, *caption = nullptr, *review = nullptr;
   CoachMarks* tour = nullptr;
@@ -177,6 +189,7 @@ TEST_F(CoachTour, NextWalksThePopoverFromViewToViewAndGotItEndsTheTour) {
     EXPECT_EQ(tour->card()->mainButton()->text(), row.main);
     EXPECT_EQ(tour->card()->skipButton()->isVisible(), row.skip);
     EXPECT_TRUE(tour->card()->hasFocus() || !host->isActiveWindow());
+    tour->settle();
     saveArtifact(render(*host), QStringLiteral("coach-stand-in-step-%1").arg(row.step + 1));
     EXPECT_FALSE(seen());  // closing one popover because the tour moved on never ends it
     tour->card()->mainButton()->click();
@@ -285,6 +298,141 @@ TEST_F(CoachTour, NoPopoverWhileTheAnchorIsHiddenAndTheStepWaitsForIt) {
   EXPECT_EQ(model().coachStep(), 2);
   EXPECT_FALSE(tour->shownStep());
   EXPECT_FALSE(seen());
+}
+
+TEST(CoachPopoverLookTable, FadesAndGrowsFromNinetySixPercentUnlessMotionIsReduced) {
+  struct Row {
+    double presence;
+    bool reduce;
+    CoachPopoverLook look;
+  };
+  const Row rows[] = {
+      {0, false, {0, 0.96}}, {0.5, false, {0.5, 0.98}}, {1, false, {1, 1}},
+      {1.02, false, {1, 1}},  // a spring's overshoot draws as the end
+      {0, true, {0, 1}},      {0.5, true, {0.5, 1}},    {1, true, {1, 1}},
+  };
+  for (const Row& row : rows) {
+    const CoachPopoverLook look = coachPopoverLook(row.presence, row.reduce);
+    EXPECT_DOUBLE_EQ(look.opacity, row.look.opacity) << row.presence << row.reduce;
+    EXPECT_DOUBLE_EQ(look.scale, row.look.scale) << row.presence << row.reduce;
+  }
+}
+
+// A point of the bubble inside its padding, at the middle of its left or right edge.
+QPoint padding(const CoachPlacement& placement, bool right) {
+  const QRectF& b = placement.bubble;
+  return QPointF(right ? b.right() - 24 : b.left() + 24, b.center().y()).toPoint();
+}
+
+TEST_F(CoachTour, EachPopoverFadesInAndTheLastOneFadesOutWhereItWas) {
+  host->setAutoFillBackground(true);
+  host->setPalette(QPalette(QColor(40, 40, 40)));
+  const QImage empty = render(*host);
+  openSample();
+  ASSERT_EQ(tour->shownStep(), 0);
+  // Live from the first frame (focus, keys, clicks) but drawn as nothing yet.
+  EXPECT_TRUE(tour->isFading());
+  EXPECT_EQ(tour->arrival(), 0);
+  EXPECT_TRUE(tour->card()->isVisible());
+  const QPoint first = padding(tour->placement(), true);
+  const QColor ground = empty.pixelColor(first);
+  const QColor surface = coachPopoverFill(systemColorScheme());
+  EXPECT_EQ(render(*host).pixelColor(first), ground);
+
+  run(0.08);
+  const double t = tour->arrival();
+  EXPECT_GT(t, 0.2);
+  EXPECT_LT(t, 0.9);
+  const QImage arriving = render(*host);
+  saveArtifact(arriving, QStringLiteral("coach-stand-in-arriving"));
+  EXPECT_NEAR(arriving.pixelColor(first).red(), t * surface.red() + (1 - t) * ground.red(), 4);
+  run(1);
+  EXPECT_FALSE(tour->isFading());
+  EXPECT_EQ(tour->arrival(), 1);
+  EXPECT_EQ(tour->card()->graphicsEffect(), nullptr);
+  EXPECT_EQ(render(*host).pixelColor(first), surface);
+
+  // Next: the first popover fades out at the phone while the second fades in at the caption.
+  tour->card()->mainButton()->click();
+  ASSERT_EQ(tour->shownStep(), 1);
+  const QPoint second = padding(tour->placement(), false);
+  ASSERT_FALSE(tour->placement().bubble.adjusted(-40, -40, 40, 40).contains(first));
+  run(0.08);
+  const QImage moving = render(*host);
+  saveArtifact(moving, QStringLiteral("coach-stand-in-moving-on"));
+  const int leaving = moving.pixelColor(first).red(), coming = moving.pixelColor(second).red();
+  EXPECT_GT(leaving, ground.red() + 10);
+  EXPECT_LT(leaving, surface.red() - 10);
+  EXPECT_GT(coming, ground.red() + 10);
+  EXPECT_LT(coming, surface.red() - 10);
+  run(1);
+  EXPECT_FALSE(tour->isFading());
+  const QImage settled = render(*host);
+  EXPECT_EQ(settled.pixelColor(first), ground);
+  EXPECT_EQ(settled.pixelColor(second), surface);
+
+  // Skip: the card goes at once, its picture fades where it was, and nothing is left.
+  tour->card()->skipButton()->click();
+  EXPECT_FALSE(tour->card()->isVisible());
+  EXPECT_FALSE(tour->popover()->isVisible());
+  EXPECT_TRUE(tour->isFading());
+  run(0.08);
+  EXPECT_GT(render(*host).pixelColor(second).red(), ground.red() + 10);
+  run(1);
+  EXPECT_FALSE(tour->isFading());
+  EXPECT_EQ(render(*host), empty);
+}
+
+TEST_F(CoachTour, WithReduceMotionThePopoverOnlyFadesOnTheShortCurve) {
+  qputenv("GRIDLOOM_REDUCE_MOTION", "1");
+  openSample();
+  run(0.08);
+  EXPECT_NEAR(tour->arrival(), 0.5, 1e-6);
+  run(0.08);
+  EXPECT_FALSE(tour->isFading());
+  model().finishCoachMarks();
+  run(0.16);
+  EXPECT_FALSE(tour->isFading());
+  qunsetenv("GRIDLOOM_REDUCE_MOTION");
+}
+
+TEST_F(CoachTour, TheKeyboardGoesBackWhereItWasOrToTheCanvasNeverToAButton) {
+  auto* field = new QLineEdit(host.get());
+  field->setGeometry(400, 10, 200, 30);
+  auto* button = new QPushButton(QStringLiteral("Sidebar"), host.get());
+  button->setGeometry(10, 10, 80, 30);
+  phone->setFocusPolicy(Qt::StrongFocus);  // the canvas takes the keyboard
+  field->show();
+  button->show();
+  QApplication::setActiveWindow(host.get());
+  struct Row {
+    const char* name;
+    QWidget* before;
+    QWidget* after;
+  };
+  const Row rows[] = {
+      {"a text field gets it back", field, field},
+      {"a button would keep a ring: the canvas", button, phone},
+      {"nothing had it: the canvas", nullptr, phone},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    settings->remove(QStringLiteral("coachMarksSeen"));
+    if (row.before)
+      row.before->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* focused = host->focusWidget())
+      focused->clearFocus();
+    if (model().mode() == AppMode::editor)
+      model().startCoachMarks();
+    else
+      openSample();
+    ASSERT_EQ(tour->shownStep(), 0);
+    EXPECT_EQ(host->focusWidget(), tour->card());
+    model().advanceCoachMark();  // moving on keeps the keyboard on the card
+    EXPECT_EQ(host->focusWidget(), tour->card());
+    tour->card()->skipButton()->click();
+    EXPECT_EQ(host->focusWidget(), row.after);
+  }
 }
 
 }  // namespace

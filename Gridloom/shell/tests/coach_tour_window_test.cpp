@@ -80,6 +80,7 @@ TEST(CoachTourWindow, WalksTheTourOverTheEditorOnTheSamplePhone) {
       EXPECT_NEAR(placement.tip.y(), edgeMiddle(steps[step].anchor, placement.side).y(), 1);
       EXPECT_TRUE(QRectF(host->rect()).contains(placement.bubble));
 
+      tour->settle();  // the popover at rest, not part way through its fade
       window.update();
       const QImage image = window.grab().toImage();
       image.save(QDir(GRIDLOOM_TEST_ARTIFACTS)

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
+#include "Gridloom/editor/editor_view.h"
 #include "Gridloom/flows/review_panel.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/style/chrome_controls.h"
@@ -52,6 +53,7 @@ TEST(MainWindow, TitledAtItsSizeWithFileEditViewMenus) {
   // A button's shortcut clicks it the way a press does, which finishes on Qt's own short timer.
   EXPECT_TRUE(QTest::qWaitFor([&] { return model->showReview(); }, 2000));
   model->setShowReview(true);
+  window.findChild<EditorView*>()->settleApplyLayer();  // at rest over the editor, not part way through its fade
   const QImage review = window.grab().toImage();
   review.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("main_window_review.png"));
   EXPECT_LT(review.pixelColor(review.width() - 8, review.height() - 8).lightness(), 40);

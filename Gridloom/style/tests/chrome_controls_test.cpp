@@ -330,3 +330,39 @@ TEST(ChromeControls, WidgetsPaintTheirLookAndTabsSelectOnClick) {
   panel.render(&surface, QPoint(), QRegion(), QWidget::DrawChildren);
   EXPECT_EQ(surface.pixelColor(panel.contentsRect().center()), Theme::surface.resolve(ColorScheme::light));
 }
+
+// The ring belongs to keyboard navigation: a button focused when the window comes up draws none, Tab brings it,
+// a click takes it away.
+TEST(ChromeControls, FocusRingOnlyAfterKeyboardNavigation) {
+  QWidget window;
+  window.resize(240, 60);
+  auto* first = new ChromeButton(AppButtonKind::secondary, QStringLiteral("First"), &window);
+  auto* second = new ChromeButton(AppButtonKind::secondary, QStringLiteral("Second"), &window);
+  for (ChromeButton* b : {first, second}) b->setColorScheme(ColorScheme::light);
+  first->setGeometry(10, 10, 100, 40);
+  second->setGeometry(130, 10, 100, 40);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  first->setFocus(Qt::ActiveWindowFocusReason);
+  ASSERT_TRUE(first->hasFocus());
+
+  const QColor accent = Theme::accent.resolve(ColorScheme::light);
+  const auto ringPixels = [&](ChromeButton* b) {
+    QImage image(b->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    b->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += distance(image.pixelColor(x, y), accent) < 60;
+    return n;
+  };
+  EXPECT_EQ(ringPixels(first), 0) << "focus from activating the window draws no ring";
+
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(first, &tab);
+  ASSERT_TRUE(second->hasFocus());
+  EXPECT_GT(ringPixels(second), 40) << "Tab shows where the keyboard is";
+
+  first->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(ringPixels(first), 0) << "a click hides the ring again";
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Transitions that scale or fade a whole view: Qt Widgets cannot transform a live widget, so the view is rendered to
+// a picture at the screen's pixel density and the picture is drawn scaled and faded in its place. The apply sheet's
+// scene changes and the guided tour's popovers share this.
+#include <QPixmap>
+#include <QPointF>
+#include <QWidget>
+
+class QPainter;
+
+namespace gridloom {
+
+// `widget` and its children as they look now, at `devicePixelRatio`, on a transparent ground. Works for a widget
+// that is hidden or parked outside its parent.
+QPixmap widgetPicture(QWidget& widget, double devicePixelRatio);
+
+// Draws `picture` with its top-left corner at `topLeft`, scaled by `scale` about `anchor` (both in the painter's
+// coordinates) at `opacity`. Nothing is drawn at opacity 0.
+void drawTransitionPicture(QPainter& painter, const QPixmap& picture, const QPointF& topLeft, const QPointF& anchor,
+                           double scale, double opacity);
+
+}  // namespace gridloom
