@@ -37,6 +37,11 @@ QLabel* plainLabel(const FontToken& token, const QColor& color, double tracking,
 constexpr double kPairShift = 120;
 constexpr double kAfterDrop = 40;
 constexpr double kLabelGap = 8;
+// The After phone's shadow (radius 30, 20 down) reaches three blur deviations past the phone; the widget keeps that
+// room on its right and below, so the shadow fades out instead of ending at the widget's edge.
+const ShadowSpec kAfterShadow{blackAt(0.5), 30, QPointF(0, 20)};
+constexpr double kShadowReach = 30.0 / 2 * 3 + 2;
+constexpr double kShadowRoomRight = kShadowReach;
 
 struct PairGroup {
   QSizeF phone;
@@ -69,7 +74,15 @@ QSize PhonePair::sizeHint() const {
   const double label = QFontMetricsF(gridloom::font(Theme::headline)).height();
   const double w = std::max(model_.baselineLayout() ? before.width() : 0.0, after.width()) + kPairShift;
   const double h = std::max(model_.baselineLayout() ? before.height() : 0.0, after.height()) + kLabelGap + label;
-  return QSizeF(w, h + 2 * kAfterDrop).toSize();
+  const double room = shadowRoomBelow();
+  return QSizeF(w + kShadowRoomRight, h + 2 * kAfterDrop + 2 * room).toSize();
+}
+
+// Below the After phone its label already leaves some room; the rest is kept above and below alike, so the pair
+// stays centred.
+double PhonePair::shadowRoomBelow() const {
+  const double label = QFontMetricsF(gridloom::font(Theme::headline)).height();
+  return std::max(0.0, kShadowReach + kAfterShadow.offset.y() - kLabelGap - label);
 }
 
 void PhonePair::paintEvent(QPaintEvent*) {
@@ -82,14 +95,15 @@ void PhonePair::paintEvent(QPaintEvent*) {
   ctx.scheme = kDark;
   ctx.iconAppearance = model_.iconAppearance();
   const QSize hint = sizeHint();
-  const QPointF origin((width() - hint.width()) / 2.0, (height() - hint.height()) / 2.0 + kAfterDrop);
+  const QPointF origin((width() - hint.width()) / 2.0,
+                       (height() - hint.height()) / 2.0 + shadowRoomBelow() + kAfterDrop);
   // A z-stack aligned top-leading: each group's phone above its centred label.
   const auto group = [&](const Layout& layout, double scale, const QString& label, const FontToken& token,
                          const QColor& color, QPointF at, bool shadow) {
     const QSizeF phone = miniPhoneSize(profile, scale);
     if (shadow) {
       const QPainterPath body = continuousRoundedRect(QRectF(at, phone), profile.cornerRadius * scale);
-      drawShadow(p, body, ShadowSpec{blackAt(0.5), 30, QPointF(0, 20)});
+      drawShadow(p, body, kAfterShadow);
     }
     p.save();
     p.translate(at);
@@ -498,11 +512,13 @@ ReviewScene::ReviewScene(AppModel& model, const ApplySceneContext& context, QWid
   setObjectName(QStringLiteral("reviewScene"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(56);
+  row->setSpacing(0);
   phones_ = new PhonePair(model, *context.icons, this);
   content_ = new ReviewContent(model, this);
   row->addStretch(1);
   row->addWidget(phones_, 0, Qt::AlignVCenter);
+  // 56 between the pair and the panel; the pair's shadow room lies inside that gap.
+  row->addSpacing(static_cast<int>(56 - kShadowRoomRight));
   row->addWidget(content_, 0, Qt::AlignVCenter);
   row->addStretch(1);
   connect(&model, &AppModel::draftChanged, this, &ReviewScene::refresh);

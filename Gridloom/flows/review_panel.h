@@ -30,6 +30,8 @@ class PhonePair : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  double shadowRoomBelow() const;
+
   AppModel& model_;
   const IconSource& icons_;
 };

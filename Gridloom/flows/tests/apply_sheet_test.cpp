@@ -99,6 +99,26 @@ TEST_F(ApplySheetTest, AnUntestedPhoneNeedsTheTickAndTheKeysFollowTheButtons) {
   EXPECT_FALSE(scene<ReviewScene>()->content()->confirmCheck()->isChecked());
 }
 
+// The After phone's shadow fades out inside the pair's own widget: nothing of it lies on the widget's top, right or
+// bottom edge, where the widget would cut it into a visible box. (The Before phone starts at the left edge.)
+TEST_F(ApplySheetTest, TheAfterPhonesShadowIsNotCutByThePairsEdges) {
+  openSheet();
+  PhonePair& pair = *scene<ReviewScene>()->phones();
+  QImage image(pair.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  pair.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  int edge = 0;
+  for (int x = 0; x < image.width(); ++x)
+    edge = std::max({edge, qAlpha(image.pixel(x, 0)), qAlpha(image.pixel(x, image.height() - 1))});
+  for (int y = 0; y < image.height(); ++y)
+    edge = std::max(edge, qAlpha(image.pixel(image.width() - 1, y)));
+  EXPECT_LE(edge, 2);
+  // The shadow is there: below the After phone's label the widget is not empty.
+  int below = 0;
+  for (int x = 0; x < image.width(); ++x) below = std::max(below, qAlpha(image.pixel(x, image.height() - 30)));
+  EXPECT_GT(below, 0);
+}
+
 TEST_F(ApplySheetTest, TheAppBankSectionEmptiesThroughItsButton) {
   AppModel& m = opened({{app("a")}, {apps("p", 4)}, {}});
   ASSERT_TRUE(m.applyEdits({edit::Move{"p0", container::Bank{}, std::nullopt},
