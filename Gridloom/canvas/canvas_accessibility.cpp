@@ -262,10 +262,14 @@ class CanvasAccessible : public QAccessibleWidget {
     pruning_ = QObject::connect(view, &CanvasView::framesChanged, view, [this] { prune(); });
     selection_ = view->model().selection();
     announcing_ = QObject::connect(&view->model(), &AppModel::selectionChanged, view, [this] { announceSelection(); });
+    // Queued: the folder overlay lays itself out on the same signal first.
+    folding_ = QObject::connect(&view->model(), &AppModel::openFolderChanged, view, [this] { announceFolder(); },
+                                Qt::QueuedConnection);
   }
   ~CanvasAccessible() override {
     QObject::disconnect(pruning_);
     QObject::disconnect(announcing_);
+    QObject::disconnect(folding_);
     for (const auto& [key, id] : ids_) QAccessible::deleteAccessibleInterface(id);
   }
 
@@ -362,6 +366,19 @@ class CanvasAccessible : public QAccessibleWidget {
     }
   }
 
+  // A folder opening or closing changes what the canvas holds; an opened folder's group is shown.
+  void announceFolder() {
+    QAccessibleEvent reorder(view(), QAccessible::ObjectReorder);
+    announce(reorder);
+    if (!view()->model().openFolder()) return;
+    for (QObject* source : sources())
+      for (const CanvasAccessNode& n : nodesOf(source))
+        if (n.role == QAccessible::Grouping && n.key == "folder") {
+          QAccessibleEvent shown(layerElement(source, {n.key}), QAccessible::ObjectShow);
+          announce(shown);
+        }
+  }
+
   // Tiles whose selected state turned, on the stage and in the layers, tell assistive technology.
   void announceSelection() {
     const std::set<ItemID> now = view()->model().selection();
@@ -398,6 +415,7 @@ class CanvasAccessible : public QAccessibleWidget {
   mutable std::unordered_map<std::string, QAccessible::Id> ids_;
   QMetaObject::Connection pruning_;
   QMetaObject::Connection announcing_;
+  QMetaObject::Connection folding_;
   std::set<ItemID> selection_;
 };
 

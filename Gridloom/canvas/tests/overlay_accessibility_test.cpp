@@ -217,5 +217,32 @@ TEST_F(OverlayAccessibilityTest, TilesWhoseSelectionTurnsAreAnnounced) {
   EXPECT_TRUE(seen.empty());
 }
 
+// Opening a folder tells assistive technology the canvas changed and shows the folder's group; closing it says the
+// canvas changed again.
+TEST_F(OverlayAccessibilityTest, AFolderOpeningOrClosingIsAnnounced) {
+  Layout l;
+  l.pages = {{app("a"), folder("f", {{app("x")}}, "Games")}};
+  AppModel& m = holding(l);
+  canvas();
+  install();
+  ASSERT_TRUE(root());
+  Recording recording;
+  const auto types = [&] {
+    std::vector<QAccessible::Event> out;
+    for (const Announcement& a : recording.seen) out.push_back(a.type);
+    return out;
+  };
+  m.setOpenFolder(ItemID("f"));
+  settle();
+  testing::pump();
+  ASSERT_EQ(types(), (std::vector<QAccessible::Event>{QAccessible::ObjectReorder, QAccessible::ObjectShow}));
+  EXPECT_EQ(recording.seen.back().name, QStringLiteral("Games"));
+  recording.seen.clear();
+  m.setOpenFolder(std::nullopt);
+  settle();
+  testing::pump();
+  EXPECT_EQ(types(), (std::vector<QAccessible::Event>{QAccessible::ObjectReorder}));
+}
+
 }  // namespace
 }  // namespace gridloom
