@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -158,9 +159,17 @@ void CanvasView::connectModel() {
   AppModel* m = &model_;
   // Each of these may move tiles; relayout repaints what moved.
   for (auto signal : {&AppModel::derivedChanged, &AppModel::zoomChanged, &AppModel::focusedPageChanged,
-                      &AppModel::hoverTargetChanged, &AppModel::dragPreviewChanged, &AppModel::dragPageChanged,
+                      &AppModel::dragPageChanged,
                       &AppModel::dragIDsChanged, &AppModel::dragLibraryChanged, &AppModel::sampleDeviceChanged})
     connect(m, signal, this, [this] { relayout(); });
+  // A new preview moves the model's derived generation in the same call, and derivedChanged lays out: a reflow's
+  // preview is laid out once rather than twice. Should a preview ever come without it, the next turn catches up.
+  connect(m, &AppModel::dragPreviewChanged, this, [this] {
+    QTimer::singleShot(0, this, [this, generation = model_.derivedGeneration()] {
+      if (model_.derivedGeneration() == generation) relayout();
+    });
+  });
+  connect(m, &AppModel::hoverTargetChanged, this, [this] { onHoverTarget(); });
   connect(m, &AppModel::stageModeChanged, this, [this] { onStageMode(); });
   // Tile states: each tile whose look changes repaints itself.
   for (auto signal : {&AppModel::selectionChanged, &AppModel::armedFolderTargetChanged, &AppModel::landingIDsChanged})
@@ -306,6 +315,28 @@ bool CanvasView::dockHighlighted() const {
   return false;
 }
 
+std::optional<int> CanvasView::markerPage() const {
+  const auto& hover = model_.hoverTarget();
+  if (hover && model_.isDragging() && !model_.dragPage() && !model_.dragPreview()) {
+    if (const auto* in = std::get_if<drop_target::InContainer>(&*hover))
+      if (const auto* page = std::get_if<container::PageAt>(&in->container)) return page->index;
+  }
+  return std::nullopt;
+}
+
+void CanvasView::onHoverTarget() {
+  // The hovered target shows in the tiles' states and the dock's ring; it moves nothing unless it moves the next-slot
+  // marker, so only then is the stage laid out again (a drag changes its target many times a second).
+  if (markerPage() != laidMarkerPage_) {
+    relayout();
+    return;
+  }
+  refreshStates();
+  if (std::exchange(dockHighlightShown_, dockHighlighted()) != dockHighlightShown_)
+    for (const ColumnLayout& column : layout_.columns) updateStage(column.dock.box.adjusted(-4, -4, 4, 4));
+  flushUpdates();
+}
+
 void CanvasView::relayout() {
   relayingOut_ = true;
   geometry_ = PhoneGeometry(model_.deviceProfile());
@@ -322,11 +353,8 @@ void CanvasView::relayout() {
     in.overflows.resize(draft->pages.size());
     for (std::size_t i = 0; i < draft->pages.size(); ++i) in.overflows[i] = model_.pageOverflows(static_cast<int>(i));
   }
-  const auto& hover = model_.hoverTarget();
-  if (hover && model_.isDragging() && !model_.dragPage() && !model_.dragPreview()) {
-    if (const auto* in_ = std::get_if<drop_target::InContainer>(&*hover))
-      if (const auto* page = std::get_if<container::PageAt>(&in_->container)) in.markerPage = page->index;
-  }
+  in.markerPage = markerPage();
+  laidMarkerPage_ = in.markerPage;
 
   const StageLayout previous = std::move(layout_);
   layout_ = layoutStage(in);
@@ -410,11 +438,17 @@ void CanvasView::relayout() {
   if (!sameStage) {
     update();
   } else {
-    // Columns whose own drawing changed (markers, hints, dock, overfull ring) repaint whole.
+    // Columns whose own drawing changed repaint: a moved marker only where it was and is, else whole (hints, dock,
+    // overfull ring).
     for (const ColumnLayout& column : layout_.columns) {
       const auto was = std::find_if(previous.columns.begin(), previous.columns.end(),
                                     [&](const ColumnLayout& c) { return c.spreadIndex == column.spreadIndex; });
-      if (was == previous.columns.end() || !(*was == column)) updateStage(column.bounds().adjusted(-60, -40, 60, 60));
+      if (was != previous.columns.end() && *was == column) continue;
+      if (const auto changed = was != previous.columns.end() ? columnChange(*was, column) : std::nullopt) {
+        for (const QRect& r : *changed) updateStage(QRectF(r));
+      } else {
+        updateStage(column.bounds().adjusted(-60, -40, 60, 60));
+      }
     }
     const auto hadDockHighlight = std::exchange(dockHighlightShown_, dockHighlighted());
     if (hadDockHighlight != dockHighlightShown_)
@@ -1067,6 +1101,75 @@ void CanvasView::markLiveNodes(const ColumnLayout& column) const {
   }
 }
 
+std::optional<QRegion> CanvasView::columnChange(const ColumnLayout& was, const ColumnLayout& now) {
+  // Of a page, the column's picture shows its hint and its next-slot marker; the rest places tiles or zones.
+  const auto drawn = [](ColumnLayout c) {
+    for (PageLayout& page : c.pageLayouts) {
+      page.nextSlot.reset();
+      page.fit = 1;
+      page.usedRows = 0;
+      page.zoneRect = QRectF();
+      page.area = QRectF();  // drawn only under an open folder, which remakes the picture
+    }
+    return c;
+  };
+  if (was.pageLayouts.size() != now.pageLayouts.size() || !(drawn(was) == drawn(now))) return std::nullopt;
+  QRegion changed;
+  for (std::size_t i = 0; i < now.pageLayouts.size(); ++i) {
+    const auto& a = was.pageLayouts[i].nextSlot;
+    const auto& b = now.pageLayouts[i].nextSlot;
+    if (a == b) continue;
+    for (const auto& marker : {a, b})
+      if (marker) changed += marker->adjusted(-2, -2, 2, 2).toAlignedRect();
+  }
+  return changed;
+}
+
+QRegion CanvasView::changedReach(const std::vector<NodeMark>& was, const std::vector<NodeMark>& now) {
+  QRegion changed;
+  std::unordered_map<const TileNode*, const NodeMark*> before;
+  before.reserve(was.size());
+  for (const NodeMark& mark : was) before.emplace(mark.node, &mark);
+  for (const NodeMark& mark : now) {
+    const auto it = before.find(mark.node);
+    if (it != before.end() && *it->second == mark) {
+      before.erase(it);
+      continue;
+    }
+    changed += mark.reach.toAlignedRect();
+    if (it != before.end()) {
+      changed += it->second->reach.toAlignedRect();
+      before.erase(it);
+    }
+  }
+  for (const auto& [node, mark] : before) changed += mark->reach.toAlignedRect();
+  return changed;
+}
+
+void CanvasView::redrawInPart(QImage& picture, const QRect& area, const QRegion& changed, const ColumnLayout& column,
+                              const DrawContext& ctx, QPainter::RenderHints hints) const {
+  // Drawn on a piece the size of the changed area, so the phone's large fills cost only that much, then copied in.
+  const QRect bounds = changed.boundingRect();
+  const double dpr = picture.devicePixelRatio();
+  QImage piece(bounds.size() * static_cast<int>(dpr), QImage::Format_ARGB32_Premultiplied);
+  piece.setDevicePixelRatio(dpr);
+  piece.fill(Qt::transparent);
+  {
+    QPainter p(&piece);
+    p.setRenderHints(hints);
+    p.translate(-bounds.topLeft());
+    if (changed.rectCount() > 1) p.setClipRegion(changed);
+    redrawnArea_ = changed;
+    drawColumn(p, column, ctx, false);
+    redrawnArea_.reset();
+  }
+  QPainter p(&picture);
+  p.translate(-area.topLeft());
+  p.setClipRegion(changed);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(bounds.topLeft(), piece);
+}
+
 void CanvasView::drawColumnCached(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const {
   markLiveNodes(column);
   const double dpr = painter.device()->devicePixelRatioF();
@@ -1078,26 +1181,43 @@ void CanvasView::drawColumnCached(QPainter& painter, const ColumnLayout& column,
     marks.reserve(it->second.size());
     for (const TileNode* node : it->second)
       if (!node->live)
-        marks.push_back(
-            NodeMark{node->revision, node->x.value(), node->y.value(), node->ring.value(), node->scale.value(), node->target.value()});
+        marks.push_back(NodeMark{node, node->revision, node->x.value(), node->y.value(), node->ring.value(),
+                                 node->scale.value(), node->target.value(), nodeReach(*node)});
   }
   const std::optional<int> folder = folderPage();
   const bool dock = dockHighlighted();
   ColumnImage& entry = columnImages_[column.spreadIndex];
   const QSize pixels(static_cast<int>(std::ceil(area.width() * dpr)), static_cast<int>(std::ceil(area.height() * dpr)));
-  if (entry.generation != contentGeneration_ || entry.area != area || entry.image.size() != pixels ||
-      entry.image.devicePixelRatio() != dpr || !(entry.ctx == ctx) || !(entry.column == column) ||
-      entry.folderPage != folder || entry.dockHighlighted != dock || entry.nodes != marks) {
-    if (entry.image.size() != pixels || entry.image.devicePixelRatio() != dpr) {
-      entry.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-      entry.image.setDevicePixelRatio(dpr);
+  const bool sameGround = entry.generation == contentGeneration_ && entry.area == area &&
+                          entry.image.size() == pixels && entry.image.devicePixelRatio() == dpr && entry.ctx == ctx &&
+                          entry.folderPage == folder;
+  if (!sameGround || !(entry.column == column) || entry.dockHighlighted != dock || entry.nodes != marks) {
+    // When only tiles came or went, or a marker or the dock's ring changed, just the area they cover is drawn again,
+    // on whole device pixels (whole points at a whole pixel ratio). A page blurred under an open folder mixes its
+    // tiles' pixels: with a folder open the picture is remade.
+    std::optional<QRegion> changed;
+    if (sameGround && !folder && dpr == std::round(dpr)) changed = columnChange(entry.column, column);
+    if (changed) {
+      if (entry.dockHighlighted != dock) *changed += column.dock.box.adjusted(-2, -2, 2, 2).toAlignedRect();
+      *changed += changedReach(entry.nodes, marks);
+      *changed &= QRegion(area);
     }
-    entry.image.fill(Qt::transparent);
-    QPainter p(&entry.image);
-    p.setRenderHints(painter.renderHints());
-    p.translate(-area.topLeft());
-    drawColumn(p, column, ctx, false);
-    p.end();
+    const QRect bounds = changed ? changed->boundingRect() : QRect();
+    if (changed && 2.0 * bounds.width() * bounds.height() < 1.0 * area.width() * area.height()) {
+      ++stillCounts_.redrawnInPart;
+      if (!changed->isEmpty()) redrawInPart(entry.image, area, *changed, column, ctx, painter.renderHints());
+    } else {
+      ++stillCounts_.remade;
+      if (entry.image.size() != pixels || entry.image.devicePixelRatio() != dpr) {
+        entry.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        entry.image.setDevicePixelRatio(dpr);
+      }
+      entry.image.fill(Qt::transparent);
+      QPainter p(&entry.image);
+      p.setRenderHints(painter.renderHints());
+      p.translate(-area.topLeft());
+      drawColumn(p, column, ctx, false);
+    }
     entry.area = area;
     entry.generation = contentGeneration_;
     entry.ctx = ctx;
@@ -1211,7 +1331,8 @@ void CanvasView::drawPageContent(QPainter& painter, const ColumnLayout& column, 
   }
   if (const auto it = columnNodes_.find(column.spreadIndex); it != columnNodes_.end())
     for (const TileNode* node : it->second)
-      if (node->layout.page == page.index && (allNodes || !node->live)) drawNode(painter, *node, origin, ctx);
+      if (node->layout.page == page.index && (allNodes || !node->live) && redrawn(*node))
+        drawNode(painter, *node, origin, ctx);
 }
 
 void CanvasView::drawDock(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx, bool allNodes) const {
@@ -1222,7 +1343,7 @@ void CanvasView::drawDock(QPainter& painter, const ColumnLayout& column, const D
   }
   if (const auto it = columnNodes_.find(column.spreadIndex); it != columnNodes_.end())
     for (const TileNode* node : it->second)
-      if (!node->layout.page && (allNodes || !node->live)) drawNode(painter, *node, origin, ctx);
+      if (!node->layout.page && (allNodes || !node->live) && redrawn(*node)) drawNode(painter, *node, origin, ctx);
 }
 
 TileFrame CanvasView::tileFrame(const TileNode& node, const QPointF& delta) const {

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "Gridloom/canvas/drag_engine.h"
 #include "Gridloom/style/continuous_corners.h"
@@ -20,11 +21,15 @@ constexpr std::chrono::milliseconds kSettleDelay{90};
 constexpr double kPageScale = 0.14;
 constexpr QSizeF kPageScreen{402, 874};  // the phone screen a page thumbnail shrinks
 
+QRectF badgeRect(const QRectF& art, const QFont& f, const QString& text) {
+  const double width = std::max(24.0, QFontMetricsF(f).horizontalAdvance(text) + 14);
+  return QRectF(art.right() - width / 2 + 10, art.top() - 12 - 10, width, 24);
+}
+
 void drawBadge(QPainter& painter, const QRectF& art, int count) {
   const QString text = QLocale().toString(count);
   const QFont f = font(FontToken{13, FontWeight::semibold, true}, painter.device());
-  const double width = std::max(24.0, QFontMetricsF(f).horizontalAdvance(text) + 14);
-  const QRectF badge(art.right() - width / 2 + 10, art.top() - 12 - 10, width, 24);
+  const QRectF badge = badgeRect(art, f, text);
   painter.fillPath(continuousCapsule(badge), QColor(0xFF, 0x3B, 0x30));
   painter.setFont(f);
   painter.setPen(Qt::white);
@@ -48,6 +53,32 @@ void drawPageThumbnail(QPainter& painter, const QRectF& rect, const Page& page, 
   }
 }
 
+QSizeF carriedSize(const DragVisual& visual) {
+  return std::holds_alternative<DragVisual::Page>(visual.kind) ? kPageScreen * kPageScale : visual.size;
+}
+
+ShadowSpec carriedShadow(double shadow) {
+  return ShadowSpec{blackAt(0.34 * shadow), 2 + 16 * shadow, QPointF(0, 1 + 11 * shadow)};
+}
+
+// What drawCarriedIcon paints about the centre, upright and before the scale: the artwork, the pile plate, the badge
+// and the shadow's blur (three deviations and the drawing's own pixel margin) with its offset.
+QRectF carriedReach(const DragVisual& visual, double shadow, const QPaintDevice* device) {
+  const QSizeF size = carriedSize(visual);
+  const QRectF art(QPointF(-size.width() / 2, -size.height() / 2), size);
+  QRectF reach = art;
+  if (std::holds_alternative<HomeItem>(visual.kind) && visual.count >= 2) {
+    reach |= art.translated(6, 6);
+    reach |= badgeRect(art, font(FontToken{13, FontWeight::semibold, true}, device), QLocale().toString(visual.count));
+  }
+  if (shadow > 0) {
+    const ShadowSpec spec = carriedShadow(shadow);
+    const double blur = spec.radius * 1.5 + 2;
+    reach |= art.adjusted(-blur, -blur, blur, blur).translated(spec.offset);
+  }
+  return reach.adjusted(-1, -1, 1, 1);
+}
+
 }  // namespace
 
 double carriedTilt(double previousX, double x) { return std::clamp((x - previousX) * 0.9, -kMaxTilt, kMaxTilt); }
@@ -56,7 +87,7 @@ void drawCarriedIcon(QPainter& painter, const DragVisual& visual, const QPointF&
                      const IconSource& icons, const DrawContext& ctx, const Layout* draft) {
   const auto* page = std::get_if<DragVisual::Page>(&visual.kind);
   if (page && (!draft || page->index < 0 || page->index >= static_cast<int>(draft->pages.size()))) return;
-  const QSizeF size = page ? kPageScreen * kPageScale : visual.size;
+  const QSizeF size = carriedSize(visual);
   const QRectF art(centre - QPointF(size.width() / 2, size.height() / 2), size);
 
   painter.save();
@@ -69,8 +100,7 @@ void drawCarriedIcon(QPainter& painter, const DragVisual& visual, const QPointF&
 
   const double radius = 0.2237 * size.width();
   const QPainterPath silhouette = continuousRoundedRect(art, page ? size.width() * 0.16 : radius);
-  const ShadowSpec shadow{blackAt(0.34 * look.shadow), 2 + 16 * look.shadow, QPointF(0, 1 + 11 * look.shadow)};
-  if (look.shadow > 0) drawShadow(painter, silhouette, shadow);
+  if (look.shadow > 0) drawShadow(painter, silhouette, carriedShadow(look.shadow));
 
   if (const auto* item = std::get_if<HomeItem>(&visual.kind)) {
     if (visual.count >= 2)
@@ -81,6 +111,72 @@ void drawCarriedIcon(QPainter& painter, const DragVisual& visual, const QPointF&
     drawAppIcon(painter, QRectF(art.topLeft(), QSizeF(size.width(), size.width())), app->bundleID, false, icons, ctx);
   } else {
     drawPageThumbnail(painter, art, draft->pages[page->index], icons, ctx);
+  }
+  painter.restore();
+}
+
+void CarriedPictureCache::draw(QPainter& painter, const DragVisual& visual, const QPointF& centre,
+                               const CarriedLook& look, const IconSource& icons, const DrawContext& ctx,
+                               const Layout* draft) {
+  const auto* page = std::get_if<DragVisual::Page>(&visual.kind);
+  if (page && (!draft || page->index < 0 || page->index >= static_cast<int>(draft->pages.size()))) return;
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
+  const double unit = toPixels.m11();
+  if (look.opacity < 1 || toPixels.type() > QTransform::TxScale || !(unit > 0) ||
+      std::abs(toPixels.m22() - unit) > 1e-9) {
+    drawCarriedIcon(painter, visual, centre, look, icons, ctx, draft);
+    return;
+  }
+  const QPointF device = toPixels.map(centre);
+  const QPoint whole(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y())));
+  const QPointF fraction(std::round((device.x() - whole.x()) * 4) / 4, std::round((device.y() - whole.y()) * 4) / 4);
+  // Upright, the picture lands on whole pixels and so needs the centre's place within its pixel; turned, it is
+  // resampled anyway and any placement serves.
+  const bool upright = look.tilt == 0;
+  if (image_.isNull() || !(visual_ == visual) || scale_ != look.scale || shadow_ != look.shadow || unit_ != unit ||
+      (upright && fraction_ != fraction) || !(ctx_ == ctx) || image_.devicePixelRatio() != dpr) {
+    const QRectF reach = carriedReach(visual, look.shadow, painter.device());
+    const double k = look.scale * unit;  // device pixels per point of the upright picture
+    const QPointF lead(std::ceil(-reach.left() * k) + 1, std::ceil(-reach.top() * k) + 1);
+    const QSize pixels(static_cast<int>(lead.x() + std::ceil(reach.right() * k)) + 2,
+                       static_cast<int>(lead.y() + std::ceil(reach.bottom() * k)) + 2);
+    if (pixels.width() > 4096 || pixels.height() > 4096) {
+      drawCarriedIcon(painter, visual, centre, look, icons, ctx, draft);
+      return;
+    }
+    image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(dpr);
+    image_.fill(Qt::transparent);
+    centrePx_ = lead + fraction;
+    {
+      QPainter p(&image_);
+      p.setRenderHints(painter.renderHints());
+      p.translate(centrePx_ / dpr);
+      p.scale(unit / dpr, unit / dpr);
+      drawCarriedIcon(p, visual, QPointF(), CarriedLook{look.scale, 0, look.shadow, 1}, icons, ctx, draft);
+    }
+    visual_ = visual;
+    scale_ = look.scale;
+    shadow_ = look.shadow;
+    unit_ = unit;
+    fraction_ = fraction;
+    ctx_ = ctx;
+    ++renders_;
+  }
+  painter.save();
+  if (upright) {
+    // One to one onto device pixels.
+    painter.setWorldTransform(QTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QPointF topLeft = QPointF(whole) + fraction_ - centrePx_;
+    painter.drawImage(QPointF(std::round(topLeft.x()) / dpr, std::round(topLeft.y()) / dpr), image_);
+  } else {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(centre);
+    painter.rotate(look.tilt);
+    const QSizeF size(image_.width() / unit, image_.height() / unit);
+    painter.drawImage(QRectF(-centrePx_ / unit, size), image_);
   }
   painter.restore();
 }
@@ -109,6 +205,9 @@ DragLayer::DragLayer(DragEngine& engine, AnimationDriver& driver, QWidget* paren
   }
   raise();
   engine_.setOnChange([this] { sync(); });
+  // What the kept picture shows: the icons (loaded or restyled) and, for a page, the draft.
+  for (auto signal : {&AppModel::iconsChanged, &AppModel::iconAppearanceChanged, &AppModel::draftChanged})
+    connect(&engine_.model(), signal, this, [this] { picture_.clear(); });
 }
 
 DragLayer::~DragLayer() {
@@ -128,6 +227,7 @@ void DragLayer::sync() {
   const auto& visual = engine_.dragVisual();
   if (!visual) {
     shown_ = false;
+    picture_.clear();
     flight_.reset();
     lastX_.reset();
     settle_.cancel();
@@ -210,7 +310,7 @@ void DragLayer::paintEvent(QPaintEvent*) {
   ctx.iconAppearance = engine_.model().iconAppearance();
   ctx.reduceMotion = reduceMotion_;
   const Layout* draft = engine_.model().draft() ? &*engine_.model().draft() : nullptr;
-  drawCarriedIcon(painter, *visual, QPointF(centreX_.value(), centreY_.value()), look(), icons_, ctx, draft);
+  picture_.draw(painter, *visual, QPointF(centreX_.value(), centreY_.value()), look(), icons_, ctx, draft);
 }
 
 }  // namespace gridloom

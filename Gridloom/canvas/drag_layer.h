@@ -35,6 +35,32 @@ double carriedTilt(double previousX, double x);
 void drawCarriedIcon(QPainter& painter, const DragVisual& visual, const QPointF& centre, const CarriedLook& look,
                      const IconSource& icons, const DrawContext& ctx, const Layout* draft);
 
+// drawCarriedIcon through a picture kept between frames: the carried icon is drawn once upright (scaled, with its
+// shadow, pile plate and badge) on the device's pixel grid, and a frame that only moves or tilts it blits that
+// picture, turned through the painter when tilted. A blur per frame is what a tilting icon would otherwise cost.
+// Drawn afresh when what it shows, its scale, shadow or context change; drawn directly (not kept) during a fade,
+// where the parts' own opacities combine differently from one faded picture, and under a turning or shearing
+// painter. The owner clears it when the icons or the draft change.
+class CarriedPictureCache {
+ public:
+  void draw(QPainter& painter, const DragVisual& visual, const QPointF& centre, const CarriedLook& look,
+            const IconSource& icons, const DrawContext& ctx, const Layout* draft);
+  void clear() { image_ = QImage(); }
+  // Pictures drawn so far (tests).
+  int renders() const { return renders_; }
+
+ private:
+  QImage image_;
+  DragVisual visual_;
+  double scale_ = 0;
+  double shadow_ = 0;
+  double unit_ = 0;
+  QPointF fraction_;  // the centre's place within its device pixel, to a quarter pixel
+  QPointF centrePx_;  // where the centre lies in the picture, device pixels
+  DrawContext ctx_;
+  int renders_ = 0;
+};
+
 class DragLayer : public QWidget {
   Q_OBJECT
 
@@ -47,6 +73,7 @@ class DragLayer : public QWidget {
   QPointF pictureCentre() const;
   CarriedLook look() const;
   bool pictureShown() const { return shown_; }
+  const CarriedPictureCache& pictureCache() const { return picture_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -71,6 +98,7 @@ class DragLayer : public QWidget {
   AnimatedValue opacity_;
   AnimatedValue shadow_;
   TimerHandle settle_;
+  CarriedPictureCache picture_;
 };
 
 }  // namespace gridloom
