@@ -21,6 +21,7 @@
 #include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/canvas_keys.h"
 #include "Gridloom/canvas/heat_key.h"
+#include "Gridloom/canvas/pixel_ratio.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/model/thumb_reach.h"
 #include "Gridloom/style/continuous_corners.h"
@@ -89,6 +90,7 @@ struct CanvasView::TileNode {
   // A moving tile's finished drawing, blitted on whole device pixels while it moves.
   struct Sprite {
     QImage image;
+    QPoint offset;  // of the kept pixels within the tile's reach, device pixels
     std::uint64_t revision = 0;
     double ring = -1;
     QPointF fraction;
@@ -100,6 +102,24 @@ struct CanvasView::TileNode {
 };
 
 namespace {
+
+// The smallest rectangle holding every pixel of an ARGB32 premultiplied image that is not fully transparent.
+QRect paintedBounds(const QImage& image) {
+  int top = image.height(), bottom = -1, left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int x = 0;
+    while (x < image.width() && qAlpha(line[x]) == 0) ++x;
+    if (x == image.width()) continue;
+    int last = image.width() - 1;
+    while (qAlpha(line[last]) == 0) --last;
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, x);
+    right = std::max(right, last);
+  }
+  return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 // How far past its bounds a tile may paint: lift shadow, heat ring and glow, badge, selection ring, all under the
 // largest state scale, and the flash glow.
@@ -969,7 +989,7 @@ void CanvasView::paintEvent(QPaintEvent* event) {
     for (const QRect& r : region) paintArea(painter, r, QRegion(r));
   } else {
     const QRect bounds = region.boundingRect();
-    const double dpr = painter.device()->devicePixelRatioF();
+    const double dpr = paintPixelRatio(painter);
     QImage image(bounds.size() * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
@@ -1021,7 +1041,7 @@ void CanvasView::paintArea(QPainter& painter, const QRect& area, const QRegion& 
 
 // The row's edges: the content drawn into a small layer and faded out towards the widget's edge.
 void CanvasView::drawFadedStrip(QPainter& painter, const QRectF& strip, bool leading, const QRegion& region) const {
-  const double dpr = painter.device()->devicePixelRatioF();
+  const double dpr = paintPixelRatio(painter);
   QImage layer(QSize(static_cast<int>(std::ceil(strip.width() * dpr)), static_cast<int>(std::ceil(strip.height() * dpr))),
                QImage::Format_ARGB32_Premultiplied);
   layer.setDevicePixelRatio(dpr);
@@ -1172,7 +1192,7 @@ void CanvasView::redrawInPart(QImage& picture, const QRect& area, const QRegion&
 
 void CanvasView::drawColumnCached(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const {
   markLiveNodes(column);
-  const double dpr = painter.device()->devicePixelRatioF();
+  const double dpr = paintPixelRatio(painter);
   const double s = layout_.scale;
   // The phone's shadow (28 × scale, 22 × scale down) and the overfull ring reach past the column.
   const QRect area = column.phone.adjusted(-30 * s - 8, -30 * s - 8, 30 * s + 8, 52 * s + 8).toAlignedRect();
@@ -1248,10 +1268,18 @@ void CanvasView::drawColumn(QPainter& painter, const ColumnLayout& column, const
   appendKey(shadowKey, column.phone.height());
   appendKey(shadowKey, s);
   shadowKey += QByteArray::number(static_cast<int>(g.form));
-  drawCached(painter, shadowBounds, shadowKey, [&](QPainter& p) {
-    drawShadow(p, continuousRoundedRect(column.phone, phoneBodyRadius(g) * s),
-               ShadowSpec{blackAt(0.28), 28 * s, QPointF(0, 22 * s)});
-  });
+  // Under the body's opaque middle (clear of its rounded corners) the shadow never shows: a picture drawn again only
+  // there skips blitting the whole phone's shadow.
+  const double corner = 1.6 * phoneBodyRadius(g) * s + 1;
+  const QRectF body = column.phone.adjusted(1, 1, -1, -1);
+  const QRegion opaque =
+      QRegion(body.adjusted(corner, 0, -corner, 0).toRect()) + QRegion(body.adjusted(0, corner, 0, -corner).toRect());
+  if (!redrawnArea_ || !(*redrawnArea_ - opaque).isEmpty()) {
+    drawCached(painter, shadowBounds, shadowKey, [&](QPainter& p) {
+      drawShadow(p, continuousRoundedRect(column.phone, phoneBodyRadius(g) * s),
+                 ShadowSpec{blackAt(0.28), 28 * s, QPointF(0, 22 * s)});
+    });
+  }
   PhoneContent content;
   if (g.form != PhoneGeometry::Form::phone) content.spread = PhoneSpread{column.spreadIndex, column.spreadCount};
   if (const Layout* shown = model_.displayedLayoutRef()) content.dockItems = static_cast<int>(shown->dock.size());
@@ -1377,7 +1405,7 @@ void CanvasView::drawLiveNode(QPainter& painter, const TileNode& node, const Dra
   // its ring is drawn afresh.
   const bool slides = !node.ring.isAnimating() && !node.scale.isAnimating() && !node.target.isAnimating() &&
                       !node.style.jiggles && !(node.state.flashing && flashProgress_.isAnimating());
-  const double unit = painter.device()->devicePixelRatioF();
+  const double unit = paintPixelRatio(painter);  // device pixels per point: the transform only moves
   if (!slides || painter.worldTransform().type() > QTransform::TxTranslate) {
     drawNode(painter, node, QPointF(), ctx);
     painter.restore();
@@ -1386,27 +1414,45 @@ void CanvasView::drawLiveNode(QPainter& painter, const TileNode& node, const Dra
   QPointF delta = QPointF(node.x.value(), node.y.value()) - node.layout.art.topLeft();
   delta = QPointF(std::round(delta.x() * unit) / unit, std::round(delta.y() * unit) / unit);
   const double m = reachMargin(node.style);
-  const std::optional<PixelLayer> layer =
-      PixelLayer::under(painter, node.layout.bounds().adjusted(-m, -m, m, m).translated(delta), 0.25);
-  if (!layer) {
-    drawNode(painter, node, QPointF(), ctx);
-    painter.restore();
-    return;
-  }
+  const QRectF area = node.layout.bounds().adjusted(-m, -m, m, m).translated(delta);
+  const QPointF corner = (painter.worldTransform() * QTransform::fromScale(unit, unit)).map(area.topLeft());
+  // On whole pixels, like its slide: the picture is then the same wherever the tile goes, and so are the places of
+  // its icon within it, which the icon drawings' cache keeps one picture for.
+  const QPoint whole(static_cast<int>(std::lround(corner.x())), static_cast<int>(std::lround(corner.y())));
+  const QPointF fraction;
   TileNode::Sprite& sprite = node.sprite;
   if (sprite.image.isNull() || sprite.revision != node.revision || sprite.ring != node.ring.value() ||
-      sprite.fraction != layer->fraction() || sprite.unit != layer->unit() || sprite.generation != contentGeneration_ ||
+      sprite.fraction != fraction || sprite.unit != unit || sprite.generation != contentGeneration_ ||
       !(sprite.ctx == ctx)) {
     const TileFrame frame = tileFrame(node, delta);
-    sprite.image = layer->paint([&](QPainter& p) { drawTile(p, node.layout.item, node.style, frame, icons_, ctx); });
+    QImage image(QSize(static_cast<int>(std::ceil(area.width() * unit + fraction.x())) + 1,
+                       static_cast<int>(std::ceil(area.height() * unit + fraction.y())) + 1),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(unit);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+      p.translate(fraction / unit - area.topLeft());
+      drawTile(p, node.layout.item, node.style, frame, icons_, ctx);
+    }
+    // Kept is only what the tile painted: its reach allows for rings, shadows and badges most tiles do not have, and
+    // every pixel kept is blended at every frame.
+    const QRect used = paintedBounds(image);
+    sprite.image = image.copy(used);
+    sprite.offset = used.topLeft();
     sprite.revision = node.revision;
     sprite.ring = node.ring.value();
-    sprite.fraction = layer->fraction();
-    sprite.unit = layer->unit();
+    sprite.fraction = fraction;
+    sprite.unit = unit;
     sprite.generation = contentGeneration_;
     sprite.ctx = ctx;
   }
-  layer->blit(painter, sprite.image);
+  if (!sprite.image.isNull()) {
+    painter.setWorldTransform(QTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPointF(whole + sprite.offset) / unit, sprite.image);
+  }
   painter.restore();
 }
 

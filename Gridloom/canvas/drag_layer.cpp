@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Gridloom/canvas/drag_engine.h"
+#include "Gridloom/canvas/pixel_ratio.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/shadow.h"
@@ -120,7 +121,7 @@ void CarriedPictureCache::draw(QPainter& painter, const DragVisual& visual, cons
                                const Layout* draft) {
   const auto* page = std::get_if<DragVisual::Page>(&visual.kind);
   if (page && (!draft || page->index < 0 || page->index >= static_cast<int>(draft->pages.size()))) return;
-  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const double dpr = paintPixelRatio(painter);
   const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
   const double unit = toPixels.m11();
   if (look.opacity < 1 || toPixels.type() > QTransform::TxScale || !(unit > 0) ||
@@ -198,7 +199,7 @@ DragLayer::DragLayer(DragEngine& engine, AnimationDriver& driver, QWidget* paren
   setFocusPolicy(Qt::NoFocus);
   setAccessibleName(QString());
   for (AnimatedValue* v : {&lift_, &tilt_, &centreX_, &centreY_, &flightScale_, &opacity_, &shadow_})
-    v->setOnChange([this] { update(); });
+    v->setOnChange([this] { updatePicture(); });
   if (parent) {
     parent->installEventFilter(this);
     setGeometry(parent->rect());
@@ -231,7 +232,7 @@ void DragLayer::sync() {
     flight_.reset();
     lastX_.reset();
     settle_.cancel();
-    update();
+    updatePicture();
     return;
   }
   const QPointF origin = window() ? mapTo(window(), QPointF()) : QPointF();
@@ -271,7 +272,7 @@ void DragLayer::sync() {
       tilt_.animateTo(0, a);
       shadow_.animateTo(0, a);
     }
-    update();
+    updatePicture();
     return;
   }
   const QPointF c = point + engine_.dragGrab() - origin;
@@ -289,7 +290,26 @@ void DragLayer::sync() {
       });
     }
   }
-  update();
+  updatePicture();
+}
+
+QRect DragLayer::pictureRect() const {
+  const auto& visual = engine_.dragVisual();
+  if (!shown_ || !visual) return {};
+  const CarriedLook l = look();
+  QTransform t;
+  t.translate(centreX_.value(), centreY_.value());
+  t.rotate(l.tilt);
+  t.scale(l.scale, l.scale);
+  return t.mapRect(carriedReach(*visual, std::max(l.shadow, 0.0), this)).toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+void DragLayer::updatePicture() {
+  // Only where the picture was and is: the layer spans the window, and everything under a repainted part of it
+  // paints again.
+  const QRect now = pictureRect();
+  update(QRegion(painted_) + QRegion(now));
+  painted_ = now;
 }
 
 QPointF DragLayer::pictureCentre() const {

@@ -81,6 +81,9 @@ class DragLayer : public QWidget {
 
  private:
   void sync();
+  // Where the picture reaches now (layer coordinates), and asking for a repaint of that and its last place.
+  QRect pictureRect() const;
+  void updatePicture();
 
   DragEngine& engine_;
   AnimationDriver& driver_;
@@ -99,6 +102,7 @@ class DragLayer : public QWidget {
   AnimatedValue shadow_;
   TimerHandle settle_;
   CarriedPictureCache picture_;
+  QRect painted_;  // the picture's reach at the last repaint asked for
 };
 
 }  // namespace gridloom

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -158,6 +159,7 @@ class DragCacheTest : public testing::ModelTest {
     engine = std::make_unique<DragEngine>(m, registry);
     engine->attach(*view);
     layer = new DragLayer(*engine, driver, view.get());
+    layer->show();
     QCoreApplication::processEvents();
     settle();
   }
@@ -224,6 +226,44 @@ TEST_F(DragCacheTest, ACarriedIconTiltingAcrossFramesIsDrawnOnce) {
   engine->cancelDrag();
 }
 
+// Records the region of every paint a widget receives.
+class PaintSpy : public QObject {
+ public:
+  explicit PaintSpy(QWidget& w) { w.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+  QRegion painted;
+};
+
+// The layer spans the window: a move repaints where the picture was and is, not the window under it.
+TEST_F(DragCacheTest, AMoveRepaintsOnlyThePicturesPlaces) {
+  const TileLayout tile = tileOnPage0(3);
+  const QRectF from = view->stageToWindow(*view->tileArt(tile.key()));
+  model().liftItem(tile.id);
+  engine->beginDrag(DragVisual{tile.item, from.size(), 1}, from.center(), from.center(), from);
+  settle();
+  QCoreApplication::processEvents();
+  PaintSpy spy(*layer);
+  engine->dragMoved(from.center() + QPointF(30, 0));
+  advance(1.0 / 60);
+  QCoreApplication::processEvents();
+  const QRect painted = spy.painted.boundingRect();
+  ASSERT_FALSE(painted.isEmpty());
+  // The lifted picture and its shadow before and after the move, with what the canvas repainted under it (the tile
+  // it now hovers): a corner of the window, not the window.
+  const QPointF centre = layer->pictureCentre() - layer->mapTo(layer->window(), QPointF());
+  EXPECT_TRUE(painted.contains(centre.toPoint()));
+  EXPECT_LT(painted.width(), layer->width() / 4);
+  EXPECT_LT(painted.height(), layer->height() / 4);
+  // What the picture draws lies inside what was repainted.
+  const QImage frame = render(*view);
+  const QPointF above = centre - QPointF(0, from.height() * kLiftScale / 2 - 4);
+  EXPECT_GT(frame.pixelColor((above * 2).toPoint()).alpha(), 0);
+  engine->cancelDrag();
+}
+
 TEST_F(DragCacheTest, AReflowDrawsTheStillPictureAgainOnlyWhereTilesMove) {
   AppModel& m = model();
   render(*view);
@@ -241,10 +281,12 @@ TEST_F(DragCacheTest, AReflowDrawsTheStillPictureAgainOnlyWhereTilesMove) {
   const StillPictureCounts after = view->stillPictureCounts();
   EXPECT_EQ(after.remade, first.remade);  // the tiles left and rejoined the picture without a remake
   EXPECT_GE(after.redrawnInPart, 2);
-  // A canvas that draws the same stage afresh shows the same pixels.
+  // A canvas that draws the same stage afresh shows the same pixels, to the rounding of a resampled wallpaper
+  // whose spans start elsewhere.
   std::unique_ptr<CanvasView> fresh = makeView();
-  const QImage whole = render(*fresh);
-  EXPECT_LE(difference(kept, whole).max, 1);
+  const ImageDifference d = difference(kept, render(*fresh));
+  EXPECT_LE(d.max, 4);
+  EXPECT_LT(d.mean, 0.01);
   saveArtifact(kept, "canvas-reflow-redrawn-in-part");
 }
 
