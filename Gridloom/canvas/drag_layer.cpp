@@ -80,6 +80,25 @@ QRectF carriedReach(const DragVisual& visual, double shadow, const QPaintDevice*
   return reach.adjusted(-1, -1, 1, 1);
 }
 
+QPainterPath carriedSilhouette(const DragVisual& visual, const QPointF& centre) {
+  const QSizeF size = carriedSize(visual);
+  const QRectF art(centre - QPointF(size.width() / 2, size.height() / 2), size);
+  const bool page = std::holds_alternative<DragVisual::Page>(visual.kind);
+  return continuousRoundedRect(art, size.width() * (page ? 0.16 : 0.2237));
+}
+
+// The shadow alone, scaled about the centre and upright.
+void drawCarriedShadow(QPainter& painter, const DragVisual& visual, const QPointF& centre, double scale,
+                       double shadow) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(centre);
+  painter.scale(scale, scale);
+  painter.translate(-centre);
+  drawShadow(painter, carriedSilhouette(visual, centre), carriedShadow(shadow));
+  painter.restore();
+}
+
 }  // namespace
 
 double carriedTilt(double previousX, double x) { return std::clamp((x - previousX) * 0.9, -kMaxTilt, kMaxTilt); }
@@ -100,8 +119,7 @@ void drawCarriedIcon(QPainter& painter, const DragVisual& visual, const QPointF&
   painter.translate(-centre);
 
   const double radius = 0.2237 * size.width();
-  const QPainterPath silhouette = continuousRoundedRect(art, page ? size.width() * 0.16 : radius);
-  if (look.shadow > 0) drawShadow(painter, silhouette, carriedShadow(look.shadow));
+  if (look.shadow > 0) drawShadow(painter, carriedSilhouette(visual, centre), carriedShadow(look.shadow));
 
   if (const auto* item = std::get_if<HomeItem>(&visual.kind)) {
     if (visual.count >= 2)
@@ -116,6 +134,29 @@ void drawCarriedIcon(QPainter& painter, const DragVisual& visual, const QPointF&
   painter.restore();
 }
 
+bool CarriedPictureCache::Piece::keeps(const Key& k, bool placed) const {
+  return !image.isNull() && key.visual == k.visual && key.scale == k.scale && key.shadow == k.shadow &&
+         key.unit == k.unit && key.dpr == k.dpr && key.ctx == k.ctx && (!placed || key.fraction == k.fraction);
+}
+
+void CarriedPictureCache::Piece::make(const Key& k, const QRectF& reach, const std::function<void(QPainter&)>& paint) {
+  const double px = k.scale * k.unit;  // device pixels per point of the upright picture
+  const QPointF lead(std::ceil(-reach.left() * px) + 1, std::ceil(-reach.top() * px) + 1);
+  const QSize pixels(static_cast<int>(lead.x() + std::ceil(reach.right() * px)) + 2,
+                     static_cast<int>(lead.y() + std::ceil(reach.bottom() * px)) + 2);
+  image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(k.dpr);
+  image.fill(Qt::transparent);
+  centrePx = lead + k.fraction;
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.translate(centrePx / k.dpr);
+  p.scale(k.unit / k.dpr, k.unit / k.dpr);
+  paint(p);
+  key = k;
+}
+
 void CarriedPictureCache::draw(QPainter& painter, const DragVisual& visual, const QPointF& centre,
                                const CarriedLook& look, const IconSource& icons, const DrawContext& ctx,
                                const Layout* draft) {
@@ -124,62 +165,80 @@ void CarriedPictureCache::draw(QPainter& painter, const DragVisual& visual, cons
   const double dpr = paintPixelRatio(painter);
   const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
   const double unit = toPixels.m11();
+  const QRectF reach = carriedReach(visual, std::max(look.shadow, 0.0), painter.device());
   if (look.opacity < 1 || toPixels.type() > QTransform::TxScale || !(unit > 0) ||
-      std::abs(toPixels.m22() - unit) > 1e-9) {
+      std::abs(toPixels.m22() - unit) > 1e-9 || reach.width() * look.scale * unit > 4096 ||
+      reach.height() * look.scale * unit > 4096) {
     drawCarriedIcon(painter, visual, centre, look, icons, ctx, draft);
     return;
   }
   const QPointF device = toPixels.map(centre);
   const QPoint whole(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y())));
   const QPointF fraction(std::round((device.x() - whole.x()) * 4) / 4, std::round((device.y() - whole.y()) * 4) / 4);
-  // Upright, the picture lands on whole pixels and so needs the centre's place within its pixel; turned, it is
-  // resampled anyway and any placement serves.
+  // The artwork (with pile and badge) is kept at the lifted scale: lifting or landing, it is only scaled and turned.
+  // Upright and unscaled, a picture lands on whole pixels and so needs the centre's place within its pixel;
+  // otherwise it is resampled and any placement serves.
   const bool upright = look.tilt == 0;
-  if (image_.isNull() || !(visual_ == visual) || scale_ != look.scale || shadow_ != look.shadow || unit_ != unit ||
-      (upright && fraction_ != fraction) || !(ctx_ == ctx) || image_.devicePixelRatio() != dpr) {
-    const QRectF reach = carriedReach(visual, look.shadow, painter.device());
-    const double k = look.scale * unit;  // device pixels per point of the upright picture
-    const QPointF lead(std::ceil(-reach.left() * k) + 1, std::ceil(-reach.top() * k) + 1);
-    const QSize pixels(static_cast<int>(lead.x() + std::ceil(reach.right() * k)) + 2,
-                       static_cast<int>(lead.y() + std::ceil(reach.bottom() * k)) + 2);
-    if (pixels.width() > 4096 || pixels.height() > 4096) {
-      drawCarriedIcon(painter, visual, centre, look, icons, ctx, draft);
-      return;
-    }
-    image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    image_.setDevicePixelRatio(dpr);
-    image_.fill(Qt::transparent);
-    centrePx_ = lead + fraction;
-    {
-      QPainter p(&image_);
-      p.setRenderHints(painter.renderHints());
-      p.translate(centrePx_ / dpr);
-      p.scale(unit / dpr, unit / dpr);
-      drawCarriedIcon(p, visual, QPointF(), CarriedLook{look.scale, 0, look.shadow, 1}, icons, ctx, draft);
-    }
-    visual_ = visual;
-    scale_ = look.scale;
-    shadow_ = look.shadow;
-    unit_ = unit;
-    fraction_ = fraction;
-    ctx_ = ctx;
+  // At rest (lifted, shadow deep) one picture holds both, made once from the kept artwork.
+  const bool settled = look.scale == kLiftScale && look.shadow == 1;
+  const Key bodyKey{visual, kLiftScale, 0, unit, dpr, fraction, ctx};
+  const auto keepBody = [&](bool placed) {
+    if (body_.keeps(bodyKey, placed)) return;
+    body_.make(bodyKey, carriedReach(visual, 0, painter.device()), [&](QPainter& p) {
+      drawCarriedIcon(p, visual, QPointF(), CarriedLook{kLiftScale, 0, 0, 1}, icons, ctx, draft);
+    });
     ++renders_;
-  }
-  painter.save();
-  if (upright) {
-    // One to one onto device pixels.
-    painter.setWorldTransform(QTransform());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QPointF topLeft = QPointF(whole) + fraction_ - centrePx_;
-    painter.drawImage(QPointF(std::round(topLeft.x()) / dpr, std::round(topLeft.y()) / dpr), image_);
+  };
+  if (settled) {
+    const Key wholeKey{visual, kLiftScale, 1, unit, dpr, fraction, ctx};
+    if (!whole_.keeps(wholeKey, upright)) {
+      keepBody(true);  // on the same pixel grid, so that it is copied pixel for pixel
+      whole_.make(wholeKey, reach, [&](QPainter& p) {
+        drawCarriedShadow(p, visual, QPointF(), kLiftScale, 1);
+        p.setWorldTransform(QTransform());
+        p.drawImage((whole_.centrePx - body_.centrePx) / dpr, body_.image);
+      });
+      ++renders_;
+    }
   } else {
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(centre);
-    painter.rotate(look.tilt);
-    const QSizeF size(image_.width() / unit, image_.height() / unit);
-    painter.drawImage(QRectF(-centrePx_ / unit, size), image_);
+    keepBody(upright && look.scale == kLiftScale);
+    // A shadow still deepening (lifting) or fading (landing) changes at every frame and is drawn at half the
+    // pixels: a wide blur looks the same, at a quarter of the cost.
+    if (look.shadow > 0) {
+      const Key shadowKey{visual, look.scale, look.shadow, unit / 2, dpr, fraction, DrawContext{}};
+      if (!shadow_.keeps(shadowKey, false)) {
+        shadow_.make(shadowKey, reach, [&](QPainter& p) {
+          drawCarriedShadow(p, visual, QPointF(), look.scale, look.shadow);
+        });
+        ++renders_;
+      }
+    }
   }
-  painter.restore();
+  const auto blit = [&](const Piece& piece, bool placed) {
+    painter.save();
+    if (placed) {
+      // One to one onto device pixels.
+      painter.setWorldTransform(QTransform());
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      const QPointF topLeft = QPointF(whole) + piece.key.fraction - piece.centrePx;
+      painter.drawImage(QPointF(std::round(topLeft.x()) / dpr, std::round(topLeft.y()) / dpr), piece.image);
+    } else {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.translate(centre);
+      painter.rotate(look.tilt);
+      painter.scale(look.scale / piece.key.scale, look.scale / piece.key.scale);
+      const double u = piece.key.unit;
+      painter.drawImage(QRectF(-piece.centrePx / u, QSizeF(piece.image.width() / u, piece.image.height() / u)),
+                        piece.image);
+    }
+    painter.restore();
+  };
+  if (settled) {
+    blit(whole_, upright);
+    return;
+  }
+  if (look.shadow > 0) blit(shadow_, false);
+  blit(body_, upright && look.scale == kLiftScale);
 }
 
 DragLayer::DragLayer(DragEngine& engine, AnimationDriver& driver, QWidget* parent)

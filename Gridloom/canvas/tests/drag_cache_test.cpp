@@ -66,7 +66,7 @@ QImage canvasImage() {
   return image;
 }
 
-TEST(CarriedPictureCache, OnePictureServesWhileOnlyThePlaceAndTiltChange) {
+TEST(CarriedPictureCache, ThePicturesServeWhileOnlyThePlaceAndTiltChange) {
   const SampleIcons icons;
   const DragVisual visual{testing::app("com.example.notes"), QSizeF(60, 60), 3};
   CarriedPictureCache cache;
@@ -79,34 +79,29 @@ TEST(CarriedPictureCache, OnePictureServesWhileOnlyThePlaceAndTiltChange) {
     look.tilt = tilts[frame];
     cache.draw(p, visual, QPointF(90 + 4 * frame, 110), look, icons, DrawContext{}, nullptr);
   }
-  EXPECT_EQ(cache.renders(), 1);
+  EXPECT_EQ(cache.renders(), 2);  // the artwork and the shadow, once each
 
-  // The lift and the shadow change the picture's pixels; so does what is carried.
-  const auto drawOnce = [&](const CarriedLook& l, const DragVisual& v) {
+  const auto drawOnce = [&](const CarriedLook& l, const DragVisual& v, QPointF centre = QPointF(110, 110)) {
     QImage image = canvasImage();
     QPainter p(&image);
-    cache.draw(p, v, QPointF(110, 110), l, icons, DrawContext{}, nullptr);
+    cache.draw(p, v, centre, l, icons, DrawContext{}, nullptr);
+    return cache.renders();
   };
-  drawOnce(CarriedLook{1.05, 2, 1, 1}, visual);
-  EXPECT_EQ(cache.renders(), 2);
-  drawOnce(CarriedLook{1.05, 2, 0.5, 1}, visual);
-  EXPECT_EQ(cache.renders(), 3);
-  drawOnce(CarriedLook{1.05, 2, 0.5, 1}, DragVisual{visual.kind, visual.size, 4});
-  EXPECT_EQ(cache.renders(), 4);
-  // Upright, the picture lands on whole pixels: a centre a quarter pixel over is drawn again.
-  {
-    QImage image = canvasImage();
-    QPainter p(&image);
-    cache.draw(p, DragVisual{visual.kind, visual.size, 4}, QPointF(110.125, 110), CarriedLook{1.05, 0, 0.5, 1}, icons,
-               DrawContext{}, nullptr);
-  }
-  EXPECT_EQ(cache.renders(), 5);
+  // Lifting or landing scales the kept artwork; the shadow's scale and depth change its pixels.
+  EXPECT_EQ(drawOnce(CarriedLook{1.05, 2, 1, 1}, visual), 3);
+  EXPECT_EQ(drawOnce(CarriedLook{1.05, 2, 0.5, 1}, visual), 4);
+  // Another count is another picture.
+  const DragVisual four{visual.kind, visual.size, 4};
+  EXPECT_EQ(drawOnce(CarriedLook{1.05, 2, 0.5, 1}, four), 6);
+  // While lifting, both are resampled wherever they land; at rest and upright they land on whole pixels, so a centre
+  // a quarter pixel over draws them again.
+  EXPECT_EQ(drawOnce(CarriedLook{1.05, 0, 0.5, 1}, four, QPointF(110.125, 110)), 6);
+  EXPECT_EQ(drawOnce(CarriedLook{kLiftScale, 0, 1, 1}, four), 7);
+  EXPECT_EQ(drawOnce(CarriedLook{kLiftScale, 0, 1, 1}, four, QPointF(110.125, 110)), 9);
   // A fading picture is drawn directly, each part at the fade's opacity, and keeps nothing.
-  drawOnce(CarriedLook{0.8, 0, 0, 0.5}, visual);
-  EXPECT_EQ(cache.renders(), 5);
+  EXPECT_EQ(drawOnce(CarriedLook{0.8, 0, 0, 0.5}, visual), 9);
   cache.clear();
-  drawOnce(CarriedLook{1.05, 2, 0.5, 1}, visual);
-  EXPECT_EQ(cache.renders(), 6);
+  EXPECT_EQ(drawOnce(CarriedLook{1.05, 2, 0.5, 1}, visual), 11);
 }
 
 // The kept picture looks as the icon drawn directly: upright to rounding, tilted to the resampling of its edges.
@@ -119,7 +114,8 @@ TEST(CarriedPictureCache, LooksAsTheIconDrawnDirectly) {
   QPainter strip(&sideBySide);
   int row = 0;
   for (const double tilt : {0.0, 4.5, -7.0}) {
-    const CarriedLook look{kLiftScale, tilt, 1, 1};
+    // Lifted, and on the way up (the artwork then scaled from its lifted picture).
+    const CarriedLook look{tilt == 4.5 ? 1.06 : kLiftScale, tilt, tilt == 4.5 ? 0.5 : 1, 1};
     const QPointF centre(106.5, 118.25);
     QImage direct = canvasImage();
     QImage cached = canvasImage();
