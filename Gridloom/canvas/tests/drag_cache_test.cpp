@@ -11,8 +11,7 @@
 #include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/canvas/drag_engine.h"
 #include "Gridloom/canvas/drag_layer.h"
-#include "Gridloom/model/tests/model_fixture.h"
-#include "Gridloom/style/glass.h"
+#include "Gridloom/canvas/tests/overlay_fixture.h"
 
 namespace gridloom {
 namespace {
@@ -145,41 +144,24 @@ TEST(CarriedPictureCache, LooksAsTheIconDrawnDirectly) {
 }
 
 // The sample phone on a canvas with the engine and the drag layer, as the editor stacks them.
-class DragCacheTest : public testing::ModelTest {
+class DragCacheTest : public testing::CanvasFixture {
  protected:
   void SetUp() override {
-    AppModel& m = model();
-    QCoro::waitFor(m.openSample(0ms));
-    testing::pump();
-    view = makeView();
-    engine = std::make_unique<DragEngine>(m, registry);
+    sample();
+    canvas();
+    engine = std::make_unique<DragEngine>(model(), registry);
     engine->attach(*view);
     layer = new DragLayer(*engine, driver, view.get());
     layer->show();
     QCoreApplication::processEvents();
-    settle();
   }
   void TearDown() override {
+    delete layer;  // it lets go of the engine
     layer = nullptr;
     engine.reset();
-    view.reset();
   }
-  std::unique_ptr<CanvasView> makeView() {
-    auto v = std::make_unique<CanvasView>(model(), registry, driver);
-    v->setReduceMotion(false);
-    v->resize(1400, 900);
-    v->show();
-    QCoreApplication::processEvents();
-    return v;
-  }
-  void advance(double seconds) {
-    clock += seconds;
-    driver.tick();
-  }
-  void settle() {
-    for (int i = 0; i < 200 && driver.isRunning(); ++i) advance(1.0 / 60);
-  }
-  static QImage render(QWidget& widget) {
+  // The widget over the stage backdrop at 2x, as a repaint of the window draws it (not kept).
+  static QImage paintOnce(QWidget& widget) {
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     {
@@ -196,10 +178,6 @@ class DragCacheTest : public testing::ModelTest {
     throw std::runtime_error("no tile");
   }
 
-  double clock = 0;
-  AnimationDriver driver{[this] { return clock; }, nullptr};
-  DropRegistry registry;
-  std::unique_ptr<CanvasView> view;
   std::unique_ptr<DragEngine> engine;
   DragLayer* layer = nullptr;
 };
@@ -210,12 +188,12 @@ TEST_F(DragCacheTest, ACarriedIconTiltingAcrossFramesIsDrawnOnce) {
   model().liftItem(tile.id);
   engine->beginDrag(DragVisual{tile.item, from.size(), 1}, from.center(), from.center(), from);
   settle();  // lifted
-  render(*view);
+  paintOnce(*view);
   const int lifted = layer->pictureCache().renders();
   for (int frame = 1; frame <= 12; ++frame) {
     engine->dragMoved(from.center() + QPointF(5 * frame, frame % 3));
     advance(1.0 / 60);
-    render(*view);
+    paintOnce(*view);
   }
   EXPECT_NE(layer->look().tilt, 0);
   EXPECT_EQ(layer->pictureCache().renders(), lifted);
@@ -254,15 +232,15 @@ TEST_F(DragCacheTest, AMoveRepaintsOnlyThePicturesPlaces) {
   EXPECT_LT(painted.width(), layer->width() / 4);
   EXPECT_LT(painted.height(), layer->height() / 4);
   // What the picture draws lies inside what was repainted.
-  const QImage frame = render(*view);
+  const QImage shown = paintOnce(*view);
   const QPointF above = centre - QPointF(0, from.height() * kLiftScale / 2 - 4);
-  EXPECT_GT(frame.pixelColor((above * 2).toPoint()).alpha(), 0);
+  EXPECT_GT(shown.pixelColor((above * 2).toPoint()).alpha(), 0);
   engine->cancelDrag();
 }
 
 TEST_F(DragCacheTest, AReflowDrawsTheStillPictureAgainOnlyWhereTilesMove) {
   AppModel& m = model();
-  render(*view);
+  paintOnce(*view);
   const StillPictureCounts first = view->stillPictureCounts();
   EXPECT_GT(first.remade, 0);
   // The first app goes to the end of its page: every other tile of the page slides one place back.
@@ -270,17 +248,21 @@ TEST_F(DragCacheTest, AReflowDrawsTheStillPictureAgainOnlyWhereTilesMove) {
   ASSERT_TRUE(m.applyEdits({edit::Move{page.front().id, container::PageAt{0}, std::nullopt}}));
   for (int frame = 0; frame < 5; ++frame) {
     advance(1.0 / 60);
-    render(*view);
+    paintOnce(*view);
   }
   settle();
-  const QImage kept = render(*view);
+  const QImage kept = paintOnce(*view);
   const StillPictureCounts after = view->stillPictureCounts();
   EXPECT_EQ(after.remade, first.remade);  // the tiles left and rejoined the picture without a remake
   EXPECT_GE(after.redrawnInPart, 2);
   // A canvas that draws the same stage afresh shows the same pixels, to the rounding of a resampled wallpaper
   // whose spans start elsewhere.
-  std::unique_ptr<CanvasView> fresh = makeView();
-  const ImageDifference d = difference(kept, render(*fresh));
+  CanvasView fresh(model(), registry, driver);
+  fresh.setReduceMotion(false);
+  fresh.resize(view->size());
+  fresh.show();
+  QCoreApplication::processEvents();
+  const ImageDifference d = difference(kept, paintOnce(fresh));
   EXPECT_LE(d.max, 4);
   EXPECT_LT(d.mean, 0.01);
   saveArtifact(kept, "canvas-reflow-redrawn-in-part");
