@@ -199,8 +199,9 @@ class CanvasView : public QWidget {
   void drawStage(QPainter& painter, const QRectF& stageRect, const QRegion& stageRegion) const;
   // A column is drawn as a picture of what stands still in it, made once and blitted until something in it changes,
   // with the tiles in motion drawn over it. A tile that starts to move stays out of the picture until the whole
-  // column rests. When only tiles came into or left the picture, just the places they cover are drawn again in it
-  // (everything of the column clipped to them); anything else of the column that changed remakes it whole.
+  // column rests. When only tiles came into or left the picture, a next-slot marker moved or the dock's ring came or
+  // went, just those places are drawn again in it (everything of the column, clipped to them); anything else of the
+  // column that changed remakes it whole.
   void drawColumnCached(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
   void redrawInPart(QImage& picture, const QRect& area, const QRegion& changed, const ColumnLayout& column,
                     const DrawContext& ctx, QPainter::RenderHints hints) const;
