@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/canvas_keys.h"
 #include "Gridloom/canvas/heat_key.h"
+#include "Gridloom/canvas/pixel_ratio.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/model/thumb_reach.h"
 #include "Gridloom/style/continuous_corners.h"
@@ -79,6 +81,7 @@ struct CanvasView::TileNode {
   // A moving tile's finished drawing, blitted on whole device pixels while it moves.
   struct Sprite {
     QImage image;
+    QPoint offset;  // of the kept pixels within the tile's reach, device pixels
     std::uint64_t revision = 0;
     double ring = -1;
     QPointF fraction;
@@ -92,6 +95,24 @@ struct CanvasView::TileNode {
 namespace {
 
 double reachMargin(const TileStyle& style) { return tileReachMargin(style); }
+
+// The smallest rectangle holding every pixel of an ARGB32 premultiplied image that is not fully transparent.
+QRect paintedBounds(const QImage& image) {
+  int top = image.height(), bottom = -1, left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int x = 0;
+    while (x < image.width() && qAlpha(line[x]) == 0) ++x;
+    if (x == image.width()) continue;
+    int last = image.width() - 1;
+    while (qAlpha(line[last]) == 0) --last;
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, x);
+    right = std::max(right, last);
+  }
+  return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 }  // namespace
 
@@ -147,9 +168,17 @@ void CanvasView::connectModel() {
   AppModel* m = &model_;
   // Each of these may move tiles; relayout repaints what moved.
   for (auto signal : {&AppModel::derivedChanged, &AppModel::zoomChanged, &AppModel::focusedPageChanged,
-                      &AppModel::hoverTargetChanged, &AppModel::dragPreviewChanged, &AppModel::dragPageChanged,
+                      &AppModel::dragPageChanged,
                       &AppModel::dragIDsChanged, &AppModel::dragLibraryChanged, &AppModel::sampleDeviceChanged})
     connect(m, signal, this, [this] { relayout(); });
+  // A new preview moves the model's derived generation in the same call, and derivedChanged lays out: a reflow's
+  // preview is laid out once rather than twice. Should a preview ever come without it, the next turn catches up.
+  connect(m, &AppModel::dragPreviewChanged, this, [this] {
+    QTimer::singleShot(0, this, [this, generation = model_.derivedGeneration()] {
+      if (model_.derivedGeneration() == generation) relayout();
+    });
+  });
+  connect(m, &AppModel::hoverTargetChanged, this, [this] { onHoverTarget(); });
   connect(m, &AppModel::stageModeChanged, this, [this] { onStageMode(); });
   // Tile states: each tile whose look changes repaints itself.
   for (auto signal : {&AppModel::selectionChanged, &AppModel::armedFolderTargetChanged, &AppModel::landingIDsChanged})
@@ -295,6 +324,28 @@ bool CanvasView::dockHighlighted() const {
   return false;
 }
 
+std::optional<int> CanvasView::markerPage() const {
+  const auto& hover = model_.hoverTarget();
+  if (hover && model_.isDragging() && !model_.dragPage() && !model_.dragPreview()) {
+    if (const auto* in = std::get_if<drop_target::InContainer>(&*hover))
+      if (const auto* page = std::get_if<container::PageAt>(&in->container)) return page->index;
+  }
+  return std::nullopt;
+}
+
+void CanvasView::onHoverTarget() {
+  // The hovered target shows in the tiles' states and the dock's ring; it moves nothing unless it moves the next-slot
+  // marker, so only then is the stage laid out again (a drag changes its target many times a second).
+  if (markerPage() != laidMarkerPage_) {
+    relayout();
+    return;
+  }
+  refreshStates();
+  if (std::exchange(dockHighlightShown_, dockHighlighted()) != dockHighlightShown_)
+    for (const ColumnLayout& column : layout_.columns) updateStage(column.dock.box.adjusted(-4, -4, 4, 4));
+  flushUpdates();
+}
+
 void CanvasView::relayout() {
   relayingOut_ = true;
   geometry_ = PhoneGeometry(model_.deviceProfile());
@@ -311,11 +362,8 @@ void CanvasView::relayout() {
     in.overflows.resize(draft->pages.size());
     for (std::size_t i = 0; i < draft->pages.size(); ++i) in.overflows[i] = model_.pageOverflows(static_cast<int>(i));
   }
-  const auto& hover = model_.hoverTarget();
-  if (hover && model_.isDragging() && !model_.dragPage() && !model_.dragPreview()) {
-    if (const auto* in_ = std::get_if<drop_target::InContainer>(&*hover))
-      if (const auto* page = std::get_if<container::PageAt>(&in_->container)) in.markerPage = page->index;
-  }
+  in.markerPage = markerPage();
+  laidMarkerPage_ = in.markerPage;
 
   const StageLayout previous = std::move(layout_);
   layout_ = layoutStage(in);
@@ -399,11 +447,17 @@ void CanvasView::relayout() {
   if (!sameStage) {
     update();
   } else {
-    // Columns whose own drawing changed (markers, hints, dock, overfull ring) repaint whole.
+    // Columns whose own drawing changed repaint: a moved marker only where it was and is, else whole (hints, dock,
+    // overfull ring).
     for (const ColumnLayout& column : layout_.columns) {
       const auto was = std::find_if(previous.columns.begin(), previous.columns.end(),
                                     [&](const ColumnLayout& c) { return c.spreadIndex == column.spreadIndex; });
-      if (was == previous.columns.end() || !(*was == column)) updateStage(column.bounds().adjusted(-60, -40, 60, 60));
+      if (was != previous.columns.end() && *was == column) continue;
+      if (const auto changed = was != previous.columns.end() ? columnChange(*was, column) : std::nullopt) {
+        for (const QRect& r : *changed) updateStage(QRectF(r));
+      } else {
+        updateStage(column.bounds().adjusted(-60, -40, 60, 60));
+      }
     }
     const auto hadDockHighlight = std::exchange(dockHighlightShown_, dockHighlighted());
     if (hadDockHighlight != dockHighlightShown_)
@@ -920,7 +974,7 @@ void CanvasView::paintEvent(QPaintEvent* event) {
     for (const QRect& r : region) paintArea(painter, r, QRegion(r));
   } else {
     const QRect bounds = region.boundingRect();
-    const double dpr = painter.device()->devicePixelRatioF();
+    const double dpr = paintPixelRatio(painter);
     QImage image(bounds.size() * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
@@ -972,7 +1026,7 @@ void CanvasView::paintArea(QPainter& painter, const QRect& area, const QRegion& 
 
 // The row's edges: the content drawn into a small layer and faded out towards the widget's edge.
 void CanvasView::drawFadedStrip(QPainter& painter, const QRectF& strip, bool leading, const QRegion& region) const {
-  const double dpr = painter.device()->devicePixelRatioF();
+  const double dpr = paintPixelRatio(painter);
   QImage layer(QSize(static_cast<int>(std::ceil(strip.width() * dpr)), static_cast<int>(std::ceil(strip.height() * dpr))),
                QImage::Format_ARGB32_Premultiplied);
   layer.setDevicePixelRatio(dpr);
@@ -1052,9 +1106,78 @@ void CanvasView::markLiveNodes(const ColumnLayout& column) const {
   }
 }
 
+std::optional<QRegion> CanvasView::columnChange(const ColumnLayout& was, const ColumnLayout& now) {
+  // Of a page, the column's picture shows its hint and its next-slot marker; the rest places tiles or zones.
+  const auto drawn = [](ColumnLayout c) {
+    for (PageLayout& page : c.pageLayouts) {
+      page.nextSlot.reset();
+      page.fit = 1;
+      page.usedRows = 0;
+      page.zoneRect = QRectF();
+      page.area = QRectF();  // drawn only under an open folder, which remakes the picture
+    }
+    return c;
+  };
+  if (was.pageLayouts.size() != now.pageLayouts.size() || !(drawn(was) == drawn(now))) return std::nullopt;
+  QRegion changed;
+  for (std::size_t i = 0; i < now.pageLayouts.size(); ++i) {
+    const auto& a = was.pageLayouts[i].nextSlot;
+    const auto& b = now.pageLayouts[i].nextSlot;
+    if (a == b) continue;
+    for (const auto& marker : {a, b})
+      if (marker) changed += marker->adjusted(-2, -2, 2, 2).toAlignedRect();
+  }
+  return changed;
+}
+
+QRegion CanvasView::changedReach(const std::vector<NodeMark>& was, const std::vector<NodeMark>& now) {
+  QRegion changed;
+  std::unordered_map<const TileNode*, const NodeMark*> before;
+  before.reserve(was.size());
+  for (const NodeMark& mark : was) before.emplace(mark.node, &mark);
+  for (const NodeMark& mark : now) {
+    const auto it = before.find(mark.node);
+    if (it != before.end() && *it->second == mark) {
+      before.erase(it);
+      continue;
+    }
+    changed += mark.reach.toAlignedRect();
+    if (it != before.end()) {
+      changed += it->second->reach.toAlignedRect();
+      before.erase(it);
+    }
+  }
+  for (const auto& [node, mark] : before) changed += mark->reach.toAlignedRect();
+  return changed;
+}
+
+void CanvasView::redrawInPart(QImage& picture, const QRect& area, const QRegion& changed, const ColumnLayout& column,
+                              const DrawContext& ctx, QPainter::RenderHints hints) const {
+  // Drawn on a piece the size of the changed area, so the phone's large fills cost only that much, then copied in.
+  const QRect bounds = changed.boundingRect();
+  const double dpr = picture.devicePixelRatio();
+  QImage piece(bounds.size() * static_cast<int>(dpr), QImage::Format_ARGB32_Premultiplied);
+  piece.setDevicePixelRatio(dpr);
+  piece.fill(Qt::transparent);
+  {
+    QPainter p(&piece);
+    p.setRenderHints(hints);
+    p.translate(-bounds.topLeft());
+    if (changed.rectCount() > 1) p.setClipRegion(changed);
+    redrawnArea_ = changed;
+    drawColumn(p, column, ctx, false);
+    redrawnArea_.reset();
+  }
+  QPainter p(&picture);
+  p.translate(-area.topLeft());
+  p.setClipRegion(changed);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(bounds.topLeft(), piece);
+}
+
 void CanvasView::drawColumnCached(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const {
   markLiveNodes(column);
-  const double dpr = painter.device()->devicePixelRatioF();
+  const double dpr = paintPixelRatio(painter);
   const double s = layout_.scale;
   // The phone's shadow (28 × scale, 22 × scale down) and the overfull ring reach past the column.
   const QRect area = column.phone.adjusted(-30 * s - 8, -30 * s - 8, 30 * s + 8, 52 * s + 8).toAlignedRect();
@@ -1063,26 +1186,43 @@ void CanvasView::drawColumnCached(QPainter& painter, const ColumnLayout& column,
     marks.reserve(it->second.size());
     for (const TileNode* node : it->second)
       if (!node->live)
-        marks.push_back(
-            NodeMark{node->revision, node->x.value(), node->y.value(), node->ring.value(), node->scale.value(), node->target.value()});
+        marks.push_back(NodeMark{node, node->revision, node->x.value(), node->y.value(), node->ring.value(),
+                                 node->scale.value(), node->target.value(), nodeReach(*node)});
   }
   const std::optional<int> folder = folderPage();
   const bool dock = dockHighlighted();
   ColumnImage& entry = columnImages_[column.spreadIndex];
   const QSize pixels(static_cast<int>(std::ceil(area.width() * dpr)), static_cast<int>(std::ceil(area.height() * dpr)));
-  if (entry.generation != contentGeneration_ || entry.area != area || entry.image.size() != pixels ||
-      entry.image.devicePixelRatio() != dpr || !(entry.ctx == ctx) || !(entry.column == column) ||
-      entry.folderPage != folder || entry.dockHighlighted != dock || entry.nodes != marks) {
-    if (entry.image.size() != pixels || entry.image.devicePixelRatio() != dpr) {
-      entry.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-      entry.image.setDevicePixelRatio(dpr);
+  const bool sameGround = entry.generation == contentGeneration_ && entry.area == area &&
+                          entry.image.size() == pixels && entry.image.devicePixelRatio() == dpr && entry.ctx == ctx &&
+                          entry.folderPage == folder;
+  if (!sameGround || !(entry.column == column) || entry.dockHighlighted != dock || entry.nodes != marks) {
+    // When only tiles came or went, or a marker or the dock's ring changed, just the area they cover is drawn again,
+    // on whole device pixels (whole points at a whole pixel ratio). A page blurred under an open folder mixes its
+    // tiles' pixels: with a folder open the picture is remade.
+    std::optional<QRegion> changed;
+    if (sameGround && !folder && dpr == std::round(dpr)) changed = columnChange(entry.column, column);
+    if (changed) {
+      if (entry.dockHighlighted != dock) *changed += column.dock.box.adjusted(-2, -2, 2, 2).toAlignedRect();
+      *changed += changedReach(entry.nodes, marks);
+      *changed &= QRegion(area);
     }
-    entry.image.fill(Qt::transparent);
-    QPainter p(&entry.image);
-    p.setRenderHints(painter.renderHints());
-    p.translate(-area.topLeft());
-    drawColumn(p, column, ctx, false);
-    p.end();
+    const QRect bounds = changed ? changed->boundingRect() : QRect();
+    if (changed && 2.0 * bounds.width() * bounds.height() < 1.0 * area.width() * area.height()) {
+      ++stillCounts_.redrawnInPart;
+      if (!changed->isEmpty()) redrawInPart(entry.image, area, *changed, column, ctx, painter.renderHints());
+    } else {
+      ++stillCounts_.remade;
+      if (entry.image.size() != pixels || entry.image.devicePixelRatio() != dpr) {
+        entry.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        entry.image.setDevicePixelRatio(dpr);
+      }
+      entry.image.fill(Qt::transparent);
+      QPainter p(&entry.image);
+      p.setRenderHints(painter.renderHints());
+      p.translate(-area.topLeft());
+      drawColumn(p, column, ctx, false);
+    }
     entry.area = area;
     entry.generation = contentGeneration_;
     entry.ctx = ctx;
@@ -1113,10 +1253,18 @@ void CanvasView::drawColumn(QPainter& painter, const ColumnLayout& column, const
   appendKey(shadowKey, column.phone.height());
   appendKey(shadowKey, s);
   shadowKey += QByteArray::number(static_cast<int>(g.form));
-  drawCached(painter, shadowBounds, shadowKey, [&](QPainter& p) {
-    drawShadow(p, continuousRoundedRect(column.phone, phoneBodyRadius(g) * s),
-               ShadowSpec{blackAt(0.28), 28 * s, QPointF(0, 22 * s)});
-  });
+  // Under the body's opaque middle (clear of its rounded corners) the shadow never shows: a picture drawn again only
+  // there skips blitting the whole phone's shadow.
+  const double corner = 1.6 * phoneBodyRadius(g) * s + 1;
+  const QRectF body = column.phone.adjusted(1, 1, -1, -1);
+  const QRegion opaque =
+      QRegion(body.adjusted(corner, 0, -corner, 0).toRect()) + QRegion(body.adjusted(0, corner, 0, -corner).toRect());
+  if (!redrawnArea_ || !(*redrawnArea_ - opaque).isEmpty()) {
+    drawCached(painter, shadowBounds, shadowKey, [&](QPainter& p) {
+      drawShadow(p, continuousRoundedRect(column.phone, phoneBodyRadius(g) * s),
+                 ShadowSpec{blackAt(0.28), 28 * s, QPointF(0, 22 * s)});
+    });
+  }
   PhoneContent content;
   if (g.form != PhoneGeometry::Form::phone) content.spread = PhoneSpread{column.spreadIndex, column.spreadCount};
   if (const Layout* shown = model_.displayedLayoutRef()) content.dockItems = static_cast<int>(shown->dock.size());
@@ -1196,7 +1344,8 @@ void CanvasView::drawPageContent(QPainter& painter, const ColumnLayout& column, 
   }
   if (const auto it = columnNodes_.find(column.spreadIndex); it != columnNodes_.end())
     for (const TileNode* node : it->second)
-      if (node->layout.page == page.index && (allNodes || !node->live)) drawNode(painter, *node, origin, ctx);
+      if (node->layout.page == page.index && (allNodes || !node->live) && redrawn(*node))
+        drawNode(painter, *node, origin, ctx);
 }
 
 void CanvasView::drawDock(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx, bool allNodes) const {
@@ -1207,7 +1356,7 @@ void CanvasView::drawDock(QPainter& painter, const ColumnLayout& column, const D
   }
   if (const auto it = columnNodes_.find(column.spreadIndex); it != columnNodes_.end())
     for (const TileNode* node : it->second)
-      if (!node->layout.page && (allNodes || !node->live)) drawNode(painter, *node, origin, ctx);
+      if (!node->layout.page && (allNodes || !node->live) && redrawn(*node)) drawNode(painter, *node, origin, ctx);
 }
 
 TileFrame CanvasView::tileFrame(const TileNode& node, const QPointF& delta) const {
@@ -1241,7 +1390,7 @@ void CanvasView::drawLiveNode(QPainter& painter, const TileNode& node, const Dra
   // its ring is drawn afresh.
   const bool slides = !node.ring.isAnimating() && !node.scale.isAnimating() && !node.target.isAnimating() &&
                       !node.style.jiggles && !(node.state.flashing && flashProgress_.isAnimating());
-  const double unit = painter.device()->devicePixelRatioF();
+  const double unit = paintPixelRatio(painter);  // device pixels per point: the transform only moves
   if (!slides || painter.worldTransform().type() > QTransform::TxTranslate) {
     drawNode(painter, node, QPointF(), ctx);
     painter.restore();
@@ -1250,27 +1399,45 @@ void CanvasView::drawLiveNode(QPainter& painter, const TileNode& node, const Dra
   QPointF delta = QPointF(node.x.value(), node.y.value()) - node.layout.art.topLeft();
   delta = QPointF(std::round(delta.x() * unit) / unit, std::round(delta.y() * unit) / unit);
   const double m = reachMargin(node.style);
-  const std::optional<PixelLayer> layer =
-      PixelLayer::under(painter, node.layout.bounds().adjusted(-m, -m, m, m).translated(delta), 0.25);
-  if (!layer) {
-    drawNode(painter, node, QPointF(), ctx);
-    painter.restore();
-    return;
-  }
+  const QRectF area = node.layout.bounds().adjusted(-m, -m, m, m).translated(delta);
+  const QPointF corner = (painter.worldTransform() * QTransform::fromScale(unit, unit)).map(area.topLeft());
+  // On whole pixels, like its slide: the picture is then the same wherever the tile goes, and so are the places of
+  // its icon within it, which the icon drawings' cache keeps one picture for.
+  const QPoint whole(static_cast<int>(std::lround(corner.x())), static_cast<int>(std::lround(corner.y())));
+  const QPointF fraction;
   TileNode::Sprite& sprite = node.sprite;
   if (sprite.image.isNull() || sprite.revision != node.revision || sprite.ring != node.ring.value() ||
-      sprite.fraction != layer->fraction() || sprite.unit != layer->unit() || sprite.generation != contentGeneration_ ||
+      sprite.fraction != fraction || sprite.unit != unit || sprite.generation != contentGeneration_ ||
       !(sprite.ctx == ctx)) {
     const TileFrame frame = tileFrame(node, delta);
-    sprite.image = layer->paint([&](QPainter& p) { drawTile(p, node.layout.item, node.style, frame, icons_, ctx); });
+    QImage image(QSize(static_cast<int>(std::ceil(area.width() * unit + fraction.x())) + 1,
+                       static_cast<int>(std::ceil(area.height() * unit + fraction.y())) + 1),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(unit);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+      p.translate(fraction / unit - area.topLeft());
+      drawTile(p, node.layout.item, node.style, frame, icons_, ctx);
+    }
+    // Kept is only what the tile painted: its reach allows for rings, shadows and badges most tiles do not have, and
+    // every pixel kept is blended at every frame.
+    const QRect used = paintedBounds(image);
+    sprite.image = image.copy(used);
+    sprite.offset = used.topLeft();
     sprite.revision = node.revision;
     sprite.ring = node.ring.value();
-    sprite.fraction = layer->fraction();
-    sprite.unit = layer->unit();
+    sprite.fraction = fraction;
+    sprite.unit = unit;
     sprite.generation = contentGeneration_;
     sprite.ctx = ctx;
   }
-  layer->blit(painter, sprite.image);
+  if (!sprite.image.isNull()) {
+    painter.setWorldTransform(QTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPointF(whole + sprite.offset) / unit, sprite.image);
+  }
   painter.restore();
 }
 

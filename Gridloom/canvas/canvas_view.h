@@ -19,6 +19,7 @@
 //     first, and is told after every registry sync so it can register zones of its own.
 //   - Menus: contextMenuRequested() for right clicks no layer took, with what lies under the pointer.
 //   - The editor: stacks the top band (gallery, suggestions tray) above this widget and draws the backdrop behind.
+#include <QPainter>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -72,6 +73,12 @@ class CanvasLayer {
   virtual bool contextMenu(CanvasView&, QContextMenuEvent*) { return false; }
   // After every registry sync (layout, scroll, animation tick).
   virtual void framesChanged(CanvasView&) {}
+};
+
+// How often the columns' pictures of what stands still were drawn: whole, or again only where tiles came or went.
+struct StillPictureCounts {
+  int remade = 0;
+  int redrawnInPart = 0;
 };
 
 class CanvasView : public QWidget {
@@ -128,6 +135,9 @@ class CanvasView : public QWidget {
   void relayout();
   void syncRegistry();
 
+  // For tests: how the still pictures were drawn so far.
+  StillPictureCounts stillPictureCounts() const { return stillCounts_; }
+
  signals:
   void tileDragThresholdCrossed(const gridloom::TileLayout& tile, const QRectF& artWindowFrame,
                                 const QPointF& pressWindowPoint, const QPointF& windowPoint);
@@ -165,6 +175,9 @@ class CanvasView : public QWidget {
   void refreshStates();
   void refreshHeat();
   void onScrollTarget();
+  void onHoverTarget();
+  // The page whose next free slot is marked: the page container under a drag that shows no preview.
+  std::optional<int> markerPage() const;
   void onStageMode();
   void scheduleSnap();
   void markFramesDirty();
@@ -188,10 +201,18 @@ class CanvasView : public QWidget {
   void drawStage(QPainter& painter, const QRectF& stageRect, const QRegion& stageRegion) const;
   // A column is drawn as a picture of what stands still in it, made once and blitted until something in it changes,
   // with the tiles in motion drawn over it. A tile that starts to move stays out of the picture until the whole
-  // column rests, so a reflow remakes the picture at its start and its end only.
+  // column rests. When only tiles came into or left the picture, a next-slot marker moved or the dock's ring came or
+  // went, just those places are drawn again in it (everything of the column, clipped to them); anything else of the
+  // column that changed remakes it whole.
   void drawColumnCached(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx) const;
+  void redrawInPart(QImage& picture, const QRect& area, const QRegion& changed, const ColumnLayout& column,
+                    const DrawContext& ctx, QPainter::RenderHints hints) const;
   void markLiveNodes(const ColumnLayout& column) const;
   bool nodeMoving(const TileNode& node) const;
+  // Whether a tile is drawn in the present drawing: all are, except outside the part of a picture drawn again.
+  bool redrawn(const TileNode& node) const {
+    return !redrawnArea_ || redrawnArea_->intersects(nodeReach(node).toAlignedRect());
+  }
   void drawColumn(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx, bool allNodes) const;
   void drawScreen(QPainter& painter, const ColumnLayout& column, const DrawContext& ctx, bool allNodes) const;
   void drawPageContent(QPainter& painter, const ColumnLayout& column, const PageLayout& page, const DrawContext& ctx,
@@ -232,6 +253,7 @@ class CanvasView : public QWidget {
   bool structureDirty_ = true;  // the next registry sync writes every entry
   bool relayingOut_ = false;
   bool dockHighlightShown_ = false;
+  std::optional<int> laidMarkerPage_;  // as the present layout was made with
   QRect pendingUpdate_;
   bool flushPosted_ = false;
   QPointF registeredOrigin_;    // stage-to-window offset of the last sync
@@ -244,10 +266,17 @@ class CanvasView : public QWidget {
   int lastSpread_ = -1;
   std::uint64_t nextRevision_ = 1;
   struct NodeMark {
+    const TileNode* node = nullptr;
     std::uint64_t revision = 0;
     double x = 0, y = 0, ring = 0, scale = 0, target = 0;
+    QRectF reach;  // stage space, as drawn
     bool operator==(const NodeMark&) const = default;
   };
+  // The stage area (whole points) whose pixels differ between pictures of these two sets of tiles.
+  static QRegion changedReach(const std::vector<NodeMark>& was, const std::vector<NodeMark>& now);
+  // The stage area where the pictures of two layouts of one column differ in what the column itself draws (next-slot
+  // markers); none when more than that changed.
+  static std::optional<QRegion> columnChange(const ColumnLayout& was, const ColumnLayout& now);
   struct ColumnImage {
     QImage image;
     QRect area;  // stage points
@@ -260,6 +289,9 @@ class CanvasView : public QWidget {
     std::uint64_t lastUse = 0;
   };
   mutable std::unordered_map<int, ColumnImage> columnImages_;
+  // While a picture is drawn again in part: the stage area drawn; tiles wholly outside it are skipped.
+  mutable std::optional<QRegion> redrawnArea_;
+  mutable StillPictureCounts stillCounts_;
   mutable std::uint64_t paintSerial_ = 0;
   std::uint64_t contentGeneration_ = 1;
 };

@@ -7,6 +7,7 @@
 // drawCarriedIcon is the pure drawing: the item with its pile plate and count badge, an App Library app's icon,
 // or a page's thumbnail.
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "Gridloom/canvas/drag_rules.h"
@@ -35,6 +36,50 @@ double carriedTilt(double previousX, double x);
 void drawCarriedIcon(QPainter& painter, const DragVisual& visual, const QPointF& centre, const CarriedLook& look,
                      const IconSource& icons, const DrawContext& ctx, const Layout* draft);
 
+// drawCarriedIcon through pictures kept between frames: the carried icon's artwork (with its pile plate and badge)
+// is drawn once upright at the lifted scale, with its shadow once at rest, on the device's pixel grid; a frame that
+// only moves or tilts the icon blits that, turned through the painter when tilted. While the icon lifts or lands the
+// artwork is scaled from its picture and the changing shadow is drawn at half the pixels. A blur and an icon drawn
+// afresh per frame is what a tilting, lifting icon would otherwise cost. Drawn again when what is
+// carried or the context changes; drawn directly (nothing kept) during a fade, where the parts' own opacities combine
+// differently from one faded picture, and under a turning or shearing painter. The owner clears it when the icons or
+// the draft change.
+class CarriedPictureCache {
+ public:
+  void draw(QPainter& painter, const DragVisual& visual, const QPointF& centre, const CarriedLook& look,
+            const IconSource& icons, const DrawContext& ctx, const Layout* draft);
+  void clear() {
+    body_ = {};
+    shadow_ = {};
+    whole_ = {};
+  }
+  // Pictures (artwork or shadow) drawn so far (tests).
+  int renders() const { return renders_; }
+
+ private:
+  struct Key {
+    DragVisual visual;
+    double scale = 0;
+    double shadow = 0;
+    double unit = 0;     // device pixels per point
+    double dpr = 1;
+    QPointF fraction;    // the centre's place within its device pixel, to a quarter pixel
+    DrawContext ctx;
+  };
+  struct Piece {
+    QImage image;
+    QPointF centrePx;  // where the centre lies in the image, device pixels
+    Key key;
+    // Whether it shows `k`; `placed`: blitted one to one, so the centre's place in its pixel counts too.
+    bool keeps(const Key& k, bool placed) const;
+    void make(const Key& k, const QRectF& reach, const std::function<void(QPainter&)>& paint);
+  };
+  Piece body_;    // the artwork, pile and badge at the lifted scale
+  Piece shadow_;  // the shadow while it changes, at half the pixels
+  Piece whole_;   // both at rest
+  int renders_ = 0;
+};
+
 class DragLayer : public QWidget {
   Q_OBJECT
 
@@ -47,6 +92,7 @@ class DragLayer : public QWidget {
   QPointF pictureCentre() const;
   CarriedLook look() const;
   bool pictureShown() const { return shown_; }
+  const CarriedPictureCache& pictureCache() const { return picture_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,6 +100,9 @@ class DragLayer : public QWidget {
 
  private:
   void sync();
+  // Where the picture reaches now (layer coordinates), and asking for a repaint of that and its last place.
+  QRect pictureRect() const;
+  void updatePicture();
 
   DragEngine& engine_;
   AnimationDriver& driver_;
@@ -71,6 +120,8 @@ class DragLayer : public QWidget {
   AnimatedValue opacity_;
   AnimatedValue shadow_;
   TimerHandle settle_;
+  CarriedPictureCache picture_;
+  QRect painted_;  // the picture's reach at the last repaint asked for
 };
 
 }  // namespace gridloom

@@ -67,12 +67,14 @@ QImage PixelLayer::paint(const std::function<void(QPainter&)>& draw) const {
 }
 
 void PixelLayer::blit(QPainter& painter, QImage image) const {
-  image.setDevicePixelRatio(dpr_);
+  // Drawn in device pixels rather than tagged with the device's ratio: tagging a kept (shared) image copies it whole
+  // at every blit.
+  if (image.devicePixelRatio() != 1) image.setDevicePixelRatio(1);
   painter.save();
-  painter.setWorldTransform(QTransform());
+  painter.setWorldTransform(QTransform::fromScale(1 / dpr_, 1 / dpr_));
   // Pixels land one to one: smooth resampling would only cost (about ten times the plain blit, on worker threads).
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QPointF(whole_.x() / dpr_, whole_.y() / dpr_), image);
+  painter.drawImage(QPointF(whole_), image);
   painter.restore();
 }
 
