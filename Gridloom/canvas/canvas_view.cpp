@@ -1360,21 +1360,10 @@ void CanvasView::drawDock(QPainter& painter, const ColumnLayout& column, const D
 }
 
 TileFrame CanvasView::tileFrame(const TileNode& node, const QPointF& delta) const {
-  TileFrame frame;
-  frame.art = node.layout.art.translated(delta);
-  if (node.layout.showName) frame.label = node.layout.label.translated(delta);
-  frame.labelSize = node.layout.labelSize;
-  frame.ringWidth = node.ring.value();
-  double stateScale = node.scale.value();
-  if (node.state.flashing && !node.state.selected && !node.state.armed && !reduceMotion_)
-    stateScale = 1 + 0.12 * flashPulse(flashProgress_.value());
-  frame.scale = stateScale * node.target.value();
-  frame.angle = node.style.jiggles ? jiggleAngle(driver_.now()) : 0;
-  frame.opacity = node.style.tileOpacity;
-  frame.glow = node.style.flashGlow ? 1 : 0;
-  frame.scaleSettled = !node.scale.isAnimating() && !node.target.isAnimating() &&
-                       !(node.state.flashing && flashProgress_.isAnimating());
-  return frame;
+  return animatedTileFrame(node.layout.art.translated(delta),
+                           node.layout.showName ? node.layout.label.translated(delta) : QRectF(),
+                           node.layout.labelSize, node.state, node.style,
+                           {node.ring, node.scale, node.target, flashProgress_}, reduceMotion_, driver_.now());
 }
 
 void CanvasView::drawNode(QPainter& painter, const TileNode& node, const QPointF& origin,

@@ -234,21 +234,8 @@ std::optional<TileFrame> FolderOverlay::tileFrame(const ItemID& id) const {
 }
 
 TileFrame FolderOverlay::frameOf(const TileNode& n) const {
-  TileFrame frame;
-  frame.art = n.art();
-  frame.label = n.layout.label.translated(n.delta());
-  frame.labelSize = n.layout.labelSize;
-  frame.ringWidth = n.ring.value();
-  double stateScale = n.scale.value();
-  if (n.state.flashing && !n.state.selected && !n.state.armed && !canvas_.reduceMotion())
-    stateScale = 1 + 0.12 * flashPulse(flashProgress_.value());
-  frame.scale = stateScale * n.target.value();
-  frame.angle = n.style.jiggles ? jiggleAngle(driver_.now()) : 0;
-  frame.opacity = n.style.tileOpacity;
-  frame.glow = n.style.flashGlow ? 1 : 0;
-  frame.scaleSettled = !n.scale.isAnimating() && !n.target.isAnimating() &&
-                       !(n.state.flashing && flashProgress_.isAnimating());
-  return frame;
+  return animatedTileFrame(n.art(), n.layout.label.translated(n.delta()), n.layout.labelSize, n.state, n.style,
+                           {n.ring, n.scale, n.target, flashProgress_}, canvas_.reduceMotion(), driver_.now());
 }
 
 QString FolderOverlay::shownFolderName() const {

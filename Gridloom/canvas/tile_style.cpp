@@ -210,4 +210,23 @@ double flashPulse(double progress) {
 
 double tileReachMargin(const TileStyle& style) { return 20 * style.unit + (style.flashGlow ? 16 : 2); }
 
+TileFrame animatedTileFrame(const QRectF& art, const QRectF& label, double labelSize, const TileState& state,
+                            const TileStyle& style, const TileMotion& motion, bool reduceMotion, double now) {
+  TileFrame frame;
+  frame.art = art;
+  frame.label = label;
+  frame.labelSize = labelSize;
+  frame.ringWidth = motion.ring.value();
+  double stateScale = motion.scale.value();
+  if (state.flashing && !state.selected && !state.armed && !reduceMotion)
+    stateScale = 1 + 0.12 * flashPulse(motion.flash.value());
+  frame.scale = stateScale * motion.target.value();
+  frame.angle = style.jiggles ? jiggleAngle(now) : 0;
+  frame.opacity = style.tileOpacity;
+  frame.glow = style.flashGlow ? 1 : 0;
+  frame.scaleSettled = !motion.scale.isAnimating() && !motion.target.isAnimating() &&
+                       !(state.flashing && motion.flash.isAnimating());
+  return frame;
+}
+
 }  // namespace gridloom

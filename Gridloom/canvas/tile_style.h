@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/draw_context.h"
 #include "layout/model.h"
 
@@ -85,6 +86,18 @@ struct TileFrame {
   // drawn afresh at every frame's new scale.
   bool scaleSettled = true;
 };
+
+// A tile's animated values, kept alike by the canvas and the open folder.
+struct TileMotion {
+  const AnimatedValue& ring;    // selection ring width
+  const AnimatedValue& scale;   // the state scale
+  const AnimatedValue& target;  // the targeted scale
+  const AnimatedValue& flash;   // the found-item pop's progress, 0…3
+};
+
+// The frame of a tile whose artwork and name stand at `art` and `label` now (label empty: no name).
+TileFrame animatedTileFrame(const QRectF& art, const QRectF& label, double labelSize, const TileState& state,
+                            const TileStyle& style, const TileMotion& motion, bool reduceMotion, double now);
 
 void drawTile(QPainter& painter, const HomeItem& item, const TileStyle& style, const TileFrame& frame,
               const IconSource& source, const DrawContext& ctx);

@@ -144,22 +144,8 @@ TEST(CarriedPictureCache, LooksAsTheIconDrawnDirectly) {
 }
 
 // The sample phone on a canvas with the engine and the drag layer, as the editor stacks them.
-class DragCacheTest : public testing::CanvasFixture {
+class DragCacheTest : public testing::DragCanvasFixture {
  protected:
-  void SetUp() override {
-    sample();
-    canvas();
-    engine = std::make_unique<DragEngine>(model(), registry);
-    engine->attach(*view);
-    layer = new DragLayer(*engine, driver, view.get());
-    layer->show();
-    QCoreApplication::processEvents();
-  }
-  void TearDown() override {
-    delete layer;  // it lets go of the engine
-    layer = nullptr;
-    engine.reset();
-  }
   // The widget over the stage backdrop at 2x, as a repaint of the window draws it (not kept).
   static QImage paintOnce(QWidget& widget) {
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -171,15 +157,6 @@ class DragCacheTest : public testing::CanvasFixture {
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
   }
-  const TileLayout& tileOnPage0(int index) {
-    int seen = 0;
-    for (const TileLayout& t : view->stageLayout().tiles)
-      if (t.page == 0 && seen++ == index) return t;
-    throw std::runtime_error("no tile");
-  }
-
-  std::unique_ptr<DragEngine> engine;
-  DragLayer* layer = nullptr;
 };
 
 TEST_F(DragCacheTest, ACarriedIconTiltingAcrossFramesIsDrawnOnce) {

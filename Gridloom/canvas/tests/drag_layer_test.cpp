@@ -15,34 +15,13 @@ namespace {
 using namespace std::chrono_literals;
 
 // The sample phone on a real canvas with the engine attached and the drag layer over it; the mouse is synthetic.
-class DragLayerTest : public testing::CanvasFixture {
+class DragLayerTest : public testing::DragCanvasFixture {
  protected:
   void SetUp() override {
-    sample();
-    canvas();
-    engine = std::make_unique<DragEngine>(model(), registry);
-    engine->attach(*view);
-    layer = new DragLayer(*engine, driver, view.get());
-    layer->show();  // a child added to a shown canvas shows only when told
-    QCoreApplication::processEvents();
+    DragCanvasFixture::SetUp();
     settle();
   }
-  void TearDown() override {
-    layer = nullptr;
-    engine.reset();
-    view.reset();
-  }
-
-  const TileLayout& tileOnPage0(int index) {
-    int seen = 0;
-    for (const TileLayout& t : view->stageLayout().tiles)
-      if (t.page == 0 && seen++ == index) return t;
-    throw std::runtime_error("no tile");
-  }
   QRectF art(const TileLayout& t) { return view->stageToWindow(*view->tileArt(t.key())); }
-
-  std::unique_ptr<DragEngine> engine;
-  DragLayer* layer = nullptr;
 };
 
 TEST_F(DragLayerTest, AMouseDragReflowsTheSampleAndLands) {

@@ -6,8 +6,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <memory>
+#include <stdexcept>
 
 #include "Gridloom/canvas/canvas_view.h"
+#include "Gridloom/canvas/drag_engine.h"
+#include "Gridloom/canvas/drag_layer.h"
 #include "Gridloom/model/tests/model_fixture.h"
 #include "Gridloom/style/glass.h"
 
@@ -99,6 +102,34 @@ class CanvasFixture : public ModelTest {
   AnimationDriver driver{[this] { return clock; }, nullptr};
   DropRegistry registry;
   std::unique_ptr<CanvasView> view;
+};
+
+// The sample phone on a canvas with the drag engine attached and the drag layer over it, as the editor stacks them.
+class DragCanvasFixture : public CanvasFixture {
+ protected:
+  void SetUp() override {
+    sample();
+    canvas();
+    engine = std::make_unique<DragEngine>(model(), registry);
+    engine->attach(*view);
+    layer = new DragLayer(*engine, driver, view.get());
+    layer->show();  // a child added to a shown canvas shows only when told
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    delete layer;  // it lets go of the engine
+    layer = nullptr;
+    engine.reset();
+  }
+  const TileLayout& tileOnPage0(int index) {
+    int seen = 0;
+    for (const TileLayout& t : view->stageLayout().tiles)
+      if (t.page == 0 && seen++ == index) return t;
+    throw std::runtime_error("no tile");
+  }
+
+  std::unique_ptr<DragEngine> engine;
+  DragLayer* layer = nullptr;
 };
 
 }  // namespace gridloom::testing

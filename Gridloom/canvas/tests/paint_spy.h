@@ -41,6 +41,8 @@ class PaintSpy final : public QObject {
 // How many pixels of what the widget shows on screen (painted bit by bit, as repaints came) differ from a fresh
 // drawing of the whole widget: a repaint that missed something leaves a stale picture behind.
 inline int stalePixels(QWidget& widget) {
+  // Twice: the canvas gathers the areas asked for and hands them to Qt from the event loop, whose repaint comes after.
+  QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   const QImage shown = widget.screen()->grabWindow(widget.winId()).toImage().convertToFormat(QImage::Format_RGB32);
   const QImage fresh = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
