@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "Gridloom/canvas/canvas_overlays.h"
@@ -52,8 +53,10 @@ class BackdropView : public QWidget {
 // the column of `page` clipped away. The canvas gets the editor's layers (folder overlay, page captions).
 class PhoneColumnView : public QWidget {
  public:
-  PhoneColumnView(AppModel& model, int page, double scale, const QSizeF& cell) : page_(page) {
-    setFixedSize((cell + QSizeF(2 * kBleed, 2 * kBleed)).toSize());
+  // `bleed`: the room around the phone in which its shadow and edge buttons still show.
+  PhoneColumnView(AppModel& model, int page, double scale, const QSizeF& cell, int bleed)
+      : bleed_(bleed), page_(page) {
+    setFixedSize((cell + QSizeF(2 * bleed, 2 * bleed)).toSize());
     const PhoneGeometry geometry(model.deviceProfile());
     // The row stage draws its phones at 0.66 × zoom once its height leaves room.
     model.setZoom(clampZoom(scale / 0.66));
@@ -99,7 +102,7 @@ class PhoneColumnView : public QWidget {
     for (const ColumnLayout& column : canvas_->stageLayout().columns) {
       if (std::find(column.pages.begin(), column.pages.end(), page_) == column.pages.end()) continue;
       const QPointF at = canvas_->stageToWidget(column.phone.topLeft());
-      canvas_->move(QPoint(kBleed, kBleed) - at.toPoint());
+      canvas_->move(QPoint(bleed_, bleed_) - at.toPoint());
       if (carried_) carried_->update();
       return;
     }
@@ -129,8 +132,7 @@ class PhoneColumnView : public QWidget {
     return any.value_or(QSizeF(60, 60));
   }
 
-  // Room for the edge buttons and the shadow, which reach past the phone's body.
-  static constexpr int kBleed = 4;
+  int bleed_;
   int page_;
   DropRegistry registry_;
   CanvasView* canvas_;
@@ -147,11 +149,14 @@ class PhoneRowView : public QWidget {
     QSizeF size;  // the drawn phone and its caption
   };
   PhoneRowView(const std::vector<Phone>& phones, double spacing, Qt::Alignment alignment) {
+    // Each phone keeps room for its shadow (about 24 points at the sides), so the shadow fades out instead of
+    // ending at the edge of the phone's view; between phones the room is half the gap.
+    const int bleed = phones.size() > 1 ? std::min(28, static_cast<int>(spacing) / 2) : 28;
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(36, 36, 36, 36);  // 40 to each phone, less its bleed
-    row->setSpacing(static_cast<int>(spacing) - 8);
+    row->setContentsMargins(40 - bleed, 40 - bleed, 40 - bleed, 40 - bleed);  // 40 to each phone
+    row->setSpacing(static_cast<int>(spacing) - 2 * bleed);
     for (const Phone& phone : phones)
-      row->addWidget(new PhoneColumnView(*phone.model, phone.page, phone.scale, phone.size), 0, alignment);
+      row->addWidget(new PhoneColumnView(*phone.model, phone.page, phone.scale, phone.size, bleed), 0, alignment);
   }
 
  protected:
