@@ -56,13 +56,14 @@ QStringList titleLines(const QString& title, double width, const QPaintDevice* d
   return {title.left(cut).trimmed(), title.mid(cut).trimmed()};
 }
 
-// The narrowest a card's text column goes: the title's longest word.
+// The narrowest a card's text column goes: the title broken at the word that leaves its wider line narrowest.
 double titleMinWidth(const QString& title) {
   const QFontMetricsF metrics(gridloom::font(Theme::headline));
-  double widest = 0;
-  for (const QString& word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    widest = std::max(widest, metrics.horizontalAdvance(word));
-  return std::ceil(widest) + 1;
+  double narrowest = metrics.horizontalAdvance(title);
+  for (qsizetype at = title.indexOf(QLatin1Char(' ')); at >= 0; at = title.indexOf(QLatin1Char(' '), at + 1))
+    narrowest = std::min(narrowest, std::max(metrics.horizontalAdvance(title.left(at)),
+                                             metrics.horizontalAdvance(title.mid(at + 1))));
+  return std::ceil(narrowest) + 1;
 }
 
 // A card's title and subtitle, centred on `centreY` between `left` and `right`: where the column is too narrow the
