@@ -171,6 +171,20 @@ class BankTile : public QWidget {
   bool dragging_ = false;
 };
 
+// A scroll area's content is made again only when what it shows changed: a tile pressed for a drag stays under the
+// hand however the drag changes the model.
+template <typename Shown>
+void remakeWhenChanged(QScrollArea* area, Shown now, Shown& shown, const std::function<QWidget*()>& make) {
+  if (now == shown && (now.empty() || area->widget())) return;
+  delete area->takeWidget();
+  if (!now.empty()) {
+    QWidget* content = make();
+    area->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on; the shelf paints the background
+  }
+  shown = std::move(now);
+}
+
 }  // namespace
 
 // ---- LibraryTile ---------------------------------------------------------------------------------------------------
@@ -487,32 +501,27 @@ void ShelfView::rebuild() {
   drawerIn_.setShown(open);
   // The drawer keeps its content while it slides out.
   const bool present = drawerIn_.present();
-  // The App Bank grid, made again only when its items change: a tile pressed for a drag stays under the hand.
+  // The App Bank grid.
   std::vector<HomeItem> bank = model_.draft() && present ? model_.draft()->bank : std::vector<HomeItem>{};
   bankScroll_->setVisible(!bank.empty());
-  if (bank != shownBank_ || (!bank.empty() && !bankScroll_->widget())) {
-    delete bankScroll_->takeWidget();
-    if (!bank.empty()) {
-      auto* grid = new QWidget;
-      auto* layout = new QGridLayout(grid);
-      layout->setContentsMargins(12, 12, 12, 12);
-      layout->setHorizontalSpacing(8);
-      layout->setVerticalSpacing(12);
-      const int columns = std::max(1, (kBankColumnWidth - 24 + 8) / (64 + 8));
-      int cell = 0;
-      for (const HomeItem& item : bank) {
-        const int span = item.isWidget() ? 2 : 1;
-        if (cell % columns + span > columns) cell += columns - cell % columns;
-        layout->addWidget(new BankTile(model_, item, hooks_, grid), cell / columns, cell % columns, 1, span,
-                          Qt::AlignCenter);
-        cell += span;
-      }
-      layout->setRowStretch(layout->rowCount(), 1);
-      bankScroll_->setWidget(grid);
-      grid->setAutoFillBackground(false);  // setWidget turns it on; the shelf paints the background
+  remakeWhenChanged(bankScroll_, bank, shownBank_, [&] {
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setHorizontalSpacing(8);
+    layout->setVerticalSpacing(12);
+    const int columns = std::max(1, (kBankColumnWidth - 24 + 8) / (64 + 8));
+    int cell = 0;
+    for (const HomeItem& item : bank) {
+      const int span = item.isWidget() ? 2 : 1;
+      if (cell % columns + span > columns) cell += columns - cell % columns;
+      layout->addWidget(new BankTile(model_, item, hooks_, grid), cell / columns, cell % columns, 1, span,
+                        Qt::AlignCenter);
+      cell += span;
     }
-    shownBank_ = std::move(bank);
-  }
+    layout->setRowStretch(layout->rowCount(), 1);
+    return grid;
+  });
   rebuildLibrary();
   placeDrawer();
   resizeEvent(nullptr);
@@ -520,8 +529,7 @@ void ShelfView::rebuild() {
 }
 
 void ShelfView::rebuildLibrary() {
-  // Chips and tiles are made again only when what they show changes: the tile pressed for a drag stays under the
-  // hand however the drag changes the model.
+  // Chips and tiles are made again only when what they show changes.
   const std::size_t unplaced = model_.libraryApps().size();
   std::vector<std::pair<QString, bool>> chips;
   const std::vector<LibraryFilter> filters = libraryFilters();
@@ -548,20 +556,15 @@ void ShelfView::rebuildLibrary() {
   std::vector<std::pair<InstalledApp, bool>> tiles;
   for (const InstalledApp& app : items) tiles.emplace_back(app, isPlaced(model_.draft(), app.bundleID));
   tilesScroll_->setVisible(drawerIn_.present() && !items.empty());
-  if (tiles != shownTiles_ || (!items.empty() && !tilesScroll_->widget())) {
-    delete tilesScroll_->takeWidget();
-    if (!items.empty()) {
-      auto* strip = new QWidget;
-      auto* row = new QHBoxLayout(strip);
-      row->setContentsMargins(12, 4, 12, 4);
-      row->setSpacing(12);
-      for (const InstalledApp& app : items) row->addWidget(new LibraryTile(model_, app, hooks_, strip), 0, Qt::AlignTop);
-      row->addStretch(1);
-      tilesScroll_->setWidget(strip);
-      strip->setAutoFillBackground(false);
-    }
-    shownTiles_ = std::move(tiles);
-  }
+  remakeWhenChanged(tilesScroll_, tiles, shownTiles_, [&] {
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(12, 4, 12, 4);
+    row->setSpacing(12);
+    for (const InstalledApp& app : items) row->addWidget(new LibraryTile(model_, app, hooks_, strip), 0, Qt::AlignTop);
+    row->addStretch(1);
+    return strip;
+  });
   drawer_->update();
 }
 
