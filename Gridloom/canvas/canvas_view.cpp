@@ -272,8 +272,20 @@ void CanvasView::updateStage(const QRectF& stageRect) {
 
 void CanvasView::flushUpdates() {
   flushPosted_ = false;
+  repaintRestingColumns();
   if (pendingUpdate_.isEmpty()) return;
   update(std::exchange(pendingUpdate_, QRect()));
+}
+
+void CanvasView::repaintRestingColumns() {
+  for (const auto& [spread, nodes] : columnNodes_) {
+    const auto live = [](const TileNode* n) { return n->live; };
+    if (std::none_of(nodes.begin(), nodes.end(), live) ||
+        std::any_of(nodes.begin(), nodes.end(), [this](const TileNode* n) { return nodeMoving(*n); }))
+      continue;
+    for (const TileNode* node : nodes)
+      if (node->live) updateStage(nodeReach(*node));
+  }
 }
 
 void CanvasView::updateNode(TileNode& node) {
@@ -1072,9 +1084,10 @@ void CanvasView::drawStage(QPainter& painter, const QRectF& stageRect, const QRe
       continue;
     }
     drawColumnCached(painter, column, ctx);
+    // Tiles in motion are drawn over the picture as the phone draws its content: on the wallpaper, in its scheme.
     if (const auto it = columnNodes_.find(column.spreadIndex); it != columnNodes_.end())
       for (const TileNode* node : it->second)
-        if (node->live && shows(nodeReach(*node))) drawLiveNode(painter, *node, ctx);
+        if (node->live && shows(nodeReach(*node))) drawLiveNode(painter, *node, ctx.insidePhone());
   }
   if (drawsAddPageCard_ && layout_.addPageCard && shows(layout_.addPageCard->adjusted(-2, -2, 2, 2))) {
     strokeInside(painter, RoundedShape{*layout_.addPageCard, layout_.addPageRadius}, 1,

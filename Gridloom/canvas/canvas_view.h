@@ -191,6 +191,10 @@ class CanvasView : public QWidget {
   // rectangles would make every blit take the raster engine's slow clipped path.
   void updateStage(const QRectF& stageRect);
   void flushUpdates();
+  // A column whose tiles have all come to rest takes the tiles drawn over it back into its picture at its next
+  // paint, at their exact places instead of as sprites on whole pixels: those places are repainted, including the
+  // places of tiles that stopped before the last one and asked for no repaint since.
+  void repaintRestingColumns();
   void paintArea(QPainter& painter, const QRect& area, const QRegion& region);
   void stopComparingIfOn();
   void updateJiggle();

@@ -137,6 +137,7 @@ void DragEngine::beginDrag(const DragVisual& visual, const QPointF& start, const
   }
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
   tracking_ = true;
+  lastMove_.reset();
   changed();
   dragMoved(current);
 }
@@ -181,29 +182,30 @@ bool DragEngine::eventFilter(QObject* watched, QEvent* event) {
     if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) endDrag();
     return false;
   }
-  if (!watched->isWidgetType()) return false;
-  switch (event->type()) {
-    case QEvent::KeyPress:
-      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        cancelDrag();
-        return true;
-      }
-      return false;
-    case QEvent::MouseMove: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (!(mouse->buttons() & Qt::LeftButton)) {
-        // The button went up where no release reached the application (outside the window, a lost grab).
-        endDrag();
-        return false;
-      }
-      QWidget* window = (window_ ? window_.data() : static_cast<QWidget*>(watched))->window();
-      if (!window) return false;
-      dragMoved(window->mapFromGlobal(mouse->globalPosition()));
+  // Moves likewise: once the pressed widget is gone, Qt hands the moves that follow to no widget at all, and a drag
+  // that read only the widgets' deliveries would stay where that widget went. The window's delivery and a widget's
+  // delivery of the same move are one move.
+  if (event->type() == QEvent::MouseMove) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!(mouse->buttons() & Qt::LeftButton)) {
+      // The button went up where no release reached the application (outside the window, a lost grab).
+      endDrag();
       return false;
     }
-    default:
-      return false;
+    QWidget* anchor = window_ ? window_.data() : qobject_cast<QWidget*>(watched);
+    QWidget* window = anchor ? anchor->window() : nullptr;
+    const std::pair<QPointF, quint64> move{mouse->globalPosition(), mouse->timestamp()};
+    if (!window || lastMove_ == move) return false;
+    lastMove_ = move;
+    dragMoved(window->mapFromGlobal(move.first));
+    return false;
   }
+  if (!watched->isWidgetType()) return false;
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    cancelDrag();
+    return true;
+  }
+  return false;
 }
 
 void DragEngine::dragMoved(const QPointF& point) {

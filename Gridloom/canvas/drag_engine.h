@@ -147,6 +147,7 @@ class DragEngine : public QObject {
   QRectF origin_;
   int serial_ = 0;
   bool tracking_ = false;  // the event filter is installed
+  std::optional<std::pair<QPointF, quint64>> lastMove_;  // global point and time of the last move followed
   bool cursorPushed_ = false;
   int edge_ = 0;
   TimerHandle edgeTask_;

@@ -22,9 +22,10 @@ constexpr std::chrono::milliseconds kSettleDelay{90};
 constexpr double kPageScale = 0.14;
 constexpr QSizeF kPageScreen{402, 874};  // the phone screen a page thumbnail shrinks
 
+// The badge's own top-trailing corner sits on the artwork's, then moves 10 right and 10 up.
 QRectF badgeRect(const QRectF& art, const QFont& f, const QString& text) {
   const double width = std::max(24.0, QFontMetricsF(f).horizontalAdvance(text) + 14);
-  return QRectF(art.right() - width / 2 + 10, art.top() - 12 - 10, width, 24);
+  return QRectF(art.right() + 10 - width, art.top() - 10, width, 24);
 }
 
 void drawBadge(QPainter& painter, const QRectF& art, int count) {

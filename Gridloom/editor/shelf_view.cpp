@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTextLayout>
+#include <QToolTip>
 
 #include "Gridloom/canvas/tile_style.h"
 #include "Gridloom/editor/painted_widget.h"
@@ -25,6 +27,59 @@ namespace {
 constexpr double kBankCardOpenWidth = 268;
 constexpr int kBankColumnWidth = 280;
 constexpr int kPreviewCount = 6;
+constexpr int kSearchWidth = 184;
+// Below this the search field gives up width before the App Library card goes under it.
+constexpr int kSearchMinWidth = 120;
+// The App Library column: the chip row 10 below its top, the tile row 8 below the chips.
+constexpr int kChipRowTop = 1 + 10;
+constexpr int kChipHeight = 24;
+constexpr int kChipMargin = 2;  // a chip widget's room for its focus ring around the drawn chip
+constexpr int kTileRowTop = kChipRowTop + kChipHeight + 8;
+constexpr double kTitleLine = 17, kSubtitleLine = 15;
+// A card's text column left of its badge and right of its pill, and the room they take: padding, badge and gaps.
+constexpr double kCardChrome = 8 + 30 + 10 + 10 + 8;
+
+// The title's lines in a text column: one when it fits, else broken at words onto two (the second elided if need be).
+QStringList titleLines(const QString& title, double width, const QPaintDevice* device) {
+  const QFont f = gridloom::font(Theme::headline, device);
+  const QFontMetricsF metrics(f, device);
+  if (metrics.horizontalAdvance(title) <= width) return {title};
+  QTextLayout layout(title, f, const_cast<QPaintDevice*>(device));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine first = layout.createLine();
+  first.setLineWidth(width);
+  layout.endLayout();
+  const int cut = std::max(first.textLength(), 1);
+  return {title.left(cut).trimmed(), title.mid(cut).trimmed()};
+}
+
+// The narrowest a card's text column goes: the title broken at the word that leaves its wider line narrowest.
+double titleMinWidth(const QString& title) {
+  const QFontMetricsF metrics(gridloom::font(Theme::headline));
+  double narrowest = metrics.horizontalAdvance(title);
+  for (qsizetype at = title.indexOf(QLatin1Char(' ')); at >= 0; at = title.indexOf(QLatin1Char(' '), at + 1))
+    narrowest = std::min(narrowest, std::max(metrics.horizontalAdvance(title.left(at)),
+                                             metrics.horizontalAdvance(title.mid(at + 1))));
+  return std::ceil(narrowest) + 1;
+}
+
+// A card's title and subtitle, centred on `centreY` between `left` and `right`: where the column is too narrow the
+// title wraps onto a second line, while the subtitle keeps to its one line.
+void drawCardText(QPainter& p, double left, double right, double centreY, const QString& title,
+                  const QString& subtitle, ColorScheme scheme) {
+  const double width = std::max(0.0, right - left);
+  const QStringList lines = titleLines(title, width, p.device());
+  double y = centreY - (lines.size() * kTitleLine + 1 + kSubtitleLine) / 2;
+  for (const QString& line : lines) {
+    drawLine(p, QRectF(left, y, width, kTitleLine), line, Theme::headline, Theme::ink.resolve(scheme));
+    y += kTitleLine;
+  }
+  drawLine(p, QRectF(left, y + 1, width, kSubtitleLine), subtitle, Theme::caption,
+           Theme::inkSecondary.resolve(scheme));
+}
 
 DrawContext drawerContext(const AppModel& model) {
   DrawContext ctx;
@@ -115,6 +170,20 @@ class BankTile : public QWidget {
   std::optional<QPointF> press_;
   bool dragging_ = false;
 };
+
+// A scroll area's content is made again only when what it shows changed: a tile pressed for a drag stays under the
+// hand however the drag changes the model.
+template <typename Shown>
+void remakeWhenChanged(QScrollArea* area, Shown now, Shown& shown, const std::function<QWidget*()>& make) {
+  if (now == shown && (now.empty() || area->widget())) return;
+  delete area->takeWidget();
+  if (!now.empty()) {
+    QWidget* content = make();
+    area->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on; the shelf paints the background
+  }
+  shown = std::move(now);
+}
 
 }  // namespace
 
@@ -241,7 +310,7 @@ ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks,
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("librarySearch"));
   search_->setPlaceholderText(catalogue::text("shelf.library.search"));
-  search_->setFixedWidth(184);
+  search_->setFixedWidth(kSearchWidth);
   search_->setClearButtonEnabled(true);
   search_->setAttribute(Qt::WA_MacShowFocusRect, false);
   connect(search_, &QLineEdit::textChanged, this, &ShelfView::rebuildLibrary);
@@ -283,7 +352,7 @@ ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks,
     }
     const auto items = libraryItems();
     if (items.empty()) {
-      const QRectF card = library.adjusted(12, 10 + 34 + 8, -12, -12);
+      const QRectF card(library.left() + 12, kTileRowTop, library.width() - 24, library.bottom() - 12 - kTileRowTop);
       drawDashedCard(p, card, libraryHot(), 0.45, scheme);
       const EmptyMessage message = libraryEmptyMessage(filter_, model_.libraryApps().size());
       const QFont f = gridloom::font(Theme::callout, p.device());
@@ -382,33 +451,42 @@ bool ShelfView::libraryHot() const {
   return model_.isDragging() && model_.hoverTarget() == std::optional<DropTarget>(drop_target::Library{});
 }
 
-QRectF ShelfView::bankCardRect() const {
+ShelfView::StripLayout ShelfView::stripLayout() const {
   const bool open = model_.drawerExpanded();
   const auto count = model_.draft() ? model_.draft()->bank.size() : 0;
-  double width = kBankCardOpenWidth;
-  if (!open) {
-    const QFont headline = gridloom::font(Theme::headline), caption = gridloom::font(Theme::caption);
-    const QString subtitle = catalogue::text(count ? "shelf.bank.hint" : "shelf.bank.empty");
-    const double text = std::max(QFontMetricsF(headline).horizontalAdvance(catalogue::text("shelf.bank")),
-                                 QFontMetricsF(caption).horizontalAdvance(subtitle));
-    const int previews = std::min<int>(int(count), kPreviewCount);
-    width = 8 + 30 + 10 + text + 10 + (previews ? previews * 22 - (previews - 1) * 6 + 10 : 0) +
-            countPillSize(std::int64_t(count)).width() + 8;
+  const QFont headline = gridloom::font(Theme::headline), caption = gridloom::font(Theme::caption);
+  const auto natural = [&](const char* title, const char* subtitle) {
+    return std::max(QFontMetricsF(headline).horizontalAdvance(catalogue::text(title)),
+                    QFontMetricsF(caption).horizontalAdvance(catalogue::text(subtitle)));
+  };
+  const double bankPill = countPillSize(std::int64_t(count)).width();
+  const int previews = open ? 0 : std::min<int>(int(count), kPreviewCount);
+  const double previewWidth = previews ? previews * 22 - (previews - 1) * 6 + 10 : 0;
+  double bankWidth = open ? kBankCardOpenWidth
+                          : kCardChrome + natural("shelf.bank", count ? "shelf.bank.hint" : "shelf.bank.empty") +
+                                previewWidth + bankPill;
+  const double libraryPill = countPillSize(std::int64_t(model_.libraryApps().size())).width();
+  const double libraryNatural = kCardChrome + natural("shelf.library", "drawer.libraryHint") + libraryPill;
+  const double libraryMin = kCardChrome + titleMinWidth(catalogue::text("shelf.library")) + libraryPill;
+  // The strip: bank card, divider, library card, a spacer of at least 8, the search field (open) and the toggle.
+  const double toggleLeft = width() - 12 - 28;
+  double search = open ? kSearchWidth : 0;
+  const auto room = [&] { return toggleLeft - 8 - (open ? search + 8 : 0) - (12 + bankWidth + 8 + 1 + 8); };
+  // Where the strip is too short for the App Library card to show its badge, a word of its title and its pill, the
+  // search field narrows first, then the App Bank card.
+  if (room() < libraryMin && open) search -= std::min(libraryMin - room(), search - kSearchMinWidth);
+  if (room() < libraryMin) {
+    const double bankMin = kCardChrome + titleMinWidth(catalogue::text("shelf.bank")) + previewWidth + bankPill;
+    bankWidth -= std::clamp(libraryMin - room(), 0.0, std::max(0.0, bankWidth - bankMin));
   }
-  return {12, 8 + 3, width, 40};
+  const QRectF bank(12, 8 + 3, bankWidth, 40);
+  const double libraryLeft = bank.right() + 8 + 1 + 8;
+  return {bank, QRectF(libraryLeft, bank.top(), std::clamp(room(), 0.0, libraryNatural), bank.height()),
+          int(std::floor(search))};
 }
 
-QRectF ShelfView::libraryCardRect() const {
-  const QRectF bank = bankCardRect();
-  const QFont headline = gridloom::font(Theme::headline), caption = gridloom::font(Theme::caption);
-  const double text = std::max(QFontMetricsF(headline).horizontalAdvance(catalogue::text("shelf.library")),
-                               QFontMetricsF(caption).horizontalAdvance(catalogue::text("drawer.libraryHint")));
-  const double natural =
-      8 + 30 + 10 + text + 10 + countPillSize(std::int64_t(model_.libraryApps().size())).width() + 8;
-  const double left = bank.right() + 8 + 1 + 8;
-  const double limit = toggle_->x() - 8 - (model_.drawerExpanded() ? 184 + 8 : 0) - left;
-  return {left, bank.top(), std::max(120.0, std::min(natural, limit)), bank.height()};
-}
+QRectF ShelfView::bankCardRect() const { return stripLayout().bank; }
+QRectF ShelfView::libraryCardRect() const { return stripLayout().library; }
 
 void ShelfView::rebuild() {
   const std::int64_t banked = model_.draft() ? std::int64_t(model_.draft()->bank.size()) : 0;
@@ -424,10 +502,9 @@ void ShelfView::rebuild() {
   // The drawer keeps its content while it slides out.
   const bool present = drawerIn_.present();
   // The App Bank grid.
-  delete bankScroll_->takeWidget();
-  const std::vector<HomeItem> bank = model_.draft() ? model_.draft()->bank : std::vector<HomeItem>{};
-  bankScroll_->setVisible(present && !bank.empty());
-  if (present && !bank.empty()) {
+  std::vector<HomeItem> bank = model_.draft() && present ? model_.draft()->bank : std::vector<HomeItem>{};
+  bankScroll_->setVisible(!bank.empty());
+  remakeWhenChanged(bankScroll_, bank, shownBank_, [&] {
     auto* grid = new QWidget;
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -443,9 +520,8 @@ void ShelfView::rebuild() {
       cell += span;
     }
     layout->setRowStretch(layout->rowCount(), 1);
-    bankScroll_->setWidget(grid);
-    grid->setAutoFillBackground(false);  // setWidget turns it on; the shelf paints the background
-  }
+    return grid;
+  });
   rebuildLibrary();
   placeDrawer();
   resizeEvent(nullptr);
@@ -453,44 +529,56 @@ void ShelfView::rebuild() {
 }
 
 void ShelfView::rebuildLibrary() {
-  delete chips_->layout();
-  for (QWidget* child : chips_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
-  auto* row = new QHBoxLayout(chips_);
-  row->setContentsMargins(12, 0, 12, 0);
-  row->setSpacing(6);
+  // Chips and tiles are made again only when what they show changes.
   const std::size_t unplaced = model_.libraryApps().size();
-  for (const LibraryFilter& filter : libraryFilters()) {
-    auto* chip = new ChipButton(chipTitle(filter, unplaced), chips_);
-    chip->setSelected(filter == filter_);
-    chip->setFixedSize(chip->sizeHint());
-    connect(chip, &QAbstractButton::clicked, this, [this, filter] { setFilter(filter); });
-    row->addWidget(chip);
+  std::vector<std::pair<QString, bool>> chips;
+  const std::vector<LibraryFilter> filters = libraryFilters();
+  for (const LibraryFilter& filter : filters) chips.emplace_back(chipTitle(filter, unplaced), filter == filter_);
+  if (chips != shownChips_ || !chips_->layout()) {
+    delete chips_->layout();
+    for (QWidget* child : chips_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    auto* row = new QHBoxLayout(chips_);
+    row->setContentsMargins(12 - kChipMargin, 0, 12 - kChipMargin, 0);
+    row->setSpacing(6 - 2 * kChipMargin);
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+      auto* chip = new ChipButton(chips[i].first, chips_);
+      chip->setSelected(chips[i].second);
+      chip->setFixedSize(chip->sizeHint());
+      connect(chip, &QAbstractButton::clicked, this, [this, filter = filters[i]] { setFilter(filter); });
+      row->addWidget(chip);
+      // Shown now, not when the event loop comes round: the row measures only the chips it sees.
+      chip->show();
+    }
+    chips_->resize(row->sizeHint());
+    shownChips_ = std::move(chips);
   }
-  chips_->adjustSize();
-  delete tilesScroll_->takeWidget();
   const auto items = libraryItems();
+  std::vector<std::pair<InstalledApp, bool>> tiles;
+  for (const InstalledApp& app : items) tiles.emplace_back(app, isPlaced(model_.draft(), app.bundleID));
   tilesScroll_->setVisible(drawerIn_.present() && !items.empty());
-  if (!items.empty()) {
+  remakeWhenChanged(tilesScroll_, tiles, shownTiles_, [&] {
     auto* strip = new QWidget;
-    auto* tiles = new QHBoxLayout(strip);
-    tiles->setContentsMargins(12, 4, 12, 4);
-    tiles->setSpacing(12);
-    for (const InstalledApp& app : items) tiles->addWidget(new LibraryTile(model_, app, hooks_, strip));
-    tiles->addStretch(1);
-    tilesScroll_->setWidget(strip);
-    strip->setAutoFillBackground(false);
-  }
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(12, 4, 12, 4);
+    row->setSpacing(12);
+    for (const InstalledApp& app : items) row->addWidget(new LibraryTile(model_, app, hooks_, strip), 0, Qt::AlignTop);
+    row->addStretch(1);
+    return strip;
+  });
   drawer_->update();
 }
 
 void ShelfView::resizeEvent(QResizeEvent*) {
   toggle_->move(width() - 12 - 28, (kStripHeight - 28) / 2);
-  search_->move(toggle_->x() - 8 - 184, (kStripHeight - search_->sizeHint().height()) / 2);
+  const int search = stripLayout().searchWidth;
+  if (search > 0) search_->setFixedWidth(search);
+  search_->move(toggle_->x() - 8 - search, (kStripHeight - search_->sizeHint().height()) / 2);
   drawer_->resize(width(), kDrawerHeight + 1);
   bankScroll_->setGeometry(0, 1, kBankColumnWidth, kDrawerHeight);
-  chipsScroll_->setGeometry(kBankColumnWidth + 1, 10, width() - kBankColumnWidth - 1, 34);
-  tilesScroll_->setGeometry(kBankColumnWidth + 1, 10 + 34 + 8, width() - kBankColumnWidth - 1,
-                            kDrawerHeight - 10 - 34 - 8);
+  chipsScroll_->setGeometry(kBankColumnWidth + 1, kChipRowTop - kChipMargin, width() - kBankColumnWidth - 1,
+                            kChipHeight + 2 * kChipMargin);
+  tilesScroll_->setGeometry(kBankColumnWidth + 1, kTileRowTop, width() - kBankColumnWidth - 1,
+                            kDrawerHeight + 1 - kTileRowTop);
   registerZones();
 }
 
@@ -538,7 +626,8 @@ void ShelfView::paintEvent(QPaintEvent*) {
   };
   // App Bank card.
   const std::vector<HomeItem> bank = model_.draft() ? model_.draft()->bank : std::vector<HomeItem>{};
-  const QRectF bankRect = bankCardRect();
+  const StripLayout strip = stripLayout();
+  const QRectF bankRect = strip.bank;
   card(bankRect, bankHot());
   const QColor bankTint = bank.empty() ? accent : Theme::warning.resolve(scheme);
   drawSymbolBadge(p, QRectF(bankRect.left() + 8, bankRect.center().y() - 15, 30, 30), "tray", bankTint);
@@ -555,17 +644,13 @@ void ShelfView::paintEvent(QPaintEvent*) {
     for (int i = 0; i < previews; ++i, x += 16)
       drawItemArtwork(p, bank[std::size_t(i)], QRectF(x, bankRect.center().y() - 11, 22, 22), icons_, ctx);
   }
-  const double textLeft = bankRect.left() + 8 + 30 + 10;
-  drawLine(p, QRectF(textLeft, bankRect.center().y() - 17, textRight - textLeft, 17), catalogue::text("shelf.bank"),
-           Theme::headline, Theme::ink.resolve(scheme));
-  drawLine(p, QRectF(textLeft, bankRect.center().y() + 1, textRight - textLeft, 15),
-           catalogue::text(bank.empty() ? "shelf.bank.empty" : "shelf.bank.hint"), Theme::caption,
-           Theme::inkSecondary.resolve(scheme));
+  drawCardText(p, bankRect.left() + 8 + 30 + 10, textRight, bankRect.center().y(), catalogue::text("shelf.bank"),
+               catalogue::text(bank.empty() ? "shelf.bank.empty" : "shelf.bank.hint"), scheme);
   // Divider.
   p.fillRect(QRectF(bankRect.right() + 8, (kStripHeight - 28) / 2.0, 1, 28),
              withAlpha(Theme::hairline.resolve(scheme), 0.45 * Theme::hairline.resolve(scheme).alphaF()));
   // App Library card.
-  const QRectF lib = libraryCardRect();
+  const QRectF lib = strip.library;
   card(lib, libraryHot());
   drawSymbolBadge(p, QRectF(lib.left() + 8, lib.center().y() - 15, 30, 30), "square.stack.3d.up", accent);
   const std::int64_t unplaced = std::int64_t(model_.libraryApps().size());
@@ -573,11 +658,8 @@ void ShelfView::paintEvent(QPaintEvent*) {
   const QRectF lpill(lib.right() - 8 - libPill.width(), lib.center().y() - libPill.height() / 2, libPill.width(),
                      libPill.height());
   drawCountPill(p, lpill, unplaced, false, scheme, libraryCount_.state());
-  const double lText = lib.left() + 8 + 30 + 10;
-  drawLine(p, QRectF(lText, lib.center().y() - 17, lpill.left() - 10 - lText, 17), catalogue::text("shelf.library"),
-           Theme::headline, Theme::ink.resolve(scheme));
-  drawLine(p, QRectF(lText, lib.center().y() + 1, lpill.left() - 10 - lText, 15),
-           catalogue::text("drawer.libraryHint"), Theme::caption, Theme::inkSecondary.resolve(scheme));
+  drawCardText(p, lib.left() + 8 + 30 + 10, lpill.left() - 10, lib.center().y(), catalogue::text("shelf.library"),
+               catalogue::text("drawer.libraryHint"), scheme);
   drawPanelOverlay(p, panel, scheme);
 }
 

@@ -82,6 +82,12 @@ class ShelfView : public QWidget {
   void placeDrawer();
   void styleSearchField();
   void registerZones();
+  // The header strip's cards and the search field's width, as the strip's width leaves room for them.
+  struct StripLayout {
+    QRectF bank, library;
+    int searchWidth = 0;
+  };
+  StripLayout stripLayout() const;
   QRectF bankCardRect() const;
   QRectF libraryCardRect() const;
   bool bankHot() const;
@@ -101,6 +107,10 @@ class ShelfView : public QWidget {
   QScrollArea* tilesScroll_;
   FrameKey bankCardKey_ = newFrameKey(), libraryCardKey_ = newFrameKey();
   FrameKey bankColumnKey_ = newFrameKey(), libraryColumnKey_ = newFrameKey();
+  // What the drawer's widgets were made for.
+  std::vector<HomeItem> shownBank_;
+  std::vector<std::pair<QString, bool>> shownChips_;
+  std::vector<std::pair<InstalledApp, bool>> shownTiles_;
   Presence drawerIn_;
   RollingFigure bankCount_, libraryCount_;
 };

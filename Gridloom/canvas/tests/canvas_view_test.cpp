@@ -9,6 +9,7 @@
 #include "Gridloom/canvas/canvas_accessibility.h"
 #include "Gridloom/canvas/marquee.h"
 #include "Gridloom/canvas/tests/overlay_fixture.h"
+#include "Gridloom/canvas/tests/paint_spy.h"
 #include "Gridloom/model/text_catalogue.h"
 
 namespace gridloom {
@@ -206,6 +207,40 @@ TEST_F(CanvasViewTest, AReflowRepaintsOnlyThePageItMoves) {
   const QPointF centre = v.stageLayout().tile(secondKey)->art.center();
   EXPECT_EQ(*v.tileArt(secondKey), v.stageLayout().tile(secondKey)->art);
   EXPECT_NE(at(mid, centre), at(rest, centre));
+}
+
+// A reflow as the window shows it, a paint per frame: the sliding tiles look as they do at rest (white labels on the
+// wallpaper, the phone's folder glass), and once the page rests the screen equals a fresh drawing, also where tiles
+// stopped before the last one did. (Settling the clock with no paint between frames, as other tests do, shows only
+// the end and never the tiles drawn over the page while they slide.)
+TEST_F(CanvasViewTest, AReflowPaintedFrameByFrameLeavesNothingStale) {
+  AppModel& m = sample();
+  CanvasView& v = canvas(QSize(1000, 700));
+  const auto frame = [&] {
+    advance(1.0 / 60);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  };
+  // The label's mean brightness where the tile is drawn now.
+  const auto labelBrightness = [&](const QImage& image, const TileLayout& tile) {
+    const QRectF art = *v.tileArt(tile.key());
+    const QRect box = v.stageToWidget(tile.label.translated(art.topLeft() - tile.art.topLeft())).toAlignedRect();
+    double sum = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) sum += qGray(image.pixel(x, y));
+    return sum / (box.width() * box.height());
+  };
+  const Page page = m.draft()->pages[0];
+  const TileLayout sliding = *v.stageLayout().tile("tile/page-0/" + page[2].id.raw());
+  ASSERT_TRUE(sliding.showName);
+  const double atRest = labelBrightness(v.grab().toImage(), sliding);
+  ASSERT_TRUE(m.applyEdits({edit::Move{page[1].id, container::PageAt{0}, std::nullopt}}));
+  for (int k = 0; k < 6; ++k) frame();
+  const TileLayout moving = *v.stageLayout().tile(sliding.key());
+  ASSERT_NE(*v.tileArt(moving.key()), moving.art);  // mid-slide
+  EXPECT_NEAR(labelBrightness(v.grab().toImage(), moving), atRest, 12);
+  for (int k = 0; k < 200 && driver.isRunning(); ++k) frame();
+  EXPECT_EQ(testing::stalePixels(v), 0);
 }
 
 TEST_F(CanvasViewTest, ATargetedTileWobblesOnTheDriverAndRepaintsAlone) {

@@ -118,11 +118,14 @@ TEST(CarriedIcon, PileAndBadgeOnlyForTwoOrMore) {
   }
   QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
   three.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("carried_icon_three.png"));
-  // The badge: red, 10 right and 10 up from the top-trailing corner (130, 70).
-  const QColor badge = three.pixelColor(131, 60);
+  // The badge (24 × 24 for one figure): its own top-trailing corner 10 right and 10 up from the artwork's (130, 70),
+  // a capsule round (128, 72): nothing of it above y 60 or right of x 140.
+  const QColor badge = three.pixelColor(125, 62);
   EXPECT_GT(badge.red(), 200);
   EXPECT_LT(badge.green(), 120);
-  EXPECT_EQ(one.pixelColor(131, 60).alpha(), 0);
+  EXPECT_EQ(one.pixelColor(125, 62).alpha(), 0);
+  EXPECT_EQ(three.pixelColor(138, 57).alpha(), 0);
+  EXPECT_EQ(three.pixelColor(143, 70).alpha(), 0);
   // The pile plate shows 6 points right and below the artwork.
   EXPECT_GT(three.pixelColor(134, 110).alpha(), 0);
   EXPECT_EQ(one.pixelColor(134, 110).alpha(), 0);

@@ -16,6 +16,7 @@
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/model/tests/model_fixture.h"
 #include "Gridloom/shell/central_placeholder.h"
+#include "Gridloom/style/chrome_controls.h"
 
 namespace gridloom {
 namespace {
@@ -255,6 +256,148 @@ QPointF belowPage(EditorDragTest& t, int page) {
 }
 std::function<void(EditorDragTest&)> landsIn(const char* id, Container c) {
   return [id, c](EditorDragTest& t) { EXPECT_EQ(t.containerOf(id), std::optional<Container>(c)) << id; };
+}
+
+// Drags from the shelf, with the window away from the screen's corner. On its way the drag rests over page 1 until
+// the preview shows there, which makes the shelf anew under the hand (the tile that was pressed goes); the carried
+// picture keeps the offset at which it was grabbed all the way, and the app lands on page 2 where the pointer lets go.
+TEST_F(EditorDragTest, ShelfDragsFollowThePointerWhereverTheWindowStands) {
+  window->move(137, 61);
+  testing::pump();
+  AppModel& m = model();
+  m.moveItems({ItemID("com.apple.Maps")}, container::Bank{});
+  testing::pump();
+  auto* layer = qobject_cast<DragLayer*>(view->dragLayer());
+  ASSERT_NE(layer, nullptr);
+  const auto sources = std::vector<std::pair<const char*, std::function<QWidget*()>>>{
+      {"com.apple.stocks",
+       [&]() -> QWidget* {
+         for (auto* tile : view->findChildren<LibraryTile*>())
+           if (tile->app().bundleID == "com.apple.stocks") return tile;
+         return nullptr;
+       }},
+      {"com.apple.Maps", [&]() -> QWidget* {
+         for (QWidget* w : view->content()->shelf()->findChildren<QWidget*>())
+           if (w->toolTip() == "Maps") return w;
+         return nullptr;
+       }}};
+  for (const auto& [id, find] : sources) {
+    SCOPED_TRACE(id);
+    QWidget* source = find();
+    ASSERT_NE(source, nullptr);
+    const QRectF rect = widgetRect(source);
+    const QPointF from = rect.center() + QPointF(-7, -12);  // off the middle: the offset must hold
+    const QPointF over = belowPage(*this, 0), to = belowPage(*this, 1);
+    const std::size_t dock = m.draft()->dock.size();
+    press(from);
+    const auto glide = [&](QPointF a, QPointF b) {
+      for (int k = 1; k <= 12; ++k) {
+        const QPointF p = a + (b - a) * (k / 12.0);
+        moveTo(p);
+        frame();
+        ASSERT_TRUE(engine().dragVisual());
+        EXPECT_EQ(engine().dragPoint(), QPointF(p.toPoint()));
+        EXPECT_LT(QLineF(layer->pictureCentre(), QPointF(p.toPoint()) + engine().dragGrab()).length(), 0.5);
+      }
+    };
+    glide(from, over);
+    for (int k = 0; k < 30; ++k) frame();
+    ASSERT_TRUE(m.dragPreview());
+    glide(over, to);
+    const QPointF grab = engine().dragGrab();
+    EXPECT_LT(QLineF(grab, QPointF(7, 12)).length(), 10) << grab.x() << " " << grab.y();
+    for (int k = 0; k < 30; ++k) frame();
+    release(to);
+    scheduler->advance(1000ms);
+    testing::pump();
+    EXPECT_EQ(containerOf(id), std::optional<Container>(container::PageAt{1}));
+    EXPECT_EQ(m.draft()->dock.size(), dock);
+  }
+}
+
+// A panel may make its widgets anew while a drag that started in one of them runs; Qt then hands the moves to no
+// widget at all. The drag still follows the pointer and drops where it lets go.
+TEST_F(EditorDragTest, ADragOutlivesTheWidgetItStartedIn) {
+  window->move(90, 45);
+  testing::pump();
+  LibraryTile* source = nullptr;
+  for (auto* tile : view->findChildren<LibraryTile*>())
+    if (tile->app().bundleID == "com.apple.stocks") source = tile;
+  ASSERT_NE(source, nullptr);
+  const QPointF from = widgetRect(source).center(), to = belowPage(*this, 1);
+  press(from);
+  for (int k = 1; k <= 3; ++k) {
+    moveTo(from + (to - from) * (k / 12.0));
+    frame();
+  }
+  ASSERT_TRUE(engine().dragVisual());
+  delete source;
+  for (int k = 4; k <= 12; ++k) {
+    const QPointF p = from + (to - from) * (k / 12.0);
+    moveTo(p);
+    frame();
+    EXPECT_EQ(engine().dragPoint(), QPointF(p.toPoint()));
+  }
+  for (int k = 0; k < 20; ++k) frame();
+  release(to);
+  scheduler->advance(1000ms);
+  testing::pump();
+  EXPECT_EQ(containerOf("com.apple.stocks"), std::optional<Container>(container::PageAt{1}));
+}
+
+// The App Library's chips are drawn whatever the drag does: while it runs from the drawer, after the drop, after
+// Escape and after undo.
+TEST_F(EditorDragTest, LibraryChipsStayThroughDrags) {
+  ShelfView* shelf = view->content()->shelf();
+  const auto chipsShown = [&] {
+    int shown = 0;
+    for (auto* chip : shelf->findChildren<ChipButton*>()) {
+      const QRect inParent = chip->geometry();
+      if (chip->isVisible() && chip->parentWidget()->rect().contains(inParent)) ++shown;
+    }
+    return shown;
+  };
+  const int chips = static_cast<int>(shelf->libraryFilters().size());
+  ASSERT_GT(chips, 2);
+  ASSERT_EQ(chipsShown(), chips);
+  const auto tileOf = [&](const std::string& id) {
+    for (auto* tile : view->findChildren<LibraryTile*>())
+      if (tile->app().bundleID == id) return widgetRect(tile).center();
+    ADD_FAILURE() << "no library tile " << id;
+    return QPointF();
+  };
+  // Mid-drag, over page 1 once the preview shows.
+  const QPointF from = tileOf("com.apple.stocks"), over = belowPage(*this, 0);
+  press(from);
+  for (int k = 1; k <= 12; ++k) {
+    moveTo(from + (over - from) * (k / 12.0));
+    frame();
+  }
+  for (int k = 0; k < 30; ++k) frame();
+  ASSERT_TRUE(model().dragPreview());
+  EXPECT_EQ(chipsShown(), chips) << "mid-drag";
+  release(over);
+  scheduler->advance(1000ms);
+  testing::pump();
+  ASSERT_TRUE(model().draft()->slot(ItemID("com.apple.stocks")));
+  EXPECT_EQ(chipsShown(), chips) << "dropped";
+  model().undo();
+  testing::pump();
+  EXPECT_EQ(chipsShown(), chips) << "undone";
+  // Escape during a drag over page 1.
+  const QPointF again = tileOf("com.apple.stocks");
+  press(again);
+  for (int k = 1; k <= 12; ++k) {
+    moveTo(again + (over - again) * (k / 12.0));
+    frame();
+  }
+  for (int k = 0; k < 30; ++k) frame();
+  QTest::keyClick(view->content()->canvas(), Qt::Key_Escape);
+  release(over);
+  scheduler->advance(1000ms);
+  testing::pump();
+  EXPECT_FALSE(model().draft()->slot(ItemID("com.apple.stocks")));
+  EXPECT_EQ(chipsShown(), chips) << "escaped";
 }
 
 // A page thumbnail in the sidebar dropped on another page of the stage, or on another thumbnail, moves the page.
