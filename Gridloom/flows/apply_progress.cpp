@@ -184,9 +184,7 @@ void RunningScene::refresh() {
   const auto* running = std::get_if<apply_phase::Running>(&model_.applyPhase());
   if (!running) return;  // the sheet replaces this scene
   restoring_ = running->restoring;
-  std::vector<ApplyStep> reported = model_.reportedSteps();
-  if (reported.empty() && running->step) reported.push_back(*running->step);
-  const StepTrackState next = stepTrack(reported);
+  const StepTrackState next = stepTrack(trackReports(model_.reportedSteps(), running->step));
   const bool passedChanged = next.writePassed != track_.writePassed;
   if (passedChanged) {
     outgoing_ = shownLayoutNow();

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QShowEvent>
+#include <QTimer>
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/style/chrome_controls.h"
@@ -75,6 +76,23 @@ FinishedScene::FinishedScene(AppModel& model, const ApplySceneContext& context, 
     resizeEvent(nullptr);
     update();
   });
+  // That read starts just after this scene is made; a scene made later (the sheet reopened) finds it done.
+  const auto readEnded = [this] {
+    if (model_.readStatus() || model_.readError()) return;
+    readAfterWrite_ = true;
+    update();
+  };
+  connect(&model, &AppModel::readStatusChanged, this, readEnded);
+  QTimer::singleShot(0, this, readEnded);
+}
+
+std::optional<Layout> FinishedScene::phoneLayout() const {
+  switch (resultPhone(result_, model_.lastWriteWasRestore(), readAfterWrite_)) {
+    case ResultPhone::draft: return model_.draft();
+    case ResultPhone::asRead: return model_.baselineLayout() ? model_.baselineLayout() : model_.draft();
+    case ResultPhone::none: return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 double FinishedScene::symbolScale() const { return 1 + kBounceGrowth * bounce_.value(); }
@@ -186,7 +204,9 @@ void FinishedScene::paintEvent(QPaintEvent*) {
   const double l = std::clamp(landing_.value(), 0.0, 1.2);
   const QColor tint = shown_.tint.resolve(kDark);
 
-  if (model_.draft() && placed.phone.isValid()) {
+  const std::optional<Layout> phoneLayout = this->phoneLayout();
+  // The phone's place and badge stay while its layout is not known yet; the phone follows once it is.
+  if (placed.phone.isValid() && phoneLayout) {
     const DeviceProfile profile = model_.deviceProfile();
     const double scale = sheetPhoneScale(profile, 0.52, 0.3);
     const double grow = rm ? 1 : 0.96 + 0.04 * l;
@@ -200,8 +220,10 @@ void FinishedScene::paintEvent(QPaintEvent*) {
     DrawContext ctx;
     ctx.scheme = kDark;
     ctx.iconAppearance = model_.iconAppearance();
-    drawMiniPhone(p, *model_.draft(), sheetPages(profile), profile, scale, *context_.icons, ctx);
+    drawMiniPhone(p, *phoneLayout, sheetPages(profile), profile, scale, *context_.icons, ctx);
     p.restore();
+  }
+  if (placed.phone.isValid()) {
 
     // The badge over the bottom-trailing corner, pushed 22 points out; the phone's scale does not apply to it.
     const QPointF centre = placed.phone.bottomRight() + QPointF(22 - kBadge / 2, 22 - kBadge / 2);

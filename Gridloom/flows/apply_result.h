@@ -26,6 +26,8 @@ class FinishedScene : public ApplyScene {
   ChromeButton* doneButton() const { return done_; }
   // The texts of the column, top to bottom (tests).
   QStringList texts() const;
+  // The layout the small phone shows: the one the phone has after the write; none while that is not known yet.
+  std::optional<Layout> phoneLayout() const;
   void defaultAction() override;
   void settle() override;
 
@@ -52,6 +54,7 @@ class FinishedScene : public ApplyScene {
   ResultPresentation shown_;
   bool landed_ = false;
   bool landingStarted_ = false;
+  bool readAfterWrite_ = false;  // the read that follows the write has landed: the draft is the phone's layout
   AnimatedValue landing_;  // 0 → 1
   AnimatedValue ring_;     // 0 → 1
   AnimatedValue bounce_;   // the symbol's bounce: 0 at rest, 1 at its largest

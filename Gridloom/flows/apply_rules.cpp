@@ -110,6 +110,16 @@ StepTrackState stepTrack(const std::vector<ApplyStep>& reported) {
   return out;
 }
 
+std::vector<ApplyStep> trackReports(const std::vector<ApplyStep>& reported, std::optional<ApplyStep> phaseStep) {
+  if (!reported.empty() || !phaseStep) return reported;
+  std::vector<ApplyStep> out;
+  for (ApplyStep step : kExecutionOrder) {
+    out.push_back(step);
+    if (step == *phaseStep) break;
+  }
+  return out;
+}
+
 ShownLayout shownLayout(bool writePassed, bool restoring) noexcept {
   return writePassed == restoring ? ShownLayout::asRead : ShownLayout::draft;
 }
@@ -125,6 +135,14 @@ QString backupChipText(const BackupInfo& backup, const std::string& locale) {
 QString reasonLine(const std::string& reason) { return catalogue::text("result.reason", {reason}); }
 
 }  // namespace
+
+ResultPhone resultPhone(const ApplyResult& result, bool restore, bool readAfterWrite) noexcept {
+  if (readAfterWrite) return ResultPhone::draft;
+  if (std::holds_alternative<apply_result::FailedAndRestored>(result)) return ResultPhone::asRead;
+  const bool written = std::holds_alternative<apply_result::Applied>(result) ||
+                       std::holds_alternative<apply_result::AppliedWithDifferences>(result);
+  return written && !restore ? ResultPhone::draft : ResultPhone::none;
+}
 
 ResultPresentation resultPresentation(const ApplyResult& result, bool lastWriteWasRestore,
                                       const std::string& localeIdentifier) {

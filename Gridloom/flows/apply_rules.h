@@ -104,6 +104,9 @@ bool isMilestone(ApplyStep step) noexcept;
 // the others in execution order. The latest report is current, what stands before it is done, the rest pending; a
 // report of an earlier step moves the marker back. So a step is never shown done before it was reported.
 StepTrackState stepTrack(const std::vector<ApplyStep>& reported);
+// The reports the track is drawn from when the phase is at `phaseStep`: the model's reports, or, for a phase set
+// without any (a scene built directly), the steps the pipeline runs up to that one, so the track keeps its order.
+std::vector<ApplyStep> trackReports(const std::vector<ApplyStep>& reported, std::optional<ApplyStep> phaseStep);
 
 // Which layout the running scene's phone shows: the phone as read until the write has passed (a restore: the
 // draft), then the other one.
@@ -125,6 +128,12 @@ struct ResultPresentation {
   QString backupChip;                  // "Backup saved …"
   bool operator==(const ResultPresentation&) const = default;
 };
+// Which layout the result's phone shows: the layout the phone has after the write. Once the read that follows
+// the write has landed that is the draft; before it, the draft only after an apply that went through, the layout
+// as read before a write that was put back, and nothing after a restore (its layout is known once read).
+enum class ResultPhone { none, draft, asRead };
+ResultPhone resultPhone(const ApplyResult& result, bool restore, bool readAfterWrite) noexcept;
+
 // `localeIdentifier` empty: the user's locale, for the backup's date.
 ResultPresentation resultPresentation(const ApplyResult& result, bool lastWriteWasRestore,
                                       const std::string& localeIdentifier = {});

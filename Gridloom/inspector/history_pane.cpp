@@ -1,9 +1,13 @@
 #include "Gridloom/inspector/history_pane.h"
 
+#include <cmath>
+
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "Gridloom/inspector/date_text.h"
@@ -122,8 +126,9 @@ HistoryPane::HistoryPane(AppModel& model, ColorScheme scheme, QWidget* parent) :
 
 void HistoryPane::showEvent(QShowEvent* event) {
   InspectorPane::showEvent(event);
-  if (refreshed_) return;
-  refreshed_ = true;
+  // Once per showing of the pane (its tab chosen, the inspector shown again); a window coming back from the
+  // taskbar is no new showing.
+  if (event->spontaneous()) return;
   model().refreshBackups();  // runs to its end by itself; the list follows the model's backups
 }
 
@@ -153,11 +158,16 @@ void HistoryPane::askToRestore(const BackupInfo& backup) {
   box->setText(catalogue::restoreConfirmTitle(abbreviatedDate(backup.createdAt, true)));
   box->setInformativeText(catalogue::text("history.confirmBody"));
   auto* restore = box->addButton(catalogue::text("history.restore"), QMessageBox::AcceptRole);
-  box->addButton(catalogue::text("common.cancel"), QMessageBox::RejectRole);
-  connect(restore, &QAbstractButton::clicked, this, &HistoryPane::confirmRestore);
+  auto* cancel = box->addButton(catalogue::text("common.cancel"), QMessageBox::RejectRole);
+  box->setDefaultButton(restore);  // Return confirms, Escape cancels
+  box->setEscapeButton(cancel);
+  // Decided once the box is done, from the button that ended it: the box finishes before the button's own
+  // clicked signal reaches anyone else, so a separate clicked handler would find nothing pending any more.
   // Cancel and every other dismissal leave nothing pending.
-  connect(box, &QMessageBox::finished, this, [this] {
-    if (confirm_) cancelRestore();
+  connect(box, &QMessageBox::finished, this, [this, box, restore] {
+    if (box != dialog_ || !confirm_) return;
+    if (box->clickedButton() == restore) confirmRestore();
+    else cancelRestore();
   });
   dialog_ = box;
   box->open();
@@ -209,8 +219,12 @@ void HistoryPane::build(QWidget* host, QVBoxLayout* column) {
       texts->setSpacing(2);
       auto* first = new QHBoxLayout();
       first->setSpacing(6);
-      first->addWidget(makeTextLabel(abbreviatedDate(backup.createdAt, true), Theme::bodyMedium, Theme::ink, s, false,
-                                     backups));
+      // The date wraps rather than widen the pane past the panel (a long date beside the badge and the button);
+      // it never grows past its one line, so the badge stays beside it.
+      QLabel* date = makeTextLabel(abbreviatedDate(backup.createdAt, true), Theme::bodyMedium, Theme::ink, s, true,
+                                   backups);
+      date->setMaximumWidth(int(std::ceil(QFontMetricsF(date->font()).horizontalAdvance(date->text()))) + 1);
+      first->addWidget(date, 1);
       if (backup.isOriginal) {
         auto* badge = makeTextLabel(catalogue::text("history.original"), Theme::captionMedium, Theme::success, s, false,
                                     backups);
@@ -219,9 +233,9 @@ void HistoryPane::build(QWidget* host, QVBoxLayout* column) {
         fill.setAlphaF(0.14);
         badge->setContentsMargins(6, 1, 6, 1);
         badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 7px;").arg(fill.name(QColor::HexArgb)));
-        first->addWidget(badge);
+        first->addWidget(badge, 0, Qt::AlignTop);
       }
-      first->addStretch(1);
+      first->addStretch(0);  // what the date leaves, once it stands on one line
       texts->addLayout(first);
       texts->addWidget(makeTextLabel(catalogue::itemCountText(backup.itemCount), Theme::callout, Theme::inkSecondary, s,
                                      false, backups));

@@ -67,7 +67,6 @@ class HistoryPane : public InspectorPane {
   bool historyCut() const;
   std::optional<BackupInfo> confirm_;
   QPointer<QMessageBox> dialog_;
-  bool refreshed_ = false;
 };
 
 }  // namespace gridloom

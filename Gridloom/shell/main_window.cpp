@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <QTimer>
 
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_commands.h"
@@ -35,6 +36,23 @@ MainWindow::MainWindow(AppModel& model, std::function<void()> openSettings, QWid
   QMenu* edit = menuBar()->addMenu(withoutMnemonics(catalogue::text("menu.edit")));
   QMenu* view = menuBar()->addMenu(withoutMnemonics(catalogue::text("menu.view")));
   commands_ = new AppCommands(model, edit, view, [this] { return confirmReadAgain(); }, this);
+  qApp->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A dialog or sheet of this window that closes while the application has the keyboard gives it back to this
+  // window on the platform too. Without a window manager the X server hands the keyboard to the root window when
+  // the dialog goes; Qt is left without an active window, and no shortcut works until the next click.
+  if (event->type() == QEvent::Hide && watched != this) {
+    auto* closing = qobject_cast<QWidget*>(watched);
+    const QWidget* active = QApplication::activeWindow();
+    if (closing && closing->isWindow() && closing->parentWidget() && closing->parentWidget()->window() == this &&
+        (!active || active == closing || active == this))
+      QTimer::singleShot(0, this, [this] {
+        if (isVisible()) activateWindow();
+      });
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 bool MainWindow::confirmReadAgain() { return askBeforeReadAgain(this); }

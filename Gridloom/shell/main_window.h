@@ -25,6 +25,7 @@ class MainWindow : public QMainWindow {
   void contentShown();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:

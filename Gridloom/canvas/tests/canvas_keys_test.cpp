@@ -79,6 +79,21 @@ TEST_F(CanvasKeys, EscapeOrder) {
   EXPECT_TRUE(m().showPalette());
   EXPECT_TRUE(press(CanvasKey::escape));
   EXPECT_FALSE(m().showPalette());
+  // A review past its write stays: only its own buttons end it.
+  for (const ApplyPhase& phase : {ApplyPhase(apply_phase::Finished{apply_result::Applied{}}),
+                                  ApplyPhase(apply_phase::Failed{"no"})}) {
+    m().setShowReview(true);
+    m().setApplyPhase(phase);
+    EXPECT_TRUE(press(CanvasKey::escape));
+    EXPECT_TRUE(m().showReview());
+  }
+  m().closeReview();
+  // The palette closes before the gallery beneath it.
+  m().setShowGallery(true);
+  m().setShowPalette(true);
+  EXPECT_TRUE(press(CanvasKey::escape));
+  EXPECT_FALSE(m().showPalette());
+  EXPECT_TRUE(m().showGallery());
   // The gallery with its preview: both go with one press.
   m().setShowGallery(true);
   m().setPreviewLayout(Layout{{}, {apps("z", 1)}, {}});

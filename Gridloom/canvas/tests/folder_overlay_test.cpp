@@ -33,6 +33,12 @@ class FolderOverlayTest : public testing::CanvasFixture {
     ADD_FAILURE() << "no folder on the sample's first page";
     return ItemID("none");
   }
+  // The folder's name in the draft; empty once it is gone, so a failed check never ends the run.
+  std::string utilitiesName() {
+    const HomeItem* folder = m().draft() ? m().draft()->item(utilities()) : nullptr;
+    EXPECT_TRUE(folder);
+    return folder ? folder->name : std::string();
+  }
   FolderOverlayLayout shown() {
     auto layout = overlay->currentLayout();
     EXPECT_TRUE(layout);
@@ -166,7 +172,8 @@ TEST_F(FolderOverlayTest, VeilClickCommitsTheTypedNameAndOtherClosesDropIt) {
   // A click on the veil (below the page row) commits, then closes.
   click(view->stageToWidget(QPointF(layout.screen.center().x(), layout.screen.bottom() - 30)));
   EXPECT_FALSE(m().openFolder());
-  EXPECT_EQ(m().draft()->item(utilities())->name, "Tools");
+  EXPECT_EQ(utilitiesName(), "Tools");
+  ASSERT_FALSE(m().undoLabels().empty());
   EXPECT_EQ(m().undoLabels().back(), "Rename folder");
 
   // Reopened: the header starts from the folder's name; Return commits, and the header shows the trimmed name.
@@ -174,18 +181,20 @@ TEST_F(FolderOverlayTest, VeilClickCommitsTheTypedNameAndOtherClosesDropIt) {
   EXPECT_EQ(o.name(), QString("Tools"));
   EXPECT_FALSE(o.editingName());
   click(widgetPoint(shown().header));
+  ASSERT_TRUE(o.nameField());
   o.nameField()->clear();
   QTest::keyClicks(o.nameField(), " Kit ");
   QTest::keyClick(o.nameField(), Qt::Key_Return);
   EXPECT_FALSE(o.editingName());
-  EXPECT_EQ(m().draft()->item(utilities())->name, "Kit");
+  EXPECT_EQ(utilitiesName(), "Kit");
   EXPECT_EQ(o.name(), QString("Kit"));
 
   // A cleared field commits nothing and the header shows the folder's name.
   click(widgetPoint(shown().header));
+  ASSERT_TRUE(o.nameField());
   o.nameField()->clear();
   QTest::keyClick(o.nameField(), Qt::Key_Return);
-  EXPECT_EQ(m().draft()->item(utilities())->name, "Kit");
+  EXPECT_EQ(utilitiesName(), "Kit");
   EXPECT_EQ(o.name(), QString("Kit"));
 
   // An undo renames the folder back; the header follows, and a veil click does not rename it again.
@@ -196,11 +205,12 @@ TEST_F(FolderOverlayTest, VeilClickCommitsTheTypedNameAndOtherClosesDropIt) {
 
   // Closing any other way while editing drops the text.
   click(widgetPoint(shown().header));
+  ASSERT_TRUE(o.nameField());
   QTest::keyClicks(o.nameField(), "Dropped");
   m().setOpenFolder(std::nullopt);  // Escape on the canvas, the empty stage, a band, the drag timer
   EXPECT_FALSE(o.editingName());
   EXPECT_FALSE(o.nameField()->isVisible());
-  EXPECT_EQ(m().draft()->item(utilities())->name, "Kit");
+  EXPECT_EQ(utilitiesName(), "Kit");
   EXPECT_EQ(m().undoLabels().size(), 2u);
 }
 

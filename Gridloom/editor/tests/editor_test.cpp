@@ -18,6 +18,7 @@
 #include "Gridloom/editor/shelf_view.h"
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/model/tests/model_fixture.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise/views/organise_gallery.h"
 #include "Gridloom/organise/views/proposals_tray.h"
 
@@ -617,6 +618,19 @@ TEST_F(EditorWidgetTest, RendersWideDeviceThumbnails) {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     renderAt2x(*editor->sidebar(), QStringLiteral("editor_sidebar_%1.png")
                                        .arg(QString::fromUtf8(std::string(toString(device)).c_str())));
+    // One thumbnail per spread, two to a row, each within the sidebar.
+    std::vector<QWidget*> thumbs;
+    for (QWidget* w : editor->sidebar()->findChildren<QWidget*>())
+      if (w->toolTip() == catalogue::text("sidebar.reorderHint") && w->isVisible()) thumbs.push_back(w);
+    const auto spread = std::max<std::int64_t>(1, m.deviceProfile().pagesShownTogether);
+    const auto pages = std::int64_t(m.draft()->pages.size());
+    ASSERT_EQ(std::int64_t(thumbs.size()), (pages + spread - 1) / spread);
+    ASSERT_GE(thumbs.size(), 2u);
+    const QRect first(thumbs[0]->mapTo(editor->sidebar(), QPoint()), thumbs[0]->size());
+    const QRect second(thumbs[1]->mapTo(editor->sidebar(), QPoint()), thumbs[1]->size());
+    EXPECT_EQ(first.top(), second.top());
+    EXPECT_LT(first.right(), second.left());
+    EXPECT_LE(second.right(), editor->sidebar()->width());
     m.setSampleDevice(SampleDevice::iPhone17Pro);
     ASSERT_TRUE(testing::pumpUntil([&] { return m.deviceProfile().form == DeviceProfile::Form::phone; }));
   }

@@ -301,6 +301,18 @@ TEST(ResultPresentationTest, Table) {
   }
 }
 
+// The result's phone shows the layout the phone has after the write, never one the write took back.
+TEST(ResultPresentationTest, ThePhoneShowsTheLayoutThePhoneHas) {
+  const ApplyResult applied = apply_result::Applied{}, rolledBack = apply_result::FailedAndRestored{{}, "r"},
+                    attention = apply_result::FailedNeedsAttention{std::nullopt, "r"};
+  EXPECT_EQ(resultPhone(applied, false, false), ResultPhone::draft);
+  EXPECT_EQ(resultPhone(applied, true, false), ResultPhone::none);  // restored: known once read
+  EXPECT_EQ(resultPhone(rolledBack, false, false), ResultPhone::asRead);
+  EXPECT_EQ(resultPhone(attention, false, false), ResultPhone::none);
+  for (const ApplyResult& r : {applied, rolledBack, attention})
+    for (bool restore : {false, true}) EXPECT_EQ(resultPhone(r, restore, true), ResultPhone::draft);
+}
+
 TEST(ResultPresentationTest, BodiesAndTheLocaleDate) {
   EXPECT_EQ(resultPresentation(apply_result::Applied{backup()}, true).body,
             QStringLiteral("The iPhone is back to the saved layout. What it looked like a moment ago is saved in "

@@ -183,6 +183,24 @@ TEST_F(ApplySheetTest, TheRunningTrackShowsOnlyReportedStepsDone) {
   ASSERT_TRUE(gridloom::testing::pumpUntil([&] { return scene<FinishedScene>() != nullptr; }));
 }
 
+// A phase set at the write without any report (the screenshot scene does so) keeps the execution order: the labels
+// read "Checking · Saving a backup · Writing · Reading back", never with the write in front.
+TEST_F(ApplySheetTest, APhaseSetWithoutReportsKeepsTheTrackInExecutionOrder) {
+  openSheet();
+  model().setApplyPhase(apply_phase::Running{ApplyStep::write, false});
+  pump();
+  auto* running = scene<RunningScene>();
+  ASSERT_NE(running, nullptr);
+  std::vector<ApplyStep> order;
+  for (const auto& step : running->track().steps) order.push_back(step.step);
+  EXPECT_EQ(order, std::vector<ApplyStep>(kExecutionOrder.begin(), kExecutionOrder.end()));
+  const auto& t = running->track();
+  ASSERT_GE(t.current, 0);
+  EXPECT_EQ(t.steps[std::size_t(t.current)].step, ApplyStep::write);
+  EXPECT_EQ(t.steps.front().state, StepState::done);
+  EXPECT_EQ(t.steps.back().state, StepState::pending);
+}
+
 struct Outcome {
   const char* artifact;
   ApplyResult result;
@@ -283,7 +301,14 @@ TEST_F(ApplySheetTest, TheSamplePhoneIsAppliedAndRestoredThroughItsPipeline) {
   // before control returns to the event loop, so the scenes are watched as the phase changes.
   int runningFrames = 0;
   int restoringStarts = 0;
+  std::optional<Layout> applied;
+  int restoredResults = 0;
   QObject::connect(&m, &AppModel::applyPhaseChanged, &s, [&] {
+    // The restored result never shows the layout the restore took back, not even before the phone is read again.
+    if (auto* finished = scene<FinishedScene>(); finished && m.lastWriteWasRestore()) {
+      ++restoredResults;
+      EXPECT_NE(finished->phoneLayout(), applied);
+    }
     auto* running = scene<RunningScene>();
     if (!running) return;
     ++runningFrames;
@@ -292,7 +317,7 @@ TEST_F(ApplySheetTest, TheSamplePhoneIsAppliedAndRestoredThroughItsPipeline) {
       if (step.state == StepState::done)
         EXPECT_NE(std::find(reported.begin(), reported.end(), step.step), reported.end());
     // A restore shows the draft until its write has passed.
-    if (running->restoring() && running->track().current < 0) {
+    if (running && running->restoring() && running->track().current < 0) {
       ++restoringStarts;
       EXPECT_EQ(running->shownLayoutNow(), m.draft());
     }
@@ -304,14 +329,16 @@ TEST_F(ApplySheetTest, TheSamplePhoneIsAppliedAndRestoredThroughItsPipeline) {
   ASSERT_TRUE(gridloom::testing::pumpUntil([&] { return !m.readStatus(); }));
   snap(QStringLiteral("apply-finished-applied"));
   ASSERT_EQ(m.backups().size(), 1u);
-  const Layout applied = *m.draft();
+  applied = *m.draft();
 
   scene<FinishedScene>()->restoreButton()->click();
   EXPECT_TRUE(m.lastWriteWasRestore());
   ASSERT_TRUE(gridloom::testing::pumpUntil([&] { return scene<FinishedScene>() != nullptr && !m.readStatus(); }));
   EXPECT_GE(restoringStarts, 1);
   EXPECT_EQ(scene<FinishedScene>()->texts().front(), QStringLiteral("Your Home Screen is restored"));
-  EXPECT_NE(*m.draft(), applied);  // the phone shows the layout from before the apply again
+  EXPECT_NE(m.draft(), applied);  // the phone shows the layout from before the apply again
+  EXPECT_EQ(restoredResults, 1);
+  EXPECT_EQ(scene<FinishedScene>()->phoneLayout(), m.draft());  // once read: the phone's own layout
   snap(QStringLiteral("apply-finished-restored"));
   scene<FinishedScene>()->doneButton()->click();
   EXPECT_FALSE(m.showReview());

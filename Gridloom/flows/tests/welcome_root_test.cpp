@@ -125,18 +125,37 @@ TEST_F(WelcomeAndRoot, RendersLightAndDark) {
 }
 
 TEST_F(WelcomeAndRoot, TheIllustrationDrawsEmptyPhonesWithoutSampleArt) {
-  QImage image(640, 560, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::black);
-  QPainter p(&image);
-  drawWelcomeIllustration(p, QRectF(0, 0, 640, 560), PhoneGeometry(DeviceProfile{}), {}, ColorScheme::dark);
-  p.end();
+  const auto draw = [](const std::vector<SampleArt>& art) {
+    QImage image(640, 560, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    drawWelcomeIllustration(p, QRectF(0, 0, 640, 560), PhoneGeometry(DeviceProfile{}), art, ColorScheme::dark);
+    p.end();
+    return image;
+  };
+  const QImage image = draw({});
   saveArtifact(image, QStringLiteral("welcome-illustration-empty"));
   // The arrow's circle sits in the middle.
   EXPECT_NE(image.pixelColor(320, 280), QColor(Qt::black));
+  // Both phones stand on the panel, and neither holds the apps the sample art would put there.
+  ASSERT_FALSE(sampleArtList().empty());
+  const QImage withArt = draw(sampleArtList());
+  const QColor panel = image.pixelColor(12, 12);
+  for (const QRect side : {QRect(0, 0, 270, 560), QRect(370, 0, 270, 560)}) {
+    int phone = 0, art = 0;
+    for (int y = side.top(); y <= side.bottom(); y += 2)
+      for (int x = side.left(); x <= side.right(); x += 2) {
+        phone += image.pixelColor(x, y) != panel;
+        art += image.pixel(x, y) != withArt.pixel(x, y);
+      }
+    EXPECT_GT(phone, 5000) << side.x();
+    EXPECT_GT(art, 500) << side.x();
+  }
 }
 
 TEST_F(WelcomeAndRoot, ChoiceButtonBordersFollowTheScheme) {
-  // Plain choice: 0.75 border and 0.16 tile tint in dark, 0.5 and 0.11 in light; measured on the tile.
+  // Plain choice: 0.75 border and 0.16 tile tint in dark, 0.5 and 0.11 in light; measured on the tile, and the
+  // border on the left edge drawn four times over (3 and 2 device pixels wide).
   ChoiceButtonLook look{"iphone", QStringLiteral("Try"), QStringLiteral("Detail"), false};
   for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     QImage image(424, 100, QImage::Format_ARGB32_Premultiplied);
@@ -148,5 +167,18 @@ TEST_F(WelcomeAndRoot, ChoiceButtonBordersFollowTheScheme) {
     const QColor surface = Theme::surface.resolve(scheme), accent = Theme::accent.resolve(scheme);
     const double alpha = scheme == ColorScheme::dark ? 0.16 : 0.11;
     EXPECT_NEAR(tile.blueF(), surface.blueF() + (accent.blueF() - surface.blueF()) * alpha, 0.03);
+
+    QImage big(4 * 424, 4 * 100, QImage::Format_ARGB32_Premultiplied);
+    big.fill(Theme::surface.resolve(scheme));
+    QPainter bp(&big);
+    bp.scale(4, 4);
+    const double height = choiceButtonHeight(look, 424);
+    drawChoiceButton(bp, QRectF(0, 0, 424, height), look, 0, 0, scheme, false);
+    bp.end();
+    const int row = int(2 * height);  // the middle of the left edge
+    const QRgb inside = big.pixel(24, row);
+    int border = 0;
+    while (border < 20 && big.pixel(border, row) != inside) ++border;
+    EXPECT_EQ(border, scheme == ColorScheme::dark ? 3 : 2) << (scheme == ColorScheme::dark ? "dark" : "light");
   }
 }

@@ -364,8 +364,8 @@ TEST_F(InspectorTest, ACutHistoryPutsTheReadLayoutBackAsOneStep) {
 TEST_F(InspectorTest, RestoreAsksFirstAndGoesThroughTheModel) {
   AppModel& m = sample();
   ASSERT_TRUE(rotate(m));
-  QCoro::waitFor(m.apply());  // the sample phone keeps a backup first
-  pumpUntil([&] { return !m.backups().empty(); });
+  m.apply();  // the sample phone keeps a backup first; waited on with a bound
+  ASSERT_TRUE(pumpUntil([&] { return !m.backups().empty() && !isRunning(m.applyPhase()) && !m.readStatus(); }));
   HistoryPane pane(m, ColorScheme::light);
   pane.show();
   pump();
@@ -384,10 +384,63 @@ TEST_F(InspectorTest, RestoreAsksFirstAndGoesThroughTheModel) {
   pump();
   EXPECT_FALSE(m.lastWriteWasRestore());
 
+  // The box's own Restore button, as a person presses it: the box finishes before the button's click is
+  // handed on, and the restore must still start.
+  int restores = 0;
+  QObject::connect(&m, &AppModel::applyPhaseChanged, &pane, [&] {
+    const auto* running = std::get_if<apply_phase::Running>(&m.applyPhase());
+    restores += running && running->restoring && !running->step;
+  });
   pane.findChild<QAbstractButton*>(QString::fromStdString("restore-" + backup.id))->click();
-  pane.confirmRestore();
+  QAbstractButton* confirm = nullptr;
+  for (QAbstractButton* b : pane.confirmationDialog()->buttons())
+    if (b->text() == "Restore") confirm = b;
+  ASSERT_TRUE(confirm);
+  confirm->click();
   EXPECT_FALSE(pane.pendingRestore());
-  pumpUntil([&] { return m.lastWriteWasRestore() && !std::holds_alternative<apply_phase::Running>(m.applyPhase()); });
+  ASSERT_EQ(restores, 1);
+  pumpUntil([&] { return !std::holds_alternative<apply_phase::Running>(m.applyPhase()); });
+
+  // Return presses the box's default button: Restore.
+  m.closeReview();
+  pane.findChild<QAbstractButton*>(QString::fromStdString("restore-" + m.backups().front().id))->click();
+  ASSERT_TRUE(pane.confirmationDialog());
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(pane.confirmationDialog(), &enter);
+  EXPECT_FALSE(pane.pendingRestore());
+  EXPECT_EQ(restores, 2);
+  pumpUntil([&] { return !std::holds_alternative<apply_phase::Running>(m.applyPhase()); });
+}
+
+// A backup row (date, "Original" badge, Restore) fits the panel: both cards keep the pane's right margin.
+TEST_F(InspectorTest, ABackupRowKeepsTheCardsInsideThePanel) {
+  fake->setBackups({BackupInfo{"B1", "PHONE-1", "Phone", std::chrono::system_clock::now(), true, 1234}});
+  AppModel& m = opened(Layout{{}, {apps("a", 4)}, {}});
+  ASSERT_TRUE(pumpUntil([&] { return m.backups().size() == 1; }));
+  m.setInspectorTab(InspectorTab::history);
+  InspectorView view(m, ColorScheme::light, settings);
+  render(view, "inspector-history-backup-row", 700);
+  for (const char* card : {"timelineCard", "backupsCard"}) {
+    auto* w = view.pane()->findChild<QWidget*>(card);
+    ASSERT_TRUE(w);
+    const QRect r(w->mapTo(&view, QPoint()), w->size());
+    EXPECT_EQ(r.left(), 16) << card;
+    EXPECT_EQ(r.right() + 1, InspectorView::kWidth - 16) << card;
+  }
+}
+
+// Backups kept elsewhere (another window, the phone's last write) show up each time the pane is shown again.
+TEST_F(InspectorTest, BackupsAreRefreshedEachTimeThePaneIsShown) {
+  AppModel& m = opened(Layout{{}, {apps("a", 4)}, {}});
+  QWidget inspector;
+  auto* pane = new HistoryPane(m, ColorScheme::light, &inspector);
+  inspector.show();
+  pump();
+  EXPECT_TRUE(m.backups().empty());
+  fake->setBackups({BackupInfo{"B1", m.selectedDevice()->udid, "Phone", std::chrono::system_clock::now(), false, 4}});
+  pane->hide();
+  pane->show();  // the same tab shown again
+  EXPECT_TRUE(pumpUntil([&] { return m.backups().size() == 1; }));
 }
 
 TEST(BackupRows, ItemCounts) {

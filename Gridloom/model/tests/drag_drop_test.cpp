@@ -161,6 +161,16 @@ TEST_F(Drag, IntoAFolderGoesToTheLastPageWhileItHasRoomAndFlashesTheFolder) {
   EXPECT_EQ(m.flash(), ItemID("f"));
 }
 
+TEST_F(Drag, IntoAFolderWhoseLastPageIsFullStartsANewFolderPage) {
+  AppModel& m = holding({{}, {{app("a"), app("b"), app("t"), folder("f", {apps("in", 9)})}}, {}});
+  m.setDragIDs({"a", "b", "t"});
+  m.drop(drop_target::Item{"f"}, false);
+  const HomeItem* f = m.draft()->item("f");
+  ASSERT_EQ(f->folderPages().size(), 2u);
+  EXPECT_EQ(f->folderPages()[0].size(), 9u);
+  EXPECT_EQ(ids(f->folderPages()[1]), (std::vector<std::string>{"a", "b", "t"}));
+}
+
 TEST_F(Drag, NonAppsToTheLibraryShowTheNotice) {
   AppModel& m = holding({{}, {{app("a"), widget("w")}}, {}});
   m.setDragIDs({"w"});

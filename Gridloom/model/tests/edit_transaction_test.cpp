@@ -100,6 +100,19 @@ TEST_F(Edits, SelectionAndOpenFolderFollowTheNewDraft) {
   EXPECT_EQ(m.selection(), (std::set<ItemID>{"a"}));
 }
 
+TEST_F(Edits, UndoAndRedoDropFromTheSelectionWhatTheRestoredDraftLacks) {
+  AppModel& m = holding({{}, {{app("a"), app("t")}}, {}});
+  ASSERT_TRUE(m.insertBeforeItem({}, {InstalledApp{"lib", "Lib"}}, "t"));
+  m.setSelection({ItemID("a"), ItemID("lib")});
+  m.undo();  // "lib" was not placed yet
+  EXPECT_EQ(m.selection(), (std::set<ItemID>{"a"}));
+  ASSERT_TRUE(m.applyEdits({edit::SendToLibrary{{"a"}}}));
+  m.undo();
+  m.setSelection({ItemID("a"), ItemID("t")});
+  m.redo();  // "a" leaves the layout again
+  EXPECT_EQ(m.selection(), (std::set<ItemID>{"t"}));
+}
+
 TEST_F(Edits, PlaceOnNewPagesFillsEachPageToCapacity) {
   struct Case {
     Page bank;

@@ -293,10 +293,13 @@ TEST(TextCatalogue, EveryCaseHasItsText) {
   for (SampleDevice d : allSampleDevices) texts.push_back(sampleDeviceName(d));
   for (IconAppearance a : allIconAppearances) texts.push_back(iconAppearanceTitle(a));
   for (InspectorTab tab : allInspectorTabs) texts.push_back(inspectorTabTitle(tab));
+  std::set<std::string> tour;  // each card of the tour says its own thing
   for (int step : {0, 1, 2}) {
     texts.push_back(coachTitle(step));
     texts.push_back(coachBody(step));
+    tour.insert({s(coachTitle(step)), s(coachBody(step))});
   }
+  EXPECT_EQ(tour.size(), 6u);
   std::set<std::string> distinct;
   for (const QString& t : texts) {
     const std::string text = s(t);

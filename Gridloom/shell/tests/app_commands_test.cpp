@@ -107,9 +107,21 @@ TEST(AppCommands, EditorItemsFollowTheModel) {
 TEST(AppCommands, ReviewLeavesOnlyIconAppearance) {
   Menus m;
   m.openSample();
+  // History in both directions and a selection: what the review switches off is there to switch off.
+  const ItemID first = m.model->draft()->pages.at(0).at(0).id;
+  const ItemID second = m.model->draft()->pages.at(0).at(1).id;
+  for (const ItemID& id : {first, second}) {
+    m.model->setSelection({id});
+    m.model->sendSelectionToBank();
+  }
+  m.model->undo();
+  m.model->setSelection({first});
+  ASSERT_TRUE(m.on(MenuCommand::undo) && m.on(MenuCommand::redo) && m.on(MenuCommand::sendToBank));
   m.model->setShowReview(true);
   for (MenuCommand c : editorOnly) EXPECT_FALSE(m.on(c)) << static_cast<int>(c);
   EXPECT_FALSE(m.on(MenuCommand::undo));
+  EXPECT_FALSE(m.on(MenuCommand::redo));
+  EXPECT_FALSE(m.on(MenuCommand::sendToBank));
   EXPECT_TRUE(m.commands.iconAppearanceMenu()->isEnabled());
   for (QAction* a : m.commands.iconAppearanceActions()) EXPECT_TRUE(a->isEnabled());
 }

@@ -413,6 +413,14 @@ TEST_F(EditorDragTest, PageThumbnailReordersPages) {
   carry(widgetRect(thumbnail("Page 1")).center(), widgetRect(thumbnail("Page 3")).center(), 100ms);
   EXPECT_EQ(m.draft()->pages[2], first);
   EXPECT_EQ(m.undoStack().size(), 1);
+
+  // While a proposal's preview shows, a thumbnail starts no drag.
+  m.setPreviewLayout(*m.draft());
+  testing::pump();
+  const Layout before = *m.draft();
+  carry(widgetRect(thumbnail("Page 1")).center(), widgetRect(thumbnail("Page 3")).center(), 100ms,
+        [&] { EXPECT_FALSE(m.isDragging()); });
+  EXPECT_EQ(*m.draft(), before);
 }
 
 // One frame mid-drag, as the window shows it: the carried icon over the reflowed page.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QApplication>
 #include <QMenuBar>
+#include <QDialog>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
@@ -61,11 +62,31 @@ TEST(MainWindow, TitledAtItsSizeWithFileEditViewMenus) {
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(model->canApply());
   EXPECT_TRUE(panel->applyButton()->isEnabled());
-  QCoro::waitFor(model->apply());
-  while (model->readStatus()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  ASSERT_TRUE(std::holds_alternative<apply_phase::Finished>(model->applyPhase()));
+  // Bounded: a sample pipeline that never ends fails here in seconds.
+  model->apply();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::holds_alternative<apply_phase::Finished>(model->applyPhase()) && !model->readStatus(); }, 5000));
   window.grab().save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("main_window_applied.png"));
   model->closeReview();
+}
+
+// A dialog of the window that closes while it has the keyboard hands it back to the window, so the menu shortcuts
+// keep working: without a window manager nobody else does (the X server gives the focus to the root window).
+TEST(MainWindow, TheKeyboardComesBackWhenADialogCloses) {
+  auto model = makeHeadlessModel();
+  MainWindow window(*model, [] {});
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* dialog = new QDialog(window.centralWidget());
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->show();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  dialog->reject();
+  QApplication::setActiveWindow(nullptr);  // what the X server does without a window manager
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+  delete dialog;
 }
 
 }  // namespace

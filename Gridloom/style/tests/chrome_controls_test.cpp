@@ -221,6 +221,7 @@ TEST(ChromeControls, GalleryRender) {
   QImage image = canvas(width, 880, Qt::white);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  QRectF firstPrimary;  // the light primary button at rest, large
   int half = 0;
   for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     const double top = half * 440;
@@ -235,7 +236,9 @@ TEST(ChromeControls, GalleryRender) {
         for (ButtonSizeClass cls : {ButtonSizeClass::large, ButtonSizeClass::regular, ButtonSizeClass::small}) {
           const ControlLabel label{name, cls == ButtonSizeClass::large ? "arrow.clockwise" : ""};
           const QSizeF s = chromeButtonSize(label, cls, &image);
-          drawChromeButton(p, QRectF(QPointF(x, y + (34 - s.height()) / 2), s), label, kind, cls, state, scheme);
+          const QRectF button(QPointF(x, y + (34 - s.height()) / 2), s);
+          if (firstPrimary.isEmpty()) firstPrimary = button;
+          drawChromeButton(p, button, label, kind, cls, state, scheme);
           x += s.width() + 10;
         }
         x += 14;
@@ -274,6 +277,8 @@ TEST(ChromeControls, GalleryRender) {
   }
   p.end();
   EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/chrome-controls-gallery.png")));
+  const QColor accent = image.pixelColor(QPointF(firstPrimary.left() + 8, firstPrimary.center().y() - 2).toPoint());
+  EXPECT_GT(accent.blue(), accent.red() + 80) << "the primary button's accent gradient";
 }
 
 TEST(ChromeControls, WidgetsPaintTheirLookAndTabsSelectOnClick) {

@@ -359,6 +359,10 @@ TEST(IconViews, GalleryRender) {
   drawItemArtwork(p, items[9], QRectF(x, y, 120, 120), source, context(IconAppearance::standard, false));
   p.end();
   EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/icon-gallery.png")));
+  // The phone's own icon (a yellow disc on violet) in the first row, standard appearance.
+  const QColor disc = image.pixelColor(int(140 + gap + 3 * (side + gap) + side / 2), int(8 + side / 2));
+  EXPECT_GT(disc.red(), 200);
+  EXPECT_LT(disc.blue(), 100);
 
   // Large, at 2x: a drawn web icon, a sample icon, a folder and the lock in every appearance.
   QImage large(2 * 1150, 2 * 160, QImage::Format_ARGB32_Premultiplied);

@@ -178,4 +178,13 @@ TEST(SymbolRegistry, GalleryRender) {
   }
   p.end();
   EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/symbol-gallery.png")));
+  // Every mapped name draws something in its cell.
+  const QRgb background = QColor("#F3F5F8").rgb();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const QRect cell(10 + int(i % columns) * 260, 10 + int(i / columns) * 40, 50, 30);
+    int ink = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x) ink += image.pixel(x, y) != background;
+    EXPECT_GT(ink, 10) << table[i].name;
+  }
 }

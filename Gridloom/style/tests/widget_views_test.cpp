@@ -158,6 +158,11 @@ TEST(WidgetViews, GalleryRender) {
   }
   p.end();
   EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/widget-gallery.png")));
+  // The first row's small weather widget (standard appearance) shows its sky.
+  const QSizeF small = naturalWidgetSize(WidgetSize::small) * scale;
+  const QColor sky = image.pixelColor(QPointF(10 + small.width() + 12 + 0.82 * small.width(), 10 + 0.63 * small.height())
+                                          .toPoint());
+  EXPECT_GT(sky.blue(), sky.red() + 80);
   EXPECT_TRUE(image.copy(0, static_cast<int>(naturalTop), 1800, 380)
                   .save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/widget-gallery-natural.png")));
 }

@@ -210,6 +210,14 @@ TEST_F(PaletteSearch, RanksByScoreAndKeepsCatalogueOrderOnTies) {
   EXPECT_EQ(ids(paletteResults("", m, 2)), (std::vector<std::string>{"sort-0", "gallery"}));
 }
 
+// A name that begins with the query (4) outranks a command title that does (3), whatever the catalogue order.
+TEST_F(PaletteSearch, ANameMatchRanksAboveATitleThatBeginsWithTheQuery) {
+  AppModel& m = holding({{}, {{app("z", "Zed"), app("s", "Sorter")}}, {}});
+  const auto sort = ids(paletteResults("sort", m, 40));
+  ASSERT_EQ(sort.size(), 2u);
+  EXPECT_EQ(sort, (std::vector<std::string>{"find-s", "sort-0"}));
+}
+
 TEST_F(PaletteSearch, ANumberAddsItsTopCommandOnlyWhenItWouldMoveSomething) {
   AppModel& m = sampleDraft();
   EXPECT_EQ(byId(paletteResults("5", m, 40), "top-5"), nullptr);  // no usage
