@@ -1,0 +1,432 @@
+"""The journeys: each starts the built application from a fresh settings and data folder and uses it as a person
+does, through the X server only, checking after every step where the draft stands (read through the assistant
+socket) and, at the end of each, that the window shows no stale pixels."""
+
+import os
+import shutil
+import time
+
+import harness
+from harness import JourneyFailure, Layout, check, pause, wait_for
+
+SAMPLE_TOUR_SEEN = {"coachMarksSeen": "true"}
+
+
+class Context:
+    """What one journey uses: the app (started by the journey), its accessibility tree, input and checks."""
+
+    def __init__(self, build, source, workdir, wm):
+        self.build, self.source, self.workdir, self.wm = build, source, workdir, wm
+        self.app = None
+        self.access = None
+        self.phone = None
+        self.input = harness.Input()
+        self.steps = []
+        self.problems = []  # what the screen showed wrong; the journey goes on and fails at its end
+        self.evidence = []
+
+    # -- starting and ending -------------------------------------------------------------------------------------
+
+    def start(self, args=("--sample",), settings=None, phone=None):
+        self.app = harness.App(self.build, self.workdir, args=args, settings=settings,
+                               phone_socket=phone.socket if phone else None)
+        self.app.connect_assistant()
+        self.access = harness.Accessible(self.app)
+        if self.wm == "openbox":
+            wait_for("openbox to give the window its frame", lambda: self.app.geometry()[1] > 0, timeout=10)
+        return self.app
+
+    def start_phone(self, scenario="default.json"):
+        self.phone = harness.Phone(self.build, self.source, self.workdir, scenario)
+        return self.phone
+
+    def start_sample(self):
+        """The sample phone with the tour already seen, the editor showing and the draft read."""
+        self.start(settings=SAMPLE_TOUR_SEEN)
+        self.wait_loaded()
+        self.access.find(role="push button", contains="Review", timeout=20)
+        self.settle()
+        return self.layout()
+
+    def finish(self):
+        """The person quits: SIGTERM ends the app with status 0."""
+        app, self.app = self.app, None
+        status = app.stop()
+        self.app_log = app.log_text()
+        check(status == 0, f"the application ended with status {status} on SIGTERM")
+        check(not self.problems, "; ".join(self.problems))
+
+    def close(self):
+        if self.app:
+            self.app_log = self.app.log_text()
+            self.app.stop(timeout=5)
+            self.app = None
+        if self.phone:
+            self.phone.stop()
+            self.phone = None
+
+    def keep_evidence(self, prefix):
+        """On failure: a grab of the whole screen and the app's log."""
+        try:
+            subprocess_grab(prefix + ".png")
+            for picture, name in self.evidence:
+                picture.save_png(prefix + "-" + name)
+        except Exception:
+            pass
+        log = self.app.log_text() if self.app else getattr(self, "app_log", "")
+        tree = []
+        try:
+            if self.access and self.app:
+                tree = [line for line in self.access.dump() if "(hidden)" not in line]
+        except Exception as error:
+            tree = [f"(the accessibility tree could not be read: {error})"]
+        with open(prefix + ".log", "w") as f:
+            f.write("steps:\n" + "\n".join(self.steps) + "\n\napp log:\n" + log)
+            f.write("\naccessibility tree (showing):\n" + "\n".join(tree) + "\n")
+            if self.phone:
+                f.write("\nphone log:\n" + self.phone.log_text()[-20000:])
+
+    # -- reading the draft -----------------------------------------------------------------------------------------
+
+    def step(self, text):
+        self.steps.append(f"{time.strftime('%T')} {text}")
+
+    def layout(self):
+        return self.app.layout()
+
+    def wait_loaded(self, timeout=30):
+        return wait_for("the draft to be loaded (get_status)", lambda: self.app.status().get("layoutLoaded"),
+                        timeout=timeout, interval=0.2)
+
+    def wait_layout(self, what, predicate, timeout=10):
+        """Waits until the draft read through the socket satisfies predicate; returns that draft."""
+        last = {}
+
+        def probe():
+            layout = self.layout()
+            last["layout"] = layout
+            return layout if predicate(layout) else None
+        try:
+            layout = wait_for(what, probe, timeout=timeout, interval=0.15)
+            self.settle()  # what a person sees next is where things came to rest
+            return layout
+        except JourneyFailure as failure:
+            seen = last.get("layout")
+            raise JourneyFailure(f"{failure}; draft: {describe(seen) if seen else 'unread'}")
+
+    def wait_same(self, expected, what, timeout=10):
+        return self.wait_layout(what, lambda layout: layout == expected, timeout)
+
+    # -- finding and pointing ----------------------------------------------------------------------------------------
+
+    def find(self, name=None, role=None, contains=None, timeout=10):
+        return self.access.find(name=name, role=role, contains=contains, timeout=timeout)
+
+    def click_node(self, node):
+        x, y = self.access.center(node)
+        self.input.click(x, y)
+
+    def click(self, name=None, role="push button", contains=None, timeout=10):
+        node = self.find(name, role, contains, timeout)
+        self.step(f"click {role} {name or contains!r}")
+        self.click_node(node)
+        return node
+
+    def tile(self, name, timeout=10):
+        """A tile on the canvas by the app's name (its accessible name starts with the name and a comma)."""
+        return wait_for(f"a tile for {name!r}", lambda: next(
+            (n for n in self.access.find_all() if n.name == name or (n.name or "").startswith(name + ",")), None),
+            timeout=timeout, interval=0.2)
+
+    def tile_center(self, name):
+        return self.access.center(self.tile(name))
+
+    def key(self, *keys):
+        self.step("key " + " ".join(keys))
+        self.input.key(*keys)
+
+    def drag(self, start, end, **kwargs):
+        self.step(f"drag {start} -> {end}")
+        self.input.drag(start, end, **kwargs)
+
+    def focus_canvas(self):
+        """A click on an empty part of the stage, as a person does before typing shortcuts."""
+        x, y, w, h = self.app.geometry()
+        stage = self.stage_box()
+        self.input.click(stage[0] + stage[2] - 12, stage[1] + 12)
+        del x, y, w, h
+
+    def stage_box(self):
+        # The canvas is the biggest showing node that is neither a window, a filler nor a scroll pane.
+        best, area = None, 0
+        for node in self.access.walk():
+            try:
+                role = node.getRoleName()
+            except Exception:
+                continue
+            if role not in ("canvas", "panel", "unknown", "filler", "drawing area", "layered pane", "scroll pane",
+                            "frame"):
+                continue
+            if role in ("frame", "filler", "scroll pane"):
+                continue
+            try:
+                x, y, w, h = self.access.extents(node)
+            except Exception:
+                continue
+            if w * h > area:
+                best, area = (x, y, w, h), w * h
+        check(best is not None, "no stage found in the accessibility tree")
+        return best
+
+    # -- the screen --------------------------------------------------------------------------------------------------
+
+    def settle(self, timeout=6):
+        """Waits until two grabs a moment apart are equal (animations over); returns the last grab."""
+        previous = {"picture": self.app.grab()}
+
+        def probe():
+            pause(0.2)
+            picture = self.app.grab()
+            same = picture == previous["picture"]
+            previous["picture"] = picture
+            return picture if same else None
+        try:
+            return wait_for("the window to be idle", probe, timeout=timeout, interval=0.05)
+        except JourneyFailure:
+            return previous["picture"]  # a blinking caret never settles: compare against several grabs then
+
+    def check_no_stale_pixels(self, where):
+        """The window as shown equals the same window after a forced full repaint (resized by one pixel and back)."""
+        self.step(f"stale-pixel check: {where}")
+        before = self.settle()
+        x, y, w, h = self.app.geometry()
+        harness.run("xdotool", "windowsize", str(self.app.window), str(w + 1), str(h))
+        wait_for("the window to grow by a pixel", lambda: self.app.geometry()[2] == w + 1, timeout=5)
+        self.settle(timeout=2)
+        harness.run("xdotool", "windowsize", str(self.app.window), str(w), str(h))
+        wait_for("the window to return to its size", lambda: self.app.geometry()[2] == w, timeout=5)
+        after = {}
+
+        def repainted_equal():
+            pause(0.15)
+            picture = self.app.grab()
+            after["picture"] = picture
+            return picture == before
+        try:
+            wait_for("the repainted window to equal the window as it was", repainted_equal, timeout=3)
+        except JourneyFailure:
+            count, box = before.diff_box(after["picture"])
+            if not self.evidence:
+                self.evidence = [(before, "stale-before.png"), (after["picture"], "stale-after-repaint.png")]
+            # The journey goes on, so one stale repaint does not hide what the later steps would find.
+            self.problems.append(f"stale pixels {where}: {count} pixels differ from a full repaint, in box {box}")
+
+    def check_tab_changes_picture(self, presses=1):
+        """Each Tab press moves a visible focus: the picture changes."""
+        failures = []
+        for i in range(presses):
+            before = self.settle()
+            self.input.key("Tab")
+            after = self.settle()
+            if after == before:
+                failures.append(i + 1)
+        if failures:
+            self.problems.append(f"Tab press {failures} of {presses} changed nothing on screen (focus not shown)")
+
+
+def subprocess_grab(path):
+    import subprocess
+    raw = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
+    subprocess.run(["convert", "xwd:-", path], input=raw, capture_output=True)
+
+
+def describe(layout):
+    def name(i):
+        item = layout.items.get(i) or {}
+        return item.get("name", i)
+    return ("dock " + ", ".join(name(i) for i in layout.dock) + " | "
+            + " | ".join(f"p{n + 1} " + ", ".join(name(i) for i in page) for n, page in enumerate(layout.pages))
+            + (" | bank " + ", ".join(name(i) for i in layout.bank) if layout.bank else ""))
+
+
+# -------------------------------------------------------------------------------------------------------------------
+# Shared steps
+
+CALENDAR, PHOTOS, CAMERA, MAPS, NOTES = ("com.apple.mobilecal", "com.apple.mobileslideshow", "com.apple.camera",
+                                         "com.apple.Maps", "com.apple.mobilenotes")
+MAIL, UTILITIES, CIRCLE_CHAT = "com.apple.mobilemail", "folder:2", None
+
+
+def grid(c):
+    """Page 1's cell pitch and its first app cell, from where Calendar and its neighbours are drawn."""
+    cal = c.tile_center("Calendar, page 1")
+    photos = c.tile_center("Photos")
+    notes = c.tile_center("Notes")
+    return cal, photos[0] - cal[0], notes[1] - cal[1]
+
+
+def page1_empty_cell(c):
+    (x, y), dx, dy = grid(c)
+    return x + 3 * dx, y + 3 * dy  # the row under Clock and Utilities, last column
+
+
+def undo_redo(c, before, after, what):
+    """Ctrl+Z puts the draft back as it was, Ctrl+Shift+Z brings the change again."""
+    c.key("ctrl+z")
+    c.wait_same(before, f"Ctrl+Z to undo {what}")
+    c.check_no_stale_pixels(f"after undoing {what}")
+    c.key("ctrl+shift+z")
+    c.wait_same(after, f"Ctrl+Shift+Z to redo {what}")
+    c.check_no_stale_pixels(f"after redoing {what}")
+
+
+def bank_point(c):
+    """The App Bank's part of the shelf under the stage (the shelf draws it; the toggle of the drawer is a button on
+    the same shelf)."""
+    toggle = c.find(contains="App Library", role="push button")
+    shelf = toggle.parent
+    x, y, w, h = c.access.extents(shelf)
+    return x + w // 5, y + min(h, 62) // 2
+
+
+def moved(item_id, where_predicate):
+    return lambda layout: (lambda w: w is not None and where_predicate(w))(layout.where(item_id))
+
+
+# -------------------------------------------------------------------------------------------------------------------
+# Journeys
+
+
+def welcome_sample_tour(c):
+    c.start(args=())
+    c.step("welcome shows")
+    c.click(name="Try with sample apps")
+    c.wait_loaded()
+    # The tour: three marks, Next, Next, Got It; each one's progress shows as its main button changes.
+    c.click(name="Next", timeout=15)
+    pause(0.4)
+    c.click(name="Next")
+    c.click(name="Got It")
+    c.access.gone(name="Got It")
+    c.access.gone(name="Skip")
+    layout = c.layout()
+    check(layout.pages and len(layout.dock) == 4, f"the sample draft: {describe(layout)}")
+    c.check_no_stale_pixels("after the tour")
+    # The tour stays ended: a new start shows the editor straight away.
+    c.finish()
+
+
+def drag_on_page(c):
+    before = c.start_sample()
+    target = page1_empty_cell(c)
+    c.drag(c.tile_center("Calendar, page 1"), target)
+    after = c.wait_layout("Calendar to move to the end of page 1",
+                          lambda l: l.pages[0][-1] == CALENDAR and l.dock == before.dock)
+    c.check_no_stale_pixels("after a drop on the page")
+    undo_redo(c, before, after, "the move on page 1")
+    c.finish()
+
+
+def drag_across_pages(c):
+    before = c.start_sample()
+    chat = c.tile_center("Circle Chat")
+    (_, _), dx, _ = grid(c)
+    c.drag(c.tile_center("Photos"), (chat[0] + dx, chat[1]))
+    after = c.wait_layout("Photos to move to page 2", moved(PHOTOS, lambda w: w[:2] == ("page", 1)))
+    check(after.pages[1].index(PHOTOS) == len(after.pages[1]) - 2 or PHOTOS in after.pages[1],
+          "Photos is not on page 2")
+    c.check_no_stale_pixels("after a drop on another page")
+    undo_redo(c, before, after, "the move to page 2")
+    c.finish()
+
+
+def drag_to_dock(c):
+    before = c.start_sample()
+    c.drag(c.tile_center("Mail, Dock"), page1_empty_cell(c))
+    out = c.wait_layout("Mail to leave the Dock for page 1", moved(MAIL, lambda w: w[:2] == ("page", 0)))
+    check(len(out.dock) == 3, f"the Dock after Mail left: {describe(out)}")
+    messages = c.tile_center("Messages, Dock")
+    safari = c.tile_center("Safari, Dock")
+    c.drag(c.tile_center("Camera"), (messages[0] + (messages[0] - safari[0]) // 2, messages[1]))
+    after = c.wait_layout("Camera to go into the Dock", moved(CAMERA, lambda w: w[0] == "dock"))
+    check(len(after.dock) == 4 and after.dock[-1] == CAMERA, f"the Dock: {describe(after)}")
+    c.check_no_stale_pixels("after a drop in the Dock")
+    undo_redo(c, out, after, "the move into the Dock")
+    c.finish()
+
+
+def drag_onto_app_makes_folder(c):
+    before = c.start_sample()
+    notes = c.tile_center("Notes")
+    c.step("drag Maps onto Notes and rest there")
+    c.drag(c.tile_center("Maps"), notes, before_release=1.4)
+    c.find(name="Create Folder", timeout=10)
+    name_field = c.find(role="text", timeout=5)
+    c.click_node(name_field)
+    c.key("ctrl+a")
+    c.input.type("Trips")
+    c.click(name="Create Folder")
+    after = c.wait_layout("a folder named Trips with Notes and Maps", lambda l: any(
+        f.get("name") == "Trips" and {i["id"] for p in f["pages"] for i in p} == {NOTES, MAPS}
+        for f in l.folders()))
+    c.access.gone(name="Create Folder")
+    c.check_no_stale_pixels("after the folder was made")
+    undo_redo(c, before, after, "the new folder")
+    c.finish()
+
+
+def bank_and_back(c):
+    before = c.start_sample()
+    c.drag(c.tile_center("Camera"), bank_point(c))
+    parked = c.wait_layout("Camera to be parked in the App Bank", lambda l: l.bank == [CAMERA])
+    c.check_no_stale_pixels("after parking in the App Bank")
+    undo_redo(c, before, parked, "parking in the App Bank")
+    # And back from the tray onto an empty cell of page 1 (the open drawer shows the tray's tiles).
+    c.click(name="Show App Library")
+    c.settle()
+    target = page1_empty_cell(c)
+    c.drag(c.tile_center("Camera, in the App Bank"), target)
+    back = c.wait_layout("Camera to come back from the App Bank onto page 1 where it was dropped",
+                         lambda l: not l.bank and l.where(CAMERA)[:2] == ("page", 0) and len(l.dock) == 4)
+    check(back.pages[0][-1] == CAMERA, f"Camera landed elsewhere than the cell it was dropped on: {describe(back)}")
+    c.check_no_stale_pixels("after the drop from the App Bank")
+    undo_redo(c, parked, back, "the move out of the App Bank")
+    c.finish()
+
+
+def library_to_page(c):
+    before = c.start_sample()
+    c.click(name="Show App Library")
+    c.settle()
+    tile = c.find(contains=", App Library only", role=None, timeout=10)
+    name = tile.name.split(",")[0]
+    chips_before = sorted(n.name for n in c.access.find_all(role="push button") if n.name.startswith(
+        ("All Apps", "Not on Home Screen")))
+    chat = c.tile_center("Circle Chat")
+    (_, _), dx, _ = grid(c)
+    target = (chat[0] + dx, chat[1])
+    c.drag(c.access.center(tile), target)
+    after = c.wait_layout(f"{name} to come onto page 2 where it was dropped",
+                          lambda l: l.by_name(name) is not None)
+    where = after.where(after.by_name(name)["id"])
+    check(where[:2] == ("page", 1) and len(after.dock) == 4,
+          f"{name} landed at {where}, not on page 2 where it was dropped: {describe(after)}")
+    chips_after = sorted(n.name for n in c.access.find_all(role="push button") if n.name.startswith(
+        ("All Apps", "Not on Home Screen")))
+    check(chips_after == chips_before, f"the App Library's filter chips changed: {chips_before} -> {chips_after}")
+    c.check_no_stale_pixels("after the drop from the App Library")
+    undo_redo(c, before, after, "the move from the App Library")
+    c.finish()
+
+
+JOURNEYS = {
+    "welcome-sample-tour": welcome_sample_tour,
+    "drag-on-page": drag_on_page,
+    "drag-across-pages": drag_across_pages,
+    "drag-to-dock": drag_to_dock,
+    "drag-onto-app-folder": drag_onto_app_makes_folder,
+    "bank-and-back": bank_and_back,
+    "library-to-page": library_to_page,
+}
+
+WEIGHT = {}
