@@ -27,6 +27,9 @@ try:
             harness.Input().click(x, y)
         elif step.startswith("key:"):
             harness.Input().key(step[4:])
+        elif step.startswith("dclick:"):
+            x, y = access.center(access.find(name=step[7:]))
+            harness.Input().double_click(x, y)
         elif step.startswith("rclick:"):
             x, y = access.center(access.find(name=step[7:]))
             harness.Input().right_click(x, y)

@@ -141,6 +141,19 @@ class Context:
     def tile_center(self, name):
         return self.access.center(self.tile(name))
 
+    def click_node_visible(self, node):
+        """Clicks the middle of the part of a node that shows inside the window's stage."""
+        x, y, w, h = self.access.extents(node)
+        sx, sy, sw, sh = self.stage_box()
+        left, right = max(x, sx), min(x + w, sx + sw)
+        top, bottom = max(y, sy), min(y + h, sy + sh)
+        check(right > left and bottom > top, f"{node.name!r} is not in view")
+        self.input.click((left + right) // 2, (top + bottom) // 2)
+
+    def selected(self, name):
+        node = self.tile(name)
+        return node.getState().contains(self.access.pyatspi.STATE_SELECTED)
+
     def key(self, *keys):
         self.step("key " + " ".join(keys))
         self.input.key(*keys)
@@ -419,6 +432,87 @@ def library_to_page(c):
     c.finish()
 
 
+def folder_open_rename_drag_out(c):
+    before = c.start_sample()
+    folder = c.tile_center("Utilities, page 1")
+    c.step("double-click the Utilities folder")
+    c.input.double_click(*folder)
+    title = c.find(name="Utilities", role="push button")
+    c.find(contains="in folder Utilities", role="push button")
+    c.check_no_stale_pixels("with the folder open")
+    c.click_node(title)
+    field = c.find(role="text")
+    c.click_node(field)
+    c.key("ctrl+a")
+    c.input.type("Tools")
+    c.key("Return")
+    renamed = c.wait_layout("the folder to be named Tools", lambda l: l.items[UTILITIES].get("name") == "Tools")
+    c.find(contains="in folder Tools", role="push button")
+    # Tips out of the folder onto an empty cell of page 2.
+    chat = c.tile_center("Circle Chat")
+    fitness = c.tile_center("Fitness")
+    sleep = c.tile_center("Sleepwell")
+    target = (sleep[0], chat[1] + (chat[1] - fitness[1]))
+    c.drag(c.tile_center("Tips, in folder Tools"), target, via=[(chat[0], chat[1] + 80)])
+    out = c.wait_layout("Tips to leave the folder for page 2", moved("com.apple.tips", lambda w: w[:2] == ("page", 1)))
+    c.key("Escape")
+    c.access.gone(contains="in folder Tools")
+    c.check_no_stale_pixels("after the drag out of the folder")
+    undo_redo(c, renamed, out, "the drag out of the folder")
+    c.key("ctrl+z", "ctrl+z")
+    c.wait_same(before, "two undos to take back the rename as well")
+    c.finish()
+
+
+def page_menu_and_add_page_card(c):
+    before = c.start_sample()
+    pages = len(before.pages)
+    c.click(name="Page 1", role="push button")
+    pause(0.5)
+    c.step("choose Add Page After from the page menu with the keyboard")
+    c.key("Down", "Return")
+    added = c.wait_layout("an empty page after page 1", lambda l: len(l.pages) == pages + 1 and l.pages[1] == [])
+    c.check_no_stale_pixels("after adding a page from the page menu")
+    undo_redo(c, before, added, "the page added from the page menu")
+    # The add-page card after the last page: bring the last page into view first (its sidebar thumbnail).
+    c.click(name=f"Page {pages + 1}", role="filler")
+    card = c.find(name="Add Page", role="push button")
+    c.settle()
+    c.click_node_visible(card)
+    more = c.wait_layout("an empty page at the end", lambda l: len(l.pages) == pages + 2 and l.pages[-1] == [])
+    c.check_no_stale_pixels("after the add-page card")
+    undo_redo(c, added, more, "the page added by the card")
+    c.finish()
+
+
+def marquee_and_tile_menu(c):
+    before = c.start_sample()
+    chat = c.tile_center("Circle Chat")
+    fitness = c.tile_center("Fitness")
+    sleep = c.tile_center("Sleepwell")
+    start = (sleep[0] + 12, chat[1] + 14)  # the empty cell right of Circle Chat
+    c.step("marquee from the empty cell over Fitness, Sleepwell and Circle Chat")
+    c.input.drag(start, (fitness[0] - 14, fitness[1] - 14), hold=0.1)
+    chosen = ("Fitness", "Sleepwell", "Circle Chat")
+    wait_for("the marquee to select three tiles", lambda: all(c.selected(name) for name in chosen), timeout=5)
+    check(not c.selected("Stride") and not c.selected("Chirp"), "the marquee selected more than it covered")
+    c.check_no_stale_pixels("with a marquee selection")
+    c.step("right-click Sleepwell: New Folder with Selection")
+    c.input.right_click(*c.tile_center("Sleepwell"))
+    pause(0.5)
+    c.key("Down", "Return")
+    c.find(name="Create Folder")
+    c.key("Return")
+    ids = {"com.apple.Fitness", "com.example.sleepwell"}
+    after = c.wait_layout("a folder with the three selected apps", lambda l: any(
+        len({i["name"] for p in f["pages"] for i in p} & set(chosen)) == 3 for f in l.folders()))
+    c.access.gone(name="Create Folder")
+    c.check_no_stale_pixels("after the folder from the selection")
+    undo_redo(c, before, after, "the folder from the selection")
+    del ids
+    c.finish()
+
+
 JOURNEYS = {
     "welcome-sample-tour": welcome_sample_tour,
     "drag-on-page": drag_on_page,
@@ -427,6 +521,9 @@ JOURNEYS = {
     "drag-onto-app-folder": drag_onto_app_makes_folder,
     "bank-and-back": bank_and_back,
     "library-to-page": library_to_page,
+    "folder-open-rename-drag-out": folder_open_rename_drag_out,
+    "page-menu-add-page": page_menu_and_add_page_card,
+    "marquee-tile-menu": marquee_and_tile_menu,
 }
 
 WEIGHT = {}
