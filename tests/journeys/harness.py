@@ -201,8 +201,9 @@ class Picture:
     def rows(self):
         return b"".join(self.pixels[y * self.stride:y * self.stride + self.width * 4] for y in range(self.height))
 
-    def diff_box(self, other):
-        """Count of differing pixels and their bounding box (x0, y0, x1, y1), or (0, None)."""
+    def diff_box(self, other, tolerance=24):
+        """Count of pixels that differ by more than tolerance (sum over the three channels: a gradient's dithering
+        differs by a level or two between renders, a stale label by far more) and their bounding box."""
         if (self.width, self.height) != (other.width, other.height):
             return self.width * self.height, (0, 0, self.width, self.height)
         count, box = 0, None
@@ -212,13 +213,20 @@ class Picture:
             if a == b:
                 continue
             for x in range(self.width):
-                if a[4 * x:4 * x + 3] != b[4 * x:4 * x + 3]:
-                    count += 1
-                    if box is None:
-                        box = [x, y, x, y]
-                    else:
-                        box = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
+                o = 4 * x
+                if a[o:o + 3] == b[o:o + 3]:
+                    continue
+                if abs(a[o] - b[o]) + abs(a[o + 1] - b[o + 1]) + abs(a[o + 2] - b[o + 2]) <= tolerance:
+                    continue
+                count += 1
+                if box is None:
+                    box = [x, y, x, y]
+                else:
+                    box = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
         return count, tuple(box) if box else None
+
+    def same_as(self, other):
+        return self == other or self.diff_box(other)[0] == 0
 
     def grey(self, x, y, radius=4):
         """Mean grey (0..1) of a small box around a point."""
@@ -381,7 +389,7 @@ class App:
 
     def __init__(self, build, workdir, args=("--sample",), settings=None, phone_socket=None, name="app"):
         self.build = build
-        self.folder = tempfile.mkdtemp(prefix=f"{name}-", dir=workdir)
+        self.folder = tempfile.mkdtemp(prefix=name[:3], dir=workdir)
         config = os.path.join(self.folder, "config")
         os.makedirs(os.path.join(config, "com.vantiro"))
         os.makedirs(os.path.join(self.folder, "data"))
@@ -417,7 +425,17 @@ class App:
     def connect_assistant(self):
         helper = os.path.join(self.build, "gridloom_mcp", "gridloom-mcp")
         self.assistant = Assistant(helper, self.env)
-        wait_for("the assistant bridge to answer get_status", self.assistant.status, timeout=20, interval=0.2)
+        last = {}
+
+        def answered():
+            reply = self.assistant.call("tools/call", {"name": "get_status", "arguments": {}})
+            last["reply"] = reply
+            result = reply.get("result") or {}
+            return result and not result.get("isError")
+        try:
+            wait_for("the assistant bridge to answer get_status", answered, timeout=20, interval=0.2)
+        except JourneyFailure as failure:
+            raise JourneyFailure(f"{failure}; last answer: {json.dumps(last.get('reply'))[:300]}")
         return self.assistant
 
     def layout(self):

@@ -150,6 +150,13 @@ class Context:
         check(right > left and bottom > top, f"{node.name!r} is not in view")
         self.input.click((left + right) // 2, (top + bottom) // 2)
 
+    def expect_named(self, text, timeout=3):
+        """A text the screen shows should be readable through the accessibility tree too; the journey goes on."""
+        try:
+            self.find(name=text, role=None, timeout=timeout)
+        except JourneyFailure:
+            self.problems.append(f"{text!r} is shown but not in the accessibility tree")
+
     def selected(self, name):
         node = self.tile(name)
         return node.getState().contains(self.access.pyatspi.STATE_SELECTED)
@@ -224,7 +231,7 @@ class Context:
             pause(0.15)
             picture = self.app.grab()
             after["picture"] = picture
-            return picture == before
+            return picture.same_as(before)
         try:
             wait_for("the repainted window to equal the window as it was", repainted_equal, timeout=3)
         except JourneyFailure:
@@ -241,7 +248,7 @@ class Context:
             before = self.settle()
             self.input.key("Tab")
             after = self.settle()
-            if after == before:
+            if after.same_as(before):
                 failures.append(i + 1)
         if failures:
             self.problems.append(f"Tab press {failures} of {presses} changed nothing on screen (focus not shown)")
@@ -513,6 +520,278 @@ def marquee_and_tile_menu(c):
     c.finish()
 
 
+def candidate_of(layout, dock):
+    """A propose_layout candidate: the draft's pages as they are, with the given Dock."""
+    def entry(item):
+        if item.get("kind") == "folder":
+            return {"folder": item["name"], "id": item["id"], "pages": [[i["id"] for i in p] for p in item["pages"]]}
+        return item["id"]
+    return {"dock": dock, "pages": [[entry(i) for i in page] for page in layout.payload["pages"]]}
+
+
+def page_names(layout, index):
+    return [layout.items[i]["name"] for i in layout.pages[index] if layout.items[i].get("kind") != "widget"]
+
+
+def palette_gallery_tray(c):
+    before = c.start_sample()
+    c.focus_canvas()
+    c.key("ctrl+k")
+    c.find(role="text")
+    c.input.type("Sort page 1")
+    pause(0.3)
+    c.key("Return")
+    sorted_page = c.wait_layout("page 1 sorted A to Z from the command palette", lambda l: page_names(l, 0) == sorted(
+        page_names(l, 0), key=str.casefold) and page_names(l, 0) != page_names(before, 0))
+    c.check_no_stale_pixels("after a command from the palette")
+    undo_redo(c, before, sorted_page, "the palette's sort")
+    # The Organise gallery: a card is a whole arrangement, used with one click.
+    c.click(name="Organise")
+    card = c.find(name="Fewest Swipes", role=None)
+    c.settle()
+    c.click_node(card)
+    organised = c.wait_layout("the draft to become the Fewest Swipes arrangement", lambda l: l != sorted_page)
+    c.access.gone(name="Fewest Swipes")
+    c.check_no_stale_pixels("after using an Organise card")
+    undo_redo(c, sorted_page, organised, "the Organise card")
+    # An assistant's proposal shows in the tray; Use This makes it the draft.
+    dock = list(reversed(organised.dock))
+    ack = c.app.assistant.tool("propose_layout", {"candidate": candidate_of(organised, dock),
+                                                  "rationale": ["Dock reversed by a journey"]})
+    check(ack and ack.get("status") == "pendingReview", f"propose_layout answered {ack}")
+    use = c.find(name="Use This", role="push button", timeout=10)
+    c.settle()
+    c.click_node(use)
+    used = c.wait_layout("the assistant's proposal to become the draft", lambda l: l.dock == dock)
+    c.check_no_stale_pixels("after Use This")
+    undo_redo(c, organised, used, "the assistant's proposal")
+    c.finish()
+
+
+def inspector_tab(c, title):
+    """Shows an inspector tab. The tab strip publishes no tab nodes, so the strip's extents are split evenly among
+    its four titles (the names journey reports the missing tabs)."""
+    tabs = ["Overview", "Changes", "History", "Usage"]
+    node = next(iter(c.access.find_all(name=title, role="page tab")), None)
+    if node is None:
+        strip = c.find(name="Inspector", role=None)
+        x, y, w, h = c.access.extents(strip)
+        i = tabs.index(title)
+        c.step(f"click the inspector's {title} tab (by the strip's extents)")
+        c.input.click(x + w * (2 * i + 1) // 8, y + h // 2)
+    else:
+        c.click_node(node)
+
+
+def review_apply(c, device_word="iPhone"):
+    c.click(contains="Review", role="push button")
+    apply = c.find(name=f"Apply to {device_word}", role="push button", timeout=10)
+    c.settle()
+    c.click_node(apply)
+
+
+def review_apply_restore(c):
+    before = c.start_sample()
+    c.drag(c.tile_center("Calendar, page 1"), page1_empty_cell(c))
+    changed = c.wait_layout("Calendar to move to the end of page 1", lambda l: l.pages[0][-1] == CALENDAR)
+    review_apply(c)
+    done = c.find(name="Done", role="push button", timeout=30)
+    c.expect_named("Your Home Screen is updated")
+    c.check_no_stale_pixels("on the apply result")
+    c.click_node(done)
+    c.access.gone(name="Done")
+    check(c.layout() == changed, "the draft changed by applying")
+    inspector_tab(c, "History")
+    restore = c.find(name="Restore", role="push button", timeout=10)
+    c.settle()
+    c.click_node(restore)
+    confirm = c.find(contains="Restore the layout from", role=None, timeout=10)
+    del confirm
+    dialog_restore = wait_for("the dialog's Restore button", lambda: next(
+        (n for n in c.access.find_all(name="Restore", role="push button")
+         if c.access.extents(n) != c.access.extents(restore)), None))
+    c.step("confirm with the dialog's Restore")
+    c.click_node(dialog_restore)
+    c.find(name="Done", role="push button", timeout=20)
+    c.expect_named("Your Home Screen is restored")
+    c.check_no_stale_pixels("on the restore result")
+    c.click(name="Done", timeout=10)
+    c.wait_same(before, "the draft to be the restored layout")
+    c.finish()
+
+
+def profiles_save_apply_delete(c):
+    saved = c.start_sample()
+    c.click(name="Save Current Layout…")
+    field = c.find(role="text")
+    c.click_node(field)
+    c.input.type("Journey")
+    c.click(name="Save")
+    row = c.find(name="Journey", role="push button", timeout=10)
+    profiles = os.path.join(c.app.folder, "data")
+    check(any("Journey" in open(os.path.join(d, f), errors="replace").read()
+              for d, _, files in os.walk(profiles) for f in files
+              if os.path.isfile(os.path.join(d, f)) and not f.endswith((".sock", ".jsonl"))),
+          "no profile file holds the name Journey")
+    check(c.layout() == saved, "saving a profile changed the draft")
+    c.drag(c.tile_center("Calendar, page 1"), page1_empty_cell(c))
+    changed = c.wait_layout("Calendar to move to the end of page 1", lambda l: l.pages[0][-1] == CALENDAR)
+    c.step("apply the profile: click its row")
+    c.click_node(c.find(name="Journey", role="push button"))
+    c.wait_same(saved, "the profile's layout to become the draft")
+    c.check_no_stale_pixels("after applying a profile")
+    undo_redo(c, changed, saved, "applying the profile")
+    c.step("delete the profile from its context menu")
+    c.input.right_click(*c.access.center(row))
+    pause(0.5)
+    c.key("Down", "Down", "Down", "Return")
+    c.access.gone(name="Journey", role="push button")
+    check(c.layout() == saved, "deleting a profile changed the draft")
+    c.finish()
+
+
+def connect_and_read(c, scenario):
+    c.start_phone(scenario)
+    c.start(args=(), settings=SAMPLE_TOUR_SEEN, phone=c.phone)
+    c.click(name="Connect my iPhone")
+    c.click(name="Read Home Screen", timeout=20)
+    c.wait_loaded()
+    status = c.app.status()
+    check(status.get("deviceName") == "Simulated iPhone", f"status after reading the phone: {status}")
+    read = c.layout()
+    check(read.dock[:2] == ["com.apple.mobilephone", "com.apple.mobilesafari"],
+          f"the draft is not the phone's layout: {describe(read)}")
+    c.find(contains="Review", role="push button", timeout=20)
+    c.settle()
+    return read
+
+
+def phone_writes(c):
+    return c.phone.log_text().count("setIconState")
+
+
+def apply_to_phone(c):
+    """Review, tick the untested-iOS acknowledgement where it is asked, Apply; waits for the result's Done."""
+    c.click(contains="Review", role="push button")
+    apply = c.find(name="Apply to iPhone", role="push button", timeout=10)
+    c.settle()
+    ack = c.access.find_all(contains="hasn’t been tested", role="check box")
+    if ack:
+        c.step("tick the untested-iOS acknowledgement")
+        c.click_node(ack[0])
+        wait_for("Apply to be enabled", lambda: apply.getState().contains(c.access.pyatspi.STATE_ENABLED))
+    c.click_node(apply)
+    return c.find(name="Done", role="push button", timeout=40)
+
+
+def phone_connect_read_edit_apply(c):
+    read = connect_and_read(c, "default.json")
+    notebook = c.tile("Notebook")
+    mail = c.tile("Mail")
+    c.drag(c.access.center(notebook), c.access.center(mail))
+    edited = c.wait_layout("Notebook to take Mail's place on page 1",
+                           lambda l: l.where("com.example.notebook")[:2] == ("page", 0))
+    check(edited != read, "the drag changed nothing")
+    writes = phone_writes(c)
+    done = apply_to_phone(c)
+    c.expect_named("Your Home Screen is updated")
+    wait_for("the simulated phone to be written", lambda: phone_writes(c) > writes, timeout=10)
+    c.check_no_stale_pixels("on the apply result")
+    c.click_node(done)
+    c.access.gone(name="Done")
+    check(c.layout() == edited, "applying changed the draft")
+    c.finish()
+
+
+def phone_drops_an_app(c):
+    read = connect_and_read(c, "drops-app.json")
+    runner = c.tile("Runner")
+    mail = c.tile("Mail")
+    c.drag(c.access.center(runner), c.access.center(mail))
+    edited = c.wait_layout("Runner to move to page 1", lambda l: l.where("com.example.runner")[:2] == ("page", 0))
+    check(edited != read, "the drag changed nothing")
+    writes = phone_writes(c)
+    done = apply_to_phone(c)
+    # The phone left Runner out of what it shows: the pre-write arrangement is written back at once (a second
+    # write), and as this phone drops Runner from every write, the result asks for attention and names the reason.
+    wait_for("the write and the rollback to reach the phone", lambda: phone_writes(c) >= writes + 2, timeout=10)
+    restore = c.find(name="Restore Previous Layout", role="push button", timeout=5)
+    c.expect_named("This needs your attention")
+    c.expect_named("Reason: missing apps: 1")
+    c.check_no_stale_pixels("on the result that needs attention")
+    del done
+    # The person puts the backup back: one more write.
+    c.click_node(restore)
+    wait_for("the backup to be written to the phone", lambda: phone_writes(c) >= writes + 3, timeout=20)
+    c.click(name="Done", timeout=30)
+    c.access.gone(name="Done")
+    c.wait_loaded()
+    c.finish()
+
+
+def keyboard_focus_and_shortcuts(c):
+    c.start(args=())
+    c.click(name="Try with sample apps")
+    c.wait_loaded()
+    c.click(name="Next", timeout=15)
+    c.step("close the tour with Escape")
+    c.key("Escape")
+    c.access.gone(name="Skip")
+    before = c.layout()
+    # Shortcuts work straight after a popup closes, without a click on the canvas first.
+    c.key("ctrl+f")
+    try:
+        c.find(name="Find an app", role=None, timeout=4)
+    except JourneyFailure:
+        try:
+            c.find(role="text", timeout=1)
+        except JourneyFailure:
+            c.problems.append("Ctrl+F after the tour closed with Escape opened nothing")
+    c.key("Escape")
+    c.settle()
+    c.key("ctrl+k")
+    try:
+        c.find(role="text", timeout=4)
+        c.key("Escape")
+        c.access.gone(role="text")
+    except JourneyFailure:
+        c.problems.append("Ctrl+K after the Find sheet closed opened nothing")
+    c.settle()
+    c.key("ctrl+k")
+    try:
+        c.find(role="text", timeout=4)
+        c.key("Escape")
+    except JourneyFailure:
+        c.problems.append("Ctrl+K after the palette closed with Escape opened nothing")
+    check(c.layout() == before, "opening and closing sheets changed the draft")
+    # Every Tab stop shows where the keyboard is.
+    c.focus_canvas()
+    c.check_tab_changes_picture(presses=24)
+    c.finish()
+
+
+def accessible_names(c):
+    """What a screen reader needs, by name: the inspector's tabs, the tour's text, the App Library's chips as shown."""
+    c.start(args=())
+    c.click(name="Try with sample apps")
+    c.wait_loaded()
+    c.click(name="Next", timeout=15)
+    c.expect_named("Busy apps belong up front")
+    c.click(name="Next")
+    c.click(name="Got It")
+    for tab in ("Overview", "Changes", "History", "Usage"):
+        if not c.access.find_all(name=tab, role="page tab"):
+            c.problems.append(f"the inspector's {tab!r} tab is not in the accessibility tree as a tab")
+    c.click(name="Show App Library")
+    chips = [n.name for n in c.access.find_all(role="push button") if n.name and "  " in n.name]
+    if chips:
+        c.problems.append(f"App Library chips lose their '&' in their accessible names: {chips}")
+    library = c.access.find_all(contains=", App Library only")
+    if not library or any(n.getRoleName() != "push button" for n in library):
+        c.problems.append("the App Library's tiles are not buttons in the accessibility tree")
+    c.finish()
+
+
 JOURNEYS = {
     "welcome-sample-tour": welcome_sample_tour,
     "drag-on-page": drag_on_page,
@@ -524,6 +803,13 @@ JOURNEYS = {
     "folder-open-rename-drag-out": folder_open_rename_drag_out,
     "page-menu-add-page": page_menu_and_add_page_card,
     "marquee-tile-menu": marquee_and_tile_menu,
+    "palette-gallery-tray": palette_gallery_tray,
+    "review-apply-restore": review_apply_restore,
+    "profiles": profiles_save_apply_delete,
+    "phone-connect-read-edit-apply": phone_connect_read_edit_apply,
+    "phone-drops-an-app": phone_drops_an_app,
+    "keyboard-focus-shortcuts": keyboard_focus_and_shortcuts,
+    "accessible-names": accessible_names,
 }
 
 WEIGHT = {}

@@ -28,7 +28,7 @@ def worker(args):
     bus = harness.AccessibilityBus()
     try:
         for name in args.journeys.split(","):
-            workdir = tempfile.mkdtemp(prefix=f"gl-journey-{name}-")
+            workdir = tempfile.mkdtemp(prefix="gl-j-")  # short: the assistant socket lives below it
             context = journeys.Context(build=args.build, source=SOURCE, workdir=workdir, wm=args.wm)
             started = time.monotonic()
             reason = None
