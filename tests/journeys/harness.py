@@ -192,71 +192,67 @@ class Input:
 
 
 class Picture:
-    def __init__(self, width, height, pixels, stride):
-        self.width, self.height, self.pixels, self.stride = width, height, pixels, stride
+    """Pixels as an array of rows x columns x (blue, green, red)."""
+
+    def __init__(self, pixels):
+        self.pixels = pixels
+        self.height, self.width = pixels.shape[:2]
 
     def __eq__(self, other):
-        return (self.width, self.height) == (other.width, other.height) and self.rows() == other.rows()
-
-    def rows(self):
-        return b"".join(self.pixels[y * self.stride:y * self.stride + self.width * 4] for y in range(self.height))
+        return self.pixels.shape == other.pixels.shape and bool((self.pixels == other.pixels).all())
 
     def diff_box(self, other, tolerance=24):
-        """Count of pixels that differ by more than tolerance (sum over the three channels: a gradient's dithering
-        differs by a level or two between renders, a stale label by far more) and their bounding box."""
-        if (self.width, self.height) != (other.width, other.height):
+        """Count of pixels that differ by more than tolerance (summed over the three channels: a gradient's
+        dithering differs by a level or two between renders, a stale label by far more) and their bounding box."""
+        if self.pixels.shape != other.pixels.shape:
             return self.width * self.height, (0, 0, self.width, self.height)
-        count, box = 0, None
-        for y in range(self.height):
-            a = self.pixels[y * self.stride:y * self.stride + self.width * 4]
-            b = other.pixels[y * other.stride:y * other.stride + other.width * 4]
-            if a == b:
-                continue
-            for x in range(self.width):
-                o = 4 * x
-                if a[o:o + 3] == b[o:o + 3]:
-                    continue
-                if abs(a[o] - b[o]) + abs(a[o + 1] - b[o + 1]) + abs(a[o + 2] - b[o + 2]) <= tolerance:
-                    continue
-                count += 1
-                if box is None:
-                    box = [x, y, x, y]
-                else:
-                    box = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
-        return count, tuple(box) if box else None
+        import numpy
+        delta = numpy.abs(self.pixels.astype(numpy.int16) - other.pixels.astype(numpy.int16)).sum(axis=2)
+        ys, xs = numpy.nonzero(delta > tolerance)
+        if len(xs) == 0:
+            return 0, None
+        return int(len(xs)), (int(xs.min()), int(ys.min()), int(xs.max()), int(ys.max()))
 
     def same_as(self, other):
         return self == other or self.diff_box(other)[0] == 0
 
     def grey(self, x, y, radius=4):
         """Mean grey (0..1) of a small box around a point."""
-        total, n = 0, 0
-        for yy in range(max(0, y - radius), min(self.height, y + radius + 1)):
-            for xx in range(max(0, x - radius), min(self.width, x + radius + 1)):
-                o = yy * self.stride + xx * 4
-                b, g, r = self.pixels[o], self.pixels[o + 1], self.pixels[o + 2]
-                total += (r + g + b) / 3
-                n += 1
-        return total / n / 255 if n else 0
+        box = self.pixels[max(0, y - radius):y + radius + 1, max(0, x - radius):x + radius + 1]
+        return float(box.mean()) / 255 if box.size else 0.0
 
     def save_png(self, path):
-        """Writes the picture as a PNG through ImageMagick (raw BGRA in)."""
-        raw = self.rows()
-        subprocess.run(["convert", "-size", f"{self.width}x{self.height}", "-depth", "8", "bgra:-",
-                        "-alpha", "off", path], input=raw, capture_output=True)
+        """Writes the picture as a PNG through ImageMagick."""
+        subprocess.run(["convert", "-size", f"{self.width}x{self.height}", "-depth", "8", "bgr:-", path],
+                       input=self.pixels.tobytes(), capture_output=True)
 
 
-def grab(window):
-    """The window's pixels as the X server shows them."""
-    data = subprocess.run(["xwd", "-id", str(window), "-silent"], capture_output=True).stdout
+def grab_screen():
+    """The whole screen as the X server shows it (menus and dialogs over the window included, as a person sees)."""
+    import numpy
+    data = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
     if len(data) < 100:
-        raise JourneyFailure(f"could not grab window {window}")
+        raise JourneyFailure("could not grab the screen")
     header = struct.unpack(">25I", data[:100])
     header_size, width, height = header[0], header[4], header[5]
     bits_per_pixel, stride, ncolors = header[11], header[12], header[19]
-    check(bits_per_pixel == 32, f"unexpected grab depth {bits_per_pixel}")
+    check(bits_per_pixel in (24, 32), f"unexpected screen depth {bits_per_pixel}")
+    size = bits_per_pixel // 8
     start = header_size + ncolors * 12
-    return Picture(width, height, data[start:start + stride * height], stride)
+    raw = numpy.frombuffer(data, dtype=numpy.uint8, count=stride * height, offset=start)
+    rows = raw.reshape(height, stride)[:, :width * size].reshape(height, width, size)[:, :, :3]
+    if header[7] == 1:  # most significant byte first: the channels come as (x), red, green, blue
+        rows = rows[:, :, ::-1] if size == 3 else raw.reshape(height, stride)[:, :width * 4].reshape(
+            height, width, 4)[:, :, 1:][:, :, ::-1]
+    return Picture(numpy.ascontiguousarray(rows))
+
+
+def grab(box):
+    """The part of the screen inside box (x, y, width, height)."""
+    x, y, w, h = box
+    screen = grab_screen()
+    x0, y0 = max(0, x), max(0, y)
+    return Picture(screen.pixels[y0:y + h, x0:x + w].copy())
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -455,7 +451,7 @@ class App:
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
     def grab(self):
-        return grab(self.window)
+        return grab(self.geometry())
 
     def stop(self, timeout=15):
         """SIGTERM; returns the exit status (None if it had to be killed)."""

@@ -50,6 +50,8 @@ class Context:
 
     def finish(self):
         """The person quits: SIGTERM ends the app with status 0."""
+        if self.problems:
+            self.last_screen = harness.grab_screen()
         app, self.app = self.app, None
         status = app.stop()
         self.app_log = app.log_text()
@@ -68,7 +70,7 @@ class Context:
     def keep_evidence(self, prefix):
         """On failure: a grab of the whole screen and the app's log."""
         try:
-            subprocess_grab(prefix + ".png")
+            (getattr(self, "last_screen", None) or harness.grab_screen()).save_png(prefix + ".png")
             for picture, name in self.evidence:
                 picture.save_png(prefix + "-" + name)
         except Exception:
@@ -205,7 +207,7 @@ class Context:
         previous = {"picture": self.app.grab()}
 
         def probe():
-            pause(0.2)
+            pause(0.12)
             picture = self.app.grab()
             same = picture == previous["picture"]
             previous["picture"] = picture
@@ -222,7 +224,7 @@ class Context:
         x, y, w, h = self.app.geometry()
         harness.run("xdotool", "windowsize", str(self.app.window), str(w + 1), str(h))
         wait_for("the window to grow by a pixel", lambda: self.app.geometry()[2] == w + 1, timeout=5)
-        self.settle(timeout=2)
+        self.settle(timeout=1)
         harness.run("xdotool", "windowsize", str(self.app.window), str(w), str(h))
         wait_for("the window to return to its size", lambda: self.app.geometry()[2] == w, timeout=5)
         after = {}
@@ -233,7 +235,7 @@ class Context:
             after["picture"] = picture
             return picture.same_as(before)
         try:
-            wait_for("the repainted window to equal the window as it was", repainted_equal, timeout=3)
+            wait_for("the repainted window to equal the window as it was", repainted_equal, timeout=1.5)
         except JourneyFailure:
             count, box = before.diff_box(after["picture"])
             if not self.evidence:
@@ -244,20 +246,15 @@ class Context:
     def check_tab_changes_picture(self, presses=1):
         """Each Tab press moves a visible focus: the picture changes."""
         failures = []
+        before = self.settle()
         for i in range(presses):
-            before = self.settle()
             self.input.key("Tab")
             after = self.settle()
             if after.same_as(before):
                 failures.append(i + 1)
+            before = after
         if failures:
             self.problems.append(f"Tab press {failures} of {presses} changed nothing on screen (focus not shown)")
-
-
-def subprocess_grab(path):
-    import subprocess
-    raw = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
-    subprocess.run(["convert", "xwd:-", path], input=raw, capture_output=True)
 
 
 def describe(layout):
@@ -420,8 +417,10 @@ def library_to_page(c):
     c.settle()
     tile = c.find(contains=", App Library only", role=None, timeout=10)
     name = tile.name.split(",")[0]
-    chips_before = sorted(n.name for n in c.access.find_all(role="push button") if n.name.startswith(
-        ("All Apps", "Not on Home Screen")))
+    def chips():  # the chips' titles, without the counts that a drop changes
+        return sorted(n.name.split(" · ")[0] for n in c.access.find_all(role="push button") if n.name.startswith(
+            ("All Apps", "Not on Home Screen")))
+    chips_before = chips()
     chat = c.tile_center("Circle Chat")
     (_, _), dx, _ = grid(c)
     target = (chat[0] + dx, chat[1])
@@ -431,8 +430,7 @@ def library_to_page(c):
     where = after.where(after.by_name(name)["id"])
     check(where[:2] == ("page", 1) and len(after.dock) == 4,
           f"{name} landed at {where}, not on page 2 where it was dropped: {describe(after)}")
-    chips_after = sorted(n.name for n in c.access.find_all(role="push button") if n.name.startswith(
-        ("All Apps", "Not on Home Screen")))
+    chips_after = chips()
     check(chips_after == chips_before, f"the App Library's filter chips changed: {chips_before} -> {chips_after}")
     c.check_no_stale_pixels("after the drop from the App Library")
     undo_redo(c, before, after, "the move from the App Library")
@@ -812,4 +810,9 @@ JOURNEYS = {
     "accessible-names": accessible_names,
 }
 
-WEIGHT = {}
+# Seconds each takes today (failures included), to deal the longest out first.
+WEIGHT = {"palette-gallery-tray": 135, "bank-and-back": 90, "keyboard-focus-shortcuts": 90, "page-menu-add-page": 85,
+          "drag-to-dock": 85, "folder-open-rename-drag-out": 80, "drag-on-page": 80, "drag-across-pages": 75,
+          "review-apply-restore": 75, "library-to-page": 70, "marquee-tile-menu": 65, "drag-onto-app-folder": 65,
+          "phone-drops-an-app": 60, "profiles": 55, "phone-connect-read-edit-apply": 50, "welcome-sample-tour": 22,
+          "accessible-names": 22}
