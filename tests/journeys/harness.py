@@ -10,7 +10,6 @@ import json
 import os
 import select
 import shutil
-import signal
 import struct
 import subprocess
 import tempfile
@@ -49,6 +48,21 @@ def wait_for(what, probe, timeout=10.0, interval=0.1):
 
 def pause(seconds):
     time.sleep(seconds * SLOW)
+
+
+def end_process(process, timeout=5):
+    """SIGTERM, then SIGKILL if it does not end in time; returns its status (None if it had to be killed)."""
+    if process is None:
+        return None
+    if process.poll() is None:
+        process.terminate()
+        try:
+            return process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            return None
+    return process.returncode
 
 
 def run(*args, check_status=True, **kwargs):
@@ -94,14 +108,8 @@ class Display:
                 "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_status=False), timeout=15)
 
     def close(self):
-        for process in (self.window_manager, self.server):
-            if process and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        end_process(self.window_manager)
+        end_process(self.server)
 
 
 class AccessibilityBus:
@@ -112,13 +120,7 @@ class AccessibilityBus:
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def close(self):
-        if self.launcher.poll() is None:
-            self.launcher.terminate()
-            try:
-                self.launcher.wait(5)
-            except subprocess.TimeoutExpired:
-                self.launcher.kill()
-                self.launcher.wait()
+        end_process(self.launcher)
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -297,11 +299,6 @@ class Assistant:
             return None
         return json.loads(result["content"][0]["text"])
 
-    def tool_error(self, name, arguments=None):
-        reply = self.call("tools/call", {"name": name, "arguments": arguments or {}})
-        result = reply.get("result") or {}
-        return result.get("content", [{}])[0].get("text", "") if result.get("isError") else None
-
     def status(self):
         return self.tool("get_status")
 
@@ -457,15 +454,7 @@ class App:
         """SIGTERM; returns the exit status (None if it had to be killed)."""
         if self.assistant:
             self.assistant.close()
-        status = self.process.poll()
-        if status is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                status = self.process.wait(timeout * SLOW)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-                status = None
+        status = end_process(self.process, timeout * SLOW)
         self.log.close()
         return status
 
@@ -497,13 +486,7 @@ class Phone:
             return f.read()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self.log.close()
 
 
@@ -594,9 +577,6 @@ class Accessible:
         x, y, w, h = self.extents(node)
         check(w > 0 and h > 0, f"{node.name!r} has no size on screen")
         return x + w // 2, y + h // 2
-
-    def names(self, role=None):
-        return [(n.getRoleName(), n.name) for n in self.walk() if (role is None or n.getRoleName() == role)]
 
     def dump(self, node=None, depth=0, out=None):
         out = [] if out is None else out

@@ -3,11 +3,10 @@ does, through the X server only, checking after every step where the draft stand
 socket) and, at the end of each, that the window shows no stale pixels."""
 
 import os
-import shutil
 import time
 
 import harness
-from harness import JourneyFailure, Layout, check, pause, wait_for
+from harness import JourneyFailure, check, pause, wait_for
 
 SAMPLE_TOUR_SEEN = {"coachMarksSeen": "true"}
 
@@ -172,25 +171,14 @@ class Context:
         self.input.drag(start, end, **kwargs)
 
     def focus_canvas(self):
-        """A click on an empty part of the stage, as a person does before typing shortcuts."""
-        x, y, w, h = self.app.geometry()
-        stage = self.stage_box()
-        self.input.click(stage[0] + stage[2] - 12, stage[1] + 12)
-        del x, y, w, h
+        """A click on an empty corner of the stage, as a person does before typing shortcuts."""
+        x, y, w, h = self.stage_box()
+        self.input.click(x + w - 12, y + 12)
 
     def stage_box(self):
-        # The canvas is the biggest showing node that is neither a window, a filler nor a scroll pane.
+        """The canvas: the largest unnamed panel showing."""
         best, area = None, 0
-        for node in self.access.walk():
-            try:
-                role = node.getRoleName()
-            except Exception:
-                continue
-            if role not in ("canvas", "panel", "unknown", "filler", "drawing area", "layered pane", "scroll pane",
-                            "frame"):
-                continue
-            if role in ("frame", "filler", "scroll pane"):
-                continue
+        for node in self.access.find_all(name="", role="panel"):
             try:
                 x, y, w, h = self.access.extents(node)
             except Exception:
@@ -271,7 +259,7 @@ def describe(layout):
 
 CALENDAR, PHOTOS, CAMERA, MAPS, NOTES = ("com.apple.mobilecal", "com.apple.mobileslideshow", "com.apple.camera",
                                          "com.apple.Maps", "com.apple.mobilenotes")
-MAIL, UTILITIES, CIRCLE_CHAT = "com.apple.mobilemail", "folder:2", None
+MAIL, UTILITIES = "com.apple.mobilemail", "folder:2"
 
 
 def grid(c):
@@ -350,15 +338,13 @@ def drag_across_pages(c):
     (_, _), dx, _ = grid(c)
     c.drag(c.tile_center("Photos"), (chat[0] + dx, chat[1]))
     after = c.wait_layout("Photos to move to page 2", moved(PHOTOS, lambda w: w[:2] == ("page", 1)))
-    check(after.pages[1].index(PHOTOS) == len(after.pages[1]) - 2 or PHOTOS in after.pages[1],
-          "Photos is not on page 2")
     c.check_no_stale_pixels("after a drop on another page")
     undo_redo(c, before, after, "the move to page 2")
     c.finish()
 
 
 def drag_to_dock(c):
-    before = c.start_sample()
+    c.start_sample()
     c.drag(c.tile_center("Mail, Dock"), page1_empty_cell(c))
     out = c.wait_layout("Mail to leave the Dock for page 1", moved(MAIL, lambda w: w[:2] == ("page", 0)))
     check(len(out.dock) == 3, f"the Dock after Mail left: {describe(out)}")
@@ -508,13 +494,11 @@ def marquee_and_tile_menu(c):
     c.key("Down", "Return")
     c.find(name="Create Folder")
     c.key("Return")
-    ids = {"com.apple.Fitness", "com.example.sleepwell"}
     after = c.wait_layout("a folder with the three selected apps", lambda l: any(
         len({i["name"] for p in f["pages"] for i in p} & set(chosen)) == 3 for f in l.folders()))
     c.access.gone(name="Create Folder")
     c.check_no_stale_pixels("after the folder from the selection")
     undo_redo(c, before, after, "the folder from the selection")
-    del ids
     c.finish()
 
 
@@ -581,19 +565,25 @@ def inspector_tab(c, title):
         c.click_node(node)
 
 
-def review_apply(c, device_word="iPhone"):
+def review_and_apply(c):
+    """Review, tick the untested-iOS acknowledgement where it is asked, Apply; returns the result's Done button."""
     c.click(contains="Review", role="push button")
-    apply = c.find(name=f"Apply to {device_word}", role="push button", timeout=10)
+    apply = c.find(name="Apply to iPhone", role="push button", timeout=10)
     c.settle()
+    ack = c.access.find_all(contains="hasn’t been tested", role="check box")
+    if ack:
+        c.step("tick the untested-iOS acknowledgement")
+        c.click_node(ack[0])
+        wait_for("Apply to be enabled", lambda: apply.getState().contains(c.access.pyatspi.STATE_ENABLED))
     c.click_node(apply)
+    return c.find(name="Done", role="push button", timeout=40)
 
 
 def review_apply_restore(c):
     before = c.start_sample()
     c.drag(c.tile_center("Calendar, page 1"), page1_empty_cell(c))
     changed = c.wait_layout("Calendar to move to the end of page 1", lambda l: l.pages[0][-1] == CALENDAR)
-    review_apply(c)
-    done = c.find(name="Done", role="push button", timeout=30)
+    done = review_and_apply(c)
     c.expect_named("Your Home Screen is updated")
     c.check_no_stale_pixels("on the apply result")
     c.click_node(done)
@@ -603,8 +593,7 @@ def review_apply_restore(c):
     restore = c.find(name="Restore", role="push button", timeout=10)
     c.settle()
     c.click_node(restore)
-    confirm = c.find(contains="Restore the layout from", role=None, timeout=10)
-    del confirm
+    c.find(contains="Restore the layout from", role=None, timeout=10)
     dialog_restore = wait_for("the dialog's Restore button", lambda: next(
         (n for n in c.access.find_all(name="Restore", role="push button")
          if c.access.extents(n) != c.access.extents(restore)), None))
@@ -668,20 +657,6 @@ def phone_writes(c):
     return c.phone.log_text().count("setIconState")
 
 
-def apply_to_phone(c):
-    """Review, tick the untested-iOS acknowledgement where it is asked, Apply; waits for the result's Done."""
-    c.click(contains="Review", role="push button")
-    apply = c.find(name="Apply to iPhone", role="push button", timeout=10)
-    c.settle()
-    ack = c.access.find_all(contains="hasn’t been tested", role="check box")
-    if ack:
-        c.step("tick the untested-iOS acknowledgement")
-        c.click_node(ack[0])
-        wait_for("Apply to be enabled", lambda: apply.getState().contains(c.access.pyatspi.STATE_ENABLED))
-    c.click_node(apply)
-    return c.find(name="Done", role="push button", timeout=40)
-
-
 def phone_connect_read_edit_apply(c):
     read = connect_and_read(c, "default.json")
     notebook = c.tile("Notebook")
@@ -691,7 +666,7 @@ def phone_connect_read_edit_apply(c):
                            lambda l: l.where("com.example.notebook")[:2] == ("page", 0))
     check(edited != read, "the drag changed nothing")
     writes = phone_writes(c)
-    done = apply_to_phone(c)
+    done = review_and_apply(c)
     c.expect_named("Your Home Screen is updated")
     wait_for("the simulated phone to be written", lambda: phone_writes(c) > writes, timeout=10)
     c.check_no_stale_pixels("on the apply result")
@@ -709,7 +684,7 @@ def phone_drops_an_app(c):
     edited = c.wait_layout("Runner to move to page 1", lambda l: l.where("com.example.runner")[:2] == ("page", 0))
     check(edited != read, "the drag changed nothing")
     writes = phone_writes(c)
-    done = apply_to_phone(c)
+    review_and_apply(c)
     # The phone left Runner out of what it shows: the pre-write arrangement is written back at once (a second
     # write), and as this phone drops Runner from every write, the result asks for attention and names the reason.
     wait_for("the write and the rollback to reach the phone", lambda: phone_writes(c) >= writes + 2, timeout=10)
@@ -717,7 +692,6 @@ def phone_drops_an_app(c):
     c.expect_named("This needs your attention")
     c.expect_named("Reason: missing apps: 1")
     c.check_no_stale_pixels("on the result that needs attention")
-    del done
     # The person puts the backup back: one more write.
     c.click_node(restore)
     wait_for("the backup to be written to the phone", lambda: phone_writes(c) >= writes + 3, timeout=20)
