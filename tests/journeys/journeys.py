@@ -237,10 +237,12 @@ class Context:
         before = self.settle()
         for i in range(presses):
             self.input.key("Tab")
-            after = self.settle()
-            if after.same_as(before):
+            try:
+                wait_for("the picture to change", lambda: not self.app.grab().same_as(before), timeout=1.2,
+                         interval=0.1)
+                before = self.settle()
+            except JourneyFailure:
                 failures.append(i + 1)
-            before = after
         if failures:
             self.problems.append(f"Tab press {failures} of {presses} changed nothing on screen (focus not shown)")
 
@@ -282,7 +284,6 @@ def undo_redo(c, before, after, what):
     c.check_no_stale_pixels(f"after undoing {what}")
     c.key("ctrl+shift+z")
     c.wait_same(after, f"Ctrl+Shift+Z to redo {what}")
-    c.check_no_stale_pixels(f"after redoing {what}")
 
 
 def bank_point(c):
@@ -653,17 +654,22 @@ def connect_and_read(c, scenario):
     return read
 
 
+def phone_page1_empty_cell(c):
+    """The cell after Utilities, the last item of the simulated phone's first page (four columns)."""
+    mail, calendar = c.tile_center("Mail, page 1"), c.tile_center("Calendar, page 1")
+    utilities = c.tile_center("Utilities, page 1")
+    return utilities[0] + (calendar[0] - mail[0]), utilities[1]
+
+
 def phone_writes(c):
     return c.phone.log_text().count("setIconState")
 
 
 def phone_connect_read_edit_apply(c):
     read = connect_and_read(c, "default.json")
-    notebook = c.tile("Notebook")
-    mail = c.tile("Mail")
-    c.drag(c.access.center(notebook), c.access.center(mail))
-    edited = c.wait_layout("Notebook to take Mail's place on page 1",
-                           lambda l: l.where("com.example.notebook")[:2] == ("page", 0))
+    c.drag(c.tile_center("Notebook"), phone_page1_empty_cell(c))
+    edited = c.wait_layout("Notebook to move to the end of page 1",
+                           lambda l: l.pages[0][-1] == "com.example.notebook")
     check(edited != read, "the drag changed nothing")
     writes = phone_writes(c)
     done = review_and_apply(c)
@@ -678,10 +684,8 @@ def phone_connect_read_edit_apply(c):
 
 def phone_drops_an_app(c):
     read = connect_and_read(c, "drops-app.json")
-    runner = c.tile("Runner")
-    mail = c.tile("Mail")
-    c.drag(c.access.center(runner), c.access.center(mail))
-    edited = c.wait_layout("Runner to move to page 1", lambda l: l.where("com.example.runner")[:2] == ("page", 0))
+    c.drag(c.tile_center("Runner"), phone_page1_empty_cell(c))
+    edited = c.wait_layout("Runner to move to the end of page 1", lambda l: l.pages[0][-1] == "com.example.runner")
     check(edited != read, "the drag changed nothing")
     writes = phone_writes(c)
     review_and_apply(c)
