@@ -408,6 +408,8 @@ def library_to_page(c):
         return sorted(n.name.split(" · ")[0] for n in c.access.find_all(role="push button") if n.name.startswith(
             ("All Apps", "Not on Home Screen")))
     chips_before = chips()
+    all_apps = c.access.extents(c.find(name="All Apps", role="push button"))
+    all_apps_drawn = harness.grab(all_apps)
     chat = c.tile_center("Circle Chat")
     (_, _), dx, _ = grid(c)
     target = (chat[0] + dx, chat[1])
@@ -419,6 +421,9 @@ def library_to_page(c):
           f"{name} landed at {where}, not on page 2 where it was dropped: {describe(after)}")
     chips_after = chips()
     check(chips_after == chips_before, f"the App Library's filter chips changed: {chips_before} -> {chips_after}")
+    # The chip row stays drawn: the "All Apps" chip looks as it did before the drag.
+    if not harness.grab(all_apps).same_as(all_apps_drawn):
+        c.problems.append("the App Library's filter chips are no longer drawn after the drop")
     c.check_no_stale_pixels("after the drop from the App Library")
     undo_redo(c, before, after, "the move from the App Library")
     c.finish()
