@@ -1,0 +1,801 @@
+"""The journeys: each starts the built application from a fresh settings and data folder and uses it as a person
+does, through the X server only, checking after every step where the draft stands (read through the assistant
+socket) and, at the end of each, that the window shows no stale pixels."""
+
+import os
+import time
+
+import harness
+from harness import JourneyFailure, check, pause, wait_for
+
+SAMPLE_TOUR_SEEN = {"coachMarksSeen": "true"}
+
+
+class Context:
+    """What one journey uses: the app (started by the journey), its accessibility tree, input and checks."""
+
+    def __init__(self, build, source, workdir, wm):
+        self.build, self.source, self.workdir, self.wm = build, source, workdir, wm
+        self.app = None
+        self.access = None
+        self.phone = None
+        self.input = harness.Input()
+        self.steps = []
+        self.problems = []  # what the screen showed wrong; the journey goes on and fails at its end
+        self.evidence = []
+
+    # -- starting and ending -------------------------------------------------------------------------------------
+
+    def start(self, args=("--sample",), settings=None, phone=None):
+        self.app = harness.App(self.build, self.workdir, args=args, settings=settings,
+                               phone_socket=phone.socket if phone else None)
+        self.app.connect_assistant()
+        self.access = harness.Accessible(self.app)
+        if self.wm == "openbox":
+            wait_for("openbox to give the window its frame", lambda: self.app.geometry()[1] > 0, timeout=10)
+        return self.app
+
+    def start_phone(self, scenario="default.json"):
+        self.phone = harness.Phone(self.build, self.source, self.workdir, scenario)
+        return self.phone
+
+    def start_sample(self):
+        """The sample phone with the tour already seen, the editor showing and the draft read."""
+        self.start(settings=SAMPLE_TOUR_SEEN)
+        self.wait_loaded()
+        self.access.find(role="push button", contains="Review", timeout=20)
+        self.settle()
+        return self.layout()
+
+    def finish(self):
+        """The person quits: SIGTERM ends the app with status 0."""
+        if self.problems:
+            self.last_screen = harness.grab_screen()
+        app, self.app = self.app, None
+        status = app.stop()
+        self.app_log = app.log_text()
+        check(status == 0, f"the application ended with status {status} on SIGTERM")
+        check(not self.problems, "; ".join(self.problems))
+
+    def close(self):
+        if self.app:
+            self.app_log = self.app.log_text()
+            self.app.stop(timeout=5)
+            self.app = None
+        if self.phone:
+            self.phone.stop()
+            self.phone = None
+
+    def keep_evidence(self, prefix):
+        """On failure: a grab of the whole screen and the app's log."""
+        try:
+            (getattr(self, "last_screen", None) or harness.grab_screen()).save_png(prefix + ".png")
+            for picture, name in self.evidence:
+                picture.save_png(prefix + "-" + name)
+        except Exception:
+            pass
+        log = self.app.log_text() if self.app else getattr(self, "app_log", "")
+        tree = []
+        try:
+            if self.access and self.app:
+                tree = [line for line in self.access.dump() if "(hidden)" not in line]
+        except Exception as error:
+            tree = [f"(the accessibility tree could not be read: {error})"]
+        with open(prefix + ".log", "w") as f:
+            f.write("steps:\n" + "\n".join(self.steps) + "\n\napp log:\n" + log)
+            f.write("\naccessibility tree (showing):\n" + "\n".join(tree) + "\n")
+            if self.phone:
+                f.write("\nphone log:\n" + self.phone.log_text()[-20000:])
+
+    # -- reading the draft -----------------------------------------------------------------------------------------
+
+    def step(self, text):
+        self.steps.append(f"{time.strftime('%T')} {text}")
+
+    def layout(self):
+        return self.app.layout()
+
+    def wait_loaded(self, timeout=30):
+        return wait_for("the draft to be loaded (get_status)", lambda: self.app.status().get("layoutLoaded"),
+                        timeout=timeout, interval=0.2)
+
+    def wait_layout(self, what, predicate, timeout=10):
+        """Waits until the draft read through the socket satisfies predicate; returns that draft."""
+        last = {}
+
+        def probe():
+            layout = self.layout()
+            last["layout"] = layout
+            return layout if predicate(layout) else None
+        try:
+            layout = wait_for(what, probe, timeout=timeout, interval=0.15)
+            self.settle()  # what a person sees next is where things came to rest
+            return layout
+        except JourneyFailure as failure:
+            seen = last.get("layout")
+            raise JourneyFailure(f"{failure}; draft: {describe(seen) if seen else 'unread'}")
+
+    def wait_same(self, expected, what, timeout=10):
+        return self.wait_layout(what, lambda layout: layout == expected, timeout)
+
+    # -- finding and pointing ----------------------------------------------------------------------------------------
+
+    def find(self, name=None, role=None, contains=None, timeout=10):
+        return self.access.find(name=name, role=role, contains=contains, timeout=timeout)
+
+    def click_node(self, node):
+        x, y = self.access.center(node)
+        self.input.click(x, y)
+
+    def click(self, name=None, role="push button", contains=None, timeout=10):
+        node = self.find(name, role, contains, timeout)
+        self.step(f"click {role} {name or contains!r}")
+        self.click_node(node)
+        return node
+
+    def tile(self, name, timeout=10):
+        """A tile on the canvas by the app's name (its accessible name starts with the name and a comma)."""
+        return wait_for(f"a tile for {name!r}", lambda: next(
+            (n for n in self.access.find_all() if n.name == name or (n.name or "").startswith(name + ",")), None),
+            timeout=timeout, interval=0.2)
+
+    def tile_center(self, name):
+        return self.access.center(self.tile(name))
+
+    def click_node_visible(self, node):
+        """Clicks the middle of the part of a node that shows inside the window's stage."""
+        x, y, w, h = self.access.extents(node)
+        sx, sy, sw, sh = self.stage_box()
+        left, right = max(x, sx), min(x + w, sx + sw)
+        top, bottom = max(y, sy), min(y + h, sy + sh)
+        check(right > left and bottom > top, f"{node.name!r} is not in view")
+        self.input.click((left + right) // 2, (top + bottom) // 2)
+
+    def expect_named(self, text, timeout=3):
+        """A text the screen shows should be readable through the accessibility tree too; the journey goes on."""
+        try:
+            self.find(name=text, role=None, timeout=timeout)
+        except JourneyFailure:
+            self.problems.append(f"{text!r} is shown but not in the accessibility tree")
+
+    def selected(self, name):
+        node = self.tile(name)
+        return node.getState().contains(self.access.pyatspi.STATE_SELECTED)
+
+    def key(self, *keys):
+        self.step("key " + " ".join(keys))
+        self.input.key(*keys)
+
+    def drag(self, start, end, **kwargs):
+        self.step(f"drag {start} -> {end}")
+        self.input.drag(start, end, **kwargs)
+
+    def focus_canvas(self):
+        """A click on an empty corner of the stage, as a person does before typing shortcuts."""
+        x, y, w, h = self.stage_box()
+        self.input.click(x + w - 12, y + 12)
+
+    def stage_box(self):
+        """The canvas: the largest unnamed panel showing."""
+        best, area = None, 0
+        for node in self.access.find_all(name="", role="panel"):
+            try:
+                x, y, w, h = self.access.extents(node)
+            except Exception:
+                continue
+            if w * h > area:
+                best, area = (x, y, w, h), w * h
+        check(best is not None, "no stage found in the accessibility tree")
+        return best
+
+    # -- the screen --------------------------------------------------------------------------------------------------
+
+    def settle(self, timeout=6):
+        """Waits until two grabs a moment apart are equal (animations over); returns the last grab."""
+        previous = {"picture": self.app.grab()}
+
+        def probe():
+            pause(0.12)
+            picture = self.app.grab()
+            same = picture == previous["picture"]
+            previous["picture"] = picture
+            return picture if same else None
+        try:
+            return wait_for("the window to be idle", probe, timeout=timeout, interval=0.05)
+        except JourneyFailure:
+            return previous["picture"]  # a blinking caret never settles: compare against several grabs then
+
+    def check_no_stale_pixels(self, where):
+        """The window as shown equals the same window after a forced full repaint (resized by one pixel and back)."""
+        self.step(f"stale-pixel check: {where}")
+        before = self.settle()
+        x, y, w, h = self.app.geometry()
+        harness.run("xdotool", "windowsize", str(self.app.window), str(w + 1), str(h))
+        wait_for("the window to grow by a pixel", lambda: self.app.geometry()[2] == w + 1, timeout=5)
+        self.settle(timeout=1)
+        harness.run("xdotool", "windowsize", str(self.app.window), str(w), str(h))
+        wait_for("the window to return to its size", lambda: self.app.geometry()[2] == w, timeout=5)
+        after = {}
+
+        def repainted_equal():
+            pause(0.15)
+            picture = self.app.grab()
+            after["picture"] = picture
+            return picture.same_as(before)
+        try:
+            wait_for("the repainted window to equal the window as it was", repainted_equal, timeout=1.5)
+        except JourneyFailure:
+            count, box = before.diff_box(after["picture"])
+            if not self.evidence:
+                self.evidence = [(before, "stale-before.png"), (after["picture"], "stale-after-repaint.png")]
+            # The journey goes on, so one stale repaint does not hide what the later steps would find.
+            self.problems.append(f"stale pixels {where}: {count} pixels differ from a full repaint, in box {box}")
+
+    def check_tab_changes_picture(self, presses=1):
+        """Each Tab press moves a visible focus: the picture changes."""
+        failures = []
+        before = self.settle()
+        for i in range(presses):
+            self.input.key("Tab")
+            try:
+                wait_for("the picture to change", lambda: not self.app.grab().same_as(before), timeout=1.2,
+                         interval=0.1)
+                before = self.settle()
+            except JourneyFailure:
+                failures.append(i + 1)
+        if failures:
+            self.problems.append(f"Tab press {failures} of {presses} changed nothing on screen (focus not shown)")
+
+
+def describe(layout):
+    def name(i):
+        item = layout.items.get(i) or {}
+        return item.get("name", i)
+    return ("dock " + ", ".join(name(i) for i in layout.dock) + " | "
+            + " | ".join(f"p{n + 1} " + ", ".join(name(i) for i in page) for n, page in enumerate(layout.pages))
+            + (" | bank " + ", ".join(name(i) for i in layout.bank) if layout.bank else ""))
+
+
+# -------------------------------------------------------------------------------------------------------------------
+# Shared steps
+
+CALENDAR, PHOTOS, CAMERA, MAPS, NOTES = ("com.apple.mobilecal", "com.apple.mobileslideshow", "com.apple.camera",
+                                         "com.apple.Maps", "com.apple.mobilenotes")
+MAIL, UTILITIES = "com.apple.mobilemail", "folder:2"
+
+
+def grid(c):
+    """Page 1's cell pitch and its first app cell, from where Calendar and its neighbours are drawn."""
+    cal = c.tile_center("Calendar, page 1")
+    photos = c.tile_center("Photos")
+    notes = c.tile_center("Notes")
+    return cal, photos[0] - cal[0], notes[1] - cal[1]
+
+
+def page1_empty_cell(c):
+    (x, y), dx, dy = grid(c)
+    return x + 3 * dx, y + 3 * dy  # the row under Clock and Utilities, last column
+
+
+def undo_redo(c, before, after, what):
+    """Ctrl+Z puts the draft back as it was, Ctrl+Shift+Z brings the change again."""
+    c.key("ctrl+z")
+    c.wait_same(before, f"Ctrl+Z to undo {what}")
+    c.check_no_stale_pixels(f"after undoing {what}")
+    c.key("ctrl+shift+z")
+    c.wait_same(after, f"Ctrl+Shift+Z to redo {what}")
+
+
+def bank_point(c):
+    """The App Bank's part of the shelf under the stage (the shelf draws it; the toggle of the drawer is a button on
+    the same shelf)."""
+    toggle = c.find(contains="App Library", role="push button")
+    shelf = toggle.parent
+    x, y, w, h = c.access.extents(shelf)
+    return x + w // 5, y + min(h, 62) // 2
+
+
+def moved(item_id, where_predicate):
+    return lambda layout: (lambda w: w is not None and where_predicate(w))(layout.where(item_id))
+
+
+# -------------------------------------------------------------------------------------------------------------------
+# Journeys
+
+
+def welcome_sample_tour(c):
+    c.start(args=())
+    c.step("welcome shows")
+    c.click(name="Try with sample apps")
+    c.wait_loaded()
+    # The tour: three marks, Next, Next, Got It; each one's progress shows as its main button changes.
+    c.click(name="Next", timeout=15)
+    pause(0.4)
+    c.click(name="Next")
+    c.click(name="Got It")
+    c.access.gone(name="Got It")
+    c.access.gone(name="Skip")
+    layout = c.layout()
+    check(layout.pages and len(layout.dock) == 4, f"the sample draft: {describe(layout)}")
+    c.check_no_stale_pixels("after the tour")
+    # The tour stays ended: a new start shows the editor straight away.
+    c.finish()
+
+
+def drag_on_page(c):
+    before = c.start_sample()
+    target = page1_empty_cell(c)
+    c.drag(c.tile_center("Calendar, page 1"), target)
+    after = c.wait_layout("Calendar to move to the end of page 1",
+                          lambda l: l.pages[0][-1] == CALENDAR and l.dock == before.dock)
+    c.check_no_stale_pixels("after a drop on the page")
+    undo_redo(c, before, after, "the move on page 1")
+    c.finish()
+
+
+def drag_across_pages(c):
+    before = c.start_sample()
+    chat = c.tile_center("Circle Chat")
+    (_, _), dx, _ = grid(c)
+    c.drag(c.tile_center("Photos"), (chat[0] + dx, chat[1]))
+    after = c.wait_layout("Photos to move to page 2", moved(PHOTOS, lambda w: w[:2] == ("page", 1)))
+    c.check_no_stale_pixels("after a drop on another page")
+    undo_redo(c, before, after, "the move to page 2")
+    c.finish()
+
+
+def drag_to_dock(c):
+    c.start_sample()
+    c.drag(c.tile_center("Mail, Dock"), page1_empty_cell(c))
+    out = c.wait_layout("Mail to leave the Dock for page 1", moved(MAIL, lambda w: w[:2] == ("page", 0)))
+    check(len(out.dock) == 3, f"the Dock after Mail left: {describe(out)}")
+    messages = c.tile_center("Messages, Dock")
+    safari = c.tile_center("Safari, Dock")
+    c.drag(c.tile_center("Camera"), (messages[0] + (messages[0] - safari[0]) // 2, messages[1]))
+    after = c.wait_layout("Camera to go into the Dock", moved(CAMERA, lambda w: w[0] == "dock"))
+    check(len(after.dock) == 4 and after.dock[-1] == CAMERA, f"the Dock: {describe(after)}")
+    c.check_no_stale_pixels("after a drop in the Dock")
+    undo_redo(c, out, after, "the move into the Dock")
+    c.finish()
+
+
+def drag_onto_app_makes_folder(c):
+    before = c.start_sample()
+    notes = c.tile_center("Notes")
+    c.step("drag Maps onto Notes and rest there")
+    c.drag(c.tile_center("Maps"), notes, before_release=1.4)
+    c.find(name="Create Folder", timeout=10)
+    name_field = c.find(role="text", timeout=5)
+    c.click_node(name_field)
+    c.key("ctrl+a")
+    c.input.type("Trips")
+    c.click(name="Create Folder")
+    after = c.wait_layout("a folder named Trips with Notes and Maps", lambda l: any(
+        f.get("name") == "Trips" and {i["id"] for p in f["pages"] for i in p} == {NOTES, MAPS}
+        for f in l.folders()))
+    c.access.gone(name="Create Folder")
+    c.check_no_stale_pixels("after the folder was made")
+    undo_redo(c, before, after, "the new folder")
+    c.finish()
+
+
+def bank_and_back(c):
+    before = c.start_sample()
+    c.drag(c.tile_center("Camera"), bank_point(c))
+    parked = c.wait_layout("Camera to be parked in the App Bank", lambda l: l.bank == [CAMERA])
+    c.check_no_stale_pixels("after parking in the App Bank")
+    undo_redo(c, before, parked, "parking in the App Bank")
+    # And back from the tray onto an empty cell of page 1 (the open drawer shows the tray's tiles).
+    c.click(name="Show App Library")
+    c.settle()
+    target = page1_empty_cell(c)
+    c.drag(c.tile_center("Camera, in the App Bank"), target)
+    back = c.wait_layout("Camera to come back from the App Bank onto page 1 where it was dropped",
+                         lambda l: not l.bank and l.where(CAMERA)[:2] == ("page", 0) and len(l.dock) == 4)
+    check(back.pages[0][-1] == CAMERA, f"Camera landed elsewhere than the cell it was dropped on: {describe(back)}")
+    c.check_no_stale_pixels("after the drop from the App Bank")
+    undo_redo(c, parked, back, "the move out of the App Bank")
+    c.finish()
+
+
+def library_to_page(c):
+    before = c.start_sample()
+    c.click(name="Show App Library")
+    c.settle()
+    tile = c.find(contains=", App Library only", role=None, timeout=10)
+    name = tile.name.split(",")[0]
+    def chips():  # the chips' titles, without the counts that a drop changes
+        return sorted(n.name.split(" · ")[0] for n in c.access.find_all(role="push button") if n.name.startswith(
+            ("All Apps", "Not on Home Screen")))
+    chips_before = chips()
+    all_apps = c.access.extents(c.find(name="All Apps", role="push button"))
+    all_apps_drawn = harness.grab(all_apps)
+    chat = c.tile_center("Circle Chat")
+    (_, _), dx, _ = grid(c)
+    target = (chat[0] + dx, chat[1])
+    c.drag(c.access.center(tile), target)
+    after = c.wait_layout(f"{name} to come onto page 2 where it was dropped",
+                          lambda l: l.by_name(name) is not None)
+    where = after.where(after.by_name(name)["id"])
+    check(where[:2] == ("page", 1) and len(after.dock) == 4,
+          f"{name} landed at {where}, not on page 2 where it was dropped: {describe(after)}")
+    chips_after = chips()
+    check(chips_after == chips_before, f"the App Library's filter chips changed: {chips_before} -> {chips_after}")
+    # The chip row stays drawn: the "All Apps" chip looks as it did before the drag.
+    if not harness.grab(all_apps).same_as(all_apps_drawn):
+        c.problems.append("the App Library's filter chips are no longer drawn after the drop")
+    c.check_no_stale_pixels("after the drop from the App Library")
+    undo_redo(c, before, after, "the move from the App Library")
+    c.finish()
+
+
+def folder_open_rename_drag_out(c):
+    before = c.start_sample()
+    folder = c.tile_center("Utilities, page 1")
+    c.step("double-click the Utilities folder")
+    c.input.double_click(*folder)
+    title = c.find(name="Utilities", role="push button")
+    c.find(contains="in folder Utilities", role="push button")
+    c.check_no_stale_pixels("with the folder open")
+    c.click_node(title)
+    field = c.find(role="text")
+    c.click_node(field)
+    c.key("ctrl+a")
+    c.input.type("Tools")
+    c.key("Return")
+    renamed = c.wait_layout("the folder to be named Tools", lambda l: l.items[UTILITIES].get("name") == "Tools")
+    c.find(contains="in folder Tools", role="push button")
+    # Tips out of the folder onto an empty cell of page 2.
+    chat = c.tile_center("Circle Chat")
+    fitness = c.tile_center("Fitness")
+    sleep = c.tile_center("Sleepwell")
+    target = (sleep[0], chat[1] + (chat[1] - fitness[1]))
+    c.drag(c.tile_center("Tips, in folder Tools"), target, via=[(chat[0], chat[1] + 80)])
+    out = c.wait_layout("Tips to leave the folder for page 2", moved("com.apple.tips", lambda w: w[:2] == ("page", 1)))
+    c.key("Escape")
+    c.access.gone(contains="in folder Tools")
+    c.check_no_stale_pixels("after the drag out of the folder")
+    undo_redo(c, renamed, out, "the drag out of the folder")
+    c.key("ctrl+z", "ctrl+z")
+    c.wait_same(before, "two undos to take back the rename as well")
+    c.finish()
+
+
+def page_menu_and_add_page_card(c):
+    before = c.start_sample()
+    pages = len(before.pages)
+    c.click(name="Page 1", role="push button")
+    pause(0.5)
+    c.step("choose Add Page After from the page menu with the keyboard")
+    c.key("Down", "Return")
+    added = c.wait_layout("an empty page after page 1", lambda l: len(l.pages) == pages + 1 and l.pages[1] == [])
+    c.check_no_stale_pixels("after adding a page from the page menu")
+    undo_redo(c, before, added, "the page added from the page menu")
+    # The add-page card after the last page: bring the last page into view first (its sidebar thumbnail).
+    c.click(name=f"Page {pages + 1}", role="filler")
+    card = c.find(name="Add Page", role="push button")
+    c.settle()
+    c.click_node_visible(card)
+    more = c.wait_layout("an empty page at the end", lambda l: len(l.pages) == pages + 2 and l.pages[-1] == [])
+    c.check_no_stale_pixels("after the add-page card")
+    undo_redo(c, added, more, "the page added by the card")
+    c.finish()
+
+
+def marquee_and_tile_menu(c):
+    before = c.start_sample()
+    chat = c.tile_center("Circle Chat")
+    fitness = c.tile_center("Fitness")
+    sleep = c.tile_center("Sleepwell")
+    start = (sleep[0] + 12, chat[1] + 14)  # the empty cell right of Circle Chat
+    c.step("marquee from the empty cell over Fitness, Sleepwell and Circle Chat")
+    c.input.drag(start, (fitness[0] - 14, fitness[1] - 14), hold=0.1)
+    chosen = ("Fitness", "Sleepwell", "Circle Chat")
+    wait_for("the marquee to select three tiles", lambda: all(c.selected(name) for name in chosen), timeout=5)
+    check(not c.selected("Stride") and not c.selected("Chirp"), "the marquee selected more than it covered")
+    c.check_no_stale_pixels("with a marquee selection")
+    c.step("right-click Sleepwell: New Folder with Selection")
+    c.input.right_click(*c.tile_center("Sleepwell"))
+    pause(0.5)
+    c.key("Down", "Return")
+    c.find(name="Create Folder")
+    c.key("Return")
+    after = c.wait_layout("a folder with the three selected apps", lambda l: any(
+        len({i["name"] for p in f["pages"] for i in p} & set(chosen)) == 3 for f in l.folders()))
+    c.access.gone(name="Create Folder")
+    c.check_no_stale_pixels("after the folder from the selection")
+    undo_redo(c, before, after, "the folder from the selection")
+    c.finish()
+
+
+def candidate_of(layout, dock):
+    """A propose_layout candidate: the draft's pages as they are, with the given Dock."""
+    def entry(item):
+        if item.get("kind") == "folder":
+            return {"folder": item["name"], "id": item["id"], "pages": [[i["id"] for i in p] for p in item["pages"]]}
+        return item["id"]
+    return {"dock": dock, "pages": [[entry(i) for i in page] for page in layout.payload["pages"]]}
+
+
+def page_names(layout, index):
+    return [layout.items[i]["name"] for i in layout.pages[index] if layout.items[i].get("kind") != "widget"]
+
+
+def palette_gallery_tray(c):
+    before = c.start_sample()
+    c.focus_canvas()
+    c.key("ctrl+k")
+    c.find(role="text")
+    c.input.type("Sort page 1")
+    pause(0.3)
+    c.key("Return")
+    sorted_page = c.wait_layout("page 1 sorted A to Z from the command palette", lambda l: page_names(l, 0) == sorted(
+        page_names(l, 0), key=str.casefold) and page_names(l, 0) != page_names(before, 0))
+    c.check_no_stale_pixels("after a command from the palette")
+    undo_redo(c, before, sorted_page, "the palette's sort")
+    # The Organise gallery: a card is a whole arrangement, used with one click.
+    c.click(name="Organise")
+    card = c.find(name="Fewest Swipes", role=None)
+    c.settle()
+    c.click_node(card)
+    organised = c.wait_layout("the draft to become the Fewest Swipes arrangement", lambda l: l != sorted_page)
+    c.access.gone(name="Fewest Swipes")
+    c.check_no_stale_pixels("after using an Organise card")
+    undo_redo(c, sorted_page, organised, "the Organise card")
+    # An assistant's proposal shows in the tray; Use This makes it the draft.
+    dock = list(reversed(organised.dock))
+    ack = c.app.assistant.tool("propose_layout", {"candidate": candidate_of(organised, dock),
+                                                  "rationale": ["Dock reversed by a journey"]})
+    check(ack and ack.get("status") == "pendingReview", f"propose_layout answered {ack}")
+    use = c.find(name="Use This", role="push button", timeout=10)
+    c.settle()
+    c.click_node(use)
+    used = c.wait_layout("the assistant's proposal to become the draft", lambda l: l.dock == dock)
+    c.check_no_stale_pixels("after Use This")
+    undo_redo(c, organised, used, "the assistant's proposal")
+    c.finish()
+
+
+def inspector_tab(c, title):
+    """Shows an inspector tab. The tab strip publishes no tab nodes, so the strip's extents are split evenly among
+    its four titles (the names journey reports the missing tabs)."""
+    tabs = ["Overview", "Changes", "History", "Usage"]
+    node = next(iter(c.access.find_all(name=title, role="page tab")), None)
+    if node is None:
+        strip = c.find(name="Inspector", role=None)
+        x, y, w, h = c.access.extents(strip)
+        i = tabs.index(title)
+        c.step(f"click the inspector's {title} tab (by the strip's extents)")
+        c.input.click(x + w * (2 * i + 1) // 8, y + h // 2)
+    else:
+        c.click_node(node)
+
+
+def review_and_apply(c):
+    """Review, tick the untested-iOS acknowledgement where it is asked, Apply; returns the result's Done button."""
+    c.click(contains="Review", role="push button")
+    apply = c.find(name="Apply to iPhone", role="push button", timeout=10)
+    c.settle()
+    ack = c.access.find_all(contains="hasn’t been tested", role="check box")
+    if ack:
+        c.step("tick the untested-iOS acknowledgement")
+        c.click_node(ack[0])
+        wait_for("Apply to be enabled", lambda: apply.getState().contains(c.access.pyatspi.STATE_ENABLED))
+    c.click_node(apply)
+    return c.find(name="Done", role="push button", timeout=40)
+
+
+def review_apply_restore(c):
+    before = c.start_sample()
+    c.drag(c.tile_center("Calendar, page 1"), page1_empty_cell(c))
+    changed = c.wait_layout("Calendar to move to the end of page 1", lambda l: l.pages[0][-1] == CALENDAR)
+    done = review_and_apply(c)
+    c.expect_named("Your Home Screen is updated")
+    c.check_no_stale_pixels("on the apply result")
+    c.click_node(done)
+    c.access.gone(name="Done")
+    check(c.layout() == changed, "the draft changed by applying")
+    inspector_tab(c, "History")
+    restore = c.find(name="Restore", role="push button", timeout=10)
+    c.settle()
+    c.click_node(restore)
+    c.find(contains="Restore the layout from", role=None, timeout=10)
+    dialog_restore = wait_for("the dialog's Restore button", lambda: next(
+        (n for n in c.access.find_all(name="Restore", role="push button")
+         if c.access.extents(n) != c.access.extents(restore)), None))
+    c.step("confirm with the dialog's Restore")
+    c.click_node(dialog_restore)
+    c.find(name="Done", role="push button", timeout=20)
+    c.expect_named("Your Home Screen is restored")
+    c.check_no_stale_pixels("on the restore result")
+    c.click(name="Done", timeout=10)
+    c.wait_same(before, "the draft to be the restored layout")
+    c.finish()
+
+
+def profiles_save_apply_delete(c):
+    saved = c.start_sample()
+    c.click(name="Save Current Layout…")
+    field = c.find(role="text")
+    c.click_node(field)
+    c.input.type("Journey")
+    c.click(name="Save")
+    row = c.find(name="Journey", role="push button", timeout=10)
+    profiles = os.path.join(c.app.folder, "data")
+    check(any("Journey" in open(os.path.join(d, f), errors="replace").read()
+              for d, _, files in os.walk(profiles) for f in files
+              if os.path.isfile(os.path.join(d, f)) and not f.endswith((".sock", ".jsonl"))),
+          "no profile file holds the name Journey")
+    check(c.layout() == saved, "saving a profile changed the draft")
+    c.drag(c.tile_center("Calendar, page 1"), page1_empty_cell(c))
+    changed = c.wait_layout("Calendar to move to the end of page 1", lambda l: l.pages[0][-1] == CALENDAR)
+    c.step("apply the profile: click its row")
+    c.click_node(c.find(name="Journey", role="push button"))
+    c.wait_same(saved, "the profile's layout to become the draft")
+    c.check_no_stale_pixels("after applying a profile")
+    undo_redo(c, changed, saved, "applying the profile")
+    c.step("delete the profile from its context menu")
+    c.input.right_click(*c.access.center(row))
+    pause(0.5)
+    c.key("Down", "Down", "Down", "Return")
+    c.access.gone(name="Journey", role="push button")
+    check(c.layout() == saved, "deleting a profile changed the draft")
+    c.finish()
+
+
+def connect_and_read(c, scenario):
+    c.start_phone(scenario)
+    c.start(args=(), settings=SAMPLE_TOUR_SEEN, phone=c.phone)
+    c.click(name="Connect my iPhone")
+    c.click(name="Read Home Screen", timeout=20)
+    c.wait_loaded()
+    status = c.app.status()
+    check(status.get("deviceName") == "Simulated iPhone", f"status after reading the phone: {status}")
+    read = c.layout()
+    check(read.dock[:2] == ["com.apple.mobilephone", "com.apple.mobilesafari"],
+          f"the draft is not the phone's layout: {describe(read)}")
+    c.find(contains="Review", role="push button", timeout=20)
+    c.settle()
+    return read
+
+
+def phone_page1_empty_cell(c):
+    """The cell after Utilities, the last item of the simulated phone's first page (four columns)."""
+    mail, calendar = c.tile_center("Mail, page 1"), c.tile_center("Calendar, page 1")
+    utilities = c.tile_center("Utilities, page 1")
+    return utilities[0] + (calendar[0] - mail[0]), utilities[1]
+
+
+def phone_writes(c):
+    return c.phone.log_text().count("setIconState")
+
+
+def phone_connect_read_edit_apply(c):
+    read = connect_and_read(c, "default.json")
+    c.drag(c.tile_center("Notebook"), phone_page1_empty_cell(c))
+    edited = c.wait_layout("Notebook to move to the end of page 1",
+                           lambda l: l.pages[0][-1] == "com.example.notebook")
+    check(edited != read, "the drag changed nothing")
+    writes = phone_writes(c)
+    done = review_and_apply(c)
+    c.expect_named("Your Home Screen is updated")
+    wait_for("the simulated phone to be written", lambda: phone_writes(c) > writes, timeout=10)
+    c.check_no_stale_pixels("on the apply result")
+    c.click_node(done)
+    c.access.gone(name="Done")
+    check(c.layout() == edited, "applying changed the draft")
+    c.finish()
+
+
+def phone_drops_an_app(c):
+    read = connect_and_read(c, "drops-app.json")
+    c.drag(c.tile_center("Runner"), phone_page1_empty_cell(c))
+    edited = c.wait_layout("Runner to move to the end of page 1", lambda l: l.pages[0][-1] == "com.example.runner")
+    check(edited != read, "the drag changed nothing")
+    writes = phone_writes(c)
+    review_and_apply(c)
+    # The phone left Runner out of what it shows: the pre-write arrangement is written back at once (a second
+    # write), and as this phone drops Runner from every write, the result asks for attention and names the reason.
+    wait_for("the write and the rollback to reach the phone", lambda: phone_writes(c) >= writes + 2, timeout=10)
+    restore = c.find(name="Restore Previous Layout", role="push button", timeout=5)
+    c.expect_named("This needs your attention")
+    c.expect_named("Reason: missing apps: 1")
+    c.check_no_stale_pixels("on the result that needs attention")
+    # The person puts the backup back: one more write.
+    c.click_node(restore)
+    wait_for("the backup to be written to the phone", lambda: phone_writes(c) >= writes + 3, timeout=20)
+    c.click(name="Done", timeout=30)
+    c.access.gone(name="Done")
+    c.wait_loaded()
+    c.finish()
+
+
+def keyboard_focus_and_shortcuts(c):
+    c.start(args=())
+    c.click(name="Try with sample apps")
+    c.wait_loaded()
+    c.click(name="Next", timeout=15)
+    c.step("close the tour with Escape")
+    c.key("Escape")
+    c.access.gone(name="Skip")
+    before = c.layout()
+    # Shortcuts work straight after a popup closes, without a click on the canvas first.
+    c.key("ctrl+f")
+    try:
+        c.find(name="Find an app", role=None, timeout=4)
+    except JourneyFailure:
+        try:
+            c.find(role="text", timeout=1)
+        except JourneyFailure:
+            c.problems.append("Ctrl+F after the tour closed with Escape opened nothing")
+    c.key("Escape")
+    c.settle()
+    c.key("ctrl+k")
+    try:
+        c.find(role="text", timeout=4)
+        c.key("Escape")
+        c.access.gone(role="text")
+    except JourneyFailure:
+        c.problems.append("Ctrl+K after the Find sheet closed opened nothing")
+    c.settle()
+    c.key("ctrl+k")
+    try:
+        c.find(role="text", timeout=4)
+        c.key("Escape")
+    except JourneyFailure:
+        c.problems.append("Ctrl+K after the palette closed with Escape opened nothing")
+    check(c.layout() == before, "opening and closing sheets changed the draft")
+    # Every Tab stop shows where the keyboard is.
+    c.focus_canvas()
+    c.check_tab_changes_picture(presses=24)
+    c.finish()
+
+
+def accessible_names(c):
+    """What a screen reader needs, by name: the inspector's tabs, the tour's text, the App Library's chips as shown."""
+    c.start(args=())
+    c.click(name="Try with sample apps")
+    c.wait_loaded()
+    c.click(name="Next", timeout=15)
+    c.expect_named("Busy apps belong up front")
+    c.click(name="Next")
+    c.click(name="Got It")
+    for tab in ("Overview", "Changes", "History", "Usage"):
+        if not c.access.find_all(name=tab, role="page tab"):
+            c.problems.append(f"the inspector's {tab!r} tab is not in the accessibility tree as a tab")
+    c.click(name="Show App Library")
+    chips = [n.name for n in c.access.find_all(role="push button") if n.name and "  " in n.name]
+    if chips:
+        c.problems.append(f"App Library chips lose their '&' in their accessible names: {chips}")
+    library = c.access.find_all(contains=", App Library only")
+    if not library or any(n.getRoleName() != "push button" for n in library):
+        c.problems.append("the App Library's tiles are not buttons in the accessibility tree")
+    c.finish()
+
+
+JOURNEYS = {
+    "welcome-sample-tour": welcome_sample_tour,
+    "drag-on-page": drag_on_page,
+    "drag-across-pages": drag_across_pages,
+    "drag-to-dock": drag_to_dock,
+    "drag-onto-app-folder": drag_onto_app_makes_folder,
+    "bank-and-back": bank_and_back,
+    "library-to-page": library_to_page,
+    "folder-open-rename-drag-out": folder_open_rename_drag_out,
+    "page-menu-add-page": page_menu_and_add_page_card,
+    "marquee-tile-menu": marquee_and_tile_menu,
+    "palette-gallery-tray": palette_gallery_tray,
+    "review-apply-restore": review_apply_restore,
+    "profiles": profiles_save_apply_delete,
+    "phone-connect-read-edit-apply": phone_connect_read_edit_apply,
+    "phone-drops-an-app": phone_drops_an_app,
+    "keyboard-focus-shortcuts": keyboard_focus_and_shortcuts,
+    "accessible-names": accessible_names,
+}
+
+# Seconds each takes today (failures included), to deal the longest out first.
+WEIGHT = {"palette-gallery-tray": 135, "bank-and-back": 90, "keyboard-focus-shortcuts": 90, "page-menu-add-page": 85,
+          "drag-to-dock": 85, "folder-open-rename-drag-out": 80, "drag-on-page": 80, "drag-across-pages": 75,
+          "review-apply-restore": 75, "library-to-page": 70, "marquee-tile-menu": 65, "drag-onto-app-folder": 65,
+          "phone-drops-an-app": 60, "profiles": 55, "phone-connect-read-edit-apply": 50, "welcome-sample-tour": 22,
+          "accessible-names": 22}
