@@ -257,8 +257,10 @@ TEST_F(ViewsTest, GallerySubtitleStopsAtTwoLines) {
   EXPECT_LE(label->heightForWidth(90), std::ceil(2 * line));
   EXPECT_GT(label->heightForWidth(90), line);
   EXPECT_LE(label->heightForWidth(2000), std::ceil(line));
-  label->resize(90, label->heightForWidth(90));
-  render(*label, "gallery-subtitle-two-lines");
+  gallery->setGeometry(0, 0, 420, 400);  // narrow: the subtitle wraps
+  host.resize(420, 420);
+  render(host, "gallery-subtitle-narrow");
+  EXPECT_LE(label->height(), std::ceil(2 * line) + 1);
 }
 
 TEST(PaletteHeight, FollowsTheRowCountUpToItsCap) {
