@@ -259,6 +259,8 @@ TEST_F(ViewsTest, GallerySubtitleStopsAtTwoLines) {
   EXPECT_LE(label->heightForWidth(2000), std::ceil(line));
   gallery->setGeometry(0, 0, 420, 400);  // narrow: the subtitle wraps
   host.resize(420, 420);
+  gallery->open();
+  pumpUntil([&] { return !gallery->computing(); });
   render(host, "gallery-subtitle-narrow");
   EXPECT_LE(label->height(), std::ceil(2 * line) + 1);
 }
