@@ -214,19 +214,32 @@ EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent, AnimationDriver& 
   row->addWidget(undo_);
   row->addWidget(redo_);
   row->addStretch(1);
-  auto* view = new QHBoxLayout;
-  view->setSpacing(2);
-  view->addWidget(row_);
-  view->addWidget(focus_);
-  row->addLayout(view);
+  // The picker and the zoom pair are titled groups to assistive technology.
+  auto group = [this](const QString& title, const QString& help, std::initializer_list<QWidget*> members) {
+    auto* g = new ControlGroup(title, help, this);
+    auto* box = new QHBoxLayout(g);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(2);
+    for (QWidget* w : members) {
+      w->setParent(g);
+      box->addWidget(w);
+    }
+    return g;
+  };
+  row->addWidget(group(text("stage.layout"), text("cmd.focus.detail"), {row_, focus_}));
   row->addStretch(1);
   row->addWidget(organise_);
   row->addWidget(heat_);
   row->addWidget(commands_);
   row->addSpacing(6);
-  row->addWidget(zoomOut_);
-  row->addWidget(zoomIn_);
+  auto* zoom = group(text("toolbar.zoom"), {}, {zoomOut_, zoomIn_});
+  zoom->layout()->setSpacing(6);
+  row->addWidget(zoom);
   row->addSpacing(6);
+  // Moving into the groups put their buttons last in the Tab order; it follows the row again.
+  QWidget* const order[] = {sidebar_, undo_,     redo_,   row_,       focus_,     organise_,
+                            heat_,    commands_, zoomOut_, zoomIn_, inspector_, review_};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   row->addWidget(inspector_);
   row->addWidget(review_);
 

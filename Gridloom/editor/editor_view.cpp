@@ -162,23 +162,6 @@ void EditorContent::resizeEvent(QResizeEvent*) {
 
 namespace {
 
-// Keeps a panel's content inside the panel's rounded shape.
-class PanelCornerMask : public QObject {
- public:
-  PanelCornerMask(PanelSurfaceWidget* surface, QObject* parent) : QObject(parent), surface_(surface) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
-      auto* content = static_cast<QWidget*>(watched);
-      const QPainterPath shape = surface_->panel().shape.translated(-QPointF(content->pos()));
-      content->setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    }
-    return false;
-  }
-
- private:
-  PanelSurfaceWidget* surface_;
-};
-
 QWidget* panel(QWidget* content, int width, QWidget* parent) {
   auto* surface = new PanelSurfaceWidget(16, parent);
   surface->resize(width, surface->height());
@@ -187,7 +170,6 @@ QWidget* panel(QWidget* content, int width, QWidget* parent) {
   layout->addWidget(content);
   // The surface draws the panel with its rounded corners; the content's own square fills would cover them.
   content->setAutoFillBackground(false);
-  content->installEventFilter(new PanelCornerMask(surface, content));
   return surface;
 }
 
@@ -277,7 +259,7 @@ void EditorView::layoutSplit() {
 }
 
 void EditorView::refreshOverlays() {
-  if (palette_) palette_->setVisible(model_.showPalette());
+  // The palette shows and hides itself with showPalette, moving in and out.
   if (apply_) {
     const bool reviewing = model_.showReview();
     // Leaving, the overlay takes no more input while it fades; the keyboard goes back to the canvas.

@@ -1,5 +1,6 @@
 #include "Gridloom/editor/shelf_view.h"
 
+#include <QAccessible>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -246,6 +247,20 @@ void LibraryTile::activate() {
     if (const auto* page = std::get_if<container::PageAt>(&slot->container)) model_.showPage(page->index);
 }
 
+QStringList LibraryTile::accessibleActionNames() const {
+  return {QAccessibleActionInterface::pressAction(), catalogue::text("action.placeOnPage1"),
+          catalogue::text("action.sendToBank")};
+}
+
+void LibraryTile::doAccessibleAction(const QString& name) {
+  if (name == QAccessibleActionInterface::pressAction())
+    activate();
+  else if (name == catalogue::text("action.placeOnPage1"))
+    placeOnPage1();
+  else if (name == catalogue::text("action.sendToBank"))
+    sendToBank();
+}
+
 void LibraryTile::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) press_ = e->scenePosition();
 }
@@ -318,6 +333,7 @@ ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks,
   toggle_ = new PressableButton(this);
   toggle_->setObjectName(QStringLiteral("drawerToggle"));
   toggle_->setFixedSize(28, 28);
+  setFocusRingRadius(toggle_, 14);  // round, as the button is
   toggle_->setContentPainter([this](QPainter& p, const QRectF& r, const ControlState&) {
     const ColorScheme scheme = systemColorScheme();
     p.setPen(QPen(Theme::hairline.resolve(scheme), 0.5));
@@ -374,6 +390,7 @@ ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks,
   tilesScroll_ = new QScrollArea(drawer_);
   for (QScrollArea* s : {bankScroll_, tilesScroll_, chipsScroll_}) {
     s->setFrameShape(QFrame::NoFrame);
+    s->setFocusPolicy(Qt::NoFocus);  // the keyboard reaches what the areas hold; the areas are no stop of their own
     s->setWidgetResizable(true);
     s->viewport()->setAutoFillBackground(false);
     s->setAutoFillBackground(false);

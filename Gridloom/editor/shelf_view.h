@@ -19,7 +19,7 @@ class QScrollArea;
 namespace gridloom {
 
 // One app of the App Library: icon, name, a check badge when placed; click, drag, menu and accessibility actions.
-class LibraryTile : public QWidget {
+class LibraryTile : public QWidget, public AccessibleElement {
   Q_OBJECT
  public:
   LibraryTile(AppModel& model, InstalledApp app, EditorHooks hooks, QWidget* parent = nullptr);
@@ -30,6 +30,9 @@ class LibraryTile : public QWidget {
   void placeOnLastPage();
   void sendToBank();
   void activate();  // the click
+  // Two named actions, always attached: for a placed app they do nothing.
+  QStringList accessibleActionNames() const override;
+  void doAccessibleAction(const QString& name) override;
   QSize sizeHint() const override { return {64, 72}; }
 
  protected:

@@ -1,5 +1,6 @@
 #include "Gridloom/editor/sidebar_view.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -237,8 +238,9 @@ class DeviceHeader : public QWidget {
 
 // ---- Page thumbnails -----------------------------------------------------------------------------------------------
 
-// One spread on the shared mini phone, its caption below; click shows it, drag reorders, menu edits the page.
-class PageThumb : public QWidget {
+// One spread on the shared mini phone, its caption below; click shows it, drag reorders, menu edits the page. To
+// assistive technology it is one button, selected while its spread is in view, that moves its page by one.
+class PageThumb : public QWidget, public AccessibleElement {
  public:
   // Room around the phone for the focus ring (3.5 out), the hover scale and the shadow.
   static constexpr int kMargin = 6;
@@ -268,8 +270,33 @@ class PageThumb : public QWidget {
   // The focus ring moves with the panel animation.
   void followFocus() {
     const double target = focused() ? 1 : 0;
-    if (focus_.target() != target) focus_.animateTo(target, Theme::stateChange(reduceMotionEnabled()));
+    if (focus_.target() != target) {
+      focus_.animateTo(target, Theme::stateChange(reduceMotionEnabled()));
+      QAccessible::State changed;
+      changed.selected = true;
+      QAccessibleStateChangeEvent event(this, changed);
+      announceControlEvent(event);
+    }
     update();
+  }
+
+  QAccessible::State accessibleState() const override {
+    QAccessible::State s;
+    s.selected = focused();
+    return s;
+  }
+  QStringList accessibleActionNames() const override {
+    return {QAccessibleActionInterface::pressAction(), catalogue::text("canvas.movePageLeft"),
+            catalogue::text("canvas.movePageRight")};
+  }
+  void doAccessibleAction(const QString& name) override {
+    const int first = pages_.front();
+    if (name == QAccessibleActionInterface::pressAction())
+      model_.showPage(first);
+    else if (name == catalogue::text("canvas.movePageLeft"))
+      model_.movePage(first, first - 1);
+    else if (name == catalogue::text("canvas.movePageRight"))
+      model_.movePage(first, first + 1);
   }
 
  protected:
@@ -395,6 +422,7 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
   outer->setSpacing(0);
   auto* scroll = scroll_ = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // a Tab stop only for its rows and buttons, which scroll into view
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

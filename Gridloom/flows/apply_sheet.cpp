@@ -9,7 +9,7 @@
 #include "Gridloom/flows/apply_result.h"
 #include "Gridloom/flows/apply_rules.h"
 #include "Gridloom/flows/review_panel.h"
-#include "Gridloom/flows/transition_picture.h"
+#include "Gridloom/style/transition_picture.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/flows/connect_drawings.h"
 #include "Gridloom/style/model_icon_source.h"

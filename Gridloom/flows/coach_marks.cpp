@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Gridloom/flows/transition_picture.h"
+#include "Gridloom/style/transition_picture.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_controls.h"

@@ -242,8 +242,8 @@ void drawCable(QPainter& p, const QRectF& rect, const CableLook& look, ColorSche
     p.save();
     p.setOpacity(p.opacity() * (1 - look.connected));
     QPen dashes = pen(withAlpha(accent, 0.85));
-    // Qt's dash lengths are in pen widths; round caps add half a width at each end, hence a flat cap here.
-    dashes.setCapStyle(Qt::FlatCap);
+    // Qt's dash lengths are in pen widths. Every stroke of the cable has round caps, the dashes too: each cap adds
+    // half a width beyond its dash, as the pattern's lengths count only the straight part.
     dashes.setDashPattern({14.0 / 5, 26.0 / 5});
     dashes.setDashOffset(look.dashPhase / 5);
     p.setPen(dashes);

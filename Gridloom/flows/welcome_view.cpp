@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -125,8 +126,9 @@ ChoiceButton::ChoiceButton(ChoiceButtonLook look, QWidget* parent)
       look_(std::move(look)),
       hoverValue_(AnimationDriver::shared()),
       pressValue_(AnimationDriver::shared()) {
-  setAttribute(Qt::WA_Hover);
+  setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  markDrawsOwnFocusRing(this);
   setText(look_.title);
   setAccessibleName(look_.title);
   setAccessibleDescription(look_.detail);
@@ -152,18 +154,37 @@ void ChoiceButton::setColorScheme(std::optional<ColorScheme> scheme) {
 
 ColorScheme ChoiceButton::scheme() const { return scheme_ ? *scheme_ : systemColorScheme(); }
 
-int ChoiceButton::heightForWidth(int width) const { return static_cast<int>(choiceButtonHeight(look_, width)); }
+int ChoiceButton::heightForWidth(int width) const {
+  return static_cast<int>(choiceButtonHeight(look_, width - 2 * kChoiceMarginX)) + kChoiceMarginTop +
+         kChoiceMarginBottom;
+}
 
-QSize ChoiceButton::sizeHint() const { return {424, heightForWidth(424)}; }
+QSize ChoiceButton::sizeHint() const { return {424 + 2 * kChoiceMarginX, heightForWidth(424 + 2 * kChoiceMarginX)}; }
+
+QRectF ChoiceButton::buttonRect() const {
+  return QRectF(rect()).adjusted(kChoiceMarginX, kChoiceMarginTop, -kChoiceMarginX, -kChoiceMarginBottom);
+}
+
+void ChoiceButton::setButtonGeometry(const QRectF& rect) {
+  setGeometry(rect.toAlignedRect().adjusted(-kChoiceMarginX, -kChoiceMarginTop, kChoiceMarginX, kChoiceMarginBottom));
+}
 
 void ChoiceButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  drawChoiceButton(p, QRectF(rect()), look_, hoverValue_.value(), pressValue_.value(), scheme(), reduceMotionEnabled());
+  const QRectF button = buttonRect();
+  drawChoiceButton(p, button, look_, hoverValue_.value(), pressValue_.value(), scheme(), reduceMotionEnabled());
+  if (hasFocus() && keyboardFocus_) {
+    const double k = choiceButtonHoverScale(hoverValue_.value(), reduceMotionEnabled());
+    const QRectF grown(button.center() - QPointF(button.width() * k / 2, button.height() * k / 2),
+                       button.size() * k);
+    drawFocusRing(p, RoundedShape{grown.adjusted(-2.5, -2.5, 2.5, 2.5), 14.5}.path(), scheme());
+  }
 }
 
-void ChoiceButton::enterEvent(QEnterEvent* event) {
-  QAbstractButton::enterEvent(event);
-  setHovered(true);
+// Hover follows the pointer over the drawn button, not over the margins its shadow takes.
+void ChoiceButton::mouseMoveEvent(QMouseEvent* event) {
+  setHovered(hitButton(event->position().toPoint()));
+  QAbstractButton::mouseMoveEvent(event);
 }
 
 void ChoiceButton::leaveEvent(QEvent* event) {
@@ -171,8 +192,13 @@ void ChoiceButton::leaveEvent(QEvent* event) {
   setHovered(false);
 }
 
+void ChoiceButton::focusInEvent(QFocusEvent* event) {
+  keyboardFocus_ = keyboardFocusAfter(event, keyboardFocus_);
+  QAbstractButton::focusInEvent(event);
+}
+
 bool ChoiceButton::hitButton(const QPoint& pos) const {
-  return RoundedShape{QRectF(rect()), 12}.path().contains(QPointF(pos) + QPointF(0.5, 0.5));
+  return RoundedShape{buttonRect(), 12}.path().contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 WelcomeLayout welcomeLayout(const QSizeF& size) {
@@ -237,8 +263,8 @@ ColorScheme WelcomeView::scheme() const { return scheme_ ? *scheme_ : systemColo
 
 void WelcomeView::resizeEvent(QResizeEvent*) {
   const WelcomeLayout l = welcomeLayout(QSizeF(size()));
-  connect_->setGeometry(l.connect.toAlignedRect());
-  sample_->setGeometry(l.sample.toAlignedRect());
+  connect_->setButtonGeometry(l.connect);
+  sample_->setButtonGeometry(l.sample);
 }
 
 void WelcomeView::paintEvent(QPaintEvent*) {

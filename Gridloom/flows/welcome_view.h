@@ -31,10 +31,20 @@ void drawChoiceButton(QPainter& painter, const QRectF& rect, const ChoiceButtonL
 // The scale of a hovered button: 1.01, or 1 with reduce motion on.
 double choiceButtonHoverScale(double hover, bool reduceMotion);
 
+// The button's widget reaches beyond its drawn rectangle by these margins, so that its shadow and its hover growth are
+// drawn whole; the pointer and the focus act on the drawn rectangle only.
+inline constexpr int kChoiceMarginX = 18;
+inline constexpr int kChoiceMarginTop = 14;
+inline constexpr int kChoiceMarginBottom = 22;
+
 class ChoiceButton : public QAbstractButton {
   Q_OBJECT
  public:
   ChoiceButton(ChoiceButtonLook look, QWidget* parent = nullptr);
+  // The drawn button, widget coordinates.
+  QRectF buttonRect() const;
+  // Places the drawn button at `rect` (parent coordinates); the widget takes its margins around it.
+  void setButtonGeometry(const QRectF& rect);
   const ChoiceButtonLook& look() const { return look_; }
   bool isHovered() const { return hover_; }
   void setHovered(bool hover);  // what entering and leaving do
@@ -45,14 +55,16 @@ class ChoiceButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   bool hitButton(const QPoint& pos) const override;
 
  private:
   ColorScheme scheme() const;
   ChoiceButtonLook look_;
   bool hover_ = false;
+  bool keyboardFocus_ = false;
   std::optional<ColorScheme> scheme_;
   AnimatedValue hoverValue_;
   AnimatedValue pressValue_;

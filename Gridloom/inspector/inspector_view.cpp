@@ -67,6 +67,7 @@ InspectorView::InspectorView(AppModel& model, std::optional<ColorScheme> scheme,
   v->addWidget(new SeparatorLine(this->scheme(), this));
 
   scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);  // a Tab stop only for the pane's controls, which scroll into view
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // scrolls by wheel and keys; indicators hidden

@@ -31,6 +31,7 @@
 #include "Gridloom/shell/settings_window.h"
 #include "Gridloom/shell/updater.h"
 #include "Gridloom/style/app_icon_art.h"
+#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/theme.h"
 #include "layout/brand.h"
 
@@ -150,6 +151,7 @@ int runApplication(int argc, char* argv[]) {
   for (const QString& option : plan.unknownOptions) printError(QStringLiteral("Gridloom: ignoring unknown option %1").arg(option));
   registerFonts();
   initModelResources();
+  installFocusRings();
 
   if (plan.run == DeveloperRun::none && !plan.missingValue.isEmpty()) {
     printError(missingValueText(plan.missingValue));

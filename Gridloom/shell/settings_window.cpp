@@ -175,7 +175,8 @@ CommandBlock::CommandBlock(const QString& title, const QString& hint, const QStr
   auto* row = new QHBoxLayout;
   row->addWidget(label(title, Theme::headline, nullptr, false));
   row->addStretch();
-  copyButton_ = new QPushButton;
+  copyButton_ = new ChromeButton(AppButtonKind::secondary);
+  copyButton_->setControlSize(ControlSize::small);
   copyButton_->setObjectName(QStringLiteral("copy"));
   row->addWidget(copyButton_);
   column->addLayout(row);
@@ -185,7 +186,7 @@ CommandBlock::CommandBlock(const QString& title, const QString& hint, const QStr
   resetTimer_->setSingleShot(true);
   resetTimer_->setInterval(copiedMilliseconds);
   connect(resetTimer_, &QTimer::timeout, this, &CommandBlock::resetCopied);
-  connect(copyButton_, &QPushButton::clicked, this, &CommandBlock::copy);
+  connect(copyButton_, &QAbstractButton::clicked, this, &CommandBlock::copy);
   setCopied(false);
 }
 
@@ -204,10 +205,10 @@ void CommandBlock::resetCopied() {
 
 void CommandBlock::setCopied(bool copied) {
   copied_ = copied;
-  copyButton_->setText(withoutMnemonics(copied ? catalogue::text("common.copied") : catalogue::text("common.copy")));
-  const QColor tint = copied ? QColor(Qt::white) : color(Theme::ink);
-  copyButton_->setIcon(symbolIcon(copied ? "checkmark" : "doc.on.doc", tint, 12));
-  styleButton(copyButton_, copied, Theme::buttonSmall);
+  // The two looks cross-fade: the quick spring, or a short ease-out with reduce motion on.
+  copyButton_->changeLook(copied ? AppButtonKind::primary : AppButtonKind::secondary,
+                          catalogue::text(copied ? "common.copied" : "common.copy"), copied ? "checkmark" : "doc.on.doc",
+                          Theme::press(reduceMotionEnabled()));
 }
 
 SettingsWindow::SettingsWindow(SettingsActions actions, QWidget* parent)

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "Gridloom/style/chrome_controls.h"
+
 class QAbstractButton;
 class QLabel;
 class QPushButton;
@@ -43,7 +45,7 @@ class CommandBlock : public QWidget {
   CommandBlock(const QString& title, const QString& hint, const QString& text, QWidget* parent = nullptr);
 
   bool copied() const { return copied_; }
-  QPushButton* copyButton() const { return copyButton_; }
+  ChromeButton* copyButton() const { return copyButton_; }
   const QTimer* resetTimer() const { return resetTimer_; }
   const QString& text() const { return text_; }
 
@@ -56,7 +58,7 @@ class CommandBlock : public QWidget {
   void setCopied(bool copied);
   QString text_;
   bool copied_ = false;
-  QPushButton* copyButton_ = nullptr;
+  ChromeButton* copyButton_ = nullptr;
   QTimer* resetTimer_ = nullptr;
 };
 

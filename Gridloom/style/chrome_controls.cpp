@@ -1,13 +1,21 @@
 #include "Gridloom/style/chrome_controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QChildEvent>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QFocusFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QResizeEvent>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -407,6 +415,28 @@ QString elidedPlainText(const QString& text, const QFont& font, double width, co
   return fm.elidedText(text, Qt::ElideRight, width);
 }
 
+QStringList elidedToLines(const QString& text, const QFont& font, double width, int maxLines,
+                          const QPaintDevice* device) {
+  QStringList lines;
+  if (maxLines <= 0 || text.isEmpty()) return lines;
+  QTextLayout layout(text, font, const_cast<QPaintDevice*>(device));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max(1.0, width));
+    if (lines.size() + 1 == maxLines) {
+      // The last line allowed takes the rest, elided.
+      lines << elidedPlainText(text.mid(line.textStart()).simplified(), font, width, device);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
 // --- Widgets -------------------------------------------------------------------------------
 
 namespace {
@@ -422,8 +452,8 @@ QRectF capsuleRect(const QWidget* w) {
 
 void animate(AnimatedValue& v, double target, const Animation& animation) { v.animateTo(target, animation); }
 
-// The ring marks keyboard navigation only, as on the Mac: focus from a click or from code draws none. Focus that
-// comes back with the window or after a popup keeps what it was.
+}  // namespace
+
 bool keyboardFocusAfter(const QFocusEvent* event, bool before) {
   switch (event->reason()) {
     case Qt::TabFocusReason:
@@ -439,18 +469,29 @@ bool keyboardFocusAfter(const QFocusEvent* event, bool before) {
   }
 }
 
-}  // namespace
+void drawFocusRing(QPainter& painter, const QPainterPath& shape, ColorScheme scheme, double width) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Theme::accent.resolve(scheme), width));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(shape);
+  painter.restore();
+}
 
 ChromeButton::ChromeButton(AppButtonKind kind, const QString& title, QWidget* parent)
     : QAbstractButton(parent),
       kind_(kind),
       hoverValue_(AnimationDriver::shared()),
       pressValue_(AnimationDriver::shared()),
-      enabledValue_(AnimationDriver::shared(), 1) {
+      enabledValue_(AnimationDriver::shared(), 1),
+      fromKind_(kind),
+      lookValue_(AnimationDriver::shared(), 1) {
   setText(title);
   setAttribute(Qt::WA_Hover, false);
   setFocusPolicy(Qt::StrongFocus);
-  for (AnimatedValue* v : {&hoverValue_, &pressValue_, &enabledValue_}) v->setOnChange([this] { update(); });
+  markDrawsOwnFocusRing(this);
+  for (AnimatedValue* v : {&hoverValue_, &pressValue_, &enabledValue_, &lookValue_})
+    v->setOnChange([this] { update(); });
   connect(this, &QAbstractButton::pressed, this, [this] { animate(pressValue_, 1, Theme::press()); });
   connect(this, &QAbstractButton::released, this, [this] { animate(pressValue_, 0, Theme::press()); });
 }
@@ -491,16 +532,38 @@ QSize ChromeButton::sizeHint() const {
                static_cast<int>(std::ceil(s.height() + padTop + padBottom)));
 }
 
+void ChromeButton::changeLook(AppButtonKind kind, const QString& title, std::string symbol,
+                              const std::optional<Animation>& animation) {
+  if (kind == kind_ && title == text() && symbol == symbol_) return;
+  fromKind_ = kind_;
+  fromLabel_ = drawnLabel();
+  kind_ = kind;
+  setText(title);
+  setSymbol(std::move(symbol));
+  lookValue_.jumpTo(0);
+  lookValue_.animateTo(1, isVisible() ? animation : std::nullopt);
+  update();
+}
+
+double ChromeButton::lookChange() const { return std::clamp(lookValue_.value(), 0.0, 1.0); }
+
 void ChromeButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  const double change = lookChange();
+  if (change < 1) {
+    // The old look fades out under the new one fading in.
+    p.save();
+    p.setOpacity(1 - change);
+    drawChromeButton(p, capsuleRect(this), fromLabel_, fromKind_, buttonSizeClass(controlSize_), drawnState(),
+                     scheme());
+    p.restore();
+    p.setOpacity(change);
+  }
   drawChromeButton(p, capsuleRect(this), drawnLabel(), kind_, buttonSizeClass(controlSize_), drawnState(),
                    scheme());
-  if (hasFocus() && keyboardFocus_) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::accent.resolve(scheme()), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(continuousCapsule(capsuleRect(this).adjusted(-2, -2, 2, 2)));
-  }
+  p.setOpacity(1);
+  if (hasFocus() && keyboardFocus_)
+    drawFocusRing(p, continuousCapsule(capsuleRect(this).adjusted(-2, -2, 2, 2)), scheme());
 }
 
 void ChromeButton::setHover(bool hover) {
@@ -544,6 +607,7 @@ ChipButton::ChipButton(const QString& title, QWidget* parent)
       selectedValue_(AnimationDriver::shared()) {
   setText(title);
   setFocusPolicy(Qt::StrongFocus);
+  markDrawsOwnFocusRing(this);
   for (AnimatedValue* v : {&hoverValue_, &pressValue_, &selectedValue_}) v->setOnChange([this] { update(); });
   connect(this, &QAbstractButton::pressed, this, [this] { animate(pressValue_, 1, Theme::press()); });
   connect(this, &QAbstractButton::released, this, [this] { animate(pressValue_, 0, Theme::press()); });
@@ -581,12 +645,7 @@ void ChipButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
   drawChip(p, r, {text(), symbol_}, drawnState(), scheme());
-  if (hasFocus() && keyboardFocus_) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::accent.resolve(scheme()), 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(continuousCapsule(r.adjusted(-1, -1, 1, 1)));
-  }
+  if (hasFocus() && keyboardFocus_) drawFocusRing(p, continuousCapsule(r.adjusted(-1, -1, 1, 1)), scheme(), 1.5);
 }
 
 void ChipButton::focusInEvent(QFocusEvent* event) {
@@ -687,8 +746,33 @@ void PanelSurfaceWidget::setShadow(bool shadow) {
 
 void PanelSurfaceWidget::setCornerRadius(double radius) {
   radius_ = radius;
+  clipChildren();
   update();
   overlay_->update();
+}
+
+void PanelSurfaceWidget::clipChild(QWidget* child) {
+  // The focus ring keeps its own mask, the band around the widget it marks.
+  if (child == overlay_ || child->isWindow() || qobject_cast<QFocusFrame*>(child)) return;
+  const QPainterPath shape = panel().shape.translated(-QPointF(child->pos()));
+  const QRectF area(child->rect());
+  if (area.isEmpty() || shape.contains(area)) {
+    child->clearMask();
+    return;
+  }
+  child->setMask(QRegion(shape.toFillPolygon().toPolygon()) & QRegion(child->rect()));
+}
+
+void PanelSurfaceWidget::clipChildren() {
+  for (QObject* o : children())
+    if (o->isWidgetType()) clipChild(static_cast<QWidget*>(o));
+}
+
+bool PanelSurfaceWidget::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched->isWidgetType() &&
+      watched->parent() == this)
+    clipChild(static_cast<QWidget*>(watched));
+  return QWidget::eventFilter(watched, event);
 }
 
 void PanelSurfaceWidget::setColorScheme(std::optional<ColorScheme> scheme) {
@@ -712,16 +796,301 @@ void PanelSurfaceWidget::paintEvent(QPaintEvent*) {
 void PanelSurfaceWidget::resizeEvent(QResizeEvent* event) {
   overlay_->setGeometry(rect());
   overlay_->raise();
+  clipChildren();
   QWidget::resizeEvent(event);
 }
 
 void PanelSurfaceWidget::childEvent(QChildEvent* event) {
   QWidget::childEvent(event);
-  if (overlay_ && event->type() == QEvent::ChildAdded && event->child() != overlay_) overlay_->raise();
+  QObject* child = event->child();
+  if (!overlay_ || child == overlay_ || !child->isWidgetType()) return;
+  if (event->type() == QEvent::ChildAdded) {
+    overlay_->raise();
+    child->installEventFilter(this);
+  }
+}
+
+namespace {
+
+// One tab of a strip, to assistive technology: a button, selected when its tab is.
+class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  TabAccessible(TabStrip* strip, int index) : strip_(strip), index_(index) {}
+
+  bool isValid() const override { return strip_ && index_ < strip_->items().size(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return strip_ ? strip_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return strip_ ? QAccessible::queryAccessibleInterface(strip_) : nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name && isValid() ? strip_->items()[index_] : QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect local = strip_->tabRect(index_).toAlignedRect();
+    return QRect(strip_->mapToGlobal(local.topLeft()), local.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::Button; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!isValid()) {
+      s.invalid = true;
+      return s;
+    }
+    const bool selected = strip_->selectedIndex() == index_;
+    s.focusable = true;
+    s.selectable = true;
+    s.selected = selected;
+    s.focused = selected && strip_->hasFocus();
+    s.disabled = !strip_->isEnabled();
+    s.invisible = !strip_->isVisible();
+    s.offscreen = !strip_->isVisible();
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && isValid() && strip_->isEnabled()) strip_->activateTab(index_);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<TabStrip> strip_;
+  int index_;
+};
+
+class TabStripAccessible : public QAccessibleWidget {
+ public:
+  explicit TabStripAccessible(TabStrip* strip) : QAccessibleWidget(strip, QAccessible::PageTabList) {}
+  ~TabStripAccessible() override {
+    for (QAccessible::Id id : ids_) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  TabStrip* strip() const { return static_cast<TabStrip*>(widget()); }
+
+  int childCount() const override { return static_cast<int>(strip()->items().size()); }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= childCount()) return nullptr;
+    while (static_cast<int>(ids_.size()) <= index)
+      ids_.push_back(QAccessible::registerAccessibleInterface(new TabAccessible(strip(), static_cast<int>(ids_.size()))));
+    return QAccessible::accessibleInterface(ids_[static_cast<std::size_t>(index)]);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (std::size_t i = 0; i < ids_.size(); ++i)
+      if (QAccessible::accessibleInterface(ids_[i]) == child && static_cast<int>(i) < childCount())
+        return static_cast<int>(i);
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint local = strip()->mapFromGlobal(QPoint(x, y));
+    const auto tab = tabAt(tabStripLayout(QRectF(strip()->rect()), childCount()), QPointF(local));
+    return tab ? child(*tab) : nullptr;
+  }
+  QAccessibleInterface* focusChild() const override {
+    const auto selected = strip()->selectedIndex();
+    return strip()->hasFocus() && selected ? child(*selected) : nullptr;
+  }
+
+ private:
+  mutable std::vector<QAccessible::Id> ids_;
+};
+
+// A widget that is an AccessibleElement: its own role, states and named actions beside the widget's. The element is
+// looked up at every question: while the widget is being destroyed it is none.
+class ElementAccessible : public QAccessibleWidget {
+ public:
+  explicit ElementAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+  AccessibleElement* element() const { return dynamic_cast<AccessibleElement*>(widget()); }
+  bool ignoresChildren() const {
+    const AccessibleElement* e = element();
+    return !e || e->accessibleChildrenIgnored();
+  }
+  QAccessible::Role role() const override {
+    const AccessibleElement* e = element();
+    return e ? e->accessibleRole() : QAccessibleWidget::role();
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    if (const AccessibleElement* e = element()) {
+      const QAccessible::State own = e->accessibleState();
+      s.selectable |= own.selectable;
+      s.selected |= own.selected;
+      s.checkable |= own.checkable;
+      s.checked |= own.checked;
+      s.disabled |= own.disabled;
+    }
+    return s;
+  }
+  int childCount() const override { return ignoresChildren() ? 0 : QAccessibleWidget::childCount(); }
+  QAccessibleInterface* child(int index) const override {
+    return ignoresChildren() ? nullptr : QAccessibleWidget::child(index);
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    return ignoresChildren() ? nullptr : QAccessibleWidget::childAt(x, y);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return ignoresChildren() ? -1 : QAccessibleWidget::indexOfChild(child);
+  }
+  QStringList actionNames() const override {
+    const AccessibleElement* e = element();
+    if (!e) return {};
+    QStringList names = e->accessibleActionNames();
+    if (!names.contains(pressAction()) && e->accessibleRole() == QAccessible::Button) names.prepend(pressAction());
+    return names;
+  }
+  void doAction(const QString& name) override {
+    AccessibleElement* e = element();
+    if (e && actionNames().contains(name) && widget()->isEnabled()) e->doAccessibleAction(name);
+  }
+};
+
+QAccessibleInterface* controlAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("gridloom::TabStrip"))
+    if (auto* strip = qobject_cast<TabStrip*>(object)) return new TabStripAccessible(strip);
+  if (auto* widget = qobject_cast<QWidget*>(object))
+    if (auto* element = dynamic_cast<AccessibleElement*>(widget))
+      return new ElementAccessible(widget, element->accessibleRole());
+  return nullptr;
+}
+
+void installControlAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(controlAccessibleFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+std::function<void(QAccessibleEvent&)>& controlAnnouncer() {
+  static std::function<void(QAccessibleEvent&)> f;
+  return f;
+}
+
+}  // namespace
+
+AccessibleElement::AccessibleElement() { installControlAccessibility(); }
+
+ControlGroup::ControlGroup(const QString& title, const QString& help, QWidget* parent) : QWidget(parent) {
+  setAccessibleName(title);
+  setAccessibleDescription(help);
+  setToolTip(help);
+}
+
+void setControlAnnouncer(std::function<void(QAccessibleEvent&)> announcer) {
+  controlAnnouncer() = std::move(announcer);
+}
+
+void announceControlEvent(QAccessibleEvent& event) {
+  if (controlAnnouncer())
+    controlAnnouncer()(event);
+  else
+    QAccessible::updateAccessibility(&event);
+}
+
+namespace {
+
+constexpr const char* kOwnRingProperty = "gridloomOwnFocusRing";
+constexpr const char* kRingRadiusProperty = "gridloomFocusRingRadius";
+
+// Where the focus frame stands: above its widget, in the nearest window, tool bar or scroll area viewport (so that no
+// intermediate parent cuts the ring off), a band of 3 around the widget.
+class FocusRingFrameStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin) return 3;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_FocusFrame_AboveWidget) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+// The ring around a widget that has none of its own. A focus frame stands beside the widget, outside its edges, and
+// follows it; Qt keeps it out of the accessibility tree.
+class FocusRingFrame : public QFocusFrame {
+ public:
+  explicit FocusRingFrame(QWidget* parent) : QFocusFrame(parent) {
+    auto* style = new FocusRingFrameStyle;
+    style->setParent(this);
+    setStyle(style);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QWidget* w = widget();
+    if (!w) return;
+    const double h = (width() - w->width()) / 2.0;
+    const double v = (height() - w->height()) / 2.0;
+    bool ok = false;
+    double radius = w->property(kRingRadiusProperty).toDouble(&ok);
+    if (!ok) radius = 6;
+    // A 2-point ring with half a point of air between it and the widget.
+    const double out = 1.5;
+    const QRectF ring = QRectF(rect()).adjusted(h - out, v - out, -(h - out), -(v - out));
+    QPainter p(this);
+    drawFocusRing(p, RoundedShape{ring, std::min(radius + out, std::min(ring.width(), ring.height()) / 2)}.path(),
+                  systemColorScheme(), 2);
+  }
+};
+
+class FocusRings : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->isWindow()) return false;
+    if (event->type() == QEvent::FocusOut) {
+      if (w == last_ && frame_) frame_->setWidget(nullptr);
+      return false;
+    }
+    keyboard_ = keyboardFocusAfter(static_cast<QFocusEvent*>(event), keyboard_ && w == last_);
+    last_ = w;
+    if (!keyboard_ || drawsOwnFocusRing(w)) {
+      if (frame_) frame_->setWidget(nullptr);
+      return false;
+    }
+    if (!frame_) frame_ = new FocusRingFrame(w);  // lives with the widget's parent, made again when that goes
+    frame_->setWidget(w);
+    frame_->raise();
+    frame_->show();
+    return false;
+  }
+
+ private:
+  QPointer<FocusRingFrame> frame_;
+  QPointer<QWidget> last_;
+  bool keyboard_ = false;
+};
+
+}  // namespace
+
+void markDrawsOwnFocusRing(QWidget* widget) { widget->setProperty(kOwnRingProperty, true); }
+bool drawsOwnFocusRing(const QWidget* widget) { return widget->property(kOwnRingProperty).toBool(); }
+void setFocusRingRadius(QWidget* widget, double radius) { widget->setProperty(kRingRadiusProperty, radius); }
+
+void installFocusRings() {
+  static QPointer<FocusRings> rings;
+  if (rings || !qApp) return;
+  rings = new FocusRings(qApp);
+  qApp->installEventFilter(rings);
 }
 
 TabStrip::TabStrip(QWidget* parent) : QWidget(parent), pill_(AnimationDriver::shared()) {
+  installControlAccessibility();
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  markDrawsOwnFocusRing(this);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   pill_.setOnChange([this] { update(); });
 }
@@ -744,6 +1113,19 @@ void TabStrip::setSelectedIndex(std::optional<int> index) {
   }
   pillShown_ = index.has_value();
   update();
+  // The new tab is selected and, with the strip focused, where the keyboard is.
+  if (index) {
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent state(this, changed);
+    state.setChild(*index);
+    announceControlEvent(state);
+    if (hasFocus()) {
+      QAccessibleEvent focus(this, QAccessible::Focus);
+      focus.setChild(*index);
+      announceControlEvent(focus);
+    }
+  }
 }
 
 std::optional<double> TabStrip::pillPosition() const {
@@ -776,6 +1158,54 @@ QSize TabStrip::sizeHint() const {
 void TabStrip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   drawTabStrip(p, QRectF(rect()), titles_, selected_, pillPosition(), hovered_, scheme(), pressedTab_);
+  // The ring goes round the pill, which is where the arrow keys act; without a selection round the track.
+  if (hasFocus() && keyboardFocus_) {
+    const std::optional<double> pill = pillPosition();
+    const QRectF around = pill && !titles_.isEmpty() ? tabRect(static_cast<int>(std::lround(*pill)))
+                                                     : QRectF(rect()).adjusted(1, 1, -1, -1);
+    drawFocusRing(p, continuousCapsule(around.adjusted(-1, -1, 1, 1)), scheme());
+  }
+}
+
+QRectF TabStrip::tabRect(int tab) const {
+  const TabStripLayout layout = tabStripLayout(QRectF(rect()), static_cast<int>(titles_.size()));
+  if (tab < 0 || tab >= static_cast<int>(layout.tabs.size())) return {};
+  return layout.tabs[static_cast<std::size_t>(tab)];
+}
+
+void TabStrip::activateTab(int tab) {
+  if (tab < 0 || tab >= titles_.size() || selected_ == tab) return;
+  setSelectedIndex(tab);
+  emit selectedIndexChanged(tab);
+}
+
+void TabStrip::keyPressEvent(QKeyEvent* event) {
+  const int count = static_cast<int>(titles_.size());
+  if (count == 0) return QWidget::keyPressEvent(event);
+  const int current = selected_.value_or(-1);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  std::optional<int> next;
+  switch (event->key()) {
+    case Qt::Key_Left: next = rtl ? current + 1 : current - 1; break;
+    case Qt::Key_Right: next = rtl ? current - 1 : current + 1; break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = count - 1; break;
+    default: return QWidget::keyPressEvent(event);
+  }
+  if (current < 0 && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) next = 0;
+  activateTab(std::clamp(*next, 0, count - 1));
+  event->accept();
+}
+
+void TabStrip::focusInEvent(QFocusEvent* event) {
+  keyboardFocus_ = keyboardFocusAfter(event, keyboardFocus_);
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void TabStrip::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void TabStrip::mouseMoveEvent(QMouseEvent* event) {
@@ -800,10 +1230,7 @@ void TabStrip::mouseReleaseEvent(QMouseEvent* event) {
   const std::optional<int> pressed = pressedTab_;
   pressedTab_.reset();
   update();
-  if (event->button() == Qt::LeftButton && tab && tab == pressed && tab != selected_) {
-    setSelectedIndex(*tab);
-    emit selectedIndexChanged(*tab);
-  }
+  if (event->button() == Qt::LeftButton && tab && tab == pressed) activateTab(*tab);
 }
 
 void TabStrip::leaveEvent(QEvent* event) {

@@ -7,6 +7,7 @@
 // Titles are outside text as often as not (profile names, folder names): they are always drawn as
 // plain text.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
@@ -20,6 +21,8 @@
 #include "Gridloom/style/numeric_text.h"
 #include "Gridloom/style/theme.h"
 
+class QAccessibleEvent;
+class QFocusEvent;
 class QPainter;
 class QPaintDevice;
 
@@ -119,6 +122,52 @@ void drawTabStrip(QPainter& painter, const QRectF& rect, const QStringList& titl
                   std::optional<double> pillPosition, std::optional<int> hovered, ColorScheme scheme,
                   std::optional<int> pressed = std::nullopt);
 
+// --- Focus ring ----------------------------------------------------------------------------
+
+// The ring marks keyboard navigation only, as on the Mac: focus from a click or from code shows none; focus that
+// comes back with the window or after a popup keeps what it was (`before`).
+bool keyboardFocusAfter(const QFocusEvent* event, bool before);
+// The ring drawn around `shape` (outside it by `outset`), in the accent colour.
+void drawFocusRing(QPainter& painter, const QPainterPath& shape, ColorScheme scheme, double width = 2);
+
+// Widgets that draw their own ring tell the application-wide one to stay away.
+void markDrawsOwnFocusRing(QWidget* widget);
+bool drawsOwnFocusRing(const QWidget* widget);
+// The corner radius of the ring drawn around a widget that does not draw its own (default 6); a radius beyond half
+// the widget's height gives a capsule.
+void setFocusRingRadius(QWidget* widget, double radius);
+// Draws a ring just outside any widget that takes focus from the keyboard and does not draw its own, so every Tab
+// stop of the application shows where the keyboard is. Installed once on the application.
+void installFocusRings();
+
+// Where the controls' accessibility announcements go: QAccessible::updateAccessibility (which drops them while no
+// assistive technology listens), or, set by a test, a recorder. An empty function restores the default.
+void setControlAnnouncer(std::function<void(QAccessibleEvent&)> announcer);
+void announceControlEvent(QAccessibleEvent& event);
+
+// A self-drawn widget that tells assistive technology what it is: its role, its states beyond the widget's own
+// (selected, checked) and its named actions, performed by name. Mix it into the widget's class.
+class AccessibleElement {
+ public:
+  AccessibleElement();
+  virtual ~AccessibleElement() = default;
+  virtual QAccessible::Role accessibleRole() const { return QAccessible::Button; }
+  virtual QAccessible::State accessibleState() const { return {}; }
+  virtual QStringList accessibleActionNames() const { return {}; }
+  virtual void doAccessibleAction(const QString&) {}
+  // A drawn element's child widgets are part of its drawing; a group shows its children.
+  virtual bool accessibleChildrenIgnored() const { return true; }
+};
+
+// A titled group of controls (the toolbar's view picker, its zoom pair): to assistive technology a grouping with the
+// title as its name and the help as its description; the help is also the tooltip where no control covers it.
+class ControlGroup : public QWidget, public AccessibleElement {
+ public:
+  ControlGroup(const QString& title, const QString& help, QWidget* parent = nullptr);
+  QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
+  bool accessibleChildrenIgnored() const override { return false; }
+};
+
 // --- Section label -------------------------------------------------------------------------
 
 QSizeF sectionLabelSize(const QString& title, const QPaintDevice* device = nullptr);
@@ -131,6 +180,9 @@ double drawPlainText(QPainter& painter, const QPointF& baseline, const QString& 
                      double tracking = 0);
 // Elides to `width` when the text is longer (one line, never wrapped).
 QString elidedPlainText(const QString& text, const QFont& font, double width, const QPaintDevice* device = nullptr);
+// The text wrapped at `width` into at most `maxLines` lines, the last one elided when text is left over.
+QStringList elidedToLines(const QString& text, const QFont& font, double width, int maxLines,
+                          const QPaintDevice* device = nullptr);
 
 // --- Widgets -------------------------------------------------------------------------------
 
@@ -150,6 +202,11 @@ class ChromeButton : public QAbstractButton {
   void setSymbol(std::string symbol);
   // Light or dark; none follows systemColorScheme().
   void setColorScheme(std::optional<ColorScheme> scheme);
+  // Changes kind, title and symbol together, the old look fading into the new one by `animation` (none: at once).
+  void changeLook(AppButtonKind kind, const QString& title, std::string symbol,
+                  const std::optional<Animation>& animation);
+  // How far a look change has come, 0 (the old look) to 1 (the new one, also at rest).
+  double lookChange() const;
 
   bool isHovered() const { return hover_; }
   // The state as drawn now (animations included).
@@ -181,6 +238,9 @@ class ChromeButton : public QAbstractButton {
   AnimatedValue hoverValue_;
   AnimatedValue pressValue_;
   AnimatedValue enabledValue_;
+  AppButtonKind fromKind_;
+  ControlLabel fromLabel_;
+  AnimatedValue lookValue_;
 };
 
 // A capsule toggle: the view passes whether it is on (setSelected); clicking only emits clicked().
@@ -241,8 +301,8 @@ class PressableButton : public QAbstractButton {
 
 // A raised panel behind its child widgets. The shape is a continuous rounded rectangle of the
 // widget's size with the given radius; the rim and hairline are drawn by an overlay child kept
-// on top of the others. Child widgets are clipped to the widget's rectangle, not to the corners:
-// lay them out inside the rounded area.
+// on top of the others. Child widgets that reach into the rounded corners are masked to the shape
+// (a widget mask has no soft edge; the hairline drawn over it hides the step).
 class PanelSurfaceWidget : public QWidget {
   Q_OBJECT
  public:
@@ -258,8 +318,11 @@ class PanelSurfaceWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void childEvent(QChildEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void clipChild(QWidget* child);
+  void clipChildren();
   double radius_;
   std::optional<QColor> fill_;
   bool shadow_ = true;
@@ -268,7 +331,8 @@ class PanelSurfaceWidget : public QWidget {
 };
 
 // The segmented control with a sliding selection pill. Items are titles (plain text); the caller
-// maps indexes to its own values.
+// maps indexes to its own values. It takes keyboard focus; the arrow keys (and Home, End) pick the neighbouring
+// tab as a click does. To assistive technology each tab is a button, the selected one carrying the selected state.
 class TabStrip : public QWidget {
   Q_OBJECT
  public:
@@ -285,6 +349,10 @@ class TabStrip : public QWidget {
   // The per-tab hover rule, for the widget's own pointer tracking and for tests.
   void tabEntered(int tab);
   void tabLeft(int tab);
+  // Picks a tab as the user does: selects it and emits selectedIndexChanged when it was not selected.
+  void activateTab(int tab);
+  // Where a tab lies, widget coordinates.
+  QRectF tabRect(int tab) const;
 
   QSize sizeHint() const override;
 
@@ -298,10 +366,14 @@ class TabStrip : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   ColorScheme scheme() const;
 
+  bool keyboardFocus_ = false;
   QStringList titles_;
   std::optional<int> selected_;
   std::optional<int> hovered_;

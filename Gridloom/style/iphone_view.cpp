@@ -39,8 +39,9 @@ struct SideButton {
 void drawSideButtons(QPainter& p, const PhoneGeometry& g, double s) {
   const QSizeF body = g.bodySize() * s;
   const bool phone = g.form == Form::phone;
-  auto button = [&](const QRectF& r, bool vertical) {
-    QLinearGradient grad(r.topLeft(), vertical ? r.topRight() : r.bottomLeft());
+  // Every button runs its gradient leading to trailing, across a side button and along a top one.
+  auto button = [&](const QRectF& r) {
+    QLinearGradient grad(r.topLeft(), r.topRight());
     grad.setColorAt(0, hex("#B9B5AF"));
     grad.setColorAt(1, hex("#7B7772"));
     p.setBrush(grad);
@@ -49,18 +50,18 @@ void drawSideButtons(QPainter& p, const PhoneGeometry& g, double s) {
   p.setPen(Qt::NoPen);
   if (phone) {
     for (SideButton b : {SideButton{0.185, 32}, {0.265, 62}, {0.345, 62}})
-      button(QRectF(-2.5 * s, b.fraction * body.height(), 4 * s, b.length * s), true);
+      button(QRectF(-2.5 * s, b.fraction * body.height(), 4 * s, b.length * s));
     if (g.cutout == Cutout::homeButton) {
-      button(QRectF(body.width() - 1.5 * s, 0.27 * body.height(), 4 * s, 80 * s), true);
+      button(QRectF(body.width() - 1.5 * s, 0.27 * body.height(), 4 * s, 80 * s));
     } else {
       for (SideButton b : {SideButton{0.3, 100}, {0.62, 58}})
-        button(QRectF(body.width() - 1.5 * s, b.fraction * body.height(), 4 * s, b.length * s), true);
+        button(QRectF(body.width() - 1.5 * s, b.fraction * body.height(), 4 * s, b.length * s));
     }
   } else {
     const std::vector<SideButton> top = g.form == Form::foldableOpen
                                             ? std::vector<SideButton>{{0.08, 60}, {0.16, 40}}
                                             : std::vector<SideButton>{{0.05, 50}, {0.82, 44}, {0.88, 44}};
-    for (SideButton b : top) button(QRectF(b.fraction * body.width(), -2.5 * s, b.length * s, 4 * s), false);
+    for (SideButton b : top) button(QRectF(b.fraction * body.width(), -2.5 * s, b.length * s, 4 * s));
   }
 }
 

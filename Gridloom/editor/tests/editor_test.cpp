@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -7,8 +8,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+#include <map>
 
 #include "Gridloom/canvas/canvas_view.h"
 #include "Gridloom/editor/editor_rules.h"
@@ -748,6 +751,157 @@ TEST_F(EditorWidgetTest, TheApplyOverlayFadesInAndOutOverTheEditor) {
   run(0.08);
   EXPECT_EQ(overlay->graphicsEffect(), nullptr);
   EXPECT_FALSE(view.toolbar()->isVisible());
+}
+
+}  // namespace
+}  // namespace gridloom
+
+namespace gridloom {
+namespace {
+
+QWidget* widgetNamed(QWidget& root, const QString& name) {
+  for (QWidget* w : root.findChildren<QWidget*>())
+    if (w->accessibleName() == name && dynamic_cast<AccessibleElement*>(w)) return w;
+  return nullptr;
+}
+
+// A page thumbnail is one button, selected while its page is in view, whose named actions move its page by one.
+TEST_F(EditorWidgetTest, PageThumbnailsAreButtonsThatMoveTheirPage) {
+  AppModel& m = sample();
+  m.setStageMode(StageMode::focus);
+  auto editor = openEditor();
+  run(1);
+  QWidget* first = widgetNamed(*editor, catalogue::pageTitle(1));
+  QWidget* second = widgetNamed(*editor, catalogue::pageTitle(2));
+  ASSERT_TRUE(first && second);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(first);
+  QAccessibleInterface* b = QAccessible::queryAccessibleInterface(second);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->role(), QAccessible::Button);
+  EXPECT_EQ(a->childCount(), 0);
+  EXPECT_TRUE(a->state().selected);
+  EXPECT_FALSE(b->state().selected);
+  const QStringList actions = a->actionInterface()->actionNames();
+  EXPECT_TRUE(actions.contains("Move Page Earlier"));
+  EXPECT_TRUE(actions.contains("Move Page Later"));
+
+  b->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(m.focusedPage(), 1);
+  EXPECT_TRUE(b->state().selected);
+  EXPECT_FALSE(a->state().selected);
+
+  const std::size_t undoDepth = m.undoStack().size();
+  a->actionInterface()->doAction("Move Page Earlier");  // the first page has nowhere earlier to go
+  EXPECT_EQ(m.undoStack().size(), undoDepth);
+  const auto pageOne = m.draft()->pages[0];
+  const auto pageTwo = m.draft()->pages[1];
+  a->actionInterface()->doAction("Move Page Later");
+  EXPECT_EQ(m.draft()->pages[0], pageTwo);
+  EXPECT_EQ(m.draft()->pages[1], pageOne);
+  EXPECT_EQ(m.undoStack().size(), undoDepth + 1);
+}
+
+// Both named actions are on every library tile; on a placed app they change nothing.
+TEST_F(EditorWidgetTest, LibraryTilesOfferPlaceAndSendAlways) {
+  AppModel& m = sample();
+  std::vector<std::unique_ptr<LibraryTile>> tiles;
+  for (const InstalledApp& app : m.installedApps()) tiles.push_back(std::make_unique<LibraryTile>(m, app, EditorHooks{}));
+  LibraryTile* unplaced = nullptr;
+  LibraryTile* placed = nullptr;
+  for (const auto& t : tiles) (t->placed() ? placed : unplaced) = t.get();
+  ASSERT_TRUE(unplaced && placed);
+  for (LibraryTile* t : {placed, unplaced}) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(t);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    const QStringList actions = iface->actionInterface()->actionNames();
+    EXPECT_TRUE(actions.contains("Place on Page 1")) << t->app().name;
+    EXPECT_TRUE(actions.contains("Send to App Bank")) << t->app().name;
+  }
+  const auto before = *m.draft();
+  const std::size_t undoDepth = m.undoStack().size();
+  QAccessible::queryAccessibleInterface(placed)->actionInterface()->doAction("Send to App Bank");
+  EXPECT_EQ(*m.draft(), before);
+  EXPECT_EQ(m.undoStack().size(), undoDepth);
+  const std::string id = unplaced->app().bundleID;
+  QAccessible::queryAccessibleInterface(unplaced)->actionInterface()->doAction("Place on Page 1");
+  const auto slot = m.draft()->slot(ItemID{id});
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(slot->container, Container{container::PageAt{0}});
+}
+
+// The View picker and the zoom pair are titled groups; the Tab order still runs along the toolbar.
+TEST_F(EditorWidgetTest, ToolbarGroupsAreTitled) {
+  sample();
+  auto editor = openEditor();
+  EditorToolbar* toolbar = editor->findChild<EditorToolbar*>();
+  ASSERT_TRUE(toolbar);
+  std::map<QString, ControlGroup*> groups;
+  for (ControlGroup* g : toolbar->findChildren<ControlGroup*>()) groups[g->accessibleName()] = g;
+  ASSERT_TRUE(groups.count("View") && groups.count("Zoom"));
+  EXPECT_EQ(groups["View"]->toolTip(), "Switch between one large page and every page in a row");
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(groups["View"]);
+  EXPECT_EQ(view->role(), QAccessible::Grouping);
+  EXPECT_EQ(view->text(QAccessible::Description), "Switch between one large page and every page in a row");
+  EXPECT_EQ(view->childCount(), 2);
+  QAccessibleInterface* zoom = QAccessible::queryAccessibleInterface(groups["Zoom"]);
+  EXPECT_EQ(zoom->text(QAccessible::Name), "Zoom");
+  ASSERT_EQ(zoom->childCount(), 2);
+  EXPECT_EQ(zoom->child(0)->object()->objectName(), "zoomOut");
+  EXPECT_EQ(zoom->child(1)->object()->objectName(), "zoomIn");
+
+  QStringList order;
+  QWidget* w = toolbar->findChild<QWidget*>("sidebarToggle");
+  for (int i = 0; i < 12 && w; ++i, w = w->nextInFocusChain()) order << w->objectName();
+  EXPECT_EQ(order, (QStringList{"sidebarToggle", "undo", "redo", "stageRow", "stageFocus", "organise", "usageMap",
+                                "commands", "zoomOut", "zoomIn", "inspectorToggle", "review"}));
+}
+
+// Every Tab stop of the assembled editor shows where the keyboard is: focus by Tab changes the rendered pixels
+// around the widget.
+TEST_F(EditorWidgetTest, EveryTabStopShowsKeyboardFocus) {
+  installFocusRings();
+  AppModel& m = sample();
+  m.setDrawerExpanded(true);
+  m.setSidebarShown(true);
+  m.setInspectorShown(true);
+  auto editor = openEditor({1500, 950});
+  QApplication::setActiveWindow(editor.get());
+  run(1.5);
+  std::vector<QWidget*> stops;
+  for (QWidget* w : editor->findChildren<QWidget*>())
+    if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) stops.push_back(w);
+  ASSERT_GT(stops.size(), 15u);
+  auto grab = [&] {
+    QImage image(editor->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    editor->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  QStringList unseen;
+  for (QWidget* w : stops) {
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->clearFocus();
+    // Tab scrolls a stop into view; focus set from code does not.
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w);
+    run(1);
+    const QImage before = grab();
+    w->setFocus(Qt::TabFocusReason);
+    run(1);
+    const QImage after = grab();
+    const QRect area = QRect(w->mapTo(editor.get(), QPoint(0, 0)), w->size()).adjusted(-6, -6, 6, 6);
+    int changed = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(after.height() - 1, area.bottom()); ++y)
+      for (int x = std::max(0, area.left()); x <= std::min(after.width() - 1, area.right()); ++x)
+        changed += before.pixel(x, y) != after.pixel(x, y);
+    if (changed < 20)
+      unseen << QStringLiteral("%1 \"%2\" %3 %4 focus=%5 changed=%6")
+                    .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->accessibleName(),
+                         QString::number(area.x()) + "," + QString::number(area.y()), QString::number(w->hasFocus()),
+                         QString::number(changed));
+  }
+  EXPECT_TRUE(unseen.isEmpty()) << unseen.join("\n").toStdString();
 }
 
 }  // namespace

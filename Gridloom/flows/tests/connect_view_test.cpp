@@ -383,3 +383,33 @@ TEST_F(ConnectScreen, AFailedReadAfterBackRestartsNoPoll) {
   EXPECT_TRUE(again->readButton()->isEnabled());
   m.leaveConnect();
 }
+
+// The moving dashes end round like every other stroke of the cable: each cap reaches half the width beyond its dash,
+// so the dashes cover a clearly larger share of the cable than flat ends would.
+TEST(ConnectDrawings, CableDashesHaveRoundCaps) {
+  const QRectF rect(10, 10, 340, 168);
+  auto accentPixels = [&](const CableLook& look) {
+    QImage image(360, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    drawCable(p, rect, look, ColorScheme::light);
+    p.end();
+    const QColor accent = Theme::accent.resolve(ColorScheme::light);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        n += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                 std::abs(c.blue() - accent.blue()) < 90;
+      }
+    return n;
+  };
+  CableLook solid;
+  solid.connected = 1;
+  solid.pulse = 0;
+  CableLook dashes;
+  dashes.flowing = true;
+  const double share = double(accentPixels(dashes)) / accentPixels(solid);
+  EXPECT_GT(share, 0.37) << "flat ends cover about 0.31";
+  EXPECT_LT(share, 0.55);
+}

@@ -2,6 +2,8 @@
 // with and without the guided tour.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 
 #include "Gridloom/flows/connect_view.h"
 #include "Gridloom/flows/root_view.h"
@@ -181,4 +183,39 @@ TEST_F(WelcomeAndRoot, ChoiceButtonBordersFollowTheScheme) {
     while (border < 20 && big.pixel(border, row) != inside) ++border;
     EXPECT_EQ(border, scheme == ColorScheme::dark ? 3 : 2) << (scheme == ColorScheme::dark ? "dark" : "light");
   }
+}
+
+// The choice buttons keep room for their shadow and their hover growth: the shadow shows below each button, the grown
+// button fits its widget, and only the button itself (not that room) takes the pointer.
+TEST_F(WelcomeAndRoot, ChoiceButtonsDrawTheirShadowAndGrowthWhole) {
+  AppModel& m = model();
+  WelcomeView welcome(m);
+  welcome.setColorScheme(ColorScheme::light);
+  welcome.resize(1100, 680);
+  welcome.show();
+  const QImage image = render(welcome);
+  saveArtifact(image, QStringLiteral("welcome-choice-shadows"));
+  const WelcomeLayout l = welcomeLayout(QSizeF(1100, 680));
+  ChoiceButton* connect = welcome.connectButton();
+  EXPECT_EQ(connect->mapToParent(connect->buttonRect().topLeft().toPoint()), l.connect.toAlignedRect().topLeft());
+  const int y = int(l.connect.bottom()) + 3;
+  const QColor underButton = image.pixelColor(int(l.connect.center().x()), y);
+  const QColor beside = image.pixelColor(int(l.connect.right()) + 40, y);
+  EXPECT_GT(std::abs(underButton.lightness() - beside.lightness()) + std::abs(underButton.blue() - beside.blue()), 6)
+      << "the shadow shows below the button";
+
+  const QRectF button = connect->buttonRect();
+  const double k = choiceButtonHoverScale(1, false);
+  const QRectF grown(button.center() - QPointF(button.width() * k / 2, button.height() * k / 2), button.size() * k);
+  EXPECT_TRUE(QRectF(connect->rect()).contains(grown.adjusted(-3, -3, 3, 3))) << "growth and focus ring fit";
+
+  QMouseEvent inMargin(QEvent::MouseMove, QPointF(4, 4), connect->mapToGlobal(QPointF(4, 4)), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(connect, &inMargin);
+  EXPECT_FALSE(connect->isHovered());
+  const QPointF centre = button.center();
+  QMouseEvent onButton(QEvent::MouseMove, centre, connect->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+  QApplication::sendEvent(connect, &onButton);
+  EXPECT_TRUE(connect->isHovered());
 }

@@ -15,6 +15,7 @@
 #include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/glass.h"
+#include "Gridloom/style/transition_picture.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/organise/views/organise_drawing.h"
 #include "Gridloom/style/text_drawing.h"
@@ -142,7 +143,8 @@ class PaletteRowList : public QWidget {
 };
 
 CommandPalette::CommandPalette(AppModel& model, QWidget* parent, AnimationDriver& driver)
-    : QWidget(parent), model_(model) {
+    : QWidget(parent), model_(model), presence_(driver) {
+  presence_.setOnChange([this] { followPresence(); });
   setAttribute(Qt::WA_TranslucentBackground);
   setFocusPolicy(Qt::StrongFocus);
   field_ = new QLineEdit(this);
@@ -153,6 +155,7 @@ CommandPalette::CommandPalette(AppModel& model, QWidget* parent, AnimationDriver
   field_->installEventFilter(this);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);  // the field keeps the keyboard: its arrows move the highlight
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(false);
   scroll_->viewport()->setAutoFillBackground(false);
@@ -166,12 +169,10 @@ CommandPalette::CommandPalette(AppModel& model, QWidget* parent, AnimationDriver
     refresh();
   });
   connect(&model_, &AppModel::showPaletteChanged, this, [this] {
-    if (model_.showPalette()) {
+    if (model_.showPalette())
       appear();
-    } else {
-      hide();
-      search_.reset();
-    }
+    else
+      leave();
   });
   // The rows follow every change of the model while open: each change the catalogue reads drops the index.
   const auto modelChanged = [this] {
@@ -210,11 +211,45 @@ void CommandPalette::appear() {
   search_.reset();
   if (parentWidget()) setGeometry(parentWidget()->rect());
   refresh();
+  setEnabled(true);
+  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  if (!isVisible()) presence_.jumpTo(0);
   show();
   raise();
+  presence_.animateTo(1, Theme::press(reduceMotionEnabled()));
+  followPresence();
   // The field takes the keyboard once the overlay is on screen.
   QTimer::singleShot(60, field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); });
   field_->setFocus(Qt::OtherFocusReason);
+}
+
+void CommandPalette::leave() {
+  search_.reset();
+  if (!isVisible()) return;
+  // Leaving, it takes no more input; disabling hands the keyboard on as hiding would.
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  setEnabled(false);
+  presence_.animateTo(0, Theme::press(reduceMotionEnabled()));
+  followPresence();
+}
+
+void CommandPalette::followPresence() {
+  const double v = std::clamp(presence_.value(), 0.0, 1.0);
+  if (!model_.showPalette() && !presence_.isAnimating() && v <= 0) {
+    setGraphicsEffect(nullptr);
+    hide();
+    return;
+  }
+  if (v >= 1 && !presence_.isAnimating()) {
+    setGraphicsEffect(nullptr);  // at rest it draws itself, not through a picture
+    return;
+  }
+  auto* effect = dynamic_cast<TransitionEffect*>(graphicsEffect());
+  if (!effect) {
+    effect = new TransitionEffect(this);
+    setGraphicsEffect(effect);
+  }
+  effect->setLook(0.98 + 0.02 * v, QPointF(width() / 2.0, 0), v);
 }
 
 void CommandPalette::refresh() {

@@ -5,7 +5,9 @@
 // its parent (following the parent's resizes) and shows itself while `AppModel::showPalette()` is true, so the menu
 // command (Ctrl+K, which toggles showPalette), the toolbar and anything else open it by setting that property;
 // `open()` and `close()` do the same from code. On opening it takes `AppModel::paletteSeed()` as its query once and
-// empties the seed. Running a command closes the palette first, then performs the command's action.
+// empties the seed. Running a command closes the palette first, then performs the command's action. It comes in and
+// goes out growing from 0.98 of its size (anchored at its top edge) while it fades; it takes the keyboard at once
+// and no input once it is leaving.
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -49,6 +51,8 @@ class CommandPalette : public QWidget {
   QLineEdit* field() const { return field_; }
   // The highlight moves, runs and closes as the keys do.
   void moveHighlight(int delta);
+  // How far it is in, 0 (gone) to 1; while it moves it is drawn scaled and faded.
+  double presence() const { return presence_.value(); }
   void setIndex(int index);
   void run();
   void runRow(int row);
@@ -61,6 +65,8 @@ class CommandPalette : public QWidget {
 
  private:
   void appear();
+  void leave();
+  void followPresence();
   void refresh();
   void layoutPanel();
   ColorScheme scheme() const;
@@ -75,6 +81,7 @@ class CommandPalette : public QWidget {
   int index_ = 0;
   double searchRowHeight_ = 0;
   double footerHeight_ = 0;
+  AnimatedValue presence_;
 };
 
 }  // namespace gridloom

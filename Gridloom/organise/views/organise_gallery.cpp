@@ -17,6 +17,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise/views/organise_drawing.h"
 #include "Gridloom/organise/views/proposal_summary.h"
+#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/iphone_view.h"
 #include "Gridloom/style/mini_phone.h"
@@ -48,6 +49,32 @@ std::vector<int> pagesOnCard(const DeviceProfile& profile) {
   std::iota(pages.begin(), pages.end(), 0);
   return pages;
 }
+
+// A wrapping label of at most two lines; what does not fit ends in an ellipsis. Assistive technology reads it whole.
+class TwoLineLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const auto lines = elidedToLines(text(), font(), width, 2, this).size();
+    return int(std::ceil(QFontMetricsF(font(), this).lineSpacing() * double(std::max<qsizetype>(lines, 1))));
+  }
+  QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetricsF fm(font(), this);
+    const QStringList lines = elidedToLines(text(), font(), width(), 2, this);
+    double y = (height() - fm.lineSpacing() * double(lines.size())) / 2 + fm.ascent();
+    for (const QString& line : lines) {
+      p.drawText(QPointF(0, y), line);
+      y += fm.lineSpacing();
+    }
+  }
+};
 
 }  // namespace
 
@@ -219,7 +246,7 @@ OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer prop
   title->setFont(titleFont);
   auto* wand = wand_ = new QLabel(this);
   wand->setFixedSize(22, 22);
-  auto* subtitle = subtitle_ = new QLabel(text("gallery.subtitle"), this);
+  auto* subtitle = subtitle_ = new TwoLineLabel(text("gallery.subtitle"), this);
   subtitle->setTextFormat(Qt::PlainText);
   subtitle->setWordWrap(true);
   subtitle->setFont(gridloom::font(Theme::body, this));

@@ -128,6 +128,20 @@ TEST(CommandBlock, CopyPutsPlainTextAndShowsCopiedUntilTwoSecondsAfterTheLastCli
   EXPECT_EQ(block.copyButton()->text(), "Copy");
 }
 
+// On screen the change to "Copied" animates: the primary look fades in over the secondary one.
+TEST(CommandBlock, CopiedLookFadesIn) {
+  CommandBlock block("Title", "Hint", "echo 'hi'");
+  block.show();
+  EXPECT_EQ(block.copyButton()->kind(), AppButtonKind::secondary);
+  block.copyButton()->click();
+  EXPECT_EQ(block.copyButton()->kind(), AppButtonKind::primary);
+  EXPECT_EQ(block.copyButton()->symbol(), "checkmark");
+  EXPECT_LT(block.copyButton()->lookChange(), 0.5);
+  block.resetCopied();
+  EXPECT_EQ(block.copyButton()->kind(), AppButtonKind::secondary);
+  EXPECT_EQ(block.copyButton()->symbol(), "doc.on.doc");
+}
+
 TEST(SettingsWindow, UpdatesPaneShowsVersionChecksAndTheUpdaterStatus) {
   Calls calls;
   SettingsActions a = actions(calls);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QFocusFrame>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -370,4 +371,206 @@ TEST(ChromeControls, FocusRingOnlyAfterKeyboardNavigation) {
 
   first->setFocus(Qt::MouseFocusReason);
   EXPECT_EQ(ringPixels(first), 0) << "a click hides the ring again";
+}
+
+namespace {
+
+QImage renderWidget(QWidget& w) {
+  QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+int differingPixels(const QImage& a, const QImage& b, const QRect& area) {
+  int n = 0;
+  for (int y = std::max(0, area.top()); y <= std::min(a.height() - 1, area.bottom()); ++y)
+    for (int x = std::max(0, area.left()); x <= std::min(a.width() - 1, area.right()); ++x)
+      n += distance(a.pixelColor(x, y), b.pixelColor(x, y)) > 30;
+  return n;
+}
+
+}  // namespace
+
+// Each tab is a button to assistive technology, the selected one selected; pressing one selects it as a click does,
+// the arrow keys step through them, and the new tab is announced.
+TEST(ChromeControls, TabStripIsReachableByKeyboardAndAssistiveTechnology) {
+  QWidget window;
+  window.resize(360, 60);
+  auto* strip = new TabStrip(&window);
+  strip->setColorScheme(ColorScheme::light);
+  strip->setItems({QStringLiteral("Swipes"), QStringLiteral("Changes"), QStringLiteral("History"),
+                   QStringLiteral("Usage")});
+  strip->setSelectedIndex(0);
+  strip->setGeometry(10, 10, 320, 30);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  std::vector<int> picked;
+  QObject::connect(strip, &TabStrip::selectedIndexChanged, [&](int i) { picked.push_back(i); });
+  std::vector<std::pair<QAccessible::Event, int>> announced;
+  setControlAnnouncer([&](QAccessibleEvent& e) { announced.emplace_back(e.type(), e.child()); });
+
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(strip);
+  ASSERT_TRUE(iface);
+  EXPECT_EQ(iface->role(), QAccessible::PageTabList);
+  ASSERT_EQ(iface->childCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    QAccessibleInterface* tab = iface->child(i);
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->role(), QAccessible::Button);
+    EXPECT_EQ(tab->text(QAccessible::Name), strip->items()[i]);
+    EXPECT_EQ(tab->state().selected, i == 0) << i;
+    EXPECT_EQ(tab->parent(), iface);
+    EXPECT_EQ(iface->indexOfChild(tab), i);
+    EXPECT_TRUE(tab->rect().contains(strip->mapToGlobal(strip->tabRect(i).center().toPoint())));
+  }
+  EXPECT_EQ(iface->childAt(strip->mapToGlobal(strip->tabRect(2).center().toPoint()).x(),
+                           strip->mapToGlobal(strip->tabRect(2).center().toPoint()).y()),
+            iface->child(2));
+
+  auto* action = iface->child(2)->actionInterface();
+  ASSERT_TRUE(action);
+  action->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(strip->selectedIndex(), 2);
+  EXPECT_TRUE(iface->child(2)->state().selected);
+  EXPECT_FALSE(iface->child(0)->state().selected);
+  EXPECT_EQ(picked, std::vector<int>{2});
+  EXPECT_NE(std::find(announced.begin(), announced.end(), std::make_pair(QAccessible::StateChanged, 2)),
+            announced.end());
+
+  EXPECT_EQ(strip->focusPolicy(), Qt::StrongFocus);
+  strip->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(strip->hasFocus());
+  EXPECT_EQ(iface->focusChild(), iface->child(2));
+  struct Step {
+    Qt::Key key;
+    int selected;
+  };
+  for (const Step step : {Step{Qt::Key_Right, 3}, Step{Qt::Key_Right, 3}, Step{Qt::Key_Left, 2}, Step{Qt::Key_Home, 0},
+                          Step{Qt::Key_Left, 0}, Step{Qt::Key_End, 3}}) {
+    QKeyEvent key(QEvent::KeyPress, step.key, Qt::NoModifier);
+    QApplication::sendEvent(strip, &key);
+    EXPECT_EQ(strip->selectedIndex(), step.selected) << step.key;
+  }
+  EXPECT_EQ(picked, (std::vector<int>{2, 3, 2, 0, 3}));
+  EXPECT_EQ(announced.back(), std::make_pair(QAccessible::Focus, 3)) << "the focused tab moves with the keys";
+  setControlAnnouncer({});
+}
+
+// The strip draws its ring round the selected tab when the keyboard brought focus, and none after a click.
+TEST(ChromeControls, TabStripShowsKeyboardFocus) {
+  QWidget window;
+  window.resize(360, 60);
+  auto* strip = new TabStrip(&window);
+  strip->setColorScheme(ColorScheme::light);
+  strip->setItems({QStringLiteral("One"), QStringLiteral("Two")});
+  strip->setSelectedIndex(1);
+  strip->setGeometry(10, 10, 320, 30);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  const QImage rest = renderWidget(*strip);
+  strip->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(differingPixels(rest, renderWidget(*strip), strip->rect()), 0);
+  strip->clearFocus();
+  strip->setFocus(Qt::TabFocusReason);
+  const QImage focused = renderWidget(*strip);
+  EXPECT_GT(differingPixels(rest, focused, strip->tabRect(1).toAlignedRect().adjusted(-3, -3, 3, 3)), 40);
+  EXPECT_EQ(differingPixels(rest, focused, strip->tabRect(0).toAlignedRect().adjusted(0, 0, -4, 0)), 0);
+}
+
+// A widget without a ring of its own gets the application's: around it when the keyboard brought focus, not after a
+// click, and not around a widget that draws its own.
+TEST(ChromeControls, FocusRingsMarkKeyboardFocusOnAnyWidget) {
+  installFocusRings();
+  QWidget window;
+  window.resize(300, 120);
+  auto* first = new QWidget(&window);
+  first->setFocusPolicy(Qt::StrongFocus);
+  first->setGeometry(20, 20, 100, 40);
+  auto* own = new ChromeButton(AppButtonKind::secondary, QStringLiteral("Own"), &window);
+  own->setGeometry(160, 20, 100, 40);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  const QImage rest = renderWidget(window);
+  const QRect around = first->geometry().adjusted(-4, -4, 4, 4);
+
+  first->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(differingPixels(rest, renderWidget(window), around), 0) << "a click shows no ring";
+  own->setFocus(Qt::OtherFocusReason);
+  first->setFocus(Qt::TabFocusReason);
+  const QImage ring = renderWidget(window);
+  EXPECT_GT(differingPixels(rest, ring, around), 100) << "Tab shows the ring";
+  EXPECT_EQ(differingPixels(rest, ring, first->geometry().adjusted(3, 3, -3, -3)), 0) << "the ring stays outside";
+
+  first->move(30, 50);  // the ring follows the widget
+  EXPECT_GT(differingPixels(renderWidget(window), rest, first->geometry().adjusted(-4, -4, 4, 4)), 100);
+
+  own->setFocus(Qt::TabFocusReason);
+  const QImage ownRing = renderWidget(window);
+  EXPECT_EQ(differingPixels(rest, ownRing, first->geometry().adjusted(-4, -4, 4, 4)), 0) << "the ring left";
+  EXPECT_FALSE(window.findChild<QFocusFrame*>() && window.findChild<QFocusFrame*>()->isVisible())
+      << "a button with its own ring gets no second one";
+}
+
+// A titled group reads as a grouping with its title and help; a drawn element's own parts stay out of the tree.
+TEST(ChromeControls, ControlGroupsAndElementsSpeakForThemselves) {
+  ControlGroup group(QStringLiteral("Zoom"), QStringLiteral("Change the size"));
+  auto* in = new ChromeButton(AppButtonKind::quiet, QStringLiteral("In"), &group);
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&group);
+  ASSERT_TRUE(iface);
+  EXPECT_EQ(iface->role(), QAccessible::Grouping);
+  EXPECT_EQ(iface->text(QAccessible::Name), "Zoom");
+  EXPECT_EQ(iface->text(QAccessible::Description), "Change the size");
+  ASSERT_EQ(iface->childCount(), 1);
+  EXPECT_EQ(iface->child(0)->object(), in);
+}
+
+// Child widgets that reach into a panel's rounded corners are cut at the outline.
+TEST(ChromeControls, PanelClipsChildWidgetsAtItsCorners) {
+  PanelSurfaceWidget panel(16);
+  panel.setColorScheme(ColorScheme::light);
+  panel.resize(200, 140);
+  auto* child = new QWidget(&panel);
+  child->setAutoFillBackground(true);
+  QPalette red = child->palette();
+  red.setColor(QPalette::Window, Qt::red);
+  child->setPalette(red);
+  child->setGeometry(panel.contentsRect());
+  panel.show();
+  const QImage image = renderWidget(panel);
+  const QRect c = panel.contentsRect();
+  EXPECT_NE(image.pixelColor(c.topLeft() + QPoint(1, 1)), QColor(Qt::red)) << "the corner is cut";
+  EXPECT_NE(image.pixelColor(c.bottomRight() - QPoint(1, 1)), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(c.center()), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(QPoint(c.center().x(), c.top() + 3)), QColor(Qt::red)) << "edges away from corners stay";
+  child->setGeometry(c.adjusted(20, 20, -20, -20));  // inside the rounded area: no mask
+  EXPECT_TRUE(child->mask().isEmpty());
+}
+
+// "Copy" turning into "Copied": the old look is still drawn when the change starts, and fades into the new one.
+TEST(ChromeControls, LookChangesCrossFade) {
+  QWidget window;
+  auto* button = new ChromeButton(AppButtonKind::secondary, QStringLiteral("Copy"), &window);
+  button->setColorScheme(ColorScheme::light);
+  button->setGeometry(10, 10, 120, 40);
+  window.resize(140, 60);
+  window.show();
+  const QImage before = renderWidget(*button);
+  button->changeLook(AppButtonKind::primary, QStringLiteral("Copied"), "checkmark", Theme::press(false));
+  EXPECT_EQ(button->kind(), AppButtonKind::primary);
+  EXPECT_EQ(button->text(), "Copied");
+  EXPECT_LT(button->lookChange(), 0.2);
+  EXPECT_LT(differingPixels(before, renderWidget(*button), button->rect()), 60) << "it starts from the old look";
+  button->changeLook(AppButtonKind::secondary, QStringLiteral("Copy"), "doc.on.doc", std::nullopt);
+  EXPECT_EQ(button->lookChange(), 1) << "without an animation the change is at once";
+}
+
+TEST(ChromeControls, TextCappedAtLinesEndsInAnEllipsis) {
+  const QFont f = font(Theme::body);
+  const QString longText = QStringLiteral("Hover to preview a layout. Click to use it. You can always undo.");
+  const QStringList two = elidedToLines(longText, f, 120, 2);
+  ASSERT_EQ(two.size(), 2);
+  EXPECT_TRUE(two.back().endsWith(QChar(0x2026))) << two.back().toStdString();
+  EXPECT_EQ(elidedToLines(longText, f, 2000, 2), QStringList{longText});
+  EXPECT_TRUE(elidedToLines({}, f, 100, 2).isEmpty());
 }

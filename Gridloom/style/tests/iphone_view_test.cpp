@@ -286,3 +286,18 @@ TEST(DrawnPhone, HighDensityDevicesGetTheSamePixelsAsDoubleScale) {
     }
   EXPECT_LT(total / (pixels.width() * pixels.height() * 4.0), 0.1);
 }
+
+// A button on the top edge (tablet, open foldable) runs its gradient leading to trailing, as the side buttons do:
+// light at its leading end, dark at its trailing end.
+TEST(DrawnPhone, TopButtonsRunTheirGradientAlongTheEdge) {
+  for (SampleDevice device : {SampleDevice::iPadAir11, SampleDevice::iPhoneDuo}) {
+    const Render r = render(device, 2);
+    const double fraction = device == SampleDevice::iPadAir11 ? 0.05 : 0.08;
+    const double length = device == SampleDevice::iPadAir11 ? 50 : 60;
+    const double x = fraction * r.geometry.bodySize().width();
+    const QColor leading = r.body(x + 6, -1.5);
+    const QColor trailing = r.body(x + length - 6, -1.5);
+    EXPECT_GT(brightness(leading), brightness(trailing) + 25) << fileName(device);
+    EXPECT_EQ(leading.alpha(), 255);
+  }
+}

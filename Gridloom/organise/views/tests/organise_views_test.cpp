@@ -1,6 +1,7 @@
 // The palette window, the suggestions tray and the Organise gallery on the sample phone, rendered offscreen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +14,9 @@
 #include "Gridloom/organise/views/command_palette.h"
 #include "Gridloom/organise/views/organise_gallery.h"
 #include "Gridloom/organise/views/proposal_summary.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise/views/proposals_tray.h"
+#include "Gridloom/style/transition_picture.h"
 
 namespace gridloom::testing {
 namespace {
@@ -70,7 +73,7 @@ TEST_F(ViewsTest, PaletteOpensWithItsSeedOnceAndRunsAfterClosing) {
   // Backdrop: the stage colour darkened by black at 0.18.
   EXPECT_LT(seeded.pixelColor(10, 10).red(), 0xE9);
   palette->close();
-  EXPECT_FALSE(palette->isVisible());
+  EXPECT_FALSE(palette->isEnabled()) << "leaving, it takes no more input while it fades";
 
   palette->open();
   EXPECT_EQ(palette->query(), "");
@@ -105,7 +108,7 @@ TEST_F(ViewsTest, PaletteOpensWithItsSeedOnceAndRunsAfterClosing) {
   QTest::keyClick(palette->field(), Qt::Key_Return);
   EXPECT_TRUE(m.showGallery());
   EXPECT_TRUE(paletteClosedFirst);
-  EXPECT_FALSE(palette->isVisible());
+  EXPECT_FALSE(palette->isEnabled());
 
   // Escape and a click on the backdrop close without running.
   m.setShowGallery(false);
@@ -190,6 +193,76 @@ TEST_F(ViewsTest, PaletteHighlightFadesFromRowToRow) {
   palette->setQuery("sort");
   render(host, "palette-seeded-dark");
   qunsetenv("GRIDLOOM_APPEARANCE");
+}
+
+// The palette comes in growing from 0.98 of its size at its top edge while it fades in, keeping the keyboard from
+// the start, and leaves the same way before it hides.
+TEST_F(ViewsTest, PaletteScalesAndFadesInAndOut) {
+  AppModel& m = sample();
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
+  QWidget host;
+  host.resize(1000, 700);
+  auto* palette = new CommandPalette(m, &host, driver);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  m.setShowPalette(true);
+  ASSERT_TRUE(palette->isVisible());
+  EXPECT_TRUE(palette->field()->hasFocus()) << "typing goes to the field at once";
+  auto look = [&] { return dynamic_cast<TransitionEffect*>(palette->graphicsEffect()); };
+  ASSERT_TRUE(look());
+  EXPECT_NEAR(look()->scale(), 0.98, 1e-6);
+  EXPECT_NEAR(look()->opacity(), 0, 1e-6);
+  now = 0.06;
+  driver.tick();
+  ASSERT_TRUE(look());
+  EXPECT_GT(look()->opacity(), 0.2);
+  EXPECT_LT(look()->opacity(), 1);
+  EXPECT_GT(look()->scale(), 0.98);
+  render(host, "palette-appearing");
+  now = 2;
+  driver.tick();
+  EXPECT_EQ(look(), nullptr) << "at rest it draws itself";
+  EXPECT_NEAR(palette->presence(), 1, 1e-6);
+
+  m.setShowPalette(false);
+  EXPECT_TRUE(palette->isVisible());
+  EXPECT_FALSE(palette->field()->hasFocus());
+  now = 2.06;
+  driver.tick();
+  ASSERT_TRUE(look());
+  EXPECT_LT(look()->opacity(), 0.8);
+  EXPECT_LT(look()->scale(), 1);
+  EXPECT_TRUE(palette->isVisible());
+  now = 4;
+  driver.tick();
+  EXPECT_FALSE(palette->isVisible());
+  EXPECT_EQ(look(), nullptr);
+}
+
+// The gallery's subtitle wraps to two lines at most; what does not fit ends in an ellipsis.
+TEST_F(ViewsTest, GallerySubtitleStopsAtTwoLines) {
+  AppModel& m = sample();
+  QWidget host;
+  host.resize(1280, 420);
+  auto* gallery = new OrganiseGallery(m, &host);
+  gallery->setGeometry(0, 0, 1180, 400);
+  host.show();
+  const QString subtitle = catalogue::text("gallery.subtitle");
+  QLabel* label = nullptr;
+  for (QLabel* l : gallery->findChildren<QLabel*>())
+    if (l->text() == subtitle) label = l;
+  ASSERT_TRUE(label);
+  const double line = QFontMetricsF(label->font()).lineSpacing();
+  EXPECT_LE(label->heightForWidth(90), std::ceil(2 * line));
+  EXPECT_GT(label->heightForWidth(90), line);
+  EXPECT_LE(label->heightForWidth(2000), std::ceil(line));
+  gallery->setGeometry(0, 0, 420, 400);  // narrow: the subtitle wraps
+  host.resize(420, 420);
+  gallery->open();
+  pumpUntil([&] { return !gallery->computing(); });
+  render(host, "gallery-subtitle-narrow");
+  EXPECT_LE(label->height(), std::ceil(2 * line) + 1);
 }
 
 TEST(PaletteHeight, FollowsTheRowCountUpToItsCap) {

@@ -1,4 +1,4 @@
-#include "Gridloom/flows/transition_picture.h"
+#include "Gridloom/style/transition_picture.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -27,6 +27,20 @@ void drawTransitionPicture(QPainter& painter, const QPixmap& picture, const QPoi
   painter.translate(topLeft - anchor);
   painter.drawPixmap(QPointF(0, 0), picture);
   painter.restore();
+}
+
+void TransitionEffect::setLook(double scale, const QPointF& anchor, double opacity) {
+  if (scale_ == scale && anchor_ == anchor && opacity_ == opacity) return;
+  scale_ = scale;
+  anchor_ = anchor;
+  opacity_ = opacity;
+  update();
+}
+
+void TransitionEffect::draw(QPainter* painter) {
+  QPoint offset;
+  const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+  drawTransitionPicture(*painter, picture, QPointF(offset), anchor_, scale_, opacity_);
 }
 
 }  // namespace gridloom
