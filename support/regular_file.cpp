@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 namespace gridloom {
@@ -46,6 +47,37 @@ std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std
   }
   ::close(fd);
   return bytes;
+}
+
+void appendLineToRegularFile(const std::filesystem::path& path, std::string_view line) {
+  // Read access too, to look at the last byte. A FIFO opened this way never waits for a peer; fstat refuses it.
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+  if (fd < 0) fail("cannot append", path, errno);
+  const auto abandon = [&](const char* what, int error) {
+    ::close(fd);
+    fail(what, path, error);
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) abandon("cannot append", errno);
+  if (!S_ISREG(info.st_mode)) abandon("not a regular file", S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+
+  std::string bytes;
+  if (info.st_size > 0) {
+    char last = '\n';
+    const ssize_t n = ::pread(fd, &last, 1, info.st_size - 1);
+    if (n < 0) abandon("cannot append", errno);
+    if (n == 1 && last != '\n') bytes.push_back('\n');
+  }
+  bytes.append(line);
+  // One write call, so that lines of concurrent appends do not interleave.
+  std::string_view rest(bytes);
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) abandon("cannot append", n < 0 ? errno : EIO);
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) fail("cannot append", path, errno);
 }
 
 }  // namespace gridloom
