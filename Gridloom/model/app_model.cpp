@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QImageReader>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -169,16 +170,23 @@ AppModel::AppModel(AppModelContext context, QObject* parent)
 AppModel::~AppModel() = default;
 
 std::shared_ptr<QSettings> AppModel::openSettings() {
-  // Looked at before QSettings opens anything: its blocking open would hang on a FIFO.
+  // Looked at before QSettings opens anything: its blocking open would hang on a FIFO. QSettings' own place also
+  // has the organisation's file, which it reads as well.
   const bool ownPlace = context_.settingsFile.isEmpty();
-  const QString file = ownPlace ? defaultSettingsFile() : context_.settingsFile;
-  settingsNotice_ = setAsideUnusableSettings(file);
-  if (ownPlace && !settingsNotice_) settingsNotice_ = setAsideUnusableSettings(defaultOrganisationSettingsFile());
+  QStringList files{ownPlace ? defaultSettingsFile() : context_.settingsFile};
+  if (ownPlace) files << defaultOrganisationSettingsFile();
+  QStringList notices;
+  bool inTheWay = false;
+  for (const QString& file : files) {
+    if (const auto notice = setAsideUnusableSettings(file)) notices << *notice;
+    const QFileInfo left(file);
+    inTheWay = inTheWay || (left.exists() && !left.isFile());
+  }
+  if (!notices.isEmpty()) settingsNotice_ = notices.join(QLatin1Char('\n'));
   // Still in the way (it could not be moved): settings held in memory for this run.
-  const QFileInfo left(file);
-  if (left.exists() && !left.isFile()) return std::make_shared<QSettings>(QString(), QSettings::IniFormat);
+  if (inTheWay) return std::make_shared<QSettings>(QString(), QSettings::IniFormat);
   auto settings = ownPlace ? std::make_shared<QSettings>(QStringLiteral("com.vantiro"), QStringLiteral("gridloom"))
-                           : std::make_shared<QSettings>(file, QSettings::IniFormat);
+                           : std::make_shared<QSettings>(files.front(), QSettings::IniFormat);
   if (!settingsNotice_) settingsNotice_ = unreadableSettingsNotice(*settings);
   return settings;
 }

@@ -224,13 +224,22 @@ Proposal proposalFrom(std::string id, Proposal::Origin origin, Layout layout, st
   return {std::move(id), std::move(origin), std::move(layout), std::move(why), {}};
 }
 
+// The tray over a shown host of 1000 x 200.
+struct TrayOnScreen {
+  explicit TrayOnScreen(AppModel& m) : tray(new ProposalsTray(m, &host)) {
+    host.resize(1000, 200);
+    tray->setGeometry(0, 0, 1000, 180);
+    host.show();
+  }
+  QWidget host;
+  ProposalsTray* tray;
+};
+
 TEST_F(ViewsTest, TrayShowsEachProposalAndActsOnIt) {
   AppModel& m = sample();
-  QWidget host;
-  host.resize(1000, 200);
-  auto* tray = new ProposalsTray(m, &host);
-  tray->setGeometry(0, 0, 1000, 180);
-  host.show();
+  TrayOnScreen screen(m);
+  QWidget& host = screen.host;
+  ProposalsTray* tray = screen.tray;
   EXPECT_FALSE(tray->isVisible());  // no proposals
 
   Layout moved = *m.draft();
@@ -284,11 +293,8 @@ TEST_F(ViewsTest, TrayShowsEachProposalAndActsOnIt) {
 // cards read the draft, so a new draft makes them again.
 TEST_F(ViewsTest, ANewProposalAddsOneCardAndKeepsTheOthers) {
   AppModel& m = sample();
-  QWidget host;
-  host.resize(1000, 200);
-  auto* tray = new ProposalsTray(m, &host);
-  tray->setGeometry(0, 0, 1000, 180);
-  host.show();
+  TrayOnScreen screen(m);
+  ProposalsTray* tray = screen.tray;
   Layout moved = *m.draft();
   std::swap(moved.pages[0][0], moved.pages[0][1]);
   const auto cards = [&] {
