@@ -129,6 +129,7 @@ void BM_FloodThroughSocket(benchmark::State& state) {
     std::atomic<int> next{0};
     std::atomic<int> sendersLeft{kSenders};
     std::atomic<int> failures{0};
+    std::atomic<bool> statusDone{false};
     const AgentClient client(socket);
     std::vector<std::thread> threads;
     for (int s = 0; s < kSenders; ++s)
@@ -161,9 +162,10 @@ void BM_FloodThroughSocket(benchmark::State& state) {
         }
         std::this_thread::sleep_until(start + std::chrono::milliseconds(10));
       }
+      statusDone = true;
     });
-    // The GUI thread: the model, the tray and every answer the helpers wait for.
-    while (sendersLeft > 0) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    // The GUI thread: the model, the tray and every answer the helpers wait for, until the last request is answered.
+    while (sendersLeft > 0 || !statusDone) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     for (auto& t : threads) t.join();
     settle();
     assistants.setEnabled(false, scene.model);
