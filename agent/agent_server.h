@@ -2,13 +2,17 @@
 // The application's end of the assistant bridge: listens on the socket file, serves connections, and answers every
 // request line with one response line from the line handler.
 //
-// One thread accepts; each connection is served by a thread of a pool of at most maxConnections threads, reused
-// from one connection to the next. At most maxConnections connections are served at once: further ones wait in the
-// listen queue until one ends. Lines of one connection are handled strictly one at a time, each response written
-// before the next line is handed over; connections run in parallel. Accepted sockets are non-blocking and every
-// wait on them (for input, for room to write) also watches the stop flag, so stop is seen at once by every thread
-// that waits, and a client that never reads cannot hold a thread past it; a thread busy with a batch of lines
-// answers the batch first, as far as the client takes the answers. The destructor waits for every thread.
+// One thread per start serves every connection from one poll loop (epoll): it accepts, reads, cuts lines and writes
+// answers, all without blocking, so an idle connection costs a descriptor and a little memory but no thread, and
+// blocks nobody. Complete request lines go to a small fixed pool of worker threads that call the handler. Lines of
+// one connection are handled strictly one at a time, each response written before the next line is handed over;
+// while a line is handled or its answer written, nothing more is read from that connection. Connections run in
+// parallel up to the size of the pool; further lines wait for a worker in arrival order.
+//
+// A connection that is not being answered and makes no progress for `idleTimeout` is closed: one that sends no
+// complete line (nothing, or a line that never ends), or one whose answer it does not take. A stop closes the
+// listener and every idle connection at once; a connection with lines in hand answers them first, as far as the
+// client takes the answers without waiting. The destructor waits for every thread.
 #include <sys/types.h>
 
 #include <chrono>
@@ -24,8 +28,8 @@
 namespace gridloom {
 
 // Answers one request line (bytes without the line feed) with one response line (without a line feed). Called on
-// connection threads, possibly for several connections at once; it must not throw (a throw is answered with the
-// fixed "internal error" line). The request handler of the assistant bridge plugs in here.
+// worker threads, possibly for several connections at once; it must not throw (a throw is answered with the fixed
+// "internal error" line). The request handler of the assistant bridge plugs in here.
 using AgentLineHandler = std::function<std::string(std::string_view line)>;
 
 class AgentServer {
@@ -34,16 +38,18 @@ class AgentServer {
     // Told the new number of open connections after every change, one call at a time, in order, outside every
     // lock of the server's state (it may ask for connectionCount).
     std::function<void(int)> onConnectionChange;
-    // How long a thread waits for input before it looks at the stop flag again; also how long accepting pauses
-    // after an accept failed for want of descriptors or memory.
-    std::chrono::milliseconds pollInterval{200};
+    // How long accepting pauses after an accept failed for want of descriptors or memory.
+    std::chrono::milliseconds acceptPause{200};
     // The user whose processes are served; the process's effective user when unset. Other peers are closed
     // unanswered.
     std::optional<uid_t> peerUID;
-    // The most connections served at once; more wait to be accepted until one ends.
-    int maxConnections = 16;
+    // How long a connection may wait without sending a complete line, or without taking any of its answer, before
+    // it is closed. A helper writes its request as soon as it connects, so ten seconds is generous.
+    std::chrono::milliseconds idleTimeout{10'000};
+    // Threads that call the handler; at least 1.
+    int workers = 4;
     // Told the error code of every accept that failed for want of resources (EMFILE, ENFILE, ENOBUFS, ENOMEM)
-    // before accepting pauses; called on the accepting thread.
+    // before accepting pauses; called on the serving thread.
     std::function<void(int)> onAcceptError;
   };
 
@@ -58,11 +64,11 @@ class AgentServer {
   AgentServer& operator=(const AgentServer&) = delete;
 
   // Starts listening and accepting. Does nothing while running. Throws what AgentSocket::listen throws, or
-  // std::system_error when no thread can be made; the server then stays idle.
+  // std::system_error when no thread or poll descriptor can be made; the server then stays idle.
   void start();
   // Stops accepting, closes the listening socket and removes the socket file. Open connections end at once
-  // unless busy with a batch of lines. When this server was not listening, only a stale socket file is removed,
-  // never one a live server holds. Never throws and never waits for a connection thread.
+  // unless they have lines in hand. When this server was not listening, only a stale socket file is removed,
+  // never one a live server holds. Never throws and never waits for a thread.
   void stop();
 
   bool isRunning() const;
@@ -74,7 +80,6 @@ class AgentServer {
   bool waitUntilIdle(std::chrono::milliseconds timeout) const;
 
   struct Shared;
-  struct StopFlag;
   struct Run;
 
  private:

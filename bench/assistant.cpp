@@ -1,13 +1,16 @@
 // Round trips of one tools/call through gridloom-mcp and the assistant socket to a server whose request handler
 // asks a stub provider, beside a bare Unix-socket echo of the same bytes. Goal: tools/call p50 under 1 ms and
 // within 5x of the echo.
-// The summary line after the table gives both medians and their ratio.
+// StatusWithAThousandIdleConnections: a status request while 1,000 connections sit idle on the server. Goal: p99
+// within 100 ms.
+// The summary lines after the table give the medians, their ratio, and the status percentiles beside idle ones.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -235,6 +238,36 @@ void BM_SocketRequestInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_SocketRequestInProcess)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
+double gIdleP50 = 0;
+double gIdleP99 = 0;
+
+void BM_StatusWithAThousandIdleConnections(benchmark::State& state) {
+  constexpr int kIdle = 1000;
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  const rlimit original = limit;
+  if (limit.rlim_cur < 2 * kIdle + 200) limit.rlim_cur = std::min<rlim_t>(2 * kIdle + 200, limit.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  char pattern[] = "/tmp/gl-bench-XXXXXX";
+  if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  const std::filesystem::path socket = std::filesystem::path(pattern) / "agent.sock";
+  {
+    AgentServer server(socket, stubApp());
+    server.start();
+    std::vector<int> idle;
+    for (int i = 0; i < kIdle; ++i) idle.push_back(AgentSocket::connect(socket.string()));
+    const AgentClient client(socket);
+    const auto micros = measure(state, [&] { benchmark::DoNotOptimize(client.send(request::Status{}, 1, 30)); });
+    gIdleP50 = p50Micros(micros);
+    gIdleP99 = bench::percentile(micros, 0.99);
+    state.counters["idle_connections"] = server.connectionCount() - 1;
+    for (const int fd : idle) ::close(fd);
+  }
+  std::filesystem::remove_all(pattern);
+  ::setrlimit(RLIMIT_NOFILE, &original);
+}
+BENCHMARK(BM_StatusWithAThousandIdleConnections)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
 void BM_UnixSocketEcho(benchmark::State& state) {
   Echo echo;
   const auto micros = measure(state, [&] {
@@ -291,5 +324,7 @@ int main(int argc, char** argv) {
     std::printf("tools/call p50 %.1f us (goal < 1000 us), echo p50 %.1f us, ratio %.1fx (goal <= 5x)\n", gMcpP50,
                 gEchoP50, gMcpP50 / gEchoP50);
   }
+  if (gIdleP99 > 0)
+    std::printf("status beside 1000 idle connections: p50 %.1f us, p99 %.1f us (goal p99 <= 100 ms)\n", gIdleP50, gIdleP99);
   return 0;
 }

@@ -1,12 +1,11 @@
 #include "device/apply_log.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "support/iso8601.h"
+#include "support/regular_file.h"
 
 namespace gridloom {
 
@@ -28,16 +27,8 @@ void ApplyLog::append(Entry entry, TimePoint now) const noexcept {
       if (partial.empty() || partial == partial.root_path()) continue;
       ::mkdir(partial.c_str(), 0700);
     }
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    std::size_t written = 0;
-    while (written < line.size()) {
-      const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      written += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    // Only ever a regular file: a FIFO or device planted in its place must not hang an apply.
+    appendLineToRegularFile(path_, line);
   } catch (...) {
     // The log never changes an outcome.
   }

@@ -17,7 +17,8 @@ class ApplyLog {
   const std::filesystem::path& path() const noexcept { return path_; }
 
   // Sets "at" to `now` (whole seconds, UTC) and appends the entry as one line. Never fails: an entry that cannot
-  // be written is lost. One write call per line, so lines of concurrent appends do not interleave.
+  // be written is lost, and so is one for a log that is not a regular file (a FIFO never blocks the caller). One
+  // write call per line, so lines of concurrent appends do not interleave; a cut-short last line is ended first.
   void append(Entry entry, TimePoint now) const noexcept;
   void append(Entry entry) const noexcept;
 

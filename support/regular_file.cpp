@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 #include <system_error>
 
 namespace gridloom {
@@ -15,37 +17,85 @@ namespace {
   throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
+// An open regular file. Opened without blocking, so that a FIFO planted where the file belongs cannot hang the
+// caller; anything but a regular file is refused, and no link is followed.
+class RegularFile {
+ public:
+  RegularFile(const std::filesystem::path& path, int flags, const char* what) : path_(path), what_(what) {
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+    if (fd_ < 0) fail(what, path, errno);
+    if (::fstat(fd_, &info) != 0) abandon(what, errno);
+    if (!S_ISREG(info.st_mode)) abandon("not a regular file", S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  }
+  ~RegularFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  int fd() const { return fd_; }
+  [[noreturn]] void abandon(const char* what, int error) {
+    ::close(std::exchange(fd_, -1));
+    fail(what, path_, error);
+  }
+  // The system's error of the last call, under this file's failure text.
+  [[noreturn]] void abandon() { abandon(what_, errno); }
+  void close() {
+    if (::close(std::exchange(fd_, -1)) != 0) fail(what_, path_, errno);
+  }
+
+  struct stat info {};
+
+ private:
+  const std::filesystem::path& path_;
+  const char* what_;
+  int fd_ = -1;
+};
+
 }  // namespace
 
 std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
-  // Non-blocking so that a FIFO planted where the file belongs cannot hang the caller; no link is followed.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) fail("cannot read", path, errno);
-  const auto abandon = [&](const char* what, int error) {
-    ::close(fd);
-    fail(what, path, error);
-  };
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) abandon("cannot read", errno);
-  if (!S_ISREG(info.st_mode)) abandon("not a regular file", S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) abandon("file too large", EFBIG);
+  RegularFile file(path, O_RDONLY, "cannot read");
+  if (static_cast<std::uint64_t>(file.info.st_size) > maxBytes) file.abandon("file too large", EFBIG);
 
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  bytes.reserve(static_cast<std::size_t>(file.info.st_size));
   std::uint8_t buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      abandon("cannot read", errno);
+      file.abandon();
     }
     // The file may grow while it is read.
-    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) abandon("file too large", EFBIG);
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) file.abandon("file too large", EFBIG);
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
-  ::close(fd);
   return bytes;
+}
+
+void appendLineToRegularFile(const std::filesystem::path& path, std::string_view line) {
+  // Read access too, to look at the last byte.
+  RegularFile file(path, O_RDWR | O_APPEND | O_CREAT, "cannot append");
+  std::string bytes;
+  if (file.info.st_size > 0) {
+    char last = '\n';
+    const ssize_t n = ::pread(file.fd(), &last, 1, file.info.st_size - 1);
+    if (n < 0) file.abandon();
+    if (n == 1 && last != '\n') bytes.push_back('\n');
+  }
+  bytes.append(line);
+  // One write call, so that lines of concurrent appends do not interleave.
+  std::string_view rest(bytes);
+  while (!rest.empty()) {
+    const ssize_t n = ::write(file.fd(), rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) file.abandon();
+    if (n == 0) file.abandon("cannot append", EIO);
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  file.close();
 }
 
 }  // namespace gridloom

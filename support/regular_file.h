@@ -1,8 +1,10 @@
 #pragma once
-// Reading a whole file that the system itself keeps (backups, profiles, rankings), bounded in size.
+// Reading a whole file that the system itself keeps (backups, profiles, rankings), bounded in size, and appending
+// lines to one (the apply log).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace gridloom {
@@ -12,5 +14,12 @@ namespace gridloom {
 // std::filesystem::filesystem_error naming the path: the system's error, ELOOP for a link, EINVAL for another kind
 // of file, EFBIG for a file over the limit.
 std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// Appends `line` (which ends with its own line feed) to the regular file at `path` in one write, creating the file
+// with the bits 0600 when missing. When the file's last byte is not a line feed (a line cut short), a line feed is
+// written first, so the new line is not glued to the broken one. A symbolic link, folder, FIFO or device is refused
+// without blocking. Throws std::filesystem::filesystem_error naming the path, as readRegularFile does, or with the
+// system's error of a failed or short write.
+void appendLineToRegularFile(const std::filesystem::path& path, std::string_view line);
 
 }  // namespace gridloom

@@ -149,7 +149,7 @@ QAbstractButton* makeLinkButton(const QString& title, QWidget* parent) {
 
 }  // namespace
 
-CoachMarkCard::CoachMarkCard(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+CoachMarkCard::CoachMarkCard(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model) {
   setObjectName(QStringLiteral("coachMarkCard"));
   setFocusPolicy(Qt::StrongFocus);
   skip_ = makeLinkButton(catalogue::text("coach.skip"), this);
@@ -157,8 +157,12 @@ CoachMarkCard::CoachMarkCard(AppModel& model, QWidget* parent) : QWidget(parent)
   main_ = new ChromeButton(AppButtonKind::primary, mainTitle(0), this);
   main_->setObjectName(QStringLiteral("coachMain"));
   for (QAbstractButton* b : {skip_, static_cast<QAbstractButton*>(main_)}) b->setFocusPolicy(Qt::NoFocus);
-  connect(skip_, &QAbstractButton::clicked, this, [this] { model_.finishCoachMarks(); });
-  connect(main_, &QAbstractButton::clicked, this, [this] { model_.advanceCoachMark(); });
+  connect(skip_, &QAbstractButton::clicked, this, [this] {
+    if (model_) model_->finishCoachMarks();
+  });
+  connect(main_, &QAbstractButton::clicked, this, [this] {
+    if (model_) model_->advanceCoachMark();
+  });
   setStep(0);
 }
 
@@ -363,7 +367,7 @@ void setDrawn(QWidget* card, bool drawn) {
 }  // namespace
 
 CoachMarks::CoachMarks(AppModel& model, QWidget& host, AnimationDriver* driver)
-    : QObject(&host), model_(model), host_(host), driver_(driver ? *driver : AnimationDriver::shared()),
+    : QObject(&host), model_(&model), host_(host), driver_(driver ? *driver : AnimationDriver::shared()),
       arrival_(driver_, 1) {
   popover_ = new CoachPopover(&host);
   card_ = new CoachMarkCard(model, &host);
@@ -371,9 +375,11 @@ CoachMarks::CoachMarks(AppModel& model, QWidget& host, AnimationDriver* driver)
   card_->hide();
   arrival_.setOnChange([this] { arrivalStep(); });
   connect(card_, &CoachMarkCard::dismissed, this, &CoachMarks::closedByUser);
-  connect(&model_, &AppModel::coachStepChanged, this, &CoachMarks::refresh);
+  connect(&model, &AppModel::coachStepChanged, this, &CoachMarks::refresh);
   for (auto signal : {&AppModel::modeChanged, &AppModel::showReviewChanged, &AppModel::showPaletteChanged})
-    connect(&model_, signal, this, &CoachMarks::scheduleRefresh);
+    connect(&model, signal, this, &CoachMarks::scheduleRefresh);
+  // The layer may outlive its model (the window keeps it): the tour ends with the model.
+  connect(&model, &QObject::destroyed, this, &CoachMarks::refresh);
   // Queued: an anchor's view may be half destroyed when the registry says it went.
   connect(&CoachAnchors::shared(), &CoachAnchors::changed, this, &CoachMarks::scheduleRefresh);
   refresh();
@@ -407,7 +413,8 @@ std::optional<QRectF> CoachMarks::visibleArea(const CoachAnchor& anchor) const {
 
 void CoachMarks::refresh() {
   refreshQueued_ = false;
-  const auto step = model_.coachStep();
+  // A refresh queued before the model went finds none: nothing to show.
+  const auto step = model_ ? model_->coachStep() : std::nullopt;
   watchApplication(step.has_value());
   const auto anchor = step ? CoachAnchors::shared().find(*step, &host_) : std::nullopt;
   const auto area = anchor ? visibleArea(*anchor) : std::nullopt;
@@ -530,12 +537,12 @@ void CoachMarks::handBackKeyboard() {
 
 void CoachMarks::closedByUser() {
   // Only the step on screen may end the tour; a popover closing because the tour moved on does nothing.
-  if (shown_ && model_.coachStep() == shown_) model_.finishCoachMarks();
+  if (model_ && shown_ && model_->coachStep() == shown_) model_->finishCoachMarks();
 }
 
 void CoachMarks::scheduleRefresh() {
   // Anchored areas move on every animation tick of the stage: nothing to follow while no tour runs.
-  if (refreshQueued_ || (!model_.coachStep() && !shown_)) return;
+  if (refreshQueued_ || ((!model_ || !model_->coachStep()) && !shown_)) return;
   refreshQueued_ = true;
   QMetaObject::invokeMethod(this, &CoachMarks::refresh, Qt::QueuedConnection);
 }

@@ -107,7 +107,7 @@ class CoachMarkCard : public QWidget {
   };
   Layout layout() const;
 
-  AppModel& model_;
+  QPointer<AppModel> model_;  // the card may outlive the model
   int step_ = 0;
   QAbstractButton* skip_;
   ChromeButton* main_;
@@ -159,7 +159,8 @@ class CoachMarks : public QObject {
   void arrivalStep();
   void handBackKeyboard();
 
-  AppModel& model_;
+  // Read only through the pointer: the layer, owned by its host, may outlive the model.
+  QPointer<AppModel> model_;
   QWidget& host_;
   AnimationDriver& driver_;
   AnimatedValue arrival_;  // 0 → 1 as the shown popover comes in

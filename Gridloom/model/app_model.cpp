@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QImageReader>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -13,6 +15,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "Gridloom/model/page_packing.h"
+#include "Gridloom/model/settings_file.h"
 #include "Gridloom/model/thumb_reach.h"
 #include "Gridloom/organise/palette_plans.h"
 #include "Gridloom/organise/profile_reconciliation.h"
@@ -159,13 +162,34 @@ AppModel::AppModel(AppModelContext context, QObject* parent)
   if (!context_.factory) context_.factory = std::make_shared<UnavailableDeviceServiceFactory>();
   if (!context_.hooks) context_.hooks = std::make_shared<AppHooks>();
   scheduler_ = context_.scheduler ? context_.scheduler : QtScheduler::shared();
-  settings_ = context_.settings ? context_.settings
-                                : std::make_shared<QSettings>(QStringLiteral("com.vantiro"), QStringLiteral("gridloom"));
+  settings_ = context_.settings ? context_.settings : openSettings();
   appFolder_ = context_.appFolder;
   if (appFolder_.empty()) appFolder_ = applicationDataFolder(Brand::bundleIdentifier);
 }
 
 AppModel::~AppModel() = default;
+
+std::shared_ptr<QSettings> AppModel::openSettings() {
+  // Looked at before QSettings opens anything: its blocking open would hang on a FIFO. QSettings' own place also
+  // has the organisation's file, which it reads as well.
+  const bool ownPlace = context_.settingsFile.isEmpty();
+  QStringList files{ownPlace ? defaultSettingsFile() : context_.settingsFile};
+  if (ownPlace) files << defaultOrganisationSettingsFile();
+  QStringList notices;
+  bool inTheWay = false;
+  for (const QString& file : files) {
+    if (const auto notice = setAsideUnusableSettings(file)) notices << *notice;
+    const QFileInfo left(file);
+    inTheWay = inTheWay || (left.exists() && !left.isFile());
+  }
+  if (!notices.isEmpty()) settingsNotice_ = notices.join(QLatin1Char('\n'));
+  // Still in the way (it could not be moved): settings held in memory for this run.
+  if (inTheWay) return std::make_shared<QSettings>(QString(), QSettings::IniFormat);
+  auto settings = ownPlace ? std::make_shared<QSettings>(QStringLiteral("com.vantiro"), QStringLiteral("gridloom"))
+                           : std::make_shared<QSettings>(files.front(), QSettings::IniFormat);
+  if (!settingsNotice_) settingsNotice_ = unreadableSettingsNotice(*settings);
+  return settings;
+}
 
 std::unique_ptr<AppModel> AppModel::makeLive(std::shared_ptr<AppHooks> hooks) {
   AppModelContext c;
@@ -1339,8 +1363,10 @@ void AppModel::useProposal(const Proposal& proposal) {
 }
 
 void AppModel::discardProposal(const Proposal& proposal) {
-  const auto removed = std::remove_if(proposals_.begin(), proposals_.end(),
-                                      [&](const Proposal& p) { return p.id == proposal.id; });
+  // A copy: `proposal` may be an entry of the list that the removal moves over.
+  const std::string id = proposal.id;
+  const auto removed =
+      std::remove_if(proposals_.begin(), proposals_.end(), [&](const Proposal& p) { return p.id == id; });
   if (removed == proposals_.end()) return;
   proposals_.erase(removed, proposals_.end());
   emit proposalsChanged();

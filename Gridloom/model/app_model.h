@@ -64,6 +64,7 @@ struct AppModelContext {
   Timing timing{};
   std::shared_ptr<Scheduler> scheduler;  // none: QtScheduler::shared()
   std::shared_ptr<QSettings> settings;   // none: QSettings("com.vantiro", "gridloom")
+  QString settingsFile;                  // with no settings: where they are read instead of QSettings' own place
   std::filesystem::path appFolder;       // empty: $XDG_DATA_HOME/com.vantiro.gridloom
   QString sampleResource = QStringLiteral(":/gridloom/sample-layout.json");
   std::shared_ptr<Clock> sampleClock;    // paces the sample phone's step delay; none: the system clock
@@ -88,6 +89,8 @@ class AppModel final : public QObject {
   const Timing& timing() const { return context_.timing; }
   Scheduler& scheduler() const { return *scheduler_; }
   const std::filesystem::path& appFolder() const { return appFolder_; }
+  // What start-up found wrong with the settings file (set aside, or unreadable), for the window to show once.
+  const std::optional<QString>& settingsNotice() const { return settingsNotice_; }
 
   // ---- Observed properties -------------------------------------------------------------------------------------
   AppMode mode() const { return mode_; }
@@ -445,6 +448,7 @@ class AppModel final : public QObject {
     return true;
   }
   void bumpDerived();
+  std::shared_ptr<QSettings> openSettings();
   // The transaction of every edit: refused without a draft or while a write runs; the step works on a copy.
   bool transact(const std::optional<std::string>& label, const std::function<void(Layout&)>& step);
   void pruneSelection();
@@ -462,6 +466,7 @@ class AppModel final : public QObject {
   AppModelContext context_;
   std::shared_ptr<Scheduler> scheduler_;
   std::shared_ptr<QSettings> settings_;
+  std::optional<QString> settingsNotice_;
   std::filesystem::path appFolder_;
   // Moves when the phone in use changes (connecting, the sample, leaving): late results of the previous phone
   // are dropped.

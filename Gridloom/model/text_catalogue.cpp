@@ -567,6 +567,14 @@ const std::vector<Entry> kTable = {
     {"licences.missing", "The licence notices aren’t bundled in this development build."},
     {"app.dataFolderUnwritable",
      "Gridloom can’t write to its folder %@. Backups, profiles and AI assistants need it: check its permissions."},
+    // The settings file, as found at start.
+    {"app.settingsSetAside",
+     "Gridloom’s settings file %@ wasn’t a file it could read, so it was moved to %@ and Gridloom started with its "
+     "default settings."},
+    {"app.settingsNotMoved",
+     "Gridloom’s settings file %@ isn’t a file it can read and couldn’t be moved aside (%@). Remove it, then open "
+     "Gridloom again."},
+    {"app.settingsUnreadable", "Gridloom couldn’t read its settings file %@, so it started with its default settings."},
 };
 
 const std::unordered_map<std::string_view, std::string_view>& index() {

@@ -165,13 +165,14 @@ int runApplication(int argc, char* argv[]) {
     return result.ok() ? 0 : 1;
   }
 
+  // Before the model: a slow start still ends cleanly on SIGTERM.
+  if (plan.openMainWindow) quitOnTerminationSignals(&app);
   const bool live = plan.model == ModelKind::live;
   std::unique_ptr<AppModel> model = live ? makeLiveModel() : makeHeadlessModel();
 
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<SettingsWindow> settings;
   if (plan.openMainWindow) {
-    quitOnTerminationSignals(&app);
     QApplication::setWindowIcon(applicationIcon());
     window = std::make_unique<MainWindow>(*model, [&settings, &model, live] {
       if (!settings) settings = std::make_unique<SettingsWindow>(settingsActions(*model, live));
@@ -184,16 +185,20 @@ int runApplication(int argc, char* argv[]) {
     if (qEnvironmentVariableIntValue("GRIDLOOM_EXIT_AFTER_FIRST_FRAME") == 1)
       window->centralWidget()->installEventFilter(new FirstFrameExit(*model, plan.openSample, window.get()));
     window->show();
-    const QString problem = checkDataFolder(applicationDataFolder());
-    if (!problem.isEmpty()) {
+    const auto warn = [&window](const QString& problem) {
       printError(problem);
       auto* box = new QMessageBox(QMessageBox::Warning, window->windowTitle(), problem, QMessageBox::Ok, window.get());
       box->setTextFormat(Qt::PlainText);
       box->setAttribute(Qt::WA_DeleteOnClose);
       box->open();
+    };
+    const QString problem = checkDataFolder(applicationDataFolder());
+    if (!problem.isEmpty()) {
+      warn(problem);
     } else {
       startAssistantsIfEnabled(*model);
     }
+    if (const auto& notice = model->settingsNotice()) warn(*notice);
   }
 
   const auto finish = [](int status) {

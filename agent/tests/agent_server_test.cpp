@@ -116,7 +116,7 @@ TEST_F(AgentServerTest, StopClosesIdleConnectionsAndRemovesTheSocketFile) {
   server.stop();
   EXPECT_FALSE(server.isRunning());
   EXPECT_FALSE(std::filesystem::exists(socketPath));
-  // Well inside one poll interval: the stop flag wakes the waiting thread.
+  // The stop wakes the serving thread at once.
   EXPECT_TRUE(peer.closedWithin(1s));
   EXPECT_TRUE(server.waitUntilIdle(5s));
   EXPECT_EQ(lastCount, 0);
@@ -170,16 +170,10 @@ struct Gate {
   }
 };
 
-TEST_F(AgentServerTest, AtMostTheBoundOfConnectionsIsServedTheRestWait) {
+TEST_F(AgentServerTest, ABusyHandlerHoldsOnlyItsWorkerAndConnectionsTakeNoThread) {
   Gate gate;
-  std::mutex countsLock;
-  int highest = 0;
   AgentServer::Options options;
-  options.maxConnections = 2;
-  options.onConnectionChange = [&](int n) {
-    std::lock_guard guard(countsLock);
-    highest = std::max(highest, n);
-  };
+  options.workers = 2;
   AgentServer server(socketPath,
                      [&](std::string_view line) {
                        if (line == "hold") gate.pass();
@@ -187,29 +181,101 @@ TEST_F(AgentServerTest, AtMostTheBoundOfConnectionsIsServedTheRestWait) {
                      },
                      options);
   server.start();
-  // Counted once the accepting thread runs: a sanitizer's own helper thread starts with the first thread made.
+  // Counted once the server's threads run: a sanitizer's own helper thread starts with the first thread made.
   const std::size_t threadsBefore = threadCount();
   RawPeer first(socketPath);
   RawPeer second(socketPath);
   first.write("hold\n");
   second.write("hold\n");
   ASSERT_TRUE(gate.waitForWaiting(2));
-  // Both slots are taken: these wait in the listen queue, unanswered.
-  RawPeer third(socketPath);
-  RawPeer fourth(socketPath);
-  third.write("third\n");
-  fourth.write("fourth\n");
+  // Both workers are taken: these are still accepted and read, their lines wait for a worker.
+  std::vector<std::unique_ptr<RawPeer>> more;
+  for (int i = 0; i < 20; ++i) more.push_back(std::make_unique<RawPeer>(socketPath));
+  for (int i = 0; i < 20; ++i) more[std::size_t(i)]->write("n" + std::to_string(i) + "\n");
   gate.release();
   EXPECT_EQ(first.readLine(), "R:hold");
   EXPECT_EQ(second.readLine(), "R:hold");
-  first.close();
-  second.close();
-  EXPECT_EQ(third.readLine(), "R:third");
-  EXPECT_EQ(fourth.readLine(), "R:fourth");
-  // One thread per connection served at once.
-  EXPECT_LE(threadCount(), threadsBefore + 2);
-  std::lock_guard guard(countsLock);
-  EXPECT_EQ(highest, 2);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(more[std::size_t(i)]->readLine(), "R:n" + std::to_string(i));
+  EXPECT_EQ(server.connectionCount(), 22);
+  EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+// Raises the soft limit of descriptors to `needed` for the scope, as far as the hard limit (or, as root, any) allows.
+class MoreDescriptors {
+ public:
+  explicit MoreDescriptors(rlim_t needed) {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &original_), 0);
+    rlimit wider = original_;
+    if (wider.rlim_cur < needed) wider.rlim_cur = needed;
+    if (wider.rlim_max != RLIM_INFINITY && wider.rlim_max < needed) wider.rlim_max = needed;  // root only
+    if (::setrlimit(RLIMIT_NOFILE, &wider) != 0 && original_.rlim_max >= needed) {
+      wider.rlim_max = original_.rlim_max;
+      ::setrlimit(RLIMIT_NOFILE, &wider);
+    }
+    rlimit now{};
+    ::getrlimit(RLIMIT_NOFILE, &now);
+    enough = now.rlim_cur >= needed;
+  }
+  ~MoreDescriptors() { ::setrlimit(RLIMIT_NOFILE, &original_); }
+  MoreDescriptors(const MoreDescriptors&) = delete;
+  MoreDescriptors& operator=(const MoreDescriptors&) = delete;
+
+  bool enough = false;
+
+ private:
+  rlimit original_{};
+};
+
+TEST_F(AgentServerTest, AThousandIdleConnectionsLeaveTheServerAnswering) {
+  constexpr int kIdle = 1000;
+  MoreDescriptors descriptors(2 * kIdle + 200);  // both ends of every connection live in this process
+  if (!descriptors.enough) GTEST_SKIP() << "cannot open " << 2 * kIdle << " descriptors";
+  AgentServer server(socketPath, recorder());
+  server.start();
+  const std::size_t threadsBefore = threadCount();
+  std::vector<std::unique_ptr<RawPeer>> idle;
+  for (int i = 0; i < kIdle; ++i) idle.push_back(std::make_unique<RawPeer>(socketPath));
+  idle[17]->write("{\"id\":1,\"type\":\"st");  // half a line holds nothing either
+  RawPeer asking(socketPath);
+  asking.write("{\"id\":2,\"type\":\"status\"}\n");
+  EXPECT_EQ(asking.readLine(), "R:{\"id\":2,\"type\":\"stat");
+  EXPECT_EQ(server.connectionCount(), kIdle + 1);
+  EXPECT_EQ(threadCount(), threadsBefore);
+  // The idle ones are still served when they speak.
+  idle[kIdle - 1]->write("late\n");
+  EXPECT_EQ(idle[kIdle - 1]->readLine(), "R:late");
+}
+
+TEST_F(AgentServerTest, TwoHundredClientsAtOnceAreEachAnsweredWithTheirOwnID) {
+  constexpr int kClients = 200;
+  MoreDescriptors descriptors(2 * kClients + 200);
+  ASSERT_TRUE(descriptors.enough);
+  AgentServer server(socketPath, [](std::string_view line) { return "R:" + std::string(line); });
+  server.start();
+  // All connect first, then all ask, then all read: none is answered before every request is in.
+  std::vector<std::unique_ptr<RawPeer>> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<RawPeer>(socketPath));
+  for (int i = 0; i < kClients; ++i)
+    clients[std::size_t(i)]->write("{\"id\":" + std::to_string(i) + ",\"type\":\"status\"}\n");
+  for (int i = 0; i < kClients; ++i)
+    EXPECT_EQ(clients[std::size_t(i)]->readLine(), "R:{\"id\":" + std::to_string(i) + ",\"type\":\"status\"}");
+}
+
+TEST_F(AgentServerTest, AConnectionWithoutACompleteLineIsClosedAfterTheIdleTime) {
+  AgentServer::Options options;
+  options.idleTimeout = 50ms;
+  AgentServer server(socketPath, recorder(), options);
+  server.start();
+  RawPeer silent(socketPath);
+  RawPeer partial(socketPath);
+  partial.write("{\"id\":1");
+  RawPeer answered(socketPath);
+  answered.write("one\n");
+  EXPECT_EQ(answered.readLine(), "R:one");
+  for (RawPeer* peer : {&silent, &partial, &answered}) EXPECT_TRUE(peer->closedWithin(5s));
+  EXPECT_EQ(answered.pending(), "");
+  EXPECT_TRUE(server.waitUntilIdle(5s));
+  EXPECT_EQ(seen().size(), 1u);
 }
 
 TEST_F(AgentServerTest, ConnectionCountReturnsToZeroAndTheCallbackMayAskForIt) {
@@ -239,7 +305,7 @@ TEST_F(AgentServerTest, ConnectionCountReturnsToZeroAndTheCallbackMayAskForIt) {
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {1, 1}, {0, 0}}));
 }
 
-TEST_F(AgentServerTest, DestroyingTheServerWaitsForItsConnectionThreads) {
+TEST_F(AgentServerTest, DestroyingTheServerWaitsForItsThreads) {
   std::atomic<int> lastCount{-1};
   std::atomic<int> handled{0};
   auto server = std::make_unique<AgentServer>(
@@ -253,14 +319,14 @@ TEST_F(AgentServerTest, DestroyingTheServerWaitsForItsConnectionThreads) {
   RawPeer peer(socketPath);
   peer.write("x\n");
   EXPECT_EQ(peer.readLine(), "x");
-  // The client stays connected: the connection thread is waiting for input when the server goes.
+  // The client stays connected: the connection is waiting for input when the server goes.
   server.reset();
-  EXPECT_EQ(lastCount, 0) << "a connection thread outlived the server";
+  EXPECT_EQ(lastCount, 0) << "a thread outlived the server";
   EXPECT_TRUE(peer.closedWithin(5s));
   EXPECT_EQ(handled, 1);
 }
 
-TEST_F(AgentServerTest, AClientThatNeverReadsDoesNotHoldItsThreadPastStop) {
+TEST_F(AgentServerTest, AClientThatNeverReadsDoesNotHoldTheServerPastStop) {
   const std::string big(8 << 20, 'z');  // far more than a socket buffer holds
   std::atomic<int> calls{0};
   std::promise<void> firstCall;
@@ -271,7 +337,7 @@ TEST_F(AgentServerTest, AClientThatNeverReadsDoesNotHoldItsThreadPastStop) {
   server.start();
   RawPeer peer(socketPath);
   peer.write("a\nb\n");
-  // The thread is writing the first answer, or about to, when stop comes.
+  // The first answer is being written, or about to be, when stop comes.
   ASSERT_EQ(firstCall.get_future().wait_for(5s), std::future_status::ready);
   server.stop();
   EXPECT_TRUE(server.waitUntilIdle(5s));
@@ -326,7 +392,7 @@ TEST_F(AgentServerTest, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
   std::condition_variable failed;
   std::vector<int> errors;
   AgentServer::Options options;
-  options.pollInterval = 1h;  // a pause that only stop can end
+  options.acceptPause = 1h;  // a pause that only stop can end
   options.onAcceptError = [&](int error) {
     std::lock_guard guard(errorsLock);
     errors.push_back(error);
@@ -358,7 +424,7 @@ TEST_F(AgentServerTest, AcceptingResumesWhenDescriptorsAreFreeAgain) {
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
   std::atomic<int> failures{0};
   AgentServer::Options options;
-  options.pollInterval = 1ms;
+  options.acceptPause = 1ms;
   // The first failure frees descriptors again, as a process that closes files would.
   options.onAcceptError = [&failures, original](int) {
     if (++failures == 1) ::setrlimit(RLIMIT_NOFILE, &original);

@@ -1,6 +1,8 @@
 #include "device/apply_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,27 @@ TEST_F(ApplyLogTest, FailuresAreSwallowed) {
   EXPECT_FALSE(fs::exists(log.path()));
   log.append({{"udid", "y"}});  // a dropped entry does not block the next
   EXPECT_EQ(nlohmann::json::parse(readAll(log.path()))["udid"], "y");
+}
+
+// A FIFO in the log's place, with or without a reader, gets nothing and never blocks the caller; a regular log
+// whose last line was cut short gets the next record on a line of its own.
+TEST_F(ApplyLogTest, OnlyARegularFileIsAppendedToAndALineCutShortIsEnded) {
+  fs::create_directories(dir_);
+  const ApplyLog fifo(dir_ / "apply-log.jsonl");
+  ASSERT_EQ(::mkfifo(fifo.path().c_str(), 0600), 0);
+  fifo.append({{"udid", "x"}});
+  const int reader = ::open(fifo.path().c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fifo.append({{"udid", "y"}});
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing reached the FIFO";
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo.path()));
+
+  const ApplyLog log(dir_ / "cut.jsonl");
+  std::ofstream(log.path(), std::ios::binary) << "{\"at\":\"1\"}\n{\"at\":1}";
+  log.append({{"udid", "z"}}, testing::FakeClock::start());
+  EXPECT_EQ(readAll(log.path()), "{\"at\":\"1\"}\n{\"at\":1}\n{\"at\":\"2026-12-12T18:35:35Z\",\"udid\":\"z\"}\n");
 }
 
 }  // namespace

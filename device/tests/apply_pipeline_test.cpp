@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -225,6 +227,14 @@ TEST_F(ApplyPipelineTest, AdvisoryProblemsDoNotBlock) {
   target.pages[0].erase(target.pages[0].begin());
   target.pages.emplace_back();
   EXPECT_EQ(attempt(target, base), "applied(<backup>)");
+}
+
+TEST_F(ApplyPipelineTest, AFifoInThePlaceOfTheLogDoesNotHoldTheApply) {
+  std::filesystem::create_directories(root_);
+  ASSERT_EQ(::mkfifo((root_ / "apply-log.jsonl").c_str(), 0600), 0);  // nobody ever reads it
+  const Snapshot base = baseline();
+  EXPECT_EQ(attempt(layoutOf({"com.a"}, {{"com.c", "com.b"}, {"com.d"}}), base), "applied(<backup>)");
+  EXPECT_EQ(service_->backups(kUDID).size(), 1u);
 }
 
 TEST_F(ApplyPipelineTest, BankNotEmptyFailsBeforeAnyBackup) {

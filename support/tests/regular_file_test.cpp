@@ -56,5 +56,32 @@ TEST_F(RegularFileTest, RefusesWhatIsNoRegularFileWithoutBlocking) {
   EXPECT_EQ(failure(dir_ / "fifo", 100), std::errc::invalid_argument);
 }
 
+TEST_F(RegularFileTest, AppendsOnlyToARegularFileAndEndsALineCutShortFirst) {
+  appendLineToRegularFile(dir_ / "log", "a\n");  // created
+  struct stat info {};
+  ASSERT_EQ(::stat((dir_ / "log").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  appendLineToRegularFile(dir_ / "log", "b\n");
+  std::ofstream(dir_ / "log", std::ios::app) << "cut";
+  appendLineToRegularFile(dir_ / "log", "c\n");
+  std::ifstream in(dir_ / "log");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\nb\ncut\nc\n");
+
+  fs::create_symlink(dir_ / "log", dir_ / "link");
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // no reader: an ordinary open for writing would block
+  const auto refusal = [](const fs::path& path) {
+    try {
+      appendLineToRegularFile(path, "x\n");
+    } catch (const fs::filesystem_error& e) {
+      return static_cast<std::errc>(e.code().value());
+    }
+    return std::errc{};
+  };
+  EXPECT_EQ(refusal(dir_ / "link"), std::errc::too_many_symbolic_link_levels);
+  EXPECT_EQ(refusal(dir_ / "folder"), std::errc::is_a_directory);
+  EXPECT_EQ(refusal(dir_ / "fifo"), std::errc::invalid_argument);
+}
+
 }  // namespace
 }  // namespace gridloom

@@ -245,10 +245,29 @@ TEST_F(CoachTour, EveryWayOfClosingEndsTheTourAndKeepsItEnded) {
   EXPECT_EQ(model().coachStep(), 0);
   model().finishCoachMarks();
 
-  // Ended once, the tour never starts again, not even for a new model on the same settings.
+  // Ended once, the tour never starts again, not even for a new model on the same settings. The layer lets the
+  // old model go at once, a refresh still queued included.
   model_.reset();
+  EXPECT_FALSE(tour->shownStep());
   openSample();
   EXPECT_FALSE(model().coachStep());
+}
+
+// The window keeps its layer while the model behind it goes (a developer run makes and drops models): a refresh
+// queued before then, a click or a press afterwards touch nothing of the old model.
+TEST_F(CoachTour, ALayerThatOutlivesItsModelLetsTheTourGo) {
+  openSample();
+  ASSERT_EQ(tour->shownStep(), 0);
+  host->resize(1000, 700);  // the layer follows its host one event-loop turn later: a refresh is now queued
+  model_.reset();
+  EXPECT_FALSE(tour->shownStep());
+  EXPECT_FALSE(tour->card()->isVisible());
+  settle();
+  EXPECT_FALSE(tour->shownStep());
+  tour->card()->skipButton()->click();
+  tour->card()->mainButton()->click();
+  press(stage);
+  EXPECT_FALSE(tour->popover()->isVisible());
 }
 
 TEST_F(CoachTour, NoPopoverWhileTheAnchorIsHiddenAndTheStepWaitsForIt) {

@@ -15,7 +15,8 @@ ProposalSummary summariseProposal(const AppModel& model, const Layout& layout) {
   out.same = diff.isEmpty();
   out.changes = std::int64_t(diff.moves.size() + diff.foldersCreated.size() + diff.foldersRemoved.size());
   if (std::holds_alternative<Usage::None>(model.usage().source)) return out;
-  const double before = SwipeEstimate::estimate(*draft, model.usage()).swipes;
+  // The model keeps the draft's estimate: each card computes only its own.
+  const double before = model.draftEstimate()->swipes;
   const double after = SwipeEstimate::estimate(layout, model.usage()).swipes;
   if (before > 0) {
     const double change = (after - before) / before;

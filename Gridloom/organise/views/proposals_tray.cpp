@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <unordered_map>
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
@@ -77,17 +79,20 @@ ProposalsTray::ProposalsTray(AppModel& model, QWidget* parent) : QWidget(parent)
   scroll->setWidget(row_);
   outer->addWidget(scroll);
 
-  for (auto signal : {&AppModel::proposalsChanged, &AppModel::draftChanged, &AppModel::usageChanged,
-                      &AppModel::showGalleryChanged, &AppModel::applyPhaseChanged})
-    connect(&model_, signal, this, &ProposalsTray::rebuild);
-  rebuild();
+  connect(&model_, &AppModel::proposalsChanged, this, &ProposalsTray::refresh);
+  for (auto signal : {&AppModel::showGalleryChanged, &AppModel::applyPhaseChanged})
+    connect(&model_, signal, this, &ProposalsTray::refresh);
+  // What every card's summary reads.
+  for (auto signal : {&AppModel::draftChanged, &AppModel::usageChanged})
+    connect(&model_, signal, this, &ProposalsTray::invalidateCards);
+  refresh();
 }
 
 bool ProposalsTray::wanted(const AppModel& model) { return !model.showGallery() && !model.proposals().empty(); }
 
 void ProposalsTray::open() {
   closed_ = false;
-  rebuild();
+  refresh();
 }
 
 void ProposalsTray::close() {
@@ -101,15 +106,74 @@ void ProposalsTray::colourHeader(ColorScheme scheme) {
   setTextColor(note_, Theme::inkSecondary.resolve(scheme));
 }
 
-void ProposalsTray::rebuild() {
-  colourHeader(systemColorScheme());
-  auto* layout = static_cast<QHBoxLayout*>(row_->layout());
-  clearLayout(layout);
+void ProposalsTray::invalidateCards() {
+  cardsStale_ = true;
+  refresh();
+}
+
+void ProposalsTray::refresh() {
   const bool show = !closed_ && wanted(model_);
   setVisible(show);
+  // A hidden tray makes no cards; it catches up when shown.
   if (!show) return;
-  for (const Proposal& proposal : model_.proposals()) layout->addWidget(makeCard(proposal));
-  layout->addStretch(1);
+  const ColorScheme scheme = systemColorScheme();
+  if (scheme != scheme_) {
+    colourHeader(scheme);
+    cardsStale_ = true;
+  }
+  syncCards();
+}
+
+void ProposalsTray::syncCards() {
+  auto* layout = static_cast<QHBoxLayout*>(row_->layout());
+  if (cardsStale_) {
+    cardsStale_ = false;
+    cards_.clear();
+    clearLayout(layout);
+  }
+  if (cards_.empty() && layout->count() == 0) layout->addStretch(1);
+  // Keep the card of every proposal still listed (ids may repeat: each card is taken once), make the missing ones.
+  std::unordered_multimap<std::string, std::size_t> byID;
+  for (std::size_t i = 0; i < cards_.size(); ++i) byID.emplace(cards_[i].id, i);
+  std::vector<bool> kept(cards_.size(), false);
+  std::vector<Card> next;
+  std::vector<bool> made;
+  next.reserve(model_.proposals().size());
+  for (const Proposal& proposal : model_.proposals()) {
+    const auto [from, to] = byID.equal_range(proposal.id);
+    auto match = std::find_if(from, to, [&](const auto& entry) {
+      return !kept[entry.second] && cards_[entry.second].createdAt == proposal.createdAt;
+    });
+    if (match != to) {
+      kept[match->second] = true;
+      next.push_back(cards_[match->second]);
+      made.push_back(false);
+    } else {
+      next.push_back({proposal.id, proposal.createdAt, makeCard(proposal)});
+      made.push_back(true);
+    }
+  }
+  for (std::size_t i = 0; i < cards_.size(); ++i) {
+    if (kept[i]) continue;
+    QWidget* gone = cards_[i].widget;
+    layout->removeWidget(gone);
+    gone->hide();
+    gone->setParent(nullptr);
+    gone->deleteLater();  // its button may be the one being clicked
+  }
+  // Put the cards in the list's order; those already in place (all but the new one, usually) are not touched.
+  for (int i = 0; i < int(next.size()); ++i) {
+    QWidget* card = next[std::size_t(i)].widget;
+    if (layout->itemAt(i) && layout->itemAt(i)->widget() == card) continue;
+    const int at = layout->indexOf(card);
+    if (at >= 0) delete layout->takeAt(at);
+    layout->insertWidget(i, card);
+  }
+  // The row's children in the same order, as a row made afresh would have them (kept cards never change places):
+  // each new card goes just under its successor, from the back so that the successor already stands right.
+  for (int i = int(next.size()) - 2; i >= 0; --i)
+    if (made[std::size_t(i)]) next[std::size_t(i)].widget->stackUnder(next[std::size_t(i) + 1].widget);
+  cards_ = std::move(next);
 }
 
 QWidget* ProposalsTray::makeCard(const Proposal& proposal) {
@@ -168,7 +232,8 @@ void ProposalsTray::paintEvent(QPaintEvent*) {
   // A change of appearance: the header's labels follow at once, the cards are made again once painting is over.
   if (ctx.scheme != scheme_) {
     colourHeader(ctx.scheme);
-    QMetaObject::invokeMethod(this, &ProposalsTray::rebuild, Qt::QueuedConnection);
+    cardsStale_ = true;
+    QMetaObject::invokeMethod(this, &ProposalsTray::refresh, Qt::QueuedConnection);
   }
   const QRectF panel = QRectF(rect()).adjusted(16, 12, -16, 0);
   drawGlassSurface(p, RoundedShape{panel, 22}, GlassSurface{std::nullopt, false, 0.93}, ctx);

@@ -1,4 +1,6 @@
 // The palette window, the suggestions tray and the Organise gallery on the sample phone, rendered offscreen.
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -295,13 +297,22 @@ Proposal proposalFrom(std::string id, Proposal::Origin origin, Layout layout, st
   return {std::move(id), std::move(origin), std::move(layout), std::move(why), {}};
 }
 
+// The tray over a shown host of 1000 x 200.
+struct TrayOnScreen {
+  explicit TrayOnScreen(AppModel& m) : tray(new ProposalsTray(m, &host)) {
+    host.resize(1000, 200);
+    tray->setGeometry(0, 0, 1000, 180);
+    host.show();
+  }
+  QWidget host;
+  ProposalsTray* tray;
+};
+
 TEST_F(ViewsTest, TrayShowsEachProposalAndActsOnIt) {
   AppModel& m = sample();
-  QWidget host;
-  host.resize(1000, 200);
-  auto* tray = new ProposalsTray(m, &host);
-  tray->setGeometry(0, 0, 1000, 180);
-  host.show();
+  TrayOnScreen screen(m);
+  QWidget& host = screen.host;
+  ProposalsTray* tray = screen.tray;
   EXPECT_FALSE(tray->isVisible());  // no proposals
 
   Layout moved = *m.draft();
@@ -349,6 +360,55 @@ TEST_F(ViewsTest, TrayShowsEachProposalAndActsOnIt) {
   EXPECT_TRUE(tray->isVisible());
   m.setShowGallery(true);
   EXPECT_FALSE(tray->isVisible());  // the gallery takes its place
+}
+
+// A new proposal adds its own card and leaves the others alone: a flood costs the same for each proposal. The
+// cards read the draft, so a new draft makes them again.
+TEST_F(ViewsTest, ANewProposalAddsOneCardAndKeepsTheOthers) {
+  AppModel& m = sample();
+  TrayOnScreen screen(m);
+  ProposalsTray* tray = screen.tray;
+  Layout moved = *m.draft();
+  std::swap(moved.pages[0][0], moved.pages[0][1]);
+  const auto cards = [&] {
+    std::vector<QWidget*> out;
+    for (auto* use : tray->findChildren<QAbstractButton*>("use")) out.push_back(use->parentWidget());
+    return out;
+  };
+  m.receiveProposal(proposalFrom("SAME", Proposal::FromProfile{"Work"}, *m.draft()));
+  m.receiveProposal(proposalFrom("B", Proposal::FromAssistant{"Bot"}, moved));
+  pump();
+  const std::vector<QWidget*> before = cards();
+  ASSERT_EQ(before.size(), 2u);
+  std::vector<QPointer<QWidget>> kept(before.begin(), before.end());
+
+  m.receiveProposal(proposalFrom("C", Proposal::FromAssistant{"Bot"}, moved));
+  pump();
+  const std::vector<QWidget*> after = cards();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[1], before[0]);
+  EXPECT_EQ(after[2], before[1]);
+  // Newest first, on screen as in the list of children.
+  EXPECT_LT(after[0]->x(), after[1]->x());
+  EXPECT_LT(after[1]->x(), after[2]->x());
+
+  // Two proposals with one id go together; the others stay.
+  m.receiveProposal(proposalFrom("B", Proposal::FromAssistant{"Bot"}, moved));
+  pump();
+  m.discardProposal(m.proposals().front());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(cards().size(), 2u);
+  EXPECT_EQ(cards()[1], before[1]);
+  EXPECT_FALSE(kept[0]);
+  EXPECT_TRUE(kept[1]);
+
+  // The draft becomes the moved layout: "SAME" is a change now, "C" is not.
+  const auto uses = [&] { return tray->findChildren<QAbstractButton*>("use"); };
+  ASSERT_FALSE(uses()[1]->isEnabled());
+  uses()[0]->click();
+  pump();
+  ASSERT_EQ(uses().size(), 1);
+  EXPECT_TRUE(uses()[0]->isEnabled());
 }
 
 TEST_F(ViewsTest, GalleryComputesOffTheGuiThreadOnlyWhenTheDraftChanges) {

@@ -1,0 +1,56 @@
+// The application itself, started on a settings file it cannot read: a window comes up and SIGTERM still ends it
+// as Quit does.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace gridloom {
+namespace {
+
+TEST(SettingsAtStart, AFifoForTheSettingsIsSetAsideAndTermEndsTheRunCleanly) {
+  QTemporaryDir home;
+  const QString folder = home.filePath(QStringLiteral("config/com.vantiro"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString settings = folder + QStringLiteral("/gridloom.conf");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);  // nobody ever writes to it
+
+  QProcess app;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  app.setProcessEnvironment(env);
+  app.start(QStringLiteral(GRIDLOOM_APP_PATH), {});
+  ASSERT_TRUE(app.waitForStarted(30'000));
+
+  // The notice on standard error comes once the window is up.
+  QByteArray errors;
+  QElapsedTimer waited;
+  waited.start();
+  while (!errors.contains("set-aside") && app.state() == QProcess::Running && waited.elapsed() < 60'000) {
+    app.waitForReadyRead(1000);
+    errors += app.readAllStandardError();
+  }
+  ASSERT_TRUE(errors.contains(QFile::encodeName(settings + QStringLiteral(".set-aside")))) << errors.toStdString();
+  struct stat aside {};
+  ASSERT_EQ(::stat(QFile::encodeName(settings + QStringLiteral(".set-aside")).constData(), &aside), 0);
+  EXPECT_TRUE(S_ISFIFO(aside.st_mode));
+  EXPECT_FALSE(QFileInfo::exists(settings) && !QFileInfo(settings).isFile()) << "only a settings file may be there now";
+
+  ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+  ASSERT_TRUE(app.waitForFinished(30'000));
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace gridloom
