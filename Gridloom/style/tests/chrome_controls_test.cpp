@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QImage>
@@ -273,7 +274,7 @@ TEST(ChromeControls, GalleryRender) {
     ++half;
   }
   p.end();
-  EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/chrome-controls-gallery.png")));
+  EXPECT_TRUE(image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("chrome-controls-gallery.png"))));
 }
 
 TEST(ChromeControls, WidgetsPaintTheirLookAndTabsSelectOnClick) {

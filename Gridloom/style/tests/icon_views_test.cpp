@@ -358,7 +358,7 @@ TEST(IconViews, GalleryRender) {
   }
   drawItemArtwork(p, items[9], QRectF(x, y, 120, 120), source, context(IconAppearance::standard, false));
   p.end();
-  EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/icon-gallery.png")));
+  EXPECT_TRUE(image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("icon-gallery.png"))));
 
   // Large, at 2x: a drawn web icon, a sample icon, a folder and the lock in every appearance.
   QImage large(2 * 1150, 2 * 160, QImage::Format_ARGB32_Premultiplied);
@@ -377,6 +377,6 @@ TEST(IconViews, GalleryRender) {
     lx += 8;
   }
   lp.end();
-  EXPECT_TRUE(large.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/icon-gallery-2x.png")));
+  EXPECT_TRUE(large.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("icon-gallery-2x.png"))));
   setSampleImageFolder(":/sample-icons");
 }

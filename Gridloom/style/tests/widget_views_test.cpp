@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 
@@ -157,7 +158,7 @@ TEST(WidgetViews, GalleryRender) {
     x += 190;
   }
   p.end();
-  EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/widget-gallery.png")));
+  EXPECT_TRUE(image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("widget-gallery.png"))));
   EXPECT_TRUE(image.copy(0, static_cast<int>(naturalTop), 1800, 380)
-                  .save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/widget-gallery-natural.png")));
+                  .save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("widget-gallery-natural.png"))));
 }
