@@ -220,10 +220,9 @@ EditorView::EditorView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSett
   inspectorPanel_ = panel(inspector_, InspectorView::kWidth, split_);
   column->addWidget(split_, 1);
 
-  // The layers above the split: the drag layer always, then the palette, then the apply overlay on top.
+  // The layers above the split: the drag layer always, then the palette, then the apply overlay on top. The
+  // palette and the overlay are made when first shown (refreshOverlays): the first frame has no use for them.
   if (hooks_.makeDragLayer) dragLayer_ = hooks_.makeDragLayer(this);
-  if (hooks_.makePalette) palette_ = hooks_.makePalette(this);
-  if (hooks_.makeApplyOverlay) apply_ = hooks_.makeApplyOverlay(this);
 
   refreshPanels();
   refreshOverlays();
@@ -277,6 +276,8 @@ void EditorView::layoutSplit() {
 }
 
 void EditorView::refreshOverlays() {
+  if (!palette_ && model_.showPalette() && hooks_.makePalette) palette_ = hooks_.makePalette(this);
+  if (!apply_ && model_.showReview() && hooks_.makeApplyOverlay) apply_ = hooks_.makeApplyOverlay(this);
   if (palette_) palette_->setVisible(model_.showPalette());
   if (apply_) {
     const bool reviewing = model_.showReview();
