@@ -129,7 +129,7 @@ struct Helper {
     envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>(GRIDLOOM_MCP_PATH), nullptr};
     if (posix_spawn(&pid, GRIDLOOM_MCP_PATH, &actions, nullptr, argv, envp.data()) != 0)
-      throw std::runtime_error("cannot start " GRIDLOOM_MCP_PATH);
+      throw std::runtime_error(std::string("cannot start ") + GRIDLOOM_MCP_PATH);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);

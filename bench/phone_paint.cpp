@@ -92,7 +92,7 @@ const SamplePage& samplePage() {
   static const SamplePage page = [] {
     SamplePage s;
     s.source.sample = true;
-    QFile f(QStringLiteral(GRIDLOOM_SOURCE_DIR "/Gridloom/resources/sample-layout.json"));
+    QFile f(QString::fromUtf8(GRIDLOOM_SOURCE_DIR) + QStringLiteral("/Gridloom/resources/sample-layout.json"));
     if (!f.open(QIODevice::ReadOnly)) return s;
     for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).object().value("apps").toArray()) {
       const QJsonObject o = v.toObject();

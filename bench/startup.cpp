@@ -1,7 +1,7 @@
 // Start-up: process start to the first painted frame of the editor on the sample phone ("Gridloom --sample",
-// offscreen), beside a bare Qt Widgets window started the same way in the same run (this program with
-// "--bare-window"). Goal: at most 3x the bare window. Both stop themselves after their first frame
-// (GRIDLOOM_EXIT_AFTER_FIRST_FRAME=1). The summary line after the table gives both medians and their ratio.
+// offscreen) and of the welcome screen ("Gridloom"), beside a bare Qt Widgets window started the same way in the same
+// run (this program with "--bare-window"). Goal: at most 2x the bare window. All stop themselves after their first
+// frame (GRIDLOOM_EXIT_AFTER_FIRST_FRAME=1). The summary lines after the table give the medians and their ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -28,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string gSelf;
 double gAppMedian = 0;
+double gWelcomeMedian = 0;
 double gBareMedian = 0;
 
 // Runs a program to its end with the offscreen platform and private settings; milliseconds, or -1 on failure.
@@ -79,6 +82,9 @@ void BM_GridloomSampleToFirstEditorFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GridloomSampleToFirstEditorFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
+void BM_GridloomToFirstWelcomeFrame(benchmark::State& state) { measure(state, {GRIDLOOM_APP_PATH}, gWelcomeMedian); }
+BENCHMARK(BM_GridloomToFirstWelcomeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
 void BM_BareWidgetsWindowToFirstFrame(benchmark::State& state) {
   measure(state, {gSelf, "--bare-window"}, gBareMedian);
 }
@@ -88,7 +94,8 @@ BENCHMARK(BM_BareWidgetsWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kM
 class FirstPaintExit : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    // Ends at once, as the application does in this mode: the figure is start-up, not teardown.
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, [] { std::_Exit(0); });
     return false;
   }
 };
@@ -114,9 +121,13 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (gAppMedian > 0 && gBareMedian > 0) {
-    std::printf("start-up to first editor frame %.1f ms, bare Qt Widgets window %.1f ms, ratio %.2fx (goal <= 3x)\n",
-                gAppMedian, gBareMedian, gAppMedian / gBareMedian);
+  if (gBareMedian > 0) {
+    const std::pair<const char*, double> runs[] = {{"editor frame (--sample)", gAppMedian},
+                                                    {"welcome frame", gWelcomeMedian}};
+    for (const auto& [what, median] : runs)
+      if (median > 0)
+        std::printf("start-up to first %s %.1f ms, bare Qt Widgets window %.1f ms, ratio %.2fx (goal <= 2x)\n", what,
+                    median, gBareMedian, median / gBareMedian);
   }
   return 0;
 }

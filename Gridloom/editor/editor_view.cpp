@@ -202,10 +202,9 @@ EditorView::EditorView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSett
   inspectorPanel_ = panel(inspector_, InspectorView::kWidth, split_);
   column->addWidget(split_, 1);
 
-  // The layers above the split: the drag layer always, then the palette, then the apply overlay on top.
+  // The layers above the split: the drag layer always, then the palette, then the apply overlay on top. The
+  // palette and the overlay are made when first shown (refreshOverlays): the first frame has no use for them.
   if (hooks_.makeDragLayer) dragLayer_ = hooks_.makeDragLayer(this);
-  if (hooks_.makePalette) palette_ = hooks_.makePalette(this);
-  if (hooks_.makeApplyOverlay) apply_ = hooks_.makeApplyOverlay(this);
 
   refreshPanels();
   refreshOverlays();
@@ -259,7 +258,9 @@ void EditorView::layoutSplit() {
 }
 
 void EditorView::refreshOverlays() {
-  // The palette shows and hides itself with showPalette, moving in and out.
+  // Made when first shown; from then on the palette shows and hides itself with showPalette, moving in and out.
+  if (!palette_ && model_.showPalette() && hooks_.makePalette) palette_ = hooks_.makePalette(this);
+  if (!apply_ && model_.showReview() && hooks_.makeApplyOverlay) apply_ = hooks_.makeApplyOverlay(this);
   if (apply_) {
     const bool reviewing = model_.showReview();
     // Leaving, the overlay takes no more input while it fades; the keyboard goes back to the canvas.

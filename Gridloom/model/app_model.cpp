@@ -575,7 +575,9 @@ std::string AppModel::deviceKey() const {
 const std::vector<LayoutValidator::Problem>& AppModel::problems() const {
   auto& slot = memo_->problems;
   if (slot.generation != derivedGeneration_) {
-    slot.value = draft_ ? LayoutValidator::validate(*draft_, deviceProfile(), installedApps(),
+    // The installed apps by reference: a copy of every app's record cost more than the checks themselves.
+    static const std::vector<InstalledApp> kNoApps;
+    slot.value = draft_ ? LayoutValidator::validate(*draft_, deviceProfile(), baseline_ ? baseline_->installed : kNoApps,
                                                     baselineLayout_ ? &*baselineLayout_ : nullptr)
                         : std::vector<LayoutValidator::Problem>{};
     slot.generation = derivedGeneration_;

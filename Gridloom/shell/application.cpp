@@ -11,6 +11,8 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include <QMessageBox>
@@ -32,6 +34,7 @@
 #include "Gridloom/shell/updater.h"
 #include "Gridloom/style/app_icon_art.h"
 #include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/drawing_cache.h"
 #include "Gridloom/style/theme.h"
 #include "layout/brand.h"
 
@@ -109,18 +112,19 @@ void quitOnTerminationSignals(QObject* owner) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-// The start-up benchmark's end point: with GRIDLOOM_EXIT_AFTER_FIRST_FRAME=1 a normal run ends with status 0 once the
-// main window's content has painted a frame showing the editor (with "--sample") or anything (without).
-class FirstFrameExit : public QObject {
+// The first frame of the main window's content showing the editor (with "--sample") or anything (without): the
+// start-up benchmark's end point (GRIDLOOM_EXIT_AFTER_FIRST_FRAME=1 ends a normal run there with status 0), and
+// the end of start-up, after which soft shadows and the dithered background are no longer left for a worker.
+class FirstFrame : public QObject {
  public:
-  FirstFrameExit(AppModel& model, bool waitForEditor, QObject* parent)
-      : QObject(parent), model_(&model), waitForEditor_(waitForEditor) {}
+  FirstFrame(AppModel& model, bool waitForEditor, std::function<void()> reached, QObject* parent)
+      : QObject(parent), model_(&model), waitForEditor_(waitForEditor), reached_(std::move(reached)) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint && !done_ && (!waitForEditor_ || (model_ && model_->mode() == AppMode::editor))) {
       done_ = true;
-      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+      QTimer::singleShot(0, this, reached_);
     }
     return false;
   }
@@ -128,6 +132,7 @@ class FirstFrameExit : public QObject {
  private:
   QPointer<AppModel> model_;
   bool waitForEditor_;
+  std::function<void()> reached_;
   bool done_ = false;
 };
 
@@ -182,8 +187,14 @@ int runApplication(int argc, char* argv[]) {
     });
     if (plan.openSample)
       QObject::connect(window.get(), &MainWindow::contentShown, model.get(), [&model] { openSampleAtLaunch(*model); });
-    if (qEnvironmentVariableIntValue("GRIDLOOM_EXIT_AFTER_FIRST_FRAME") == 1)
-      window->centralWidget()->installEventFilter(new FirstFrameExit(*model, plan.openSample, window.get()));
+    const bool exitAfterFirstFrame = qEnvironmentVariableIntValue("GRIDLOOM_EXIT_AFTER_FIRST_FRAME") == 1;
+    // Developer runs paint into images, which never leave anything for later.
+    setDecorationsDeferred(plan.run == DeveloperRun::none);
+    window->centralWidget()->installEventFilter(new FirstFrame(*model, plan.openSample, [exitAfterFirstFrame] {
+      setDecorationsDeferred(false);
+      // The benchmark times start-up: the process ends at once, without the teardown of a whole window.
+      if (exitAfterFirstFrame) std::_Exit(0);
+    }, window.get()));
     window->show();
     const auto warn = [&window](const QString& problem) {
       printError(problem);

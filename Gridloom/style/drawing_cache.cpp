@@ -1,9 +1,16 @@
 #include "Gridloom/style/drawing_cache.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+#include <QWidget>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -159,6 +166,58 @@ void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
     keepImage(full, image);
   }
   layer->blit(painter, image);
+}
+
+namespace {
+
+std::atomic<bool> decorationsDeferred{false};
+
+// The widget `painter` paints on screen (into its window's backing store), or none for an image, a grab or a print.
+QWidget* paintingOnScreen(const QPainter& painter) {
+  QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Widget) return nullptr;
+  auto* widget = static_cast<QWidget*>(device);
+  QBackingStore* store = widget->backingStore();
+  const QPaintEngine* engine = painter.paintEngine();
+  if (!store || !engine || engine->paintDevice() != store->paintDevice()) return nullptr;
+  return widget;
+}
+
+}  // namespace
+
+void setDecorationsDeferred(bool on) { decorationsDeferred = on; }
+
+bool deferDecoration(const QPainter& painter, const QByteArray& key, std::function<void()> make) {
+  if (!decorationsDeferred) return false;
+  QWidget* widget = paintingOnScreen(painter);
+  if (!widget) return false;
+  // The widgets waiting for each decoration being made.
+  static std::mutex mutex;
+  static auto* waiting = new QHash<QByteArray, QList<QPointer<QWidget>>>();
+  {
+    std::lock_guard lock(mutex);
+    auto it = waiting->find(key);
+    if (it != waiting->end()) {
+      it->append(widget);
+      return true;
+    }
+    waiting->insert(key, {widget});
+  }
+  QThreadPool::globalInstance()->start([key, make = std::move(make)] {
+    make();
+    QList<QPointer<QWidget>> widgets;
+    {
+      std::lock_guard lock(mutex);
+      widgets = waiting->take(key);
+    }
+    // None while the application ends (it waits for its workers after letting go of itself).
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, [widgets] {
+        for (const QPointer<QWidget>& w : widgets)
+          if (w) w->update();
+      }, Qt::QueuedConnection);
+  });
+  return true;
 }
 
 std::size_t drawingCacheBytes() {

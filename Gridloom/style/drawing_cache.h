@@ -52,6 +52,15 @@ void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
 // Appends a number to a cache key (to 1/64).
 void appendKey(QByteArray& key, double value);
 
+// Decorations a person cannot yet tell apart in a window's first frames (a soft shadow, the dither of the window's
+// background): while deferral is on (the application turns it on for its start-up), a widget that paints one on
+// screen that is not kept yet leaves it out (or draws a plain stand-in) and `make` runs on a worker thread; the
+// widget is repainted once it has run. Painting into an image (tests, screenshots, grabs) never defers.
+void setDecorationsDeferred(bool on);
+// True when the caller should leave the decoration out this time: `make` (which keeps it where the next paint finds
+// it) then runs, once per `key`, on a worker thread.
+bool deferDecoration(const QPainter& painter, const QByteArray& key, std::function<void()> make);
+
 // The cache's footprint, and emptying it (the benchmark's cold runs, tests).
 std::size_t drawingCacheBytes();
 std::size_t drawingCacheEntries();

@@ -8,18 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
+#include "Gridloom/style/drawing_cache.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/theme.h"
 
 namespace gridloom {
-
-namespace {
-
-
-
-
-}  // namespace
 
 void drawLiquidGlass(QPainter& painter, const RoundedShape& shape, const LiquidGlass& glass, const DrawContext& ctx) {
   const QPainterPath path = shape.path();
@@ -101,8 +96,13 @@ struct Rgb {
 Rgb rgbOf(const QColor& c) { return {c.redF(), c.greenF(), c.blueF()}; }
 
 // The backdrop's gradients are so gentle that 8-bit gradient fills show bands. The four layers
-// (base gradient, elliptical glow, bottom shade, vignette) are computed per pixel in floating
-// point and rounded with an ordered dither, which trades the bands for invisible noise.
+// (base gradient, elliptical glow, bottom shade, vignette) are computed in floating point and
+// rounded with an ordered dither, which trades the bands for invisible noise. The layers change by
+// far less than a level over a few pixels, so the exact colour is computed on a grid every
+// kBackdropCell pixels and interpolated between (under a quarter of a level off): the window
+// background costs a few milliseconds at any size rather than two square roots per pixel.
+constexpr int kBackdropCell = 8;
+
 QImage renderBackdrop(const QSize& pixels, const QSizeF& size, ColorScheme scheme) {
   const bool dk = scheme == ColorScheme::dark;
   const double w = size.width();
@@ -117,8 +117,8 @@ QImage renderBackdrop(const QSize& pixels, const QSizeF& size, ColorScheme schem
   const double innerStop = outer > 0 ? std::clamp(inner / outer, 0.0, 1.0) : 1;
   const double sx = w / pixels.width();
   const double sy = h / pixels.height();
-  QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
-  for (int py = 0; py < pixels.height(); ++py) {
+  // The exact colour (0-255 per channel) at the centre of pixel (px, py).
+  auto exact = [&](double px, double py, float* out) {
     const double y = (py + 0.5) * sy;
     const double ty = h > 0 ? std::clamp(y / h, 0.0, 1.0) : 0;
     const Rgb base{top.r + (bottom.r - top.r) * ty, top.g + (bottom.g - top.g) * ty, top.b + (bottom.b - top.b) * ty};
@@ -126,21 +126,42 @@ QImage renderBackdrop(const QSize& pixels, const QSizeF& size, ColorScheme schem
     const double keep = 1 - shadeT * shadeMax;
     const double gy = (y - 0.4 * h) / (0.55 * h);
     const double vy = y - 0.45 * h;
-    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(py));
-    for (int px = 0; px < pixels.width(); ++px) {
-      const double x = (px + 0.5) * sx;
-      const double gx = (x - 0.5 * w) / (0.55 * w);
-      const double ga = glowAlpha * (1 - std::min(1.0, std::sqrt(gx * gx + gy * gy)));
-      double r = glow.r * ga + base.r * (1 - ga);
-      double g = glow.g * ga + base.g * (1 - ga);
-      double b = glow.b * ga + base.b * (1 - ga);
-      const double vx = x - 0.5 * w;
-      const double vt = outer > 0 ? std::min(1.0, std::sqrt(vx * vx + vy * vy) / outer) : 0;
-      const double va = vt <= innerStop ? 0 : vignetteMax * (vt - innerStop) / (1 - innerStop);
-      const double k = keep * (1 - va);
-      const double t = (bayer8[py & 7][px & 7] + 0.5) / 64.0;
-      auto q = [t](double v) { return std::clamp(static_cast<int>(v * 255 + t), 0, 255); };
-      line[px] = qRgb(q(r * k), q(g * k), q(b * k));
+    const double x = (px + 0.5) * sx;
+    const double gx = (x - 0.5 * w) / (0.55 * w);
+    const double ga = glowAlpha * (1 - std::min(1.0, std::sqrt(gx * gx + gy * gy)));
+    const double vx = x - 0.5 * w;
+    const double vt = outer > 0 ? std::min(1.0, std::sqrt(vx * vx + vy * vy) / outer) : 0;
+    const double va = vt <= innerStop ? 0 : vignetteMax * (vt - innerStop) / (1 - innerStop);
+    const double k = 255 * keep * (1 - va);
+    out[0] = static_cast<float>((glow.r * ga + base.r * (1 - ga)) * k);
+    out[1] = static_cast<float>((glow.g * ga + base.g * (1 - ga)) * k);
+    out[2] = static_cast<float>((glow.b * ga + base.b * (1 - ga)) * k);
+  };
+  const int width = pixels.width();
+  const int height = pixels.height();
+  const int columns = width / kBackdropCell + 2;
+  // Two grid rows (above and below the current pixel row), then the row interpolated between them.
+  std::vector<float> above(static_cast<std::size_t>(columns) * 3), below(above.size()), row(above.size());
+  auto gridRow = [&](int gy, std::vector<float>& out) {
+    for (int c = 0; c < columns; ++c) exact(double(c) * kBackdropCell, double(gy) * kBackdropCell, &out[c * 3]);
+  };
+  QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+  for (int cellY = 0; cellY * kBackdropCell < height; ++cellY) {
+    gridRow(cellY, above);
+    gridRow(cellY + 1, below);
+    for (int py = cellY * kBackdropCell; py < std::min(height, (cellY + 1) * kBackdropCell); ++py) {
+      const float fy = float(py - cellY * kBackdropCell) / kBackdropCell;
+      for (std::size_t i = 0; i < row.size(); ++i) row[i] = above[i] + (below[i] - above[i]) * fy;
+      QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(py));
+      const int* thresholds = bayer8[py & 7];
+      for (int px = 0; px < width; ++px) {
+        const int c = px / kBackdropCell;
+        const float fx = float(px - c * kBackdropCell) / kBackdropCell;
+        const float* a = &row[c * 3];
+        const float t = (thresholds[px & 7] + 0.5f) / 64.0f;
+        auto q = [&](int ch) { return std::clamp(static_cast<int>(a[ch] + (a[ch + 3] - a[ch]) * fx + t), 0, 255); };
+        line[px] = qRgb(q(0), q(1), q(2));
+      }
     }
   }
   return out;
@@ -167,12 +188,22 @@ void drawStageBackdrop(QPainter& painter, const QRectF& rect, ColorScheme scheme
     std::lock_guard lock(mutex);
     image = cache->value(key);
   }
-  if (image.isNull()) {
-    image = renderBackdrop(pixels, rect.size(), scheme);
+  auto make = [pixels, size = rect.size(), scheme, key] {
+    QImage made = renderBackdrop(pixels, size, scheme);
     std::lock_guard lock(mutex);
     if (cache->size() >= 4) cache->clear();
-    cache->insert(key, image);
+    cache->insert(key, made);
+    return made;
+  };
+  if (image.isNull() && deferDecoration(painter, key, [make] { make(); })) {
+    // A window's first frames show the plain gradient; the dithered picture follows a moment later.
+    QLinearGradient plain(rect.topLeft(), rect.bottomLeft());
+    plain.setColorAt(0, Theme::stageTop.resolve(scheme));
+    plain.setColorAt(1, Theme::stageBottom.resolve(scheme));
+    painter.fillRect(rect, plain);
+    return;
   }
+  if (image.isNull()) image = make();
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(rect, image);

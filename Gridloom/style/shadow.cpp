@@ -28,21 +28,37 @@ std::array<int, 3> boxesForGauss(double sigma) {
   return sizes;
 }
 
-void boxPass(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r, bool horizontal) {
-  const int n = horizontal ? w : h;
-  const int lines = horizontal ? h : w;
+// One box pass along the rows, then one down the columns. The column pass keeps a running sum per column and walks
+// the rows in order, so both read memory in order and their inner loops vectorise: a blur of a large shadow is
+// what the first frame of a window waits on.
+void boxRows(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r) {
   const double inv = 1.0 / (2 * r + 1);
-  for (int line = 0; line < lines; ++line) {
-    auto at = [&](int i) -> float& { return horizontal ? src[line * w + i] : src[i * w + line]; };
-    auto out = [&](int i) -> float& { return horizontal ? dst[line * w + i] : dst[i * w + line]; };
+  for (int y = 0; y < h; ++y) {
+    const float* in = &src[static_cast<std::size_t>(y) * w];
+    float* out = &dst[static_cast<std::size_t>(y) * w];
     double acc = 0;
-    for (int i = -r; i <= r; ++i) acc += (i >= 0 && i < n) ? at(i) : 0;
-    for (int i = 0; i < n; ++i) {
-      out(i) = static_cast<float>(acc * inv);
-      const int add = i + r + 1;
-      const int sub = i - r;
-      acc += (add < n ? at(add) : 0) - (sub >= 0 ? at(sub) : 0);
+    for (int i = 0; i <= std::min(r, w - 1); ++i) acc += in[i];
+    for (int x = 0; x < w; ++x) {
+      out[x] = static_cast<float>(acc * inv);
+      if (x + r + 1 < w) acc += in[x + r + 1];
+      if (x - r >= 0) acc -= in[x - r];
     }
+  }
+}
+
+void boxColumns(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r) {
+  const double inv = 1.0 / (2 * r + 1);
+  std::vector<double> acc(static_cast<std::size_t>(w), 0.0);
+  auto addRow = [&](int y, double sign) {
+    const float* in = &src[static_cast<std::size_t>(y) * w];
+    for (int x = 0; x < w; ++x) acc[x] += sign * in[x];
+  };
+  for (int i = 0; i <= std::min(r, h - 1); ++i) addRow(i, 1);
+  for (int y = 0; y < h; ++y) {
+    float* out = &dst[static_cast<std::size_t>(y) * w];
+    for (int x = 0; x < w; ++x) out[x] = static_cast<float>(acc[x] * inv);
+    if (y + r + 1 < h) addRow(y + r + 1, 1);
+    if (y - r >= 0) addRow(y - r, -1);
   }
 }
 
@@ -61,8 +77,8 @@ void blurAlpha(QImage& image, double sigma) {
   }
   for (int size : boxesForGauss(sigma)) {
     const int r = (size - 1) / 2;
-    boxPass(a, b, w, h, r, true);
-    boxPass(b, a, w, h, r, false);
+    boxRows(a, b, w, h, r);
+    boxColumns(b, a, w, h, r);
   }
   for (int y = 0; y < h; ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -72,6 +88,24 @@ void blurAlpha(QImage& image, double sigma) {
     }
   }
 }
+
+namespace {
+
+// Turns a blurred silhouette (alpha only) into the shadow's colour at that alpha, in place.
+void colourise(QImage& image, const QColor& color) {
+  const QRgb premultiplied = qPremultiply(color.rgba());
+  const int channels[4] = {qAlpha(premultiplied), qRed(premultiplied), qGreen(premultiplied), qBlue(premultiplied)};
+  for (int y = 0; y < image.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int a = qAlpha(line[x]);
+      auto times = [a](int c) { return (c * a + 127) / 255; };
+      line[x] = qRgba(times(channels[1]), times(channels[2]), times(channels[3]), times(channels[0]));
+    }
+  }
+}
+
+}  // namespace
 
 void drawWithLayerShadow(QPainter& painter, const QRectF& bounds, const ShadowSpec& spec,
                          const std::function<void(QPainter&)>& draw) {
@@ -85,11 +119,7 @@ void drawWithLayerShadow(QPainter& painter, const QRectF& bounds, const ShadowSp
   const QImage layer = grid->paint(draw);
   QImage shadow = layer;
   blurAlpha(shadow, spec.radius * grid->unit() / 2);
-  {
-    QPainter sp(&shadow);
-    sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    sp.fillRect(shadow.rect(), spec.color);
-  }
+  colourise(shadow, spec.color);
   // The offset in whole pixels moves the blurred silhouette; the rest of a pixel is below what a
   // blur of this size shows.
   const QPoint shift(static_cast<int>(std::lround(spec.offset.x() * grid->unit())),
@@ -149,27 +179,34 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const ShadowSpec& 
     shadow = cache->value(key);
   }
   if (shadow.isNull()) {
-    QImage mask(size, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-      QPainter p(&mask);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0, 0, 0, std::clamp(static_cast<int>(std::lround(coverage * 255)), 0, 255)));
-      p.drawPath(local);
-    }
-    blurAlpha(mask, sigma);
-    shadow = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(Qt::transparent);
-    {
-      QPainter p(&shadow);
-      p.drawImage(0, 0, mask);
-      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      p.fillRect(shadow.rect(), spec.color);
-    }
-    std::lock_guard lock(mutex);
-    if (cache->size() > 256) cache->clear();
-    cache->insert(key, shadow);
+    // A wide blur leaves nothing finer than its deviation, so it is computed on a grid up to four times coarser and
+    // scaled up once: a panel's shadow then costs a sixteenth of the memory and the passes.
+    auto make = [local, size, sigma, coverage, color = spec.color, key] {
+      const int factor = std::clamp(static_cast<int>(sigma / 2.5), 1, 4);
+      const QSize reduced((size.width() + factor - 1) / factor, (size.height() + factor - 1) / factor);
+      QImage mask(reduced, QImage::Format_ARGB32_Premultiplied);
+      mask.fill(Qt::transparent);
+      {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, std::clamp(static_cast<int>(std::lround(coverage * 255)), 0, 255)));
+        p.scale(1.0 / factor, 1.0 / factor);
+        p.drawPath(local);
+      }
+      blurAlpha(mask, sigma / factor);
+      colourise(mask, color);
+      QImage made = factor == 1 ? mask
+                                : mask.scaled(reduced * factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      std::lock_guard lock(mutex);
+      if (cache->size() > 256) cache->clear();
+      cache->insert(key, made);
+      return made;
+    };
+    // A window's first frames show without the shadows still being blurred; they follow a moment later.
+    if (deferDecoration(painter, key, [make] { make(); })) return;
+    shadow = make();
   }
   shadow.setDevicePixelRatio(dpr);
   const QPointF pixelOffset = toPixels.map(spec.offset) - toPixels.map(QPointF(0, 0));

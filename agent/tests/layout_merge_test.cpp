@@ -15,7 +15,7 @@ namespace {
 
 LayoutDTO dto(const char* json) { return LayoutDTO::decode(nlohmann::json::parse(json)); }
 
-InstalledApp inst(std::string id, std::string name = {}, InstalledApp::AppType type = InstalledApp::AppType::user,
+InstalledApp mergeApp(std::string id, std::string name = {}, InstalledApp::AppType type = InstalledApp::AppType::user,
                   bool hidden = false) {
   if (name.empty()) name = id;
   return {std::move(id), std::move(name), type, hidden, std::nullopt, std::nullopt};
@@ -51,8 +51,8 @@ TEST(LayoutMergeTest, UnmentionedItemsKeepTheirPlace) {
 
 TEST(LayoutMergeTest, WalkMessagesInCandidateOrder) {
   const Layout current = L("dock[d] [A B w@small F\"Games\"{g1 g2} u~unknown]");
-  const std::vector<InstalledApp> installed = {inst("d"), inst("A"), inst("B"), inst("g1"), inst("g2"),
-                                               inst("com.apple.Maps", "Maps")};
+  const std::vector<InstalledApp> installed = {mergeApp("d"), mergeApp("A"), mergeApp("B"), mergeApp("g1"), mergeApp("g2"),
+                                               mergeApp("com.apple.Maps", "Maps")};
   const auto r = LayoutMerge::merge(
       dto(R"({"dock":["w","A"],"pages":[["maps","A",{"folder":"Fun","pages":[["B","F","w",{"folder":"In"}],[]]}]]})"),
       current, installed, kPhone);
@@ -81,9 +81,9 @@ TEST(LayoutMergeTest, Suggestions) {
 }
 
 TEST(LayoutMergeTest, InstalledAppsResolveByBundleIDUnlessHiddenOrOther) {
-  const std::vector<InstalledApp> installed = {inst("A"), inst("new.app", "New App"),
-                                               inst("svc", "", InstalledApp::AppType::user, true),
-                                               inst("oth", "", InstalledApp::AppType::other)};
+  const std::vector<InstalledApp> installed = {mergeApp("A"), mergeApp("new.app", "New App"),
+                                               mergeApp("svc", "", InstalledApp::AppType::user, true),
+                                               mergeApp("oth", "", InstalledApp::AppType::other)};
   const Layout merged = layoutOf(LayoutMerge::merge(dto(R"({"pages":[["new.app"]]})"), L("[A]"), installed, kPhone));
   ASSERT_EQ(merged.pages.size(), 1u);
   EXPECT_EQ(merged.pages[0][0], IconStateCodec::appItem(installed[1]));
@@ -154,7 +154,7 @@ TEST(LayoutMergeTest, ChecksOfTheMergedLayout) {
             std::vector<std::string>{"The candidate has 3 pages; the phone allows 2."});
   EXPECT_EQ(layoutOf(LayoutMerge::merge(dto(R"({"pages":[["A"],["B"]]})"), L("[A B]"), {}, profile)), L("[A] [B]"));
   // An app left in place that the phone no longer lists; skipped with an empty installed list.
-  EXPECT_EQ(messagesOf(LayoutMerge::merge(dto("{}"), L("[A gone]"), {inst("A")}, kPhone)),
+  EXPECT_EQ(messagesOf(LayoutMerge::merge(dto("{}"), L("[A gone]"), {mergeApp("A")}, kPhone)),
             std::vector<std::string>{"'gone' is not installed on this phone."});
   EXPECT_TRUE(std::holds_alternative<Layout>(LayoutMerge::merge(dto("{}"), L("[A gone]"), {}, kPhone)));
   // Layout rules run last; empty pages in between and a full App Bank pass.

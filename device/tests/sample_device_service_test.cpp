@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::appEntry;
 
-const std::vector<ApplyStep> kExecutionOrder = {ApplyStep::preflight, ApplyStep::freshRead, ApplyStep::driftCheck,
+const std::vector<ApplyStep> kSampleExecutionOrder = {ApplyStep::preflight, ApplyStep::freshRead, ApplyStep::driftCheck,
                                                 ApplyStep::encode,    ApplyStep::validate,  ApplyStep::backup,
                                                 ApplyStep::write,     ApplyStep::settle,    ApplyStep::verify};
 
@@ -86,7 +86,7 @@ TEST_F(SampleDeviceServiceTest, AppliesWithBackupsAndRefusesAStaleBaseline) {
   const Snapshot base = service->readSnapshot("", nullptr);
   const Layout target = arranged({"b", "a"}, {{"e", "c", "d", "w.1"}});
   EXPECT_EQ(apply(*service, target, base), "applied");
-  EXPECT_EQ(steps_, kExecutionOrder);
+  EXPECT_EQ(steps_, kSampleExecutionOrder);
   EXPECT_TRUE(backup_.isOriginal);
   EXPECT_EQ(backup_.itemCount, 6);
   EXPECT_EQ(backup_.udid, "SAMPLE-0000");
@@ -148,7 +148,7 @@ TEST_F(SampleDeviceServiceTest, RestoreWritesTheStoredLayoutBack) {
 
   steps_.clear();
   const ApplyResult restored = service->restore(backup_, [&](ApplyStep s) { steps_.push_back(s); });
-  EXPECT_EQ(steps_, kExecutionOrder);
+  EXPECT_EQ(steps_, kSampleExecutionOrder);
   EXPECT_EQ(service->phone(), afterFirst);
   const auto backups = service->backups("");
   ASSERT_EQ(backups.size(), 3u);

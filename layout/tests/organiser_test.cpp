@@ -18,7 +18,7 @@ using fixture::L;
 
 namespace {
 
-DeviceProfile grid(std::int64_t columns, std::int64_t rows) {
+DeviceProfile gridProfile(std::int64_t columns, std::int64_t rows) {
   DeviceProfile p;
   p.columns = columns;
   p.rows = rows;
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"RetriesWithFoldersKept", M::fewestSwipes, "[F{a b c} d]", {{"d", 1}},
                  [](OrganiseOptions& o) { o.keepFoldersTogether = false; },
                  [] {
-                   DeviceProfile p = grid(2, 1);
+                   DeviceProfile p = gridProfile(2, 1);
                    p.maxPages = 1;
                    return p;
                  }(),
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Dissolved, the apps fill exactly the 2 pages allowed: the dissolved result stays.
         ModeCase{"KeepsDissolvedAtExactlyMaxPages", M::fewestSwipes, "[F{a b c} d]", {{"d", 1}}, dissolve,
                  [] {
-                   DeviceProfile p = grid(2, 1);
+                   DeviceProfile p = gridProfile(2, 1);
                    p.maxPages = 2;
                    return p;
                  }(),
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     ByUsage, OrganiseModeTest,
     ::testing::Values(
         // Each page's share is reversed: its most-used app sits last.
-        ModeCase{"NoWeightsReversesEachPagesNames", M::byUsage, "[e d c b a]", {}, {}, grid(2, 1), {},
+        ModeCase{"NoWeightsReversesEachPagesNames", M::byUsage, "[e d c b a]", {}, {}, gridProfile(2, 1), {},
                  "[b a] [d c] [e]"},
         ModeCase{"MostUsedLastOnPage", M::byUsage, "[a b c]", {{"a", 1}, {"c", 3}}, {}, {}, {}, "[b a c]"},
         ModeCase{"PinnedKeepsItsPlace", M::byUsage, "[c P b a]", {}, pin({"P"}), {}, {}, "[c P b a]"}),
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"WidgetPageMovesWithItsWidget", M::keepPages, "[a] [w@small b]", {{"b", 5}}, {}, {}, {},
                  "[w@small b] [a]"},
         // The App Bank flows onto the last page and after it, never onto an earlier page with room.
-        ModeCase{"BankAfterLastPage", M::keepPages, "[a] [b c] bank[x y w@small]", {}, {}, grid(3, 1), {},
+        ModeCase{"BankAfterLastPage", M::keepPages, "[a] [b c] bank[x y w@small]", {}, {}, gridProfile(3, 1), {},
                  "[a] [b c x] [y] [w@small]"},
         ModeCase{"DockAndFoldersUntouched", M::keepPages, "dock[d c] [F{z y}]", {}, includeDock, {}, {},
                  "dock[d c] [F{z y}]"},
@@ -275,7 +275,7 @@ TEST(OrganiseModeTest, EveryModeKeepsEveryItemAndEmptiesTheBank) {
         o.pinned = {ItemID("a2")};
         Usage usage;
         usage.weight = {{"a3", 3}, {"f3", 2}, {"d3", 1}};
-        const Proposal p = Organiser::propose(mode, input, usage, {}, grid(2, 3), o);
+        const Proposal p = Organiser::propose(mode, input, usage, {}, gridProfile(2, 3), o);
         SCOPED_TRACE(std::string(toString(mode)) + (dock ? " dock" : "") + (keepFolders ? " keep" : ""));
         EXPECT_EQ(everyId(p.layout), before) << describe(p.layout);
         EXPECT_TRUE(p.layout.bank.empty());
@@ -435,7 +435,7 @@ TEST(OrganiseModeTest, RandomLayoutsKeepItemsAndPins) {
         if (rng() % 2) usage.weight[item.id.raw()] = rng() % 10;
         if (rng() % 2) o.iconColors[item.id.raw()] = "#" + std::to_string(100000 + rng() % 899999);
       }
-    DeviceProfile profile = grid(static_cast<std::int64_t>(rng() % 4) - 1, static_cast<std::int64_t>(rng() % 4));
+    DeviceProfile profile = gridProfile(static_cast<std::int64_t>(rng() % 4) - 1, static_cast<std::int64_t>(rng() % 4));
     profile.folderPageCapacity = static_cast<std::int64_t>(rng() % 4) - 1;
     profile.maxPages = static_cast<std::int64_t>(rng() % 3);
     std::vector<InstalledApp> apps;

@@ -12,7 +12,7 @@ using namespace gridloom;
 
 namespace {
 
-Bytes readFixture(const std::string& name) {
+Bytes readPlistFixture(const std::string& name) {
   std::ifstream in(std::string(GRIDLOOM_TEST_DATA) + "/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -117,7 +117,7 @@ TEST(PlistTest, EveryEncodingReadsEveryValueType) {
   const PlistValue expected = expectedAllTypes();
   for (const char* name : {"all-types.bplist", "all-types.xml", "all-types.txt"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Plist::object(readFixture(name)), expected);
+    EXPECT_EQ(Plist::object(readPlistFixture(name)), expected);
   }
 }
 

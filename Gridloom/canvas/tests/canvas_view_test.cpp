@@ -164,9 +164,9 @@ TEST_F(CanvasViewTest, RegistryFollowsScrollZoomAndAnimations) {
 }
 
 // Records the region of every paint the canvas receives.
-class PaintSpy : public QObject {
+class CanvasPaintSpy : public QObject {
  public:
-  explicit PaintSpy(QWidget& w) { w.installEventFilter(this); }
+  explicit CanvasPaintSpy(QWidget& w) { w.installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
     return false;
@@ -187,7 +187,7 @@ TEST_F(CanvasViewTest, AReflowRepaintsOnlyThePageItMoves) {
   AppModel& m = sample();
   CanvasView& v = canvas();
   QCoreApplication::processEvents();
-  PaintSpy spy(v);
+  CanvasPaintSpy spy(v);
   const Page& page = m.draft()->pages[0];
   ASSERT_TRUE(m.applyEdits({edit::Move{page.front().id, container::PageAt{0}, std::nullopt}}));
   const QRectF phone = v.stageToWidget(v.stageLayout().columns[0].phone);
@@ -197,7 +197,7 @@ TEST_F(CanvasViewTest, AReflowRepaintsOnlyThePageItMoves) {
     QCoreApplication::processEvents();
     ASSERT_FALSE(spy.regions.empty()) << frame;
     // Each tick repaints the moving tiles' old and new places: inside the first phone, never the whole stage.
-    EXPECT_TRUE(phone.adjusted(-40, -40, 40, 40).contains(QRectF(spy.painted()))) << frame << " " << PaintSpy::text(spy.painted());
+    EXPECT_TRUE(phone.adjusted(-40, -40, 40, 40).contains(QRectF(spy.painted()))) << frame << " " << CanvasPaintSpy::text(spy.painted());
   }
   const QImage mid = render("canvas-reflow-mid");
   settle();
@@ -251,12 +251,12 @@ TEST_F(CanvasViewTest, ATargetedTileWobblesOnTheDriverAndRepaintsAlone) {
   settle();  // the target scale settles; the wobble keeps the driver running
   EXPECT_TRUE(driver.isRunning());
   QCoreApplication::processEvents();
-  PaintSpy spy(v);
+  CanvasPaintSpy spy(v);
   advance(0.03);
   QCoreApplication::processEvents();
   ASSERT_FALSE(spy.regions.empty());
   const QRectF tile = v.stageToWidget(*v.tileBounds("tile/page-0/a"));
-  EXPECT_TRUE(tile.adjusted(-40, -40, 40, 40).contains(QRectF(spy.painted()))) << PaintSpy::text(spy.painted());
+  EXPECT_TRUE(tile.adjusted(-40, -40, 40, 40).contains(QRectF(spy.painted()))) << CanvasPaintSpy::text(spy.painted());
   EXPECT_FALSE(QRectF(spy.painted()).intersects(v.stageToWidget(*v.tileArt("tile/page-0/c"))));
   render("canvas-jiggle");
   m.clearDragState();

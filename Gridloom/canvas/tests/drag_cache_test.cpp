@@ -178,9 +178,9 @@ TEST_F(DragCacheTest, ACarriedIconTiltingAcrossFramesIsDrawnOnce) {
 }
 
 // Records the region of every paint a widget receives.
-class PaintSpy : public QObject {
+class LayerPaintSpy : public QObject {
  public:
-  explicit PaintSpy(QWidget& w) { w.installEventFilter(this); }
+  explicit LayerPaintSpy(QWidget& w) { w.installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
     return false;
@@ -196,7 +196,7 @@ TEST_F(DragCacheTest, AMoveRepaintsOnlyThePicturesPlaces) {
   engine->beginDrag(DragVisual{tile.item, from.size(), 1}, from.center(), from.center(), from);
   settle();
   QCoreApplication::processEvents();
-  PaintSpy spy(*layer);
+  LayerPaintSpy spy(*layer);
   engine->dragMoved(from.center() + QPointF(30, 0));
   advance(1.0 / 60);
   QCoreApplication::processEvents();

@@ -15,7 +15,7 @@ using testing::folder;
 DropTarget page(int i) { return drop_target::InContainer{container::PageAt{i}}; }
 DropTarget item(const char* id) { return drop_target::Item{ItemID(id)}; }
 
-std::vector<std::string> names(const Page& page) {
+std::vector<std::string> pageNames(const Page& page) {
   std::vector<std::string> out;
   for (const auto& i : page) out.push_back(i.id.raw());
   return out;
@@ -177,17 +177,17 @@ TEST(Reflow, PreviewsInsertAtTheTargetAndAppendToContainers) {
   // Forward inside one page: the item lands exactly at the target's index.
   auto forward = previewInserting(l, l, {ItemID("a5")}, {}, ItemID("a6"));
   ASSERT_TRUE(forward);
-  EXPECT_EQ(names(forward->pages[0]), (std::vector<std::string>{"a0", "a1", "a2", "a3", "a4", "a6", "a5", "a7"}));
+  EXPECT_EQ(pageNames(forward->pages[0]), (std::vector<std::string>{"a0", "a1", "a2", "a3", "a4", "a6", "a5", "a7"}));
   auto back = previewInserting(l, l, {ItemID("a5"), ItemID("a7")}, {InstalledApp{"lib", "Lib"}}, ItemID("a1"));
   ASSERT_TRUE(back);
-  EXPECT_EQ(names(back->pages[0]),
+  EXPECT_EQ(pageNames(back->pages[0]),
             (std::vector<std::string>{"a0", "a5", "a7", "lib", "a1", "a2", "a3", "a4", "a6"}));
   EXPECT_FALSE(previewInserting(l, l, {ItemID("a5")}, {}, ItemID("missing")));
   auto appended = previewAppending(l, {ItemID("a0"), ItemID("gone")}, {}, container::PageAt{1});
   ASSERT_TRUE(appended);
-  EXPECT_EQ(names(appended->pages[1]), (std::vector<std::string>{"b0", "b1", "b2", "a0"}));
+  EXPECT_EQ(pageNames(appended->pages[1]), (std::vector<std::string>{"b0", "b1", "b2", "a0"}));
   EXPECT_FALSE(previewAppending(l, {ItemID("a0")}, {}, container::PageAt{9}));  // a failing edit: no preview
-  EXPECT_EQ(names(containerItems(l, container::Dock{})), std::vector<std::string>{"d0"});
+  EXPECT_EQ(pageNames(containerItems(l, container::Dock{})), std::vector<std::string>{"d0"});
   EXPECT_TRUE(containerItems(l, container::PageAt{2}).empty());
   EXPECT_TRUE(containerItems(l, container::Folder{ItemID("a0"), 0}).empty());
 }

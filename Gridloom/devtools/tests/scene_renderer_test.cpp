@@ -86,7 +86,7 @@ TEST(SceneCapture, ChromeDrawsTitleBarAboveTheContent) {
   content.setPalette(p);
   const SceneRequest request{QStringLiteral("x"), true, true, QStringLiteral("Gridloom"), 200, 100};
   const QImage image = captureScene(content, request);
-  image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/devtools-chrome.png"));
+  image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("devtools-chrome.png")));
   const int bar = int(2 * kSceneTitleBarHeight);
   EXPECT_NE(image.pixelColor(200, bar / 2), QColor(Qt::red));
   EXPECT_EQ(image.pixelColor(200, bar + 50), QColor(Qt::red));

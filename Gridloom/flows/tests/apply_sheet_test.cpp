@@ -21,7 +21,7 @@ using flowstest::saveArtifact;
 
 namespace {
 
-BackupInfo backup(std::string id = "B1") {
+BackupInfo sheetBackup(std::string id = "B1") {
   return {std::move(id), "PHONE-1", "Phone", TimePoint(std::chrono::seconds(1772636820)), false, 12};
 }
 
@@ -157,7 +157,7 @@ TEST_F(ApplySheetTest, ManyChangesEndInAndMoreAndTheFormScrolls) {
 TEST_F(ApplySheetTest, TheRunningTrackShowsOnlyReportedStepsDone) {
   ApplySheet& s = openSheet();
   fake->setWriteSteps({ApplyStep::preflight, ApplyStep::freshRead, ApplyStep::driftCheck, ApplyStep::encode});
-  fake->setWriteResult(apply_result::Applied{backup()});
+  fake->setWriteResult(apply_result::Applied{sheetBackup()});
   fake->writeGate.hold();
   model().setUntestedConfirmed(true);
   ReviewContent& panel = *scene<ReviewScene>()->content();
@@ -212,9 +212,9 @@ TEST_F(ApplySheetTest, EachResultHasItsSceneAndButtons) {
   std::vector<std::string> ten;
   for (int i = 1; i <= 10; ++i) ten.push_back("orderChanged:" + std::to_string(i));
   const Outcome outcomes[] = {
-      {"apply-finished-differences", apply_result::AppliedWithDifferences{backup(), ten},
+      {"apply-finished-differences", apply_result::AppliedWithDifferences{sheetBackup(), ten},
        QStringLiteral("Applied, with differences"), true},
-      {"apply-finished-rolled-back", apply_result::FailedAndRestored{backup(), "missing apps: 1"},
+      {"apply-finished-rolled-back", apply_result::FailedAndRestored{sheetBackup(), "missing apps: 1"},
        QStringLiteral("Not applied — your layout was put back"), true},
       {"apply-finished-attention", apply_result::FailedNeedsAttention{std::nullopt, "notVerified: timeout"},
        QStringLiteral("This needs your attention"), false},
@@ -425,7 +425,7 @@ TEST_F(ApplySheetTest, ASceneChangeShrinksTheOldSceneOutWhileTheNewOneGrowsIn) {
     drawApplyBackdrop(p, QRectF(ground.rect()));
   }
   fake->setWriteSteps({ApplyStep::preflight});
-  fake->setWriteResult(apply_result::Applied{backup()});
+  fake->setWriteResult(apply_result::Applied{sheetBackup()});
   fake->writeGate.hold();
   model().setUntestedConfirmed(true);
   pump();
@@ -483,7 +483,7 @@ TEST_F(ApplySheetTest, ASceneChangeShrinksTheOldSceneOutWhileTheNewOneGrowsIn) {
 
 TEST_F(ApplySheetTest, ClosedTheSheetKeepsItsSceneAndOpensOnThePhaseAsItIs) {
   ApplySheet& s = openSheet();
-  fake->setWriteResult(apply_result::Applied{backup()});
+  fake->setWriteResult(apply_result::Applied{sheetBackup()});
   model().setUntestedConfirmed(true);
   QCoro::waitFor(model().apply());
   pump();
@@ -497,7 +497,7 @@ TEST_F(ApplySheetTest, ClosedTheSheetKeepsItsSceneAndOpensOnThePhaseAsItIs) {
   EXPECT_FALSE(s.isTransitioning());
   // A restore opens the sheet straight on the running scene: no scene change plays.
   fake->writeGate.hold();
-  model().restore(backup());
+  model().restore(sheetBackup());
   EXPECT_NE(scene<RunningScene>(), nullptr);
   EXPECT_FALSE(s.isTransitioning());
   fake->writeGate.release();
@@ -511,7 +511,7 @@ TEST_F(ApplySheetTest, ClosedTheSheetKeepsItsSceneAndOpensOnThePhaseAsItIs) {
 
 TEST_F(ApplySheetTest, TheLandingSymbolBouncesOnceWithAndWithoutReduceMotion) {
   ApplySheet& s = openSheet();
-  fake->setWriteResult(apply_result::Applied{backup()});
+  fake->setWriteResult(apply_result::Applied{sheetBackup()});
   for (const bool reduce : {false, true}) {
     SCOPED_TRACE(reduce);
     s.setReduceMotion(reduce);

@@ -41,8 +41,8 @@ inline QImage render(QWidget& widget, double dpr = 1) {
 }
 
 inline void saveArtifact(const QImage& image, const QString& name) {
-  QDir().mkpath(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS));
-  image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/") + name + QStringLiteral(".png"));
+  QDir().mkpath(QString::fromUtf8(GRIDLOOM_TEST_ARTIFACTS));
+  image.save(QString::fromUtf8(GRIDLOOM_TEST_ARTIFACTS) + QStringLiteral("/") + name + QStringLiteral(".png"));
 }
 
 class FlowsTest : public ::testing::Test {

@@ -194,7 +194,7 @@ TEST_F(Connection, TheSampleOpensFromTheBundledFile) {
 }
 
 TEST_F(Connection, ACorruptSampleChangesNothingButTheNotice) {
-  context.sampleResource = QStringLiteral(GRIDLOOM_TEST_DATA "/corrupt-sample.json");
+  context.sampleResource = QString::fromUtf8(GRIDLOOM_TEST_DATA) + QStringLiteral("/corrupt-sample.json");
   AppModel& m = model();
   QCoro::waitFor(m.openSample(milliseconds{0}));
   EXPECT_EQ(m.notice(), "The Home Screen data wasn’t in a form this app understands.");

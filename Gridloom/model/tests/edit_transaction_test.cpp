@@ -6,7 +6,7 @@ namespace {
 
 using Edits = ModelTest;
 
-std::vector<std::string> ids(const std::vector<HomeItem>& items) {
+std::vector<std::string> idsOf(const std::vector<HomeItem>& items) {
   std::vector<std::string> out;
   for (const auto& i : items) out.push_back(i.id.raw());
   return out;
@@ -82,7 +82,7 @@ TEST_F(Edits, UndoAndRedoMoveTheLabelBetweenTheHistories) {
   EXPECT_EQ(m.redoLabels(), std::vector<std::string>{"Reorder pages"});
   m.redo();
   EXPECT_EQ(m.undoLabels(), std::vector<std::string>{"Reorder pages"});
-  EXPECT_EQ(ids(m.draft()->pages[0]), std::vector<std::string>{"b"});
+  EXPECT_EQ(idsOf(m.draft()->pages[0]), std::vector<std::string>{"b"});
 }
 
 TEST_F(Edits, SelectionAndOpenFolderFollowTheNewDraft) {
@@ -151,7 +151,7 @@ TEST_F(Edits, RemoveWidgetTakesItOffTheTopLevelOnly) {
   EXPECT_TRUE(m.removeWidget("missing"));
   EXPECT_TRUE(m.undoStack().empty());
   EXPECT_TRUE(m.removeWidget("w"));
-  EXPECT_EQ(ids(m.draft()->pages[0]), std::vector<std::string>{"a"});
+  EXPECT_EQ(idsOf(m.draft()->pages[0]), std::vector<std::string>{"a"});
 }
 
 TEST_F(Edits, CategoryFolderIsSplitToTheFolderPageCapacity) {

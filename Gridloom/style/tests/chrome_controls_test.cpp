@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QFocusFrame>
@@ -277,7 +278,7 @@ TEST(ChromeControls, GalleryRender) {
     ++half;
   }
   p.end();
-  EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/chrome-controls-gallery.png")));
+  EXPECT_TRUE(image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("chrome-controls-gallery.png"))));
   const QColor accent = image.pixelColor(QPointF(firstPrimary.left() + 8, firstPrimary.center().y() - 2).toPoint());
   EXPECT_GT(accent.blue(), accent.red() + 80) << "the primary button's accent gradient";
 }

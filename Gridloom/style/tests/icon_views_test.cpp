@@ -358,7 +358,7 @@ TEST(IconViews, GalleryRender) {
   }
   drawItemArtwork(p, items[9], QRectF(x, y, 120, 120), source, context(IconAppearance::standard, false));
   p.end();
-  EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/icon-gallery.png")));
+  EXPECT_TRUE(image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("icon-gallery.png"))));
   // The phone's own icon (a yellow disc on violet) in the first row, standard appearance.
   const QColor disc = image.pixelColor(int(140 + gap + 3 * (side + gap) + side / 2), int(8 + side / 2));
   EXPECT_GT(disc.red(), 200);
@@ -381,6 +381,6 @@ TEST(IconViews, GalleryRender) {
     lx += 8;
   }
   lp.end();
-  EXPECT_TRUE(large.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/icon-gallery-2x.png")));
+  EXPECT_TRUE(large.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("icon-gallery-2x.png"))));
   setSampleImageFolder(":/sample-icons");
 }

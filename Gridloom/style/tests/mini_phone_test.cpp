@@ -134,8 +134,8 @@ TEST(MiniPhone, RendersEveryForm) {
     p.translate(5, 5);
     drawMiniPhone(p, layout, {0, 1}, form.profile, form.scale, icons, DrawContext{});
     p.end();
-    QDir().mkpath(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS));
-    image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/mini-phone-%1.png").arg(QLatin1String(form.name)));
+    QDir().mkpath(QString::fromUtf8(GRIDLOOM_TEST_ARTIFACTS));
+    image.save((QString::fromUtf8(GRIDLOOM_TEST_ARTIFACTS) + QStringLiteral("/mini-phone-%1.png")).arg(QLatin1String(form.name)));
     // The body covers its middle; nothing is drawn past its size plus the edge buttons.
     EXPECT_NE(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::white)) << form.name;
     EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::white)) << form.name;

@@ -8,7 +8,7 @@
 namespace gridloom::styletest {
 
 std::vector<SampleEntry> loadSampleIcons(IconSourceMaps& source) {
-  QFile f(QStringLiteral(GRIDLOOM_SOURCE_DIR "/Gridloom/resources/sample-layout.json"));
+  QFile f(QString::fromUtf8(GRIDLOOM_SOURCE_DIR) + QStringLiteral("/Gridloom/resources/sample-layout.json"));
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
   std::vector<SampleEntry> out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
@@ -30,7 +31,7 @@ TEST(SymbolRegistry, EveryNameTheApplicationDrawsIsMapped) {
   for (std::string_view n : symbolNamesUsedByStyle()) used.emplace(n);
   for (std::string_view n : symbolNamesUsedByApplication()) used.emplace(n);
   // The sample phone's own names, apps and widgets alike.
-  QFile sample(QStringLiteral(GRIDLOOM_SOURCE_DIR "/Gridloom/resources/sample-layout.json"));
+  QFile sample(QString::fromUtf8(GRIDLOOM_SOURCE_DIR) + QStringLiteral("/Gridloom/resources/sample-layout.json"));
   ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
   const QJsonObject root = QJsonDocument::fromJson(sample.readAll()).object();
   int sampleNames = 0;
@@ -45,7 +46,7 @@ TEST(SymbolRegistry, EveryNameTheApplicationDrawsIsMapped) {
   // application's sources.
   const QRegularExpression call(
       R"re((?:drawSymbol\s*\([^,]+,|symbolSize\s*\(|symbolAspect\s*\(|setSymbol\s*\(|symbol\s*=\s*|ControlLabel\s*\{[^,{}]*,)\s*"([^"]+)")re");
-  QDirIterator it(QStringLiteral(GRIDLOOM_SOURCE_DIR "/Gridloom"), {"*.cpp", "*.h"}, QDir::Files,
+  QDirIterator it(QString::fromUtf8(GRIDLOOM_SOURCE_DIR) + QStringLiteral("/Gridloom"), {"*.cpp", "*.h"}, QDir::Files,
                   QDirIterator::Subdirectories);
   int files = 0;
   while (it.hasNext()) {
@@ -177,7 +178,7 @@ TEST(SymbolRegistry, GalleryRender) {
     p.drawText(QPointF(x + 54, y + 18), QString::fromUtf8(table[i].name.data(), static_cast<qsizetype>(table[i].name.size())));
   }
   p.end();
-  EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/symbol-gallery.png")));
+  EXPECT_TRUE(image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("symbol-gallery.png"))));
   // Every mapped name draws something in its cell.
   const QRgb background = QColor("#F3F5F8").rgb();
   for (std::size_t i = 0; i < table.size(); ++i) {

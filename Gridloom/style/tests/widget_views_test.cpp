@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 
@@ -157,12 +158,12 @@ TEST(WidgetViews, GalleryRender) {
     x += 190;
   }
   p.end();
-  EXPECT_TRUE(image.save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/widget-gallery.png")));
+  EXPECT_TRUE(image.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("widget-gallery.png"))));
   // The first row's small weather widget (standard appearance) shows its sky.
   const QSizeF small = naturalWidgetSize(WidgetSize::small) * scale;
   const QColor sky = image.pixelColor(QPointF(10 + small.width() + 12 + 0.82 * small.width(), 10 + 0.63 * small.height())
                                           .toPoint());
   EXPECT_GT(sky.blue(), sky.red() + 80);
   EXPECT_TRUE(image.copy(0, static_cast<int>(naturalTop), 1800, 380)
-                  .save(QStringLiteral(GRIDLOOM_TEST_ARTIFACTS "/widget-gallery-natural.png")));
+                  .save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("widget-gallery-natural.png"))));
 }

@@ -13,11 +13,11 @@
 namespace gridloom::sim {
 namespace {
 
-const std::filesystem::path kScenarios = GRIDLOOM_PHONE_SIM_SCENARIOS;
+const std::filesystem::path kScenarioFiles = GRIDLOOM_PHONE_SIM_SCENARIOS;
 
 TEST(Scenario, EveryShippedFileLoads) {
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(kScenarios)) {
+  for (const auto& entry : std::filesystem::directory_iterator(kScenarioFiles)) {
     if (entry.path().extension() != ".json") continue;
     SCOPED_TRACE(entry.path().filename().string());
     ++files;
@@ -28,15 +28,15 @@ TEST(Scenario, EveryShippedFileLoads) {
   }
   EXPECT_GT(files, 0);
   // The file shows the built-in phone; the two must not drift apart.
-  EXPECT_EQ(loadScenario(kScenarios / "default.json"), defaultScenario());
+  EXPECT_EQ(loadScenario(kScenarioFiles / "default.json"), defaultScenario());
 }
 
 TEST(Scenario, KnobsComeThroughAsWritten) {
-  Scenario locked = loadScenario(kScenarios / "locked.json");
+  Scenario locked = loadScenario(kScenarioFiles / "locked.json");
   EXPECT_EQ(locked.pairing, PairingMode::locked);
   EXPECT_EQ(locked.apps, defaultScenario().apps);
 
-  Scenario tablet = loadScenario(kScenarios / "tablet.json");
+  Scenario tablet = loadScenario(kScenarioFiles / "tablet.json");
   EXPECT_EQ(tablet.phone.deviceClass, "iPad");
   EXPECT_EQ(std::get<std::int64_t>(tablet.metrics.at("homeScreenIconColumns")), 6);
   EXPECT_EQ(std::get<double>(tablet.metrics.at("homeScreenWidth")), 1180.0);
@@ -49,11 +49,11 @@ TEST(Scenario, KnobsComeThroughAsWritten) {
   EXPECT_EQ(builtIn.iconStateForm, "list");
   EXPECT_TRUE(builtIn.emptyFrameReplies);
   EXPECT_TRUE(hasFractionalDates(builtIn.iconState));
-  Scenario dictionary = loadScenario(kScenarios / "dictionary-form.json");
+  Scenario dictionary = loadScenario(kScenarioFiles / "dictionary-form.json");
   EXPECT_EQ(dictionary.iconStateForm, "dictionary");
   EXPECT_FALSE(dictionary.emptyFrameReplies);
   EXPECT_EQ(dictionary.iconState, builtIn.iconState);
-  EXPECT_TRUE(loadScenario(kScenarios / "ignores-fractional-dates.json").faults.ignoreFractionalDateWrites);
+  EXPECT_TRUE(loadScenario(kScenarioFiles / "ignores-fractional-dates.json").faults.ignoreFractionalDateWrites);
   Scenario whole = parseScenario(R"({"base": "default", "wholeSecondDates": true})", ".");
   EXPECT_FALSE(hasFractionalDates(whole.iconState));
   EXPECT_EQ(toListForm(whole.iconState).size(), toListForm(builtIn.iconState).size()) << "only the dates changed";
@@ -192,7 +192,7 @@ TEST(Scenario, IconsDecodeAsTheirColour) {
     QRgb colour;
     int size;
   };
-  Scenario tablet = loadScenario(kScenarios / "tablet.json");
+  Scenario tablet = loadScenario(kScenarioFiles / "tablet.json");
   Scenario builtIn = defaultScenario();
   const Case cases[] = {
       {"generated", solidColourPNG(60, 60, 0x12, 0x34, 0x56), qRgb(0x12, 0x34, 0x56), 60},
