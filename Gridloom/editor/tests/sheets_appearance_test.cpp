@@ -46,7 +46,7 @@ void expectFollows(QWidget& sheet, const QString& name, bool dark) {
   const double ratio = image.devicePixelRatio();
   int checked = 0;
   for (const QLabel* label : sheet.findChildren<QLabel*>()) {
-    if (label->text().isEmpty() || !label->isVisible()) continue;
+    if (label->text().isEmpty() || !label->isVisibleTo(&sheet)) continue;
     const QRect area(label->mapTo(&sheet, QPoint(0, 0)) * ratio, label->size() * ratio);
     EXPECT_GE(testing::textContrast(image, area), 4.5) << name.toStdString() << ": " << label->text().toStdString();
     ++checked;

@@ -48,23 +48,13 @@ class FakePortal : public QObject, protected QDBusContext {
   }
 };
 
-// A private session bus for one test: a dbus-daemon of our own that starts no services, so the machine's desktop
-// never answers.
+// A private session bus for one test: a dbus-daemon of our own, so the machine's desktop never answers.
 class PrivateBus {
  public:
   PrivateBus() {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty() || !folder_.isValid()) return;
-    QFile config(folder_.filePath(QStringLiteral("bus.conf")));
-    if (!config.open(QIODevice::WriteOnly)) return;
-    config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                                "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/>"
-                                "</policy></busconfig>")
-                     .arg(folder_.path())
-                     .toUtf8());
-    config.close();
-    process_.start(daemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                            QStringLiteral("--print-address")});
+    if (daemon.isEmpty()) return;
+    process_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!process_.waitForReadyRead(5000)) return;
     address_ = QString::fromUtf8(process_.readLine()).trimmed();
   }
@@ -73,10 +63,11 @@ class PrivateBus {
     process_.waitForFinished(5000);
   }
   bool ok() const { return !address_.isEmpty(); }
-  QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(address_, name); }
+  QString name(const QString& side) const { return side + address_; }
+  // Names are unique per bus: a name reused after its bus ended would give back the dead connection.
+  QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(address_, name + address_); }
 
  private:
-  QTemporaryDir folder_;
   QProcess process_;
   QString address_;
 };
@@ -97,8 +88,8 @@ class DesktopPortalTest : public ::testing::Test {
     thread_.quit();
     thread_.wait();
     side_.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("portal-side"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("app-side"));
+    if (bus_.ok())
+      for (const char* name : {"portal-side", "app-side"}) QDBusConnection::disconnectFromBus(bus_.name(QLatin1String(name)));
     if (bus_.ok()) setDesktopAppearance(saved_);
   }
 

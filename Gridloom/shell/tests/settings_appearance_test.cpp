@@ -57,7 +57,8 @@ TEST_F(SettingsAppearanceTest, EveryPaneFollowsLightAndDark) {
                                  (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text().left(30).toStdString() : "");
         // Secondary buttons and cards take the surface colour; primary buttons keep the accent in both.
         if (w->property("primary").toBool() == false) EXPECT_EQ(under.lightnessF() < 0.3, dark) << what;
-        EXPECT_GE(testing::textContrast(image, area), 4.5) << what;
+        // Disabled controls (Screen Time, a missing region program) are dimmed on purpose.
+        if (w->isEnabled()) EXPECT_GE(testing::textContrast(image, area), 4.5) << what;
       }
     }
   }

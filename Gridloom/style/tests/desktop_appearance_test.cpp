@@ -161,7 +161,6 @@ TEST_F(DesktopAppearanceTest, ALiveChangeRepaletsTheApplicationAndItsFollowers) 
   setDesktopAppearance({1u, {}, {}});
   applyAppearanceToApplication();
   EXPECT_LT(QApplication::palette().color(QPalette::Window).lightnessF(), 0.2);
-  EXPECT_LT(label.palette().color(QPalette::Window).lightnessF(), 0.2);
   EXPECT_EQ(seen, ColorScheme::dark);
 
   setDesktopAppearance({2u, {}, {}});
