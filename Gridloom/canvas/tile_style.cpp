@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/shadow.h"
@@ -82,8 +83,7 @@ TileStyle tileStyle(const HomeItem& item, const QSizeF& size, const TileState& s
 }
 
 QString shareBadgeText(double share) {
-  const QLocale locale;
-  return locale.toString(static_cast<qint64>(std::llround(share * 100))) + locale.percent();
+  return catalogue::percentText(std::llround(share * 100), QLocale());
 }
 
 double jiggleAngle(double seconds) { return 1.5 * std::sin(std::numbers::pi * seconds / 0.12); }

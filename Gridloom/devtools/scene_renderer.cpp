@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 
+#include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/text_drawing.h"
 
 namespace gridloom {
@@ -26,31 +27,6 @@ bool sceneWanted(const QString& name, const QStringList& arguments) {
 
 QColor sceneBackground(ColorScheme scheme) { return Theme::stageTop.resolve(scheme); }
 
-QPalette scenePalette(ColorScheme scheme) {
-  const auto c = [scheme](const AdaptiveColor& token) { return token.resolve(scheme); };
-  QPalette p;
-  p.setColor(QPalette::Window, sceneBackground(scheme));
-  p.setColor(QPalette::WindowText, c(Theme::ink));
-  p.setColor(QPalette::Base, c(Theme::surface));
-  p.setColor(QPalette::AlternateBase, c(Theme::surfaceMuted));
-  p.setColor(QPalette::Text, c(Theme::ink));
-  p.setColor(QPalette::PlaceholderText, c(Theme::inkTertiary));
-  p.setColor(QPalette::Button, c(Theme::surfaceMuted));
-  p.setColor(QPalette::ButtonText, c(Theme::ink));
-  p.setColor(QPalette::Highlight, c(Theme::accent));
-  p.setColor(QPalette::HighlightedText, Qt::white);
-  p.setColor(QPalette::Link, c(Theme::accent));
-  p.setColor(QPalette::ToolTipBase, c(Theme::surface));
-  p.setColor(QPalette::ToolTipText, c(Theme::ink));
-  p.setColor(QPalette::Light, c(Theme::surfaceHover));
-  p.setColor(QPalette::Mid, c(Theme::inkTertiary));
-  p.setColor(QPalette::Dark, c(Theme::inkSecondary));
-  p.setColor(QPalette::Disabled, QPalette::WindowText, c(Theme::inkTertiary));
-  p.setColor(QPalette::Disabled, QPalette::Text, c(Theme::inkTertiary));
-  p.setColor(QPalette::Disabled, QPalette::ButtonText, c(Theme::inkTertiary));
-  return p;
-}
-
 void AppearanceOverride::set(ColorScheme scheme) {
   if (!saved_) {
     saved_ = true;
@@ -58,7 +34,7 @@ void AppearanceOverride::set(ColorScheme scheme) {
     palette_ = QApplication::palette();
   }
   qputenv("GRIDLOOM_APPEARANCE", scheme == ColorScheme::dark ? "dark" : "light");
-  QApplication::setPalette(scenePalette(scheme));
+  QApplication::setPalette(appearancePalette(scheme));
 }
 
 void AppearanceOverride::reset() {

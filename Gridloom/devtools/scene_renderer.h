@@ -66,9 +66,6 @@ class AppearanceOverride {
   QPalette palette_;
 };
 
-// The palette standard Qt widgets draw with in an appearance.
-QPalette scenePalette(ColorScheme scheme);
-
 // Draws `content` (shown, laid out, request.width × request.height points) at scale 2 over the window background;
 // with chrome, the title bar above it. Sizes: the integer parts of 2 × width by 2 × height pixels, plus twice the
 // title bar's height with chrome.

@@ -18,7 +18,7 @@ qint64 roundHalfEven(double value) {
 QString wholeNumberText(double value, const QLocale& locale) { return locale.toString(roundHalfEven(value)); }
 
 QString percentText(double fraction, const QLocale& locale) {
-  return locale.toString(roundHalfEven(fraction * 100)) + locale.percent();
+  return catalogue::percentText(roundHalfEven(fraction * 100), locale);
 }
 
 double beforeAfterScale(double before, double after) noexcept {

@@ -14,6 +14,7 @@
 #include "Gridloom/inspector/usage_pane.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/desktop_appearance.h"
 
 namespace gridloom {
 
@@ -45,9 +46,11 @@ InspectorView::InspectorView(AppModel& model, std::optional<ColorScheme> scheme,
       strip_(new TabStrip(this)), scroll_(new QScrollArea(this)), driver_(driver), entrance_(driver, 1) {
   leavingLayer_ = new LeavingPaneLayer(*this);
   entrance_.setOnChange([this] { applyEntrance(); });
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Theme::surface.resolve(this->scheme()));
-  setPalette(palette);
+  followAppearance(this, [this](ColorScheme) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::surface.resolve(this->scheme()));
+    setPalette(palette);
+  });
   setAutoFillBackground(true);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);

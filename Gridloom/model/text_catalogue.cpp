@@ -1,11 +1,13 @@
 #include "Gridloom/model/text_catalogue.h"
 
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QDir>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <unicode/numberformatter.h>
 #include <unordered_map>
 
 #include "Gridloom/model/app_model.h"
@@ -42,18 +44,18 @@ const std::vector<Entry> kTable = {
     {"connect.title.notConnected", "Connect your iPhone"},
     {"connect.title.locked", "Unlock your iPhone"},
     {"connect.title.trustPending", "Tap Trust on your iPhone"},
-    {"connect.title.userDenied", "This Mac isn’t trusted"},
+    {"connect.title.userDenied", "This computer isn’t trusted"},
     {"connect.title.paired", "Ready to read"},
     {"connect.title.chargeOnly", "This cable only charges"},
     {"connect.title.error", "The iPhone didn’t answer"},
     {"connect.body.notConnected", "Use a USB cable. Unlock the iPhone and keep it on the Home Screen."},
-    {"connect.body.locked", "Enter your passcode on the iPhone so this Mac can read the Home Screen."},
+    {"connect.body.locked", "Enter your passcode on the iPhone so this computer can read the Home Screen."},
     {"connect.body.trustPending",
-     "Your iPhone is asking whether to trust this Mac. Tap Trust, then enter your passcode."},
+     "Your iPhone is asking whether to trust this computer. Tap Trust, then enter your passcode."},
     {"connect.body.userDenied",
-     "The iPhone was told not to trust this Mac. To be asked again: on the iPhone open Settings › General › "
+     "The iPhone was told not to trust this computer. To be asked again: on the iPhone open Settings › General › "
      "Transfer or Reset iPhone › Reset › Reset Location & Privacy, then unplug and reconnect the cable."},
-    {"connect.body.paired", "%@ is connected and trusts this Mac."},
+    {"connect.body.paired", "%@ is connected and trusts this computer."},
     {"connect.yourIPhone", "Your iPhone"},
     {"connect.body.chargeOnly",
      "The iPhone is charging but not sending data. Use a data cable — the one that came with the iPhone works."},
@@ -74,14 +76,14 @@ const std::vector<Entry> kTable = {
     {"connect.trustAlert.trust", "Trust"},
     {"connect.lockTime", "9:41"},
     // Welcome screen
-    {"welcome.title", "Arrange your iPhone’s Home Screen on your Mac"},
+    {"welcome.title", "Arrange your iPhone’s Home Screen on this computer"},
     {"welcome.body",
      "Drag apps around, keep your favourites within easy reach, then send the new layout to your iPhone in one go."},
     {"welcome.connect", "Connect my iPhone"},
     {"welcome.connect.detail", "USB cable. Read is free; a backup is saved before anything is written."},
     {"welcome.trySample", "Try with sample apps"},
     {"welcome.trySample.detail", "A made-up iPhone. Nothing to connect."},
-    {"welcome.footnote", "Your layout stays on this Mac. Nothing is uploaded."},
+    {"welcome.footnote", "Your layout stays on this computer. Nothing is uploaded."},
     {"step.preflight", "Checking the iPhone"},
     {"step.freshRead", "Reading the current layout"},
     {"step.driftCheck", "Checking nothing changed on the iPhone"},
@@ -326,15 +328,15 @@ const std::vector<Entry> kTable = {
     {"coach.skip", "Skip"},
     {"coach.next", "Next"},
     {"coach.done", "Got It"},
-    // Says what a drop really does: it takes the place; Option swaps.
+    // Says what a drop really does: it takes the place; Alt swaps.
     {"coach.drag.body",
-     "Drag an app to another spot, page or the dock. Drop it on an app to take its place; hold Option to swap "
+     "Drag an app to another spot, page or the dock. Drop it on an app to take its place; hold Alt to swap "
      "them instead."},
     {"coach.reach.body",
      "Under each page you’ll see how many swipes it takes to get there, and how much of your use lands on it."},
     {"coach.review.body",
-     "Review Changes lists every move before anything is written, and a backup is saved first. ⌘Z undoes any "
-     "step."},
+     "Review Changes lists every move before anything is written, and a backup is saved first. Ctrl+Z undoes "
+     "any step."},
     {"sidebar.toggle.show", "Show Sidebar"},
     {"sidebar.toggle.hide", "Hide Sidebar"},
     {"inspector.toggle.show", "Show Inspector"},
@@ -355,6 +357,14 @@ const std::vector<Entry> kTable = {
     {"view.iconAppearance.tinted", "Tinted"},
     {"widget.weather.temp", "%lld°"},
     {"widget.weather.range", "H:%lld° L:%lld°"},
+    // The drawn phone's status bar and search pill, and the sample widgets' previews.
+    {"phone.time", "9:41"},
+    {"phone.search", "Search"},
+    {"widget.calendar.event1", "Design review"},
+    {"widget.calendar.event2", "Lunch with Quilla"},
+    {"widget.weather.city", "Lisbon"},
+    {"widget.weather.condition", "Partly Cloudy"},
+    {"widget.photos.title", "On This Day"},
 
     // Inspector panel and its panes
     {"toolbar.inspector", "Inspector"},
@@ -389,9 +399,10 @@ const std::vector<Entry> kTable = {
     {"usage.manual", "My ranking"},
     {"usage.none", "None yet"},
     {"usage.absolute", "Launch counts"},
-    {"usage.screenTimeToggle", "Use Screen Time (needs Full Disk Access)"},
+    {"usage.screenTimeToggle", "Use Screen Time"},
     {"usage.screenTimeNote",
-     "Reads this Mac’s Screen Time data for your iPhone, if you share it across devices. Nothing leaves the Mac."},
+     "Screen Time data can’t be read on this computer; rank your apps yourself instead. Nothing leaves this "
+     "computer."},
     {"usage.rankingTitle", "Most-used first"},
     {"usage.rankingHint", "Drag apps into the order you use them. Only the order matters; numbers become relative."},
     {"usage.useRanking", "Use This Order"},
@@ -416,7 +427,7 @@ const std::vector<Entry> kTable = {
     {"history.redoable", "Undone · Redo brings it back"},
     {"history.undoTo", "Undo to Here"},
     {"history.read", "Read from the iPhone"},
-    {"history.backups", "Backups on this Mac"},
+    {"history.backups", "Backups on this computer"},
     {"history.empty", "No backups yet. One is saved automatically before every Apply."},
     {"history.original", "Original"},
     {"history.restore", "Restore"},
@@ -496,7 +507,7 @@ const std::vector<Entry> kTable = {
     {"profiles.saveShort", "Save Current Layout…"},
     {"profiles.save", "Save Current Layout as Profile…"},
     {"profiles.saveTitle", "Save profile"},
-    {"profiles.saveBody", "Saves the current draft and the app list it was made with, on this Mac only."},
+    {"profiles.saveBody", "Saves the current draft and the app list it was made with, on this computer only."},
     {"profiles.nameField", "Profile name"},
     {"profiles.starter.work", "Work"},
     {"profiles.starter.weekend", "Weekend"},
@@ -529,15 +540,15 @@ const std::vector<Entry> kTable = {
     {"settings.licences", "Open Source"},
     {"usage.settings.body",
      "Swipe estimates need to know which apps you open most. By default you rank them yourself; nothing is read "
-     "from the iPhone or the Mac."},
+     "from the iPhone or this computer."},
     {"usage.settings.manual", "Manual ranking (default)"},
-    {"assistants.toggle", "Let AI assistants on this Mac suggest layouts"},
+    {"assistants.toggle", "Let AI assistants on this computer suggest layouts"},
     {"assistants.privacy",
      "Assistants can read your layout, app names and usage, and send suggestions. What they read goes to the AI "
      "provider you connect. They can never apply, write or restore — you review every suggestion yourself. Off by "
      "default."},
     {"assistants.claudeCode", "Claude Code"},
-    {"assistants.claudeCode.hint", "Run once in Terminal:"},
+    {"assistants.claudeCode.hint", "Run once in a terminal:"},
     {"assistants.claudeDesktop", "Claude Desktop"},
     // Claude Desktop's configuration file on Linux.
     {"assistants.claudeDesktop.hint", "Add to ~/.config/Claude/claude_desktop_config.json:"},
@@ -558,7 +569,7 @@ const std::vector<Entry> kTable = {
     {"updates.reason.feed", "the update feed couldn’t be read"},
     {"language.system", "System"},
     {"language.body",
-     "The app follows your Mac’s language. To pick a different one for this app only, use System Settings."},
+     "The app follows the language of your desktop. To change it, use your desktop’s region settings."},
     {"language.open", "Open Language & Region…"},
     {"licences.body",
      "This app uses open-source libraries for talking to the iPhone. Their licences and source code offer are "
@@ -964,7 +975,43 @@ QString coachBody(int step) {
 QString sidebarToggleTitle(bool shown) { return text(shown ? "sidebar.toggle.hide" : "sidebar.toggle.show"); }
 QString inspectorToggleTitle(bool shown) { return text(shown ? "inspector.toggle.hide" : "inspector.toggle.show"); }
 QString helpWithShortcut(const QString& help, const QString& shortcut) {
-  return text("help.withShortcut", {help, shortcut});
+  return text("help.withShortcut", {help, platformShortcutText(shortcut)});
+}
+
+QString platformShortcutText(QStringView glyphs) {
+  // Modifiers come first in the glyph form; the rest is one key.
+  Qt::KeyboardModifiers modifiers;
+  qsizetype i = 0;
+  for (; i < glyphs.size(); ++i) {
+    const char16_t c = glyphs[i].unicode();
+    if (c == u'⌘') modifiers |= Qt::ControlModifier;
+    else if (c == u'⌥') modifiers |= Qt::AltModifier;
+    else if (c == u'⇧') modifiers |= Qt::ShiftModifier;
+    else if (c == u'⌃') modifiers |= Qt::MetaModifier;
+    else break;
+  }
+  const QStringView rest = glyphs.sliced(i);
+  if (i == 0 || rest.size() != 1) return glyphs.toString();
+  const char16_t key = rest[0].unicode();
+  Qt::Key qtKey;
+  if (key == u'↩') qtKey = Qt::Key_Return;
+  else if (key == u'−' || key == u'-') qtKey = Qt::Key_Minus;
+  else if (key == u'+') qtKey = Qt::Key_Plus;
+  else if ((key >= u'A' && key <= u'Z') || (key >= u'0' && key <= u'9')) qtKey = static_cast<Qt::Key>(key);
+  else if (key >= u'a' && key <= u'z') qtKey = static_cast<Qt::Key>(key - u'a' + u'A');
+  else return glyphs.toString();
+  return QKeySequence(QKeyCombination(modifiers, qtKey)).toString(QKeySequence::NativeText);
+}
+
+QString percentText(std::int64_t wholePercent, const QLocale& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  const QByteArray tag = locale.bcp47Name().toLatin1();
+  const icu::UnicodeString shown = icu::number::NumberFormatter::withLocale(icu::Locale::forLanguageTag(tag.constData(), status))
+                                       .unit(icu::NoUnit::percent())
+                                       .formatInt(wholePercent, status)
+                                       .toString(status);
+  if (U_FAILURE(status)) return locale.toString(qint64(wholePercent)) + locale.percent();
+  return QString(reinterpret_cast<const QChar*>(shown.getBuffer()), shown.length());
 }
 QString reviewButtonTitle(std::int64_t count) {
   // The zero form is the plain one: "Review 0 Changes".

@@ -4,6 +4,7 @@
 // (context "catalogue"), and without one the English default is shown. Views that need a text of their own look it
 // up inline with `catalogue::text` and a literal key after adding the key to the table; a test scans the source
 // tree for such lookups, and a debug build asserts on a key the table lacks.
+#include <QLocale>
 #include <QString>
 #include <concepts>
 #include <cstdint>
@@ -175,7 +176,14 @@ QString coachTitle(int step);
 QString coachBody(int step);
 QString sidebarToggleTitle(bool shown);
 QString inspectorToggleTitle(bool shown);
+// `shortcut` in the menu glyphs the design is written in ("⇧⌘Z", "⌥⌘I", "⌃⌘S", "⌘↩"), shown as this platform
+// names it (see platformShortcutText).
 QString helpWithShortcut(const QString& help, const QString& shortcut);
+// The glyph form as this platform's key names: Command is Ctrl, Option is Alt, Control is Meta ("⇧⌘Z" gives
+// "Ctrl+Shift+Z"). Text that is not in glyph form comes back unchanged.
+QString platformShortcutText(QStringView glyphs);
+// A whole percentage with the locale's sign and spacing ("25 %" in German, "%25" in Turkish).
+QString percentText(std::int64_t wholePercent, const QLocale& locale);
 QString reviewButtonTitle(std::int64_t count);
 QString deviceLine(const QString& first, const QString& second);
 QString sampleDeviceName(SampleDevice device);

@@ -26,6 +26,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_folders.h"
 #include "Gridloom/shell/build_info.h"
+#include "Gridloom/shell/desktop_portal.h"
 #include "Gridloom/shell/developer_runs.h"
 #include "Gridloom/shell/launch_plan.h"
 #include "Gridloom/shell/main_window.h"
@@ -169,6 +170,8 @@ int runApplication(int argc, char* argv[]) {
     for (const QString& failure : result.failures) printError(QStringLiteral("Gridloom: could not write %1").arg(failure));
     return result.ok() ? 0 : 1;
   }
+  followDesktopAppearance(&app);
+  applyAppearanceToApplication();
 
   // Before the model: a slow start still ends cleanly on SIGTERM.
   if (plan.openMainWindow) quitOnTerminationSignals(&app);

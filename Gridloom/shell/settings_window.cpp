@@ -22,6 +22,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/shell/updater.h"
+#include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/theme.h"
 
@@ -40,11 +41,12 @@ QLabel* label(const QString& s, const FontToken& token, const AdaptiveColor* ink
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(wrap);
   l->setFont(font(token));
-  if (ink) {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color(*ink));
-    l->setPalette(p);
-  }
+  if (ink)
+    followAppearance(l, [l, ink](ColorScheme scheme) {
+      QPalette p = l->palette();
+      p.setColor(QPalette::WindowText, ink->resolve(scheme));
+      l->setPalette(p);
+    });
   return l;
 }
 
@@ -64,11 +66,8 @@ QIcon symbolIcon(std::string_view name, const QColor& tint, int side = 16) {
 }
 
 // The application's push-button look: primary (white on the accent gradient) or secondary (ink on the surface).
-void styleButton(QPushButton* b, bool primary, const FontToken& token = Theme::button) {
-  b->setFont(font(token));
-  b->setCursor(Qt::PointingHandCursor);
-  const ColorScheme s = systemColorScheme();
-  if (primary) {
+void restyleButton(QPushButton* b, ColorScheme s) {
+  if (b->property("primary").toBool()) {
     b->setStyleSheet(QStringLiteral("QPushButton{color:white;border:none;border-radius:6px;padding:3px 10px;"
                                     "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %1,stop:1 %2);}")
                          .arg(Theme::accentTop.resolve(s).name(), Theme::accentBottom.resolve(s).name()));
@@ -80,6 +79,15 @@ void styleButton(QPushButton* b, bool primary, const FontToken& token = Theme::b
                               rgba(Theme::hairline.resolve(s)), Theme::surfaceHover.resolve(s).name(),
                               Theme::inkTertiary.resolve(s).name()));
   }
+}
+
+void styleButton(QPushButton* b, bool primary, const FontToken& token = Theme::button) {
+  b->setFont(font(token));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setProperty("primary", primary);
+  if (b->property("followsAppearance").toBool()) return restyleButton(b, systemColorScheme());
+  b->setProperty("followsAppearance", true);
+  followAppearance(b, [b](ColorScheme s) { restyleButton(b, s); });
 }
 
 // One grouped section: its rows on the surface colour, in a rounded frame with a hairline edge.
@@ -219,7 +227,6 @@ SettingsWindow::SettingsWindow(SettingsActions actions, QWidget* parent)
   tabs_ = new QTabWidget(this);
   tabs_->setDocumentMode(true);
   tabs_->setFixedSize(tabWidth, tabHeight);
-  const QColor tint = color(Theme::ink);
   const struct {
     SettingsTab tab;
     const char* key;
@@ -232,11 +239,16 @@ SettingsWindow::SettingsWindow(SettingsActions actions, QWidget* parent)
       {SettingsTab::language, "settings.language", "globe", &SettingsWindow::languagePane},
       {SettingsTab::licences, "settings.licences", "doc.text", &SettingsWindow::licencesPane},
   };
+  std::vector<std::string_view> symbols;
   for (const auto& t : table) {
     QWidget* page = (this->*t.make)();
     page->setObjectName(toString(t.tab));
-    tabs_->addTab(page, symbolIcon(t.symbol, tint), withoutMnemonics(catalogue::text(t.key)));
+    tabs_->addTab(page, withoutMnemonics(catalogue::text(t.key)));
+    symbols.push_back(t.symbol);
   }
+  followAppearance(tabs_, [tabs = tabs_, symbols](ColorScheme scheme) {
+    for (int i = 0; i < int(symbols.size()); ++i) tabs->setTabIcon(i, symbolIcon(symbols[size_t(i)], Theme::ink.resolve(scheme)));
+  });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tabs_, 0, Qt::AlignCenter);

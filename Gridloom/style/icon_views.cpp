@@ -54,10 +54,12 @@ void sheen(QPainter& p, const RoundedShape& shape, QPointF unitCentre, double ra
   fill(p, shape.path(), g);
 }
 
+// Off the wallpaper the plate takes the surroundings' primary foreground, so `scheme` matters there.
 void glassPlate(QPainter& p, const RoundedShape& shape, double u, double density, const QColor& tint,
-                bool onWallpaper) {
+                bool onWallpaper, ColorScheme scheme = ColorScheme::light) {
   DrawContext ctx;
   ctx.onWallpaper = onWallpaper;
+  ctx.scheme = scheme;
   drawLiquidGlass(p, shape, LiquidGlass{u, density, tint, false, false}, ctx);
 }
 
@@ -385,7 +387,7 @@ void drawFolderIcon(QPainter& painter, const QRectF& rect, std::span<const HomeI
   const RoundedShape shape = iconShape(rect);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  glassPlate(painter, shape, u, 0.22, Qt::white, ctx.onWallpaper);
+  glassPlate(painter, shape, u, 0.22, Qt::white, ctx.onWallpaper, ctx.scheme);
   painter.setClipPath(shape.path(), Qt::IntersectClip);
   const double cell = 14 * u;
   const double gap = 4 * u;
@@ -418,7 +420,7 @@ void drawLockedIcon(QPainter& painter, const QRectF& rect, const DrawContext& ct
   const double side = rect.width();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  glassPlate(painter, iconShape(rect), side / 64, 0.18, Qt::white, ctx.onWallpaper);
+  glassPlate(painter, iconShape(rect), side / 64, 0.18, Qt::white, ctx.onWallpaper, ctx.scheme);
   // The platform's secondary label colour off the wallpaper.
   const QColor colour = ctx.onWallpaper ? whiteAt(0.85)
                         : ctx.scheme == ColorScheme::dark ? whiteAt(0.55)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/draw_context.h"
 #include "Gridloom/style/phone_geometry.h"
 
@@ -29,8 +30,8 @@ struct PhoneContent {
   std::function<void(QPainter&, const DrawContext&)> screen;
   // Drawn with the origin at the dock platter's top-left corner; the size is the platter's.
   std::function<void(QPainter&, const QSizeF&, const DrawContext&)> dock;
-  QString timeText = QStringLiteral("9:41");      // the "phone.time" text
-  QString searchText = QStringLiteral("Search");  // the "phone.search" text
+  QString timeText = catalogue::text("phone.time");
+  QString searchText = catalogue::text("phone.search");
 };
 
 // Draws the whole body with its top-left corner at the painter's origin, every geometry length

@@ -1,11 +1,12 @@
 #include "Gridloom/style/theme.h"
 
+#include "Gridloom/style/desktop_appearance.h"
+
 #include <algorithm>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPaintDevice>
-#include <QPalette>
 #include <QScreen>
 
 // Resources of a static library are not registered by themselves.
@@ -91,17 +92,11 @@ std::optional<Animation> motion(const Animation& animation, bool reduceMotion) {
 }
 
 bool reduceMotionEnabled() {
-  const QByteArray v = qgetenv("GRIDLOOM_REDUCE_MOTION").trimmed();
-  return v == "1" || v.compare("true", Qt::CaseInsensitive) == 0;
+  return resolveAppearance(desktopAppearance(), AppearanceOverrides::fromEnvironment()).reduceMotion;
 }
 
 ColorScheme systemColorScheme() {
-  const QByteArray v = qgetenv("GRIDLOOM_APPEARANCE").trimmed().toLower();
-  if (v == "dark") return ColorScheme::dark;
-  if (v == "light") return ColorScheme::light;
-  if (!qGuiApp) return ColorScheme::light;
-  return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5 ? ColorScheme::dark
-                                                                               : ColorScheme::light;
+  return resolveAppearance(desktopAppearance(), AppearanceOverrides::fromEnvironment()).scheme;
 }
 
 namespace {

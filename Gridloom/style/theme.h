@@ -124,12 +124,10 @@ Animation stateChange();
 // motion on, else the animation.
 std::optional<Animation> motion(const Animation& animation, bool reduceMotion);
 
-// GRIDLOOM_REDUCE_MOTION=1 turns it on (0 off); otherwise off: Qt 6.4 exposes no reliable
-// desktop reduce-motion flag.
+// Reduce motion and the colour scheme as the desktop publishes them (see desktop_appearance.h), the environment
+// variables GRIDLOOM_REDUCE_MOTION=1|0 and GRIDLOOM_APPEARANCE=light|dark overriding. Read at each call, so a change
+// of the desktop's setting shows at the next frame.
 bool reduceMotionEnabled();
-
-// GRIDLOOM_APPEARANCE=light|dark when set, else dark when the application palette's window colour
-// is dark. Qt 6.4 has no colour-scheme API.
 ColorScheme systemColorScheme();
 
 // The bundled faces of the application's font family, one file per weight.

@@ -139,11 +139,11 @@ void weatherPreview(QPainter& p, const QRectF& r, double s, IconAppearance appea
                     pin.width(), pin.height()),
              Qt::white, FontWeight::semibold);
   textLine(p, inner.left(), inner.top() + cityMetrics.height() - 2 * s, inner.width(),
-           texts.weatherTemperature.arg(18), tempFont, Qt::white);
+           texts.weatherTemperature, tempFont, Qt::white);
 
   // Bottom group, laid from the bottom up.
   double y = inner.bottom() - lineHeight(p, rangeFont);
-  textLine(p, inner.left(), y, inner.width(), texts.weatherRange.arg(21).arg(12), rangeFont, Qt::white);
+  textLine(p, inner.left(), y, inner.width(), texts.weatherRange, rangeFont, Qt::white);
   y -= lineHeight(p, conditionFont);
   textLine(p, inner.left(), y, inner.width(), texts.weatherCondition, conditionFont, Qt::white);
   y -= 3 * s;
@@ -234,11 +234,6 @@ QSizeF naturalWidgetSize(WidgetSize size) noexcept {
 double widgetScale(WidgetSize widgetSize, const QSizeF& size) noexcept {
   const QSizeF n = naturalWidgetSize(widgetSize);
   return std::min(size.width() / n.width(), size.height() / n.height());
-}
-
-const WidgetTexts& defaultWidgetTexts() {
-  static const WidgetTexts texts;
-  return texts;
 }
 
 void drawWidgetTile(QPainter& painter, const QRectF& rect, const HomeItem& item, WidgetSize widgetSize,

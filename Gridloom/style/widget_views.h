@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/draw_context.h"
 #include "layout/model.h"
 
@@ -27,21 +28,20 @@ QSizeF naturalWidgetSize(WidgetSize size) noexcept;
 // The preview's scale: the tighter of the two ratios of `size` to the natural size.
 double widgetScale(WidgetSize widgetSize, const QSizeF& size) noexcept;
 
-// The texts of the previews, English unless the caller passes the catalogue's.
+// The texts of the previews, from the text catalogue in the current language.
 struct WidgetTexts {
-  QString calendarEvent1 = QStringLiteral("Design review");
-  QString calendarEvent2 = QStringLiteral("Lunch with Quilla");
-  QString weatherCity = QStringLiteral("Lisbon");
-  QString weatherCondition = QStringLiteral("Partly Cloudy");
-  QString photosTitle = QStringLiteral("On This Day");
-  QString weatherTemperature = QStringLiteral("%1°");     // %1: degrees
-  QString weatherRange = QStringLiteral("H:%1° L:%2°");  // %1: high, %2: low
+  QString calendarEvent1 = catalogue::text("widget.calendar.event1");
+  QString calendarEvent2 = catalogue::text("widget.calendar.event2");
+  QString weatherCity = catalogue::text("widget.weather.city");
+  QString weatherCondition = catalogue::text("widget.weather.condition");
+  QString photosTitle = catalogue::text("widget.photos.title");
+  QString weatherTemperature = catalogue::weatherTemperatureText(18);
+  QString weatherRange = catalogue::weatherRangeText(21, 12);
 };
-const WidgetTexts& defaultWidgetTexts();
 
 // The whole tile of a widget item filling `rect`: preview, glass for clear and tinted, clip, rim
 // and shadow.
 void drawWidgetTile(QPainter& painter, const QRectF& rect, const HomeItem& item, WidgetSize widgetSize,
-                    const IconSource& source, const DrawContext& ctx, const WidgetTexts& texts = defaultWidgetTexts());
+                    const IconSource& source, const DrawContext& ctx, const WidgetTexts& texts = {});
 
 }  // namespace gridloom

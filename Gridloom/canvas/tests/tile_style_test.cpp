@@ -53,6 +53,20 @@ TEST(TileStyle, HeatBoundaries) {
   EXPECT_EQ(shareBadgeText(0.03), QStringLiteral("3%"));
 }
 
+TEST(TileStyle, ShareBadgeWritesThePercentAsTheLocaleDoes) {
+  const QLocale saved;
+  const std::pair<QLocale, QString> cases[] = {
+      {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("25\u00A0%")},
+      {QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("%25")},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), QStringLiteral("25%")},
+  };
+  for (const auto& [locale, want] : cases) {
+    QLocale::setDefault(locale);
+    EXPECT_EQ(shareBadgeText(0.25), want) << locale.name().toStdString();
+  }
+  QLocale::setDefault(saved);
+}
+
 TEST(TileStyle, StatesAndTheirPrecedence) {
   struct Case {
     TileState state;

@@ -48,7 +48,7 @@ TEST_F(ConnectOverUSB, PluggedTrustPendingThenPairedAndRead) {
   ASSERT_TRUE(pollUntil(PairingState::paired()));
   ASSERT_TRUE(m.selectedDevice());
   EXPECT_EQ(view->presentation().body,
-            QString::fromStdString(phone->scenario().phone.name) + QStringLiteral(" is connected and trusts this Mac."));
+            QString::fromStdString(phone->scenario().phone.name) + QStringLiteral(" is connected and trusts this computer."));
   ASSERT_TRUE(view->readButton()->isVisibleTo(view));
   saveArtifact(render(*view), QStringLiteral("connect-usb-paired"));
   view->readButton()->click();

@@ -43,7 +43,7 @@ TEST(ConnectPresentation, EveryPairingStateWithAndWithoutAServiceOrName) {
       {PairingState::notConnected(), "Connect your iPhone", "cable.connector", Theme::accent, {false, false, false}, S::dimmed, A::waiting},
       {PairingState::locked(), "Unlock your iPhone", "lock.fill", Theme::warning, {true, false, false}, S::lockScreen, A::waiting},
       {PairingState::trustPending(), "Tap Trust on your iPhone", "hand.tap.fill", Theme::accent, {true, true, false}, S::trustAlert, A::waiting},
-      {PairingState::userDenied(), "This Mac isn’t trusted", "lock.slash.fill", Theme::danger, {true, true, false}, S::lockScreen, A::waiting},
+      {PairingState::userDenied(), "This computer isn’t trusted", "lock.slash.fill", Theme::danger, {true, true, false}, S::lockScreen, A::waiting},
       {PairingState::paired(), "Ready to read", "checkmark.circle.fill", Theme::success, {true, true, true}, S::checkMark, A::readRow},
       {PairingState::chargeOnlyCable(), "This cable only charges", "bolt.slash.fill", Theme::warning, {false, false, false}, S::dimmed, A::waiting},
       {PairingState::error("usbmuxd"), "The iPhone didn’t answer", "exclamationmark.triangle.fill", Theme::danger, {true, false, false}, S::dimmed, A::waiting},
@@ -79,9 +79,9 @@ TEST(ConnectPresentation, PairedNamesThePhoneAndTheReadRowFollowsTheReadStatus) 
   ConnectInputs in;
   in.pairing = PairingState::paired();
   in.hasService = true;
-  EXPECT_EQ(connectPresentation(in).body, QStringLiteral("Your iPhone is connected and trusts this Mac."));
+  EXPECT_EQ(connectPresentation(in).body, QStringLiteral("Your iPhone is connected and trusts this computer."));
   in.deviceName = "Ada’s <b>iPhone</b>";
-  EXPECT_EQ(connectPresentation(in).body, QStringLiteral("Ada’s <b>iPhone</b> is connected and trusts this Mac."));
+  EXPECT_EQ(connectPresentation(in).body, QStringLiteral("Ada’s <b>iPhone</b> is connected and trusts this computer."));
   EXPECT_TRUE(connectPresentation(in).readEnabled);
   in.readStatus = "Reading the app list";
   const ConnectPresentation reading = connectPresentation(in);

@@ -36,6 +36,8 @@ TEST(BeforeAfterBars, WholeNumbersRoundHalfToEvenWithGrouping) {
   EXPECT_EQ(percentText(0.254, en).toStdString(), "25%");
   EXPECT_EQ(percentText(0.125, en).toStdString(), "12%");
   EXPECT_EQ(percentText(0, en).toStdString(), "0%");
+  EXPECT_EQ(percentText(0.254, de).toStdString(), "25\u00A0%");
+  EXPECT_EQ(percentText(0.254, QLocale(QLocale::Turkish, QLocale::Turkey)).toStdString(), "%25");
 }
 
 TEST(ReachStrip, RowsSkipEmptyPagesAndKeepTheirNumbers) {

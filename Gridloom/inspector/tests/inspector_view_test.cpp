@@ -236,7 +236,7 @@ TEST_F(InspectorTest, OverviewLinksAndUsageMapButton) {
   ASSERT_TRUE(heat);
   EXPECT_EQ(heat->text().toStdString(), "Show usage map");
   EXPECT_EQ(heat->toolTip().toStdString(),
-            "See which apps you open most, and which are hard to reach with your thumb. (⇧⌘H)");
+            "See which apps you open most, and which are hard to reach with your thumb. (Ctrl+Shift+H)");
   heat->click();
   EXPECT_TRUE(m.heatOverlay());
   pump();

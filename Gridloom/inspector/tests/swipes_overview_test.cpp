@@ -95,7 +95,7 @@ TEST(SwipesOverview, InsightCountsOutOfTenOrTheUsedApps) {
   SwipesOverviewInput in = sample(10, 9);
   EXPECT_EQ(swipesOverview(in).heatButtonTitle.toStdString(), "Show usage map");
   EXPECT_EQ(swipesOverview(in).heatButtonHelp.toStdString(),
-            "See which apps you open most, and which are hard to reach with your thumb. (⇧⌘H)");
+            "See which apps you open most, and which are hard to reach with your thumb. (Ctrl+Shift+H)");
   in.heatOverlay = true;
   EXPECT_EQ(swipesOverview(in).heatButtonTitle.toStdString(), "Hide usage map");
 }

@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 
+#include "Gridloom/model/tests/fake_translator.h"
+
 namespace gridloom {
 namespace {
 
@@ -56,7 +58,9 @@ TEST(TextCatalogue, TableKeysAreUniqueWellFormedAndTheirVariantsHaveAPlainKey) {
       // guided flows
       "welcome", "progress", "result",
       // editor window: the shelf, the find and move sheets
-      "shelf", "find", "move"};
+      "shelf", "find", "move",
+      // the drawn phone
+      "phone"};
   const std::regex shape("[a-z][A-Za-z0-9]*(\\.[a-z][A-Za-z0-9]*)+");
   std::set<std::string_view> seen;
   for (const Entry& e : entries()) {
@@ -146,8 +150,8 @@ TEST(TextCatalogue, LookupFunctions) {
       {readProgressText("read.apps"), "Reading the app list"},
       {readProgressText("read.other"), "Reading the iPhone"},
       {readProgressText(""), "Reading the iPhone"},
-      {connectBody(PairingState::paired()), "Your iPhone is connected and trusts this Mac."},
-      {connectBody(PairingState::paired(), QString("Work iPhone")), "Work iPhone is connected and trusts this Mac."},
+      {connectBody(PairingState::paired()), "Your iPhone is connected and trusts this computer."},
+      {connectBody(PairingState::paired(), QString("Work iPhone")), "Work iPhone is connected and trusts this computer."},
       {connectBody(PairingState::error("usbmuxd")),
        "Unplug the cable, plug it back in and unlock the iPhone. (Code: usbmuxd)"},
       {connectTitle(PairingState::chargeOnlyCable()), "This cable only charges"},
@@ -184,7 +188,7 @@ TEST(TextCatalogue, LookupFunctions) {
       {shareText(40), "40% of app opens"},
       {reachLineText(reachText(1), rankedShareText(12)), "1 swipe away · 12% of your use"},
       {coachBody(0),
-       "Drag an app to another spot, page or the dock. Drop it on an app to take its place; hold Option to swap "
+       "Drag an app to another spot, page or the dock. Drop it on an app to take its place; hold Alt to swap "
        "them instead."},
       {coachTitle(7), "Nothing changes until you review"},
       {coachProgressText(1, 3), "1 of 3"},
@@ -194,11 +198,42 @@ TEST(TextCatalogue, LookupFunctions) {
       {drawerChipText("Games", 12), "Games · 12"},
       {tilePageLabel("Maps", 2, 5), "Maps, page 2, position 5"},
       {weatherRangeText(21, -3), "H:21° L:-3°"},
+      {weatherTemperatureText(18), "18°"},
+      {helpWithShortcut("Undo", "⌘Z"), "Undo (Ctrl+Z)"},
       {sampleDeviceName(SampleDevice::iPadAir11), "Sample iPad Air 11-inch"},
       {iconAppearanceTitle(IconAppearance::standard), "Default"},
       {inspectorTabTitle(InspectorTab::swipes), "Overview"},
   };
   for (const Case& c : cases) EXPECT_EQ(s(c.got), c.want);
+}
+
+// Texts name what this platform has: no Mac, no Mac key glyphs or key names, no Mac-only permissions.
+TEST(TextCatalogue, EnglishTextsNameNoMacOnlyThings) {
+  const std::regex macOnly(R"((⌘|⌥|⌃|\bMac\b|\bOption\b|\bCommand[- ]key|Full Disk Access|System Settings|Finder\b))");
+  for (const Entry& e : entries())
+    EXPECT_FALSE(std::regex_search(std::string(e.english), macOnly)) << e.key << ": " << e.english;
+}
+
+TEST(TextCatalogue, ShortcutGlyphsReadAsThisPlatformsKeys) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"⌘Z", "Ctrl+Z"},         {"⇧⌘Z", "Ctrl+Shift+Z"},  {"⌥⌘I", "Ctrl+Alt+I"}, {"⌃⌘S", "Meta+Ctrl+S"},
+      {"⌘↩", "Ctrl+Return"},    {"⌘1", "Ctrl+1"},         {"⌘k", "Ctrl+K"},      {"⌘−", "Ctrl+-"},
+      {"⌘+", "Ctrl++"},         {"Ctrl+Q", "Ctrl+Q"},     {"⌘", "⌘"},            {"⌘ZZ", "⌘ZZ"},
+  };
+  for (const auto& [glyphs, want] : cases) EXPECT_EQ(s(platformShortcutText(QString::fromUtf8(glyphs))), want) << glyphs;
+}
+
+TEST(TextCatalogue, PercentFollowsTheLocalesRules) {
+  const std::pair<QLocale, const char*> cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), "25%"},
+      {QLocale(QLocale::German, QLocale::Germany), "25\u00A0%"},
+      {QLocale(QLocale::Turkish, QLocale::Turkey), "%25"},
+      {QLocale(QLocale::French, QLocale::France), "25\u00A0%"},
+      {QLocale::c(), "25%"},
+  };
+  for (const auto& [locale, want] : cases) EXPECT_EQ(s(percentText(25, locale)), want) << s(locale.name());
+  EXPECT_EQ(s(percentText(0, QLocale(QLocale::German, QLocale::Germany))), "0\u00A0%");
+  EXPECT_EQ(s(percentText(1234, QLocale(QLocale::German, QLocale::Germany))), "1.234\u00A0%");
 }
 
 TEST(TextCatalogue, UndoLabelsFollowTheFirstEdit) {
@@ -320,24 +355,13 @@ TEST(TextCatalogue, InspectorTabRawValues) {
   EXPECT_EQ(inspectorTabFromString(""), std::nullopt);
 }
 
-class FakeTranslator : public QTranslator {
- public:
-  std::map<std::string, QString> table;
-  bool isEmpty() const override { return false; }
-  QString translate(const char* context, const char* source, const char*, int) const override {
-    if (std::string_view(context) != "catalogue") return {};
-    const auto it = table.find(source);
-    return it == table.end() ? QString() : it->second;
-  }
-};
-
 TEST(TextCatalogue, TranslationsReplaceTheDefaultAndMayReorder) {
   std::unique_ptr<QCoreApplication> app;
   static int argc = 1;
   static char name[] = "catalogue_test";
   static char* argv[] = {name, nullptr};
   if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
-  FakeTranslator german;
+  testing::FakeTranslator german;
   german.table = {{"inspector.fromTo", QString::fromUtf8("%2$@ ← %1$@")},
                   {"canvas.share", QString::fromUtf8("%lld%% der Öffnungen")},
                   {"toolbar.reviewCount.one", QString::fromUtf8("1 Änderung prüfen")}};

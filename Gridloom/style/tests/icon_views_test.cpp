@@ -275,6 +275,30 @@ TEST(IconViews, FolderShowsTheFirstNineItemsInReadingOrder) {
   for (int i = 0; i < 9; ++i) EXPECT_LT(cellColour(empty, i).hsvSaturationF(), 0.1) << i;
 }
 
+// Off the wallpaper the folder and locked plates take the scheme's primary foreground at 8 %: lighter than a dark
+// background in dark, darker than a light one in light, never black glass on dark.
+TEST(IconViews, FolderAndLockedPlatesOffTheWallpaperFollowTheScheme) {
+  IconSourceMaps source;
+  for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+    const bool dark = scheme == ColorScheme::dark;
+    const QColor background = Theme::stageTop.resolve(scheme);
+    DrawContext ctx = context(IconAppearance::standard, false);
+    ctx.scheme = scheme;
+    for (const bool locked : {false, true}) {
+      QImage image = canvas(128, 128, background);
+      {
+        QPainter p(&image);
+        if (locked) drawLockedIcon(p, QRectF(0, 0, 128, 128), ctx);
+        else drawFolderIcon(p, QRectF(0, 0, 128, 128), {}, source, ctx);
+      }
+      const QColor plate = image.pixelColor(20, 64);  // inside the plate, clear of the glyph
+      SCOPED_TRACE(std::string(dark ? "dark " : "light ") + (locked ? "locked" : "folder"));
+      if (dark) EXPECT_GT(plate.lightnessF(), background.lightnessF() + 0.02);
+      else EXPECT_LT(plate.lightnessF(), background.lightnessF() - 0.02);
+    }
+  }
+}
+
 TEST(IconViews, SampleIconWithoutForegroundShowsOnlyThePlateInOtherAppearances) {
   QTemporaryDir dir;
   writeSampleImages(dir.path(), "with.layer");

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 
 #include "Gridloom/style/icon_views.h"
+#include "Gridloom/model/tests/fake_translator.h"
 #include "Gridloom/style/iphone_view.h"
 
 using namespace gridloom;
@@ -166,4 +168,39 @@ TEST(WidgetViews, GalleryRender) {
   EXPECT_GT(sky.blue(), sky.red() + 80);
   EXPECT_TRUE(image.copy(0, static_cast<int>(naturalTop), 1800, 380)
                   .save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath(QStringLiteral("widget-gallery-natural.png"))));
+}
+
+// The previews' and the drawn phone's texts are the catalogue's, so a translation reaches them.
+TEST(WidgetViews, PreviewAndPhoneTextsComeFromTheCatalogue) {
+  const QImage english = render(widget("sample.widget.weather", WidgetSize::small), WidgetSize::small, {158, 158},
+                                IconAppearance::standard);
+  EXPECT_EQ(WidgetTexts{}.weatherTemperature, QStringLiteral("18°"));
+  EXPECT_EQ(WidgetTexts{}.weatherRange, QStringLiteral("H:21° L:12°"));
+  EXPECT_EQ(PhoneContent{}.timeText, QStringLiteral("9:41"));
+  gridloom::testing::FakeTranslator german;
+  german.table = {{"widget.weather.city", QStringLiteral("Lissabon")},
+                  {"widget.weather.condition", QStringLiteral("Teils bewölkt")},
+                  {"widget.weather.temp", QStringLiteral("%lld °C")},
+                  {"widget.weather.range", QStringLiteral("H: %lld° T: %lld°")},
+                  {"widget.calendar.event1", QStringLiteral("Designprüfung")},
+                  {"widget.calendar.event2", QStringLiteral("Mittagessen mit Quilla")},
+                  {"widget.photos.title", QStringLiteral("An diesem Tag")},
+                  {"phone.time", QStringLiteral("09:41")},
+                  {"phone.search", QStringLiteral("Suchen")}};
+  ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+  const WidgetTexts texts;
+  EXPECT_EQ(texts.weatherCity, QStringLiteral("Lissabon"));
+  EXPECT_EQ(texts.weatherCondition, QStringLiteral("Teils bewölkt"));
+  EXPECT_EQ(texts.weatherTemperature, QStringLiteral("18 °C"));
+  EXPECT_EQ(texts.weatherRange, QStringLiteral("H: 21° T: 12°"));
+  EXPECT_EQ(texts.calendarEvent1, QStringLiteral("Designprüfung"));
+  EXPECT_EQ(texts.calendarEvent2, QStringLiteral("Mittagessen mit Quilla"));
+  EXPECT_EQ(texts.photosTitle, QStringLiteral("An diesem Tag"));
+  EXPECT_EQ(PhoneContent{}.timeText, QStringLiteral("09:41"));
+  EXPECT_EQ(PhoneContent{}.searchText, QStringLiteral("Suchen"));
+  // The tile drawn without texts of its own shows the translation.
+  const QImage german_ = render(widget("sample.widget.weather", WidgetSize::small), WidgetSize::small, {158, 158},
+                                IconAppearance::standard);
+  QCoreApplication::removeTranslator(&german);
+  EXPECT_NE(english, german_);
 }

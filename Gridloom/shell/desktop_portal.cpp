@@ -1,0 +1,118 @@
+#include "Gridloom/shell/desktop_portal.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+
+namespace gridloom {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
+const QString kColorScheme = QStringLiteral("color-scheme");
+const QString kInterfaceSettings = QStringLiteral("org.gnome.desktop.interface");
+const QString kEnableAnimations = QStringLiteral("enable-animations");
+
+// Some portal versions answer a variant inside a variant.
+QVariant unwrap(QVariant value) {
+  while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+    value = value.value<QDBusVariant>().variant();
+  return value;
+}
+
+// Takes one setting into `desktop`; true when it was one of ours.
+bool takeSetting(DesktopAppearance& desktop, const QString& nameSpace, const QString& key, const QVariant& raw) {
+  const QVariant value = unwrap(raw);
+  if (nameSpace == kAppearance && key == kColorScheme) {
+    bool ok = false;
+    const uint scheme = value.toUInt(&ok);
+    desktop.portalColorScheme = ok ? std::optional<quint32>(scheme) : std::nullopt;
+    return true;
+  }
+  if (nameSpace == kInterfaceSettings && key == kEnableAnimations) {
+    desktop.portalEnableAnimations =
+        value.userType() == QMetaType::Bool ? std::optional<bool>(value.toBool()) : std::nullopt;
+    return true;
+  }
+  return false;
+}
+
+QDBusMessage readAllCall() {
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadAll"));
+  call << QStringList{kAppearance, kInterfaceSettings};
+  return call;
+}
+
+}  // namespace
+
+DesktopPortal::DesktopPortal(QDBusConnection bus, std::function<GtkAppearance()> gtk, std::function<void()> changed,
+                             QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), gtk_(std::move(gtk)), changed_(std::move(changed)) {}
+
+void DesktopPortal::start(std::chrono::milliseconds timeout) {
+  current_.gtk = gtk_ ? gtk_() : GtkAppearance{};
+  if (bus_.isConnected()) {
+    bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                 SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // One call for both namespaces, so start-up waits at most once. A missing portal answers at once with an error.
+    const QDBusMessage reply = bus_.call(readAllCall(), QDBus::Block, static_cast<int>(timeout.count()));
+    const bool tooSlow = reply.type() == QDBusMessage::ErrorMessage &&
+                         (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                          reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
+    if (tooSlow) {
+      // Too slow for start-up (a portal being started on demand): take its answer when it comes.
+      auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(readAllCall()), this);
+      connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (!w->isError()) {
+          takeReply(w->reply());
+          store();
+        }
+      });
+    } else {
+      takeReply(reply);
+    }
+  }
+  setDesktopAppearance(current_);
+}
+
+void DesktopPortal::takeReply(const QDBusMessage& reply) {
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+  const QVariant first = reply.arguments().constFirst();
+  if (!first.canConvert<QDBusArgument>()) return;
+  const QDBusArgument arg = first.value<QDBusArgument>();
+  if (arg.currentType() != QDBusArgument::MapType) return;
+  arg.beginMap();
+  while (!arg.atEnd()) {
+    QString nameSpace;
+    QVariantMap values;
+    arg.beginMapEntry();
+    arg >> nameSpace >> values;
+    arg.endMapEntry();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) takeSetting(current_, nameSpace, it.key(), it.value());
+  }
+  arg.endMap();
+}
+
+void DesktopPortal::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
+  if (takeSetting(current_, nameSpace, key, value.variant())) store();
+}
+
+void DesktopPortal::store() {
+  if (gtk_) current_.gtk = gtk_();
+  const DesktopAppearance before = desktopAppearance();
+  setDesktopAppearance(current_);
+  if (before != current_ && changed_) changed_();
+}
+
+void followDesktopAppearance(QObject* owner) {
+  auto* portal = new DesktopPortal(
+      QDBusConnection::sessionBus(), [] { return readGtkAppearance(); }, [] { applyAppearanceToApplication(); }, owner);
+  portal->start();
+}
+
+}  // namespace gridloom

@@ -1,0 +1,176 @@
+#include "Gridloom/shell/desktop_portal.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+using SettingsMap = QMap<QString, QVariantMap>;
+
+namespace gridloom {
+namespace {
+
+// The portal's Settings interface as a desktop offers it, on its own thread so that a blocking call from the test's
+// thread gets its answer. `delay` holds the answer back.
+class FakePortal : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+ public:
+  SettingsMap values;
+  int delayMs = 0;
+
+ public slots:
+  SettingsMap ReadAll(const QStringList& namespaces) {
+    SettingsMap out;
+    for (const QString& ns : namespaces)
+      if (values.contains(ns)) out.insert(ns, values.value(ns));
+    if (delayMs > 0) {
+      setDelayedReply(true);
+      QDBusMessage reply = message().createReply(QVariant::fromValue(out));
+      QDBusConnection bus = connection();
+      QTimer::singleShot(delayMs, this, [bus, reply]() mutable { bus.send(reply); });
+      return {};
+    }
+    return out;
+  }
+};
+
+// A private session bus for one test: a dbus-daemon of our own, so the machine's desktop never answers.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty()) return;
+    process_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+    if (!process_.waitForReadyRead(5000)) return;
+    address_ = QString::fromUtf8(process_.readLine()).trimmed();
+  }
+  ~PrivateBus() {
+    process_.terminate();
+    process_.waitForFinished(5000);
+  }
+  bool ok() const { return !address_.isEmpty(); }
+  QString name(const QString& side) const { return side + address_; }
+  // Names are unique per bus: a name reused after its bus ended would give back the dead connection.
+  QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(address_, name + address_); }
+
+ private:
+  QProcess process_;
+  QString address_;
+};
+
+class DesktopPortalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qDBusRegisterMetaType<SettingsMap>();
+    if (!bus_.ok()) GTEST_SKIP() << "no dbus-daemon";
+    saved_ = desktopAppearance();
+  }
+  void TearDown() override {
+    if (portal_ && thread_.isRunning()) {
+      QThread* home = QCoreApplication::instance()->thread();
+      QMetaObject::invokeMethod(portal_.get(), [p = portal_.get(), home] { p->moveToThread(home); },
+                                Qt::BlockingQueuedConnection);
+    }
+    thread_.quit();
+    thread_.wait();
+    side_.reset();
+    if (bus_.ok())
+      for (const char* name : {"portal-side", "app-side"}) QDBusConnection::disconnectFromBus(bus_.name(QLatin1String(name)));
+    if (bus_.ok()) setDesktopAppearance(saved_);
+  }
+
+  void offerPortal(SettingsMap values, int delayMs = 0) {
+    portal_ = std::make_unique<FakePortal>();
+    portal_->values = std::move(values);
+    portal_->delayMs = delayMs;
+    thread_.start();
+    portal_->moveToThread(&thread_);
+    side_ = bus_.connect(QStringLiteral("portal-side"));
+    ASSERT_TRUE(side_->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal_.get(),
+                                      QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(side_->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+  }
+
+  void emitChange(const QString& ns, const QString& key, const QVariant& value) {
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                     QStringLiteral("org.freedesktop.portal.Settings"),
+                                                     QStringLiteral("SettingChanged"));
+    signal << ns << key << QVariant::fromValue(QDBusVariant(value));
+    side_->send(signal);
+  }
+
+  PrivateBus bus_;
+  QThread thread_;
+  std::unique_ptr<FakePortal> portal_;
+  std::optional<QDBusConnection> side_;
+  DesktopAppearance saved_;
+};
+
+TEST_F(DesktopPortalTest, ReadsColourSchemeAndAnimationsAndFollowsChanges) {
+  offerPortal({{QStringLiteral("org.freedesktop.appearance"), {{QStringLiteral("color-scheme"), 1u}}},
+               {QStringLiteral("org.gnome.desktop.interface"), {{QStringLiteral("enable-animations"), false}}}});
+  int changes = 0;
+  DesktopPortal portal(bus_.connect(QStringLiteral("app-side")), [] { return GtkAppearance{}; }, [&] { ++changes; });
+  portal.start(std::chrono::seconds(5));
+  EXPECT_EQ(portal.current().portalColorScheme, 1u);
+  EXPECT_EQ(portal.current().portalEnableAnimations, false);
+  EXPECT_EQ(desktopAppearance(), portal.current());
+  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}), (Appearance{ColorScheme::dark, true}));
+
+  emitChange(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+  QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 5000);
+  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}).scheme, ColorScheme::light);
+
+  // Settings of other namespaces change nothing.
+  emitChange(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("font-name"), QStringLiteral("Cantarell"));
+  emitChange(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), true);
+  QTRY_COMPARE_WITH_TIMEOUT(changes, 2, 5000);
+  EXPECT_FALSE(resolveAppearance(desktopAppearance(), {}).reduceMotion);
+}
+
+TEST_F(DesktopPortalTest, WithoutAPortalTheGtkSettingsDecide) {
+  DesktopPortal portal(bus_.connect(QStringLiteral("app-side")),
+                       [] { return GtkAppearance{{}, QStringLiteral("Adwaita-dark"), {}, false}; }, [] {});
+  portal.start(std::chrono::seconds(5));
+  EXPECT_FALSE(portal.current().portalColorScheme.has_value());
+  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}), (Appearance{ColorScheme::dark, true}));
+}
+
+TEST_F(DesktopPortalTest, AnAnswerAfterTheStartTimeoutIsStillTaken) {
+  offerPortal({{QStringLiteral("org.freedesktop.appearance"), {{QStringLiteral("color-scheme"), 1u}}}}, 400);
+  int changes = 0;
+  DesktopPortal portal(bus_.connect(QStringLiteral("app-side")), [] { return GtkAppearance{}; }, [&] { ++changes; });
+  portal.start(std::chrono::milliseconds(50));
+  EXPECT_FALSE(portal.current().portalColorScheme.has_value());  // start-up went on without it
+  QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 5000);
+  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}).scheme, ColorScheme::dark);
+}
+
+TEST(DesktopPortalNoBus, ADisconnectedBusLeavesTheGtkAnswer) {
+  const DesktopAppearance saved = desktopAppearance();
+  DesktopPortal portal(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none")),
+                       [] { return GtkAppearance{{}, {}, true, {}}; }, [] {});
+  portal.start();
+  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}).scheme, ColorScheme::dark);
+  setDesktopAppearance(saved);
+  QDBusConnection::disconnectFromBus(QStringLiteral("none"));
+}
+
+}  // namespace
+}  // namespace gridloom
+
+#include "desktop_portal_test.moc"
