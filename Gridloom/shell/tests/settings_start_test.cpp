@@ -29,7 +29,7 @@ TEST(SettingsAtStart, AFifoForTheSettingsIsSetAsideAndTermEndsTheRunCleanly) {
   env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   app.setProcessEnvironment(env);
-  app.start(QStringLiteral(GRIDLOOM_APP_PATH), {});
+  app.start(QString::fromUtf8(GRIDLOOM_APP_PATH), {});
   ASSERT_TRUE(app.waitForStarted(30'000));
 
   // The notice on standard error comes once the window is up.
