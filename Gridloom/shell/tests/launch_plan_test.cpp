@@ -70,6 +70,12 @@ TEST(LaunchPlan, FlagsDecideRunModelAndWindows) {
   }
 }
 
+QStringList handedToQt(const QStringList& args, const LaunchPlan& plan) {
+  QStringList out;
+  for (const int i : plan.qtArguments) out << args[i];
+  return out;
+}
+
 // Qt gets the arguments that are not ours; what it leaves that looks like an option is reported.
 TEST(LaunchPlan, QtIsHandedOnlyWhatIsNotOurs) {
   const struct {
@@ -93,9 +99,7 @@ TEST(LaunchPlan, QtIsHandedOnlyWhatIsNotOurs) {
     SCOPED_TRACE(row.name);
     const QStringList args = QStringList{"/usr/bin/Gridloom"} + row.args;
     const LaunchPlan plan = planLaunch(args, "/cwd");
-    QStringList forQt;
-    for (const int i : plan.qtArguments) forQt << args[i];
-    EXPECT_EQ(forQt, QStringList{"/usr/bin/Gridloom"} + row.forQt);
+    EXPECT_EQ(handedToQt(args, plan), QStringList{"/usr/bin/Gridloom"} + row.forQt);
     EXPECT_EQ(plan.runPaths, row.paths);
   }
   // The executable's own path is never read as a flag.
@@ -129,10 +133,8 @@ TEST(LaunchPlan, HeadlessRunsChooseTheOffscreenPlatformWithoutADisplay) {
     SCOPED_TRACE(row.name);
     const QStringList args = QStringList{"Gridloom"} + row.args;
     const LaunchPlan plan = planLaunch(args, "/cwd");
-    QStringList forQt;
-    for (const int i : plan.qtArguments) forQt << args[i];
     const auto environment = [&](const char* name) { return row.environment.value(QString::fromLatin1(name)); };
-    EXPECT_EQ(headlessPlatform(plan, forQt, environment), row.platform);
+    EXPECT_EQ(headlessPlatform(plan, handedToQt(args, plan), environment), row.platform);
   }
 }
 
