@@ -47,8 +47,11 @@ bool isNoOpDrop(const DropTarget& target, const std::vector<ItemID>& carried, co
     return std::find(carried.begin(), carried.end(), item->id) != carried.end();
   const auto* in = std::get_if<drop_target::InContainer>(&target);
   if (!in || pageCarried || carried.empty() || !draft) return false;
-  const auto slot = draft->slot(carried.front());
-  return slot && slot->container == in->container;
+  // Every carried item: one already there says nothing about the others, which the drop would move.
+  return std::all_of(carried.begin(), carried.end(), [&](const ItemID& id) {
+    const auto slot = draft->slot(id);
+    return slot && slot->container == in->container;
+  });
 }
 
 DropOutcome endDragOutcome(const std::optional<DropTarget>& target, bool previewShown,

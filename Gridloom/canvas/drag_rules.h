@@ -59,8 +59,8 @@ std::vector<int> visiblePages(const std::unordered_map<FrameKey, DropZone>& zone
 // The page the row stage turns to, or none: one left of the leftmost page in view, or right of the rightmost.
 std::optional<int> rowFlipTarget(const std::vector<int>& visible, int direction, int pageCount);
 
-// A drop that changes nothing: on a carried item, or (no page carried) on the container that already holds the
-// first carried item.
+// A drop that changes nothing: on a carried item, or (no page carried) on the container that already holds every
+// carried item.
 bool isNoOpDrop(const DropTarget& target, const std::vector<ItemID>& carried, const std::optional<Layout>& draft,
                 bool pageCarried);
 

@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
@@ -124,10 +126,8 @@ ReviewButton::ReviewButton(AppModel& model, QWidget* parent, AnimationDriver& dr
   hadChanges_ = reviewState(model).hasChanges;  // shown with changes already present: no pop
   refresh();
   connect(&model, &AppModel::derivedChanged, this, &ReviewButton::refresh);
-  connect(this, &QAbstractButton::clicked, this, [this] {
-    // The phase is the model's to reset: it writes it only from its own operations.
-    model_.setShowReview(true);
-  });
+  // The same entry as the palette's: a finished or failed write's phase is cleared, a running one kept.
+  connect(this, &QAbstractButton::clicked, this, [this] { model_.openReview(); });
 }
 
 void ReviewButton::refresh() {
@@ -153,6 +153,20 @@ void ReviewButton::refresh() {
   hadChanges_ = state.hasChanges;
   updateGeometry();
   update();
+}
+
+int ReviewButton::reservedWidth() const {
+  const ButtonSizeClass sizeClass = buttonSizeClass(controlSize());
+  const auto labelWidth = [&](const QString& title, const std::string& symbol) {
+    return chromeButtonSize({title, symbol}, sizeClass, this).width();
+  };
+  const double padding = sizeHint().width() - labelWidth(text(), this->symbol());
+  double widest = labelWidth(catalogue::text("toolbar.review"), "");
+  // Counts of one or two equal digits: the widest digit doubled is the widest two-digit count.
+  for (int digit = 1; digit <= 9; ++digit)
+    for (const int count : {digit, digit * 11})
+      widest = std::max(widest, labelWidth(catalogue::reviewButtonTitle(count), "checkmark.circle.fill"));
+  return int(std::ceil(widest + padding));
 }
 
 ControlLabel ReviewButton::drawnLabel() const {
@@ -241,7 +255,16 @@ EditorToolbar::EditorToolbar(AppModel& model, QWidget* parent, AnimationDriver& 
                             heat_,    commands_, zoomOut_, zoomIn_, inspector_, review_};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   row->addWidget(inspector_);
-  row->addWidget(review_);
+  // The review button sits at the end of a slot as wide as it can grow: changes appearing widen the button into the
+  // slot, and nothing else in the row moves.
+  auto* reviewSlot = new QWidget(this);
+  reviewSlot->setObjectName(QStringLiteral("reviewSlot"));
+  auto* slotRow = new QHBoxLayout(reviewSlot);
+  slotRow->setContentsMargins(0, 0, 0, 0);
+  slotRow->addStretch(1);
+  slotRow->addWidget(review_);
+  reviewSlot->setFixedWidth(std::max(review_->reservedWidth(), review_->sizeHint().width()));
+  row->addWidget(reviewSlot);
 
   connect(sidebar_, &QAbstractButton::clicked, this, [this] { model_.setSidebarShown(!model_.sidebarShown()); });
   connect(inspector_, &QAbstractButton::clicked, this, [this] { model_.setInspectorShown(!model_.inspectorShown()); });

@@ -32,6 +32,9 @@ class ReviewButton : public ChromeButton {
   void refresh();
   // The title's figure as drawn now (rolling while the change count moves).
   TextRoll titleRoll() const { return title_.state(); }
+  // The widest the button gets for up to 99 changes: the toolbar keeps that much room for it, so that nothing beside
+  // it moves when the count appears or changes.
+  int reservedWidth() const;
 
  protected:
   ControlLabel drawnLabel() const override;

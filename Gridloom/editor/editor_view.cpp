@@ -309,12 +309,17 @@ void EditorView::presentSheets() {
   if (sheet_) return;  // one at a time; the next is presented when this one closes
   EditorSheet* sheet = nullptr;
   std::function<void()> clear;
+  // Closing clears only the request the sheet was for: a newer one that closed it gets its own sheet.
   if (model_.folderDraft()) {
     sheet = new CreateFolderSheet(model_, *model_.folderDraft(), this);
-    clear = [this] { model_.setFolderDraft(std::nullopt); };
+    clear = [this, id = model_.folderDraft()->id] {
+      if (model_.folderDraft() && model_.folderDraft()->id == id) model_.setFolderDraft(std::nullopt);
+    };
   } else if (model_.moveRequest()) {
     sheet = new MoveSheet(model_, *model_.moveRequest(), this);
-    clear = [this] { model_.setMoveRequest(std::nullopt); };
+    clear = [this, id = model_.moveRequest()->id] {
+      if (model_.moveRequest() && model_.moveRequest()->id == id) model_.setMoveRequest(std::nullopt);
+    };
   } else if (model_.showSaveProfile()) {
     sheet = new SaveProfileSheet(model_, this);
     clear = [this] { model_.setShowSaveProfile(false); };
@@ -322,8 +327,10 @@ void EditorView::presentSheets() {
     sheet = new FindSheet(model_, this);
     clear = [this] { model_.setShowFind(false); };
   } else if (model_.profileReport()) {
-    sheet = new ProfileReportSheet(*model_.profileReport(), this);
-    clear = [this] { model_.setProfileReport(std::nullopt); };
+    sheet = new ProfileReportSheet(model_, this);
+    clear = [this, id = model_.profileReport()->id] {
+      if (model_.profileReport() && model_.profileReport()->id == id) model_.setProfileReport(std::nullopt);
+    };
   }
   if (!sheet) return;
   sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "Gridloom/editor/editor_rules.h"
@@ -17,6 +18,21 @@
 namespace gridloom {
 
 namespace {
+
+// The same place for the user: a folder by its identity (its container's page follows its fill), anything else by
+// what the list calls it ("Add Page" stays the new page however many pages there are).
+bool sameDestination(const Destination& a, const Destination& b) {
+  const auto* fa = std::get_if<container::Folder>(&a.container);
+  const auto* fb = std::get_if<container::Folder>(&b.container);
+  if (fa || fb) return fa && fb && fa->id == fb->id;
+  return a.title == b.title && a.container.index() == b.container.index();
+}
+
+bool sameList(const std::vector<Destination>& a, const std::vector<Destination>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Destination& x, const Destination& y) {
+    return x.title == y.title && x.container == y.container;
+  });
+}
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -33,6 +49,8 @@ EditorSheet::EditorSheet(QWidget* parent, int width) : QDialog(parent), stack_(n
   setFixedWidth(width);
   stack_->setContentsMargins(24, 24, 24, 24);
   stack_->setSpacing(12);
+  // Rows stay packed from the top whatever height the window has for a moment.
+  stack_->setAlignment(Qt::AlignTop);
 }
 
 void EditorSheet::addTitle(const QString& title) {
@@ -68,6 +86,14 @@ void EditorSheet::finishButtons() {
   buttons_ = nullptr;
 }
 
+void EditorSheet::fitHeight() {
+  stack_->invalidate();
+  stack_->activate();
+  const int height = stack_->hasHeightForWidth() ? stack_->totalHeightForWidth(width())
+                                                 : stack_->totalSizeHint().height();
+  resize(width(), height);
+}
+
 // ---- New folder ----------------------------------------------------------------------------------------------------
 
 CreateFolderSheet::CreateFolderSheet(AppModel& model, FolderDraft draft, QWidget* parent)
@@ -82,6 +108,8 @@ CreateFolderSheet::CreateFolderSheet(AppModel& model, FolderDraft draft, QWidget
   finishButtons();
   connect(create, &QPushButton::clicked, this, &CreateFolderSheet::create);
   connect(name_, &QLineEdit::returnPressed, this, &CreateFolderSheet::create);
+  closeWhenDropped(model_, &AppModel::folderDraftChanged,
+                   [this] { return model_.folderDraft() && model_.folderDraft()->id == draft_.id; });
 }
 
 void CreateFolderSheet::create() {
@@ -95,30 +123,58 @@ void CreateFolderSheet::create() {
 MoveSheet::MoveSheet(AppModel& model, MoveRequest request, QWidget* parent)
     : EditorSheet(parent, 380), model_(model), request_(std::move(request)) {
   addTitle(catalogue::text("move.title"));
-  const auto destinations = moveDestinations(model_, request_);
-  if (destinations.empty()) {
-    addBody(catalogue::text("move.noFolders"));
-  } else {
-    auto* row = new QHBoxLayout;
-    row->addWidget(plainLabel(catalogue::text("move.destination"), this));
-    picker_ = new QComboBox(this);
-    for (const Destination& d : destinations) picker_->addItem(d.title);
-    picker_->setCurrentIndex(0);
-    row->addWidget(picker_, 1);
-    stack()->addLayout(row);
-  }
+  pickerRow_ = new QWidget(this);
+  auto* row = new QHBoxLayout(pickerRow_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(plainLabel(catalogue::text("move.destination"), pickerRow_));
+  picker_ = new QComboBox(pickerRow_);
+  row->addWidget(picker_, 1);
+  stack()->addWidget(pickerRow_);
+  noFolders_ = plainLabel(catalogue::text("move.noFolders"), this);
+  noFolders_->setForegroundRole(QPalette::PlaceholderText);
+  stack()->addWidget(noFolders_);
   addButton(catalogue::text("common.cancel"), false, true);
   move_ = addButton(catalogue::text("common.move"), true, false);
-  move_->setEnabled(!destinations.empty());
   finishButtons();
+  destinations_ = moveDestinations(model_, request_);
+  if (!destinations_.empty()) chosen_ = destinations_.front();
+  rebuild();
+  connect(picker_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0 && index < int(destinations_.size())) chosen_ = destinations_[std::size_t(index)];
+    move_->setEnabled(picker_->currentIndex() >= 0);
+  });
   connect(move_, &QPushButton::clicked, this, &MoveSheet::commit);
+  connect(&model_, &AppModel::derivedChanged, this, [this] {
+    auto fresh = moveDestinations(model_, request_);
+    if (sameList(fresh, destinations_)) return;
+    destinations_ = std::move(fresh);
+    rebuild();
+  });
+  closeWhenDropped(model_, &AppModel::moveRequestChanged,
+                   [this] { return model_.moveRequest() && model_.moveRequest()->id == request_.id; });
+}
+
+void MoveSheet::rebuild() {
+  const QSignalBlocker quiet(picker_);
+  picker_->clear();
+  int selected = -1;
+  for (std::size_t i = 0; i < destinations_.size(); ++i) {
+    picker_->addItem(destinations_[i].title);
+    if (selected < 0 && chosen_ && sameDestination(destinations_[i], *chosen_)) selected = int(i);
+  }
+  picker_->setCurrentIndex(selected);
+  if (selected >= 0) chosen_ = destinations_[std::size_t(selected)];
+  pickerRow_->setVisible(!destinations_.empty());
+  noFolders_->setVisible(destinations_.empty());
+  move_->setEnabled(selected >= 0);
+  fitHeight();
 }
 
 void MoveSheet::commit() {
-  const auto destinations = moveDestinations(model_, request_);
-  const int choice = picker_ ? picker_->currentIndex() : -1;
-  if (choice >= 0 && choice < int(destinations.size()))
-    model_.moveItems(request_.items, destinations[std::size_t(choice)].container);
+  // The list shown is the list used: it was rebuilt with every change of the draft.
+  const int choice = picker_->currentIndex();
+  if (choice >= 0 && choice < int(destinations_.size()))
+    model_.moveItems(request_.items, destinations_[std::size_t(choice)].container);
   accept();
 }
 
@@ -139,6 +195,7 @@ SaveProfileSheet::SaveProfileSheet(AppModel& model, QWidget* parent) : EditorShe
   connect(name_, &QLineEdit::returnPressed, this, [this] {
     if (save_->isEnabled()) save();
   });
+  closeWhenDropped(model_, &AppModel::showSaveProfileChanged, [this] { return model_.showSaveProfile(); });
 }
 
 void SaveProfileSheet::save() {
@@ -165,6 +222,13 @@ ProfileReportSheet::ProfileReportSheet(const ProfileReport& report, QWidget* par
   connect(done, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+ProfileReportSheet::ProfileReportSheet(AppModel& model, QWidget* parent)
+    : ProfileReportSheet(model.profileReport().value_or(ProfileReport{}), parent) {
+  const QUuid id = model.profileReport() ? model.profileReport()->id : QUuid();
+  closeWhenDropped(model, &AppModel::profileReportChanged,
+                   [&model, id] { return model.profileReport() && model.profileReport()->id == id; });
+}
+
 // ---- Find ----------------------------------------------------------------------------------------------------------
 
 FindSheet::FindSheet(AppModel& model, QWidget* parent) : EditorSheet(parent, 420), model_(model) {
@@ -178,6 +242,9 @@ FindSheet::FindSheet(AppModel& model, QWidget* parent) : EditorSheet(parent, 420
   finishButtons();
   connect(field_, &QLineEdit::textChanged, this, &FindSheet::refresh);
   connect(field_, &QLineEdit::returnPressed, this, &FindSheet::submit);
+  // The rows name items and places of the draft as it is now.
+  connect(&model_, &AppModel::draftChanged, this, &FindSheet::refresh);
+  closeWhenDropped(model_, &AppModel::showFindChanged, [this] { return model_.showFind(); });
   refresh();
 }
 
@@ -235,7 +302,9 @@ void FindSheet::refresh() {
     });
     list->addWidget(row);
   }
-  adjustSize();
+  list->activate();
+  results_->updateGeometry();
+  fitHeight();
 }
 
 }  // namespace gridloom

@@ -1,7 +1,13 @@
 #pragma once
 // The editor's sheets: new folder, move, save profile, profile report and find. Each keeps its edits locally and
-// commits through one model operation; closing it in any way clears the model property that presented it.
+// commits through one model operation; closing it in any way clears the model property that presented it. While
+// open, each follows the model: it closes when its property is cleared or replaced elsewhere, and the lists it
+// shows are rebuilt when the draft changes.
 #include <QDialog>
+#include <functional>
+#include <optional>
+
+#include "Gridloom/editor/editor_rules.h"
 
 #include "Gridloom/model/app_model.h"
 
@@ -25,10 +31,23 @@ class EditorSheet : public QDialog {
   // A row of a flexible space and the buttons; texts shown with "&" as itself.
   QPushButton* addButton(const QString& text, bool isDefault, bool isCancel);
   void finishButtons();
+  // Makes the sheet as tall as its content at its fixed width: growing or shrinking never spreads the rows apart.
+  void fitHeight();
+  // Closes the sheet once `stillWanted` turns false after `changed`: the model no longer asks for this sheet.
+  template <class Signal>
+  void closeWhenDropped(AppModel& model, Signal changed, std::function<bool()> stillWanted) {
+    connect(&model, changed, this, [this, stillWanted = std::move(stillWanted)] {
+      if (!dropped_ && !stillWanted()) {
+        dropped_ = true;
+        reject();
+      }
+    });
+  }
 
  private:
   QVBoxLayout* stack_;
   QHBoxLayout* buttons_ = nullptr;
+  bool dropped_ = false;
 };
 
 class CreateFolderSheet : public EditorSheet {
@@ -50,12 +69,21 @@ class MoveSheet : public EditorSheet {
   MoveSheet(AppModel& model, MoveRequest request, QWidget* parent = nullptr);
   QComboBox* picker() const { return picker_; }
   QPushButton* moveButton() const { return move_; }
+  // The list as shown: rebuilt whenever the draft changes.
+  const std::vector<Destination>& destinations() const { return destinations_; }
   void commit();
 
  private:
+  // Rebuilds the list from the model, keeping the chosen destination selected; when it is gone nothing is
+  // selected and Move waits for a new choice.
+  void rebuild();
   AppModel& model_;
   MoveRequest request_;
-  QComboBox* picker_ = nullptr;
+  std::vector<Destination> destinations_;
+  std::optional<Destination> chosen_;
+  QWidget* pickerRow_;
+  QWidget* noFolders_;
+  QComboBox* picker_;
   QPushButton* move_;
 };
 
@@ -77,6 +105,8 @@ class ProfileReportSheet : public EditorSheet {
   Q_OBJECT
  public:
   ProfileReportSheet(const ProfileReport& report, QWidget* parent = nullptr);
+  // The model's report, followed: the sheet closes when the report is cleared or replaced.
+  explicit ProfileReportSheet(AppModel& model, QWidget* parent = nullptr);
 };
 
 class FindSheet : public EditorSheet {

@@ -232,7 +232,8 @@ std::map<std::string, std::string> AppModel::decodeSampleSymbols(const QByteArra
         if (!entry.is_object()) return {};
         std::string id = entry.at("id").get<std::string>();
         std::optional<std::string> sf;
-        if (auto it = entry.find("sf"); it != entry.end()) sf = it->get<std::string>();
+        // null is no symbol, as if the key were absent.
+        if (auto it = entry.find("sf"); it != entry.end() && !it->is_null()) sf = it->get<std::string>();
         entries.emplace_back(std::move(id), std::move(sf));
       }
     for (auto& [id, sf] : entries)
@@ -1322,14 +1323,10 @@ void AppModel::proposeOrganise(OrganiseMode mode) {
   if (!draft_) return;
   Proposal proposal = Organiser::propose(mode, *draft_, usage_, installedApps(), deviceProfile(),
                                          organiseOptions(sampleColors_));
-  auto kept = proposals_;
-  const auto removed = std::remove_if(kept.begin(), kept.end(),
-                                      [&](const Proposal& p) { return p.origin == proposal.origin; });
-  if (removed != kept.end()) {
-    kept.erase(removed, kept.end());
-    proposals_ = kept;
-    emit proposalsChanged();
-  }
+  // Two changes, as observers expect of every ask: the earlier proposal of this mode goes (if any), then the new one
+  // arrives at the front.
+  std::erase_if(proposals_, [&](const Proposal& p) { return p.origin == proposal.origin; });
+  emit proposalsChanged();
   proposals_.insert(proposals_.begin(), std::move(proposal));
   emit proposalsChanged();
 }
@@ -1379,6 +1376,10 @@ void AppModel::saveProfile(const std::string& name) {
   SavedProfile profile{name, SavedProfile::Clock::now(), *draft_, installedApps()};
   try {
     SavedProfile::save(profile, appFolder_, deviceKey());
+  } catch (const SavedProfileFileTaken& taken) {
+    // Refused rather than replacing the other profile; the user needs its name to choose another.
+    showNotice(catalogue::text("profiles.fileTaken", {QString::fromStdString(taken.holder())}).toStdString());
+    return;
   } catch (...) {
     showNotice(catalogue::text("profiles.saveFailed").toStdString());
     return;
@@ -1470,6 +1471,10 @@ QCoro::Task<> AppModel::restore(const BackupInfo& backup) {
   setLastWriteWasRestore(true);
   reportedSteps_.clear();
   setApplyPhase(apply_phase::Running{std::nullopt, true});
+  // A restore puts back a layout this phone had: an untested phone takes it without a new confirmation, whatever
+  // this service allowed before (a new service after a relaunch or reconnect allows nothing). Applies keep their
+  // own gate: apply() sets the allowance from the review's confirmation each time.
+  if (auto* real = dynamic_cast<DeviceService*>(service_.get())) real->setAllowUntested(true);
   const Write write = [backup](DeviceServicing& s, const DeviceServicing::StepProgress& progress) {
     return s.restore(backup, progress);
   };

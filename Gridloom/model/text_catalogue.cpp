@@ -191,6 +191,7 @@ const std::vector<Entry> kTable = {
     {"proposals.moves", "%lld changes"},
     {"profiles.saved", "Saved profile “%@”"},
     {"profiles.saveFailed", "The profile couldn’t be saved."},
+    {"profiles.fileTaken", "The profile couldn’t be saved: “%@” already uses that file name. Try another name."},
     {"profiles.loaded", "Loaded profile “%@”"},
     {"profiles.dropped", "No longer installed, left out: %@"},
     {"profiles.added", "New since this profile, now in the App Bank: %@"},

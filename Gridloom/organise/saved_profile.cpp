@@ -127,8 +127,7 @@ void SavedProfile::save(const SavedProfile& profile, const fs::path& appFolder, 
     } catch (const SavedProfileError&) {
       // An unreadable file there is no profile of the user's: replace it.
     }
-    if (holder && *holder != profile.name)
-      throw SavedProfileError("the file " + target.filename().string() + " already holds another profile");
+    if (holder && *holder != profile.name) throw SavedProfileFileTaken(target.filename().string(), *holder);
   }
   std::string bytes;
   try {

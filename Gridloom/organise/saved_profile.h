@@ -18,6 +18,18 @@ class SavedProfileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The file a name maps to already holds the profile named `holder`.
+class SavedProfileFileTaken : public SavedProfileError {
+ public:
+  SavedProfileFileTaken(const std::string& file, std::string holder)
+      : SavedProfileError("the file " + file + " already holds the profile \"" + holder + "\""),
+        holder_(std::move(holder)) {}
+  const std::string& holder() const noexcept { return holder_; }
+
+ private:
+  std::string holder_;
+};
+
 struct SavedProfile {
   using Clock = std::chrono::system_clock;
 
@@ -38,9 +50,9 @@ struct SavedProfile {
   // Throws SavedProfileError when the bytes are not a profile.
   static SavedProfile decode(std::string_view bytes);
 
-  // Writes atomically. Throws SavedProfileError when the folder or file cannot be written, and when the file the
-  // name maps to already holds a profile of another name (two names can share a file name; the other profile is
-  // kept rather than silently replaced).
+  // Writes atomically. Throws SavedProfileError when the folder or file cannot be written, and SavedProfileFileTaken
+  // when the file the name maps to already holds a profile of another name (two names can share a file name; the
+  // other profile is kept rather than silently replaced).
   static void save(const SavedProfile& profile, const std::filesystem::path& appFolder, std::string_view deviceKey);
   // Every readable profile of the device, sorted by name as a file browser sorts; never fails, creates nothing.
   static std::vector<SavedProfile> loadAll(const std::filesystem::path& appFolder, std::string_view deviceKey);

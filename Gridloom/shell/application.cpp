@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QMessageBox>
 #include <QPointer>
@@ -89,6 +90,24 @@ void openSampleAtLaunch(AppModel& model) {
   QCoro::connect(runSampleSequence(model), &model, [] {});
 }
 
+// A run without a window writes only its status line to standard error. Qt's notes about the environment it runs
+// in are dropped: the off-screen platform names each window feature it lacks ("This plugin does not support
+// propagateSizeHints()"), and a session without XDG_RUNTIME_DIR gets a default folder. Everything else is kept.
+QtMessageHandler defaultMessageHandler = nullptr;
+
+bool isPlatformNote(QtMsgType type, const QString& message) {
+  return type == QtWarningMsg && (message.startsWith(QLatin1String("This plugin does not support")) ||
+                                  message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")));
+}
+
+void quietPlatformNotes() {
+  defaultMessageHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                                    const QString& message) {
+    if (isPlatformNote(type, message)) return;
+    if (defaultMessageHandler) defaultMessageHandler(type, context, message);
+  });
+}
+
 int signalPipe[2] = {-1, -1};
 
 void onTerminationSignal(int) {
@@ -147,14 +166,35 @@ void writeHeadlessStatus() {
 }
 
 int runApplication(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  // Planned from the arguments as given: Qt would take "--reverse", "--style X", … even where they are a flag's value.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const LaunchPlan plan = planLaunch(arguments, QDir::currentPath());
+  std::vector<char*> qtArgv;
+  QStringList qtArguments;
+  for (const int i : plan.qtArguments) {
+    qtArgv.push_back(argv[i]);
+    qtArguments << arguments[i];
+  }
+  // A run without a window needs no display: without one it draws off screen rather than abort.
+  static char platformOption[] = "-platform";
+  const auto environment = [](const char* name) { return qEnvironmentVariable(name); };
+  QByteArray platform = headlessPlatform(plan, qtArguments, environment).toLocal8Bit();
+  if (!platform.isEmpty()) {
+    qtArgv.push_back(platformOption);
+    qtArgv.push_back(platform.data());
+  }
+  if (plan.headless) quietPlatformNotes();
+  int qtArgc = int(qtArgv.size());
+  qtArgv.push_back(nullptr);
+  QApplication app(qtArgc, qtArgv.data());
   QApplication::setOrganizationName(QStringLiteral("com.vantiro"));
   QApplication::setApplicationName(QStringLiteral("gridloom"));
   QApplication::setApplicationDisplayName(QString::fromUtf8(Brand::displayName.data(), Brand::displayName.size()));
   QGuiApplication::setDesktopFileName(QString::fromUtf8(Brand::bundleIdentifier.data(), Brand::bundleIdentifier.size()));
 
-  const LaunchPlan plan = planLaunch(QCoreApplication::arguments(), QDir::currentPath());
-  for (const QString& option : plan.unknownOptions) printError(QStringLiteral("Gridloom: ignoring unknown option %1").arg(option));
+  for (const QString& option : unknownOptions(QCoreApplication::arguments()))
+    printError(QStringLiteral("Gridloom: ignoring unknown option %1").arg(option));
   registerFonts();
   initModelResources();
   installFocusRings();
@@ -219,14 +259,14 @@ int runApplication(int argc, char* argv[]) {
     writeHeadlessStatus();
     QCoreApplication::exit(status);
   };
-  QTimer::singleShot(0, &app, [&plan, finish] {
+  QTimer::singleShot(0, &app, [&plan, &arguments, finish] {
     if (plan.hideWindows)
       for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
     switch (plan.run) {
       case DeveloperRun::selfTest: runSelfTest(finish); break;
       case DeveloperRun::dragProbe: runDragProbe(plan.runPaths.value(0), finish); break;
       case DeveloperRun::renderScreenshots:
-        runScreenshots(plan.runPaths.value(0), QCoreApplication::arguments(), finish);
+        runScreenshots(plan.runPaths.value(0), arguments, finish);
         break;
       case DeveloperRun::renderAppIcon:
       case DeveloperRun::none: break;

@@ -56,21 +56,39 @@ LaunchPlan planLaunch(const QStringList& args, const QString& currentFolder) {
     if (plan.missingValue.isEmpty()) plan.missingValue = *order[i].text;
   }
 
-  // Everything a flag consumed as a value is a value, never an option.
-  QList<bool> consumed(args.size(), false);
-  for (const FlagSpec& f : order) {
-    const int at = static_cast<int>(args.indexOf(*f.text, 1));
-    for (int k = 1; at >= 0 && k <= f.values && at + k < args.size(); ++k) consumed[at + k] = true;
-  }
-  if (const int at = static_cast<int>(args.indexOf(LaunchFlag::only, 1)); at >= 0 && at + 1 < args.size())
-    consumed[at + 1] = true;
+  // Ours: every occurrence of a flag, and the values after each flag's first occurrence (also those of "--only",
+  // which the screenshot run reads). The rest is Qt's.
+  QList<bool> ours(args.size(), false);
+  const auto take = [&](const QString& flag, int values) {
+    const int at = static_cast<int>(args.indexOf(flag, 1));
+    for (int k = 1; at >= 0 && k <= values && at + k < args.size(); ++k) ours[at + k] = true;
+  };
+  for (const FlagSpec& f : order) take(*f.text, f.values);
+  take(LaunchFlag::only, 1);
   const QString known[] = {LaunchFlag::sample, LaunchFlag::selfTest, LaunchFlag::dragProbe, LaunchFlag::renderAppIcon,
                            LaunchFlag::renderScreenshots, LaunchFlag::only};
-  for (int i = 1; i < args.size(); ++i) {
-    if (consumed[i] || !args[i].startsWith(QStringLiteral("--"))) continue;
-    if (std::find(std::begin(known), std::end(known), args[i]) == std::end(known)) plan.unknownOptions << args[i];
-  }
+  for (int i = 1; i < args.size(); ++i)
+    if (std::find(std::begin(known), std::end(known), args[i]) != std::end(known)) ours[i] = true;
+  for (int i = 0; i < args.size(); ++i)
+    if (i == 0 || !ours[i]) plan.qtArguments << i;
   return plan;
+}
+
+QString headlessPlatform(const LaunchPlan& plan, const QStringList& qtArguments,
+                         const std::function<QString(const char*)>& environment) {
+  if (!plan.headless) return {};
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (!environment(name).isEmpty()) return {};
+  for (const QString& argument : qtArguments.mid(1))
+    if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform")) return {};
+  return QStringLiteral("offscreen");
+}
+
+QStringList unknownOptions(const QStringList& leftByQt) {
+  QStringList out;
+  for (const QString& argument : leftByQt.mid(1))
+    if (argument.startsWith(QStringLiteral("--"))) out << argument;
+  return out;
 }
 
 }  // namespace gridloom

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -286,7 +287,15 @@ QWidget* SettingsWindow::usagePane() {
 }
 
 QWidget* SettingsWindow::assistantsPane() {
+  // Taller than the fixed frame once a long helper path wraps: the pane scrolls rather than squeeze the snippets.
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
   auto* page = new QWidget;
+  page->setAutoFillBackground(false);
+  scroll->setWidget(page);
   auto* outer = new QVBoxLayout(page);
   outer->setContentsMargins(20, 16, 20, 16);
   outer->setSpacing(12);
@@ -313,7 +322,7 @@ QWidget* SettingsWindow::assistantsPane() {
                               catalogue::assistantConfigSnippet(actions_.helperPath)));
   outer->addWidget(third);
   outer->addStretch();
-  return page;
+  return scroll;
 }
 
 QWidget* SettingsWindow::updatesPane() {

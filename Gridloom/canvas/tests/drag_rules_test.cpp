@@ -62,13 +62,14 @@ TEST(DragRules, RowPagingTurnsPastThePagesInView) {
   EXPECT_EQ(visiblePages(zones, QRectF(1500, 0, 800, 600), 4), std::vector<int>{});  // only the card in view
 }
 
-TEST(DragRules, ADropIsANoOpOnACarriedItemOrItsOwnContainer) {
+TEST(DragRules, ADropIsANoOpOnACarriedItemOrTheContainerHoldingEveryCarriedItem) {
   Layout l;
   l.dock = {app("d0")};
   l.pages = {{app("a"), app("b"), folder("f", {{app("x")}})}, {app("c")}};
   l.bank = {app("k")};
   const std::optional<Layout> draft = l;
-  const std::vector<ItemID> ab{ItemID("a"), ItemID("c")};
+  const std::vector<ItemID> ab{ItemID("a"), ItemID("c")};  // one from page 1, one from page 2
+  const std::vector<ItemID> both{ItemID("a"), ItemID("b")};  // both on page 1
   struct Case {
     DropTarget target;
     std::vector<ItemID> carried;
@@ -77,9 +78,13 @@ TEST(DragRules, ADropIsANoOpOnACarriedItemOrItsOwnContainer) {
   } cases[] = {
       {item("c"), ab, false, true},   // any carried item, not only the first
       {item("b"), ab, false, false},
-      {page(0), ab, false, true},     // the first carried item's container decides
+      {page(0), ab, false, false},    // the page-2 app would move: not only the first carried item decides
       {page(1), ab, false, false},
-      {page(0), ab, true, false},     // a page drag is never a no-op on a container
+      {page(0), both, false, true},   // every carried item already there
+      {page(0), {ItemID("c"), ItemID("a")}, false, false},
+      {page(0), {ItemID("a"), ItemID("gone")}, false, false},
+      {page(0), {ItemID("a"), ItemID("x")}, false, false},  // x sits in a folder on page 1, not on the page
+      {page(0), both, true, false},   // a page drag is never a no-op on a container
       {page(0), {}, false, false},
       {page(0), {ItemID("gone")}, false, false},
       {DropTarget{drop_target::InContainer{container::Folder{ItemID("f"), 0}}}, {ItemID("x")}, false, true},

@@ -211,6 +211,10 @@ TEST_F(Connection, SampleSymbolsAndActivityDecodeStrictly) {
   EXPECT_EQ(AppModel::decodeSampleSymbols(
                 R"({"apps": [{"id": "a", "sf": "x"}, {"id": "a", "sf": "y"}, {"id": "b"}], "widgets": []})"),
             (std::map<std::string, std::string>{{"a", "x"}}));
+  // null is no symbol: that entry is skipped, the others stay.
+  EXPECT_EQ(AppModel::decodeSampleSymbols(
+                R"({"apps": [{"id": "a", "sf": null}, {"id": "b", "sf": "y"}], "widgets": [{"id": "w", "sf": null}]})"),
+            (std::map<std::string, std::string>{{"b", "y"}}));
   EXPECT_FALSE(AppModel::decodeSampleActivity(R"({"activity": {"from": "2026-02-30", "to": "2026-03-01"}})"));
   EXPECT_FALSE(AppModel::decodeSampleActivity(R"({"activity": {"from": "2026-02-01"}})"));
   EXPECT_FALSE(AppModel::decodeSampleActivity("not json"));

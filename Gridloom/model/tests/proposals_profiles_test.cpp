@@ -99,6 +99,40 @@ TEST_F(Proposals, AFailedSaveShowsItsNotice) {
   EXPECT_TRUE(m.profiles().empty());
 }
 
+// "Trip/2025" and "Trip?2025" share the file name "Trip_2025": the second save is refused and names the profile
+// that keeps the file.
+TEST_F(Proposals, ASaveRefusedForATakenFileNameNamesTheProfileHoldingIt) {
+  AppModel& m = holding({{}, {{app("a")}}, {}});
+  m.saveProfile("Trip/2025");
+  m.saveProfile("Trip?2025");
+  EXPECT_EQ(m.notice(), "The profile couldn’t be saved: “Trip/2025” already uses that file name. Try another name.");
+  ASSERT_EQ(m.profiles().size(), 1u);
+  EXPECT_EQ(m.profiles().front().name, "Trip/2025");
+}
+
+// Each ask is two changes of the list: the earlier proposal of the mode goes (or nothing does), then the new one
+// arrives at the front.
+TEST_F(Proposals, AskingForAModeChangesTheListTwiceRemovalFirst) {
+  AppModel& m = holding({{}, {{app("b"), app("a")}}, {}});
+  std::vector<std::vector<std::string>> seen;
+  QObject::connect(&m, &AppModel::proposalsChanged, [&] {
+    std::vector<std::string> ids;
+    for (const Proposal& p : m.proposals()) ids.push_back(p.id);
+    seen.push_back(ids);
+  });
+  m.proposeOrganise(OrganiseMode::alphabetical);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].empty());
+  const std::string first = m.proposals().front().id;
+  EXPECT_EQ(seen[1], std::vector<std::string>{first});
+  seen.clear();
+  m.proposeOrganise(OrganiseMode::alphabetical);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].empty());
+  EXPECT_EQ(seen[1], std::vector<std::string>{m.proposals().front().id});
+  EXPECT_NE(m.proposals().front().id, first);
+}
+
 TEST_F(Proposals, LoadingAProfileReportsWhatWasLeftOutAndAdded) {
   AppModel& m = holding({{app("a")}, {{app("b"), webClip("clip"), widget("w")}}, {app("banked")}});
   SavedProfile saved{"Weekend", {}, Layout{{app("b")}, {{app("gone", "Gone App"), app("a")}}, {}},

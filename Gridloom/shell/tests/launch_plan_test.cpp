@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
+
 namespace gridloom {
 namespace {
 
@@ -68,12 +70,72 @@ TEST(LaunchPlan, FlagsDecideRunModelAndWindows) {
   }
 }
 
-TEST(LaunchPlan, UnknownOptionsAreListedButValuesAreNot) {
-  const LaunchPlan plan = planLaunch({"Gridloom", "--verbose", "--drag-probe", "--out", "--only", "--x", "file"}, "/");
-  EXPECT_EQ(plan.unknownOptions, QStringList({"--verbose"}));
-  EXPECT_EQ(plan.runPaths, QStringList({"/--out"}));
+QStringList handedToQt(const QStringList& args, const LaunchPlan& plan) {
+  QStringList out;
+  for (const int i : plan.qtArguments) out << args[i];
+  return out;
+}
+
+// Qt gets the arguments that are not ours; what it leaves that looks like an option is reported.
+TEST(LaunchPlan, QtIsHandedOnlyWhatIsNotOurs) {
+  const struct {
+    const char* name;
+    QStringList args;  // after the executable
+    QStringList forQt;
+    QStringList paths;
+  } rows[] = {
+      {"values that look like Qt's options stay ours", {"--render-screenshots", "--reverse", "--only", "01"}, {},
+       {"/cwd/--reverse"}},
+      {"Qt's own options pass", {"--style", "fusion", "--sample", "-reverse"}, {"--style", "fusion", "-reverse"}, {}},
+      {"a later occurrence of a flag is ours, its value not", {"--drag-probe", "a", "--drag-probe", "b"}, {"b"},
+       {"/cwd/a"}},
+      {"app icon's two values", {"--render-app-icon", "--platform", "x", "--platform", "xcb"}, {"--platform", "xcb"},
+       {"/cwd/--platform", "/cwd/x"}},
+      {"a missing value takes nothing", {"-platform", "offscreen", "--render-screenshots"}, {"-platform", "offscreen"},
+       {}},
+      {"near misses are Qt's", {"--verbose", "--self-test=1"}, {"--verbose", "--self-test=1"}, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QStringList args = QStringList{"/usr/bin/Gridloom"} + row.args;
+    const LaunchPlan plan = planLaunch(args, "/cwd");
+    EXPECT_EQ(handedToQt(args, plan), QStringList{"/usr/bin/Gridloom"} + row.forQt);
+    EXPECT_EQ(plan.runPaths, row.paths);
+  }
   // The executable's own path is never read as a flag.
   EXPECT_EQ(planLaunch({"--self-test"}, "/").run, DeveloperRun::none);
+  EXPECT_EQ(unknownOptions({"Gridloom", "--verbose", "file", "-x", "--x"}), QStringList({"--verbose", "--x"}));
+}
+
+// Runs without a window draw off screen when there is no display and the user named no platform.
+TEST(LaunchPlan, HeadlessRunsChooseTheOffscreenPlatformWithoutADisplay) {
+  const struct {
+    const char* name;
+    QStringList args;
+    QMap<QString, QString> environment;
+    QString platform;
+  } rows[] = {
+      {"self-test, no display", {"--self-test"}, {}, "offscreen"},
+      {"screenshots", {"--render-screenshots", "s"}, {}, "offscreen"},
+      {"drag probe", {"--drag-probe", "d"}, {}, "offscreen"},
+      {"app icon", {"--render-app-icon", "a", "b"}, {}, "offscreen"},
+      {"a missing value still shows no window", {"--render-screenshots"}, {}, "offscreen"},
+      {"normal launch", {}, {}, ""},
+      {"sample", {"--sample"}, {}, ""},
+      {"X display", {"--self-test"}, {{"DISPLAY", ":3"}}, ""},
+      {"Wayland display", {"--self-test"}, {{"WAYLAND_DISPLAY", "wayland-0"}}, ""},
+      {"the user's platform", {"--self-test"}, {{"QT_QPA_PLATFORM", "minimal"}}, ""},
+      {"the user's platform option", {"--self-test", "-platform", "minimal"}, {}, ""},
+      {"the user's platform option, two dashes", {"--platform", "vnc", "--self-test"}, {}, ""},
+      {"an empty variable is no display", {"--self-test"}, {{"DISPLAY", ""}}, "offscreen"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QStringList args = QStringList{"Gridloom"} + row.args;
+    const LaunchPlan plan = planLaunch(args, "/cwd");
+    const auto environment = [&](const char* name) { return row.environment.value(QString::fromLatin1(name)); };
+    EXPECT_EQ(headlessPlatform(plan, handedToQt(args, plan), environment), row.platform);
+  }
 }
 
 }  // namespace

@@ -107,6 +107,29 @@ TEST(SettingsWindow, SetupTextsNameTheRealHelperPath) {
   EXPECT_TRUE(blocks[1]->text().contains("\"command\": \"/opt/Grid loom/bin/gridloom-mcp\""));
 }
 
+// A helper path long enough to wrap the command and the snippet's line: both boxes keep their whole height, down to
+// the snippet's closing braces; the pane scrolls instead.
+TEST(SettingsWindow, TheSetupTextsAreNeverCutOff) {
+  Calls calls;
+  SettingsActions a = actions(calls);
+  a.helperPath = "/home/someone/Projects/gridloom-checkout/build-relwithdebinfo/Gridloom/gridloom-mcp";
+  SettingsWindow window(a);
+  window.setTab(SettingsTab::assistants);
+  window.show();
+  QApplication::processEvents();
+  const QList<CommandBlock*> blocks = window.findChildren<CommandBlock*>();
+  ASSERT_EQ(blocks.size(), 2);
+  for (CommandBlock* block : blocks) {
+    QLabel* box = nullptr;
+    for (QLabel* l : block->findChildren<QLabel*>())
+      if (l->text() == block->text()) box = l;
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->height(), box->heightForWidth(box->width())) << block->text().toStdString();
+    EXPECT_GT(box->heightForWidth(box->width()), box->fontMetrics().lineSpacing() * 1.5);  // it wraps
+  }
+  saveRender(window, "settings-assistants-long-path.png");
+}
+
 TEST(CommandBlock, CopyPutsPlainTextAndShowsCopiedUntilTwoSecondsAfterTheLastClick) {
   CommandBlock block("Title", "Hint", "echo 'hi'");
   EXPECT_EQ(block.copyButton()->text(), "Copy");
