@@ -416,7 +416,7 @@ class App:
         return self.process.poll() is None
 
     def connect_assistant(self):
-        helper = os.path.join(self.build, "gridloom_mcp", "gridloom-mcp")
+        helper = os.path.join(self.build, "Gridloom", "gridloom-mcp")  # built beside the application
         self.assistant = Assistant(helper, self.env)
         last = {}
 
