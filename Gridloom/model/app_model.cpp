@@ -1380,6 +1380,12 @@ void AppModel::loadProfile(const SavedProfile& profile) {
       if (item.isApp() && !kept.count(item.id) && !placed.count(*item.bundleID())) leftOut.push_back(item.name);
   }
   if (!applyEdits({edit::Replace{layout}}, catalogue::editLabel({edit::Replace{layout}}).toStdString())) return;
+  // With nothing left out or added, a modal report would only take the keyboard from the window (its Undo
+  // included): the timed notice says the profile was loaded.
+  if (fitted.droppedNames.empty() && fitted.addedNames.empty() && leftOut.empty()) {
+    showNotice(catalogue::profileLoadedText(QString::fromStdString(profile.name)).toStdString());
+    return;
+  }
   ProfileReport report;
   report.name = profile.name;
   report.dropped = fitted.droppedNames;
