@@ -1380,12 +1380,9 @@ void AppModel::loadProfile(const SavedProfile& profile) {
       if (item.isApp() && !kept.count(item.id) && !placed.count(*item.bundleID())) leftOut.push_back(item.name);
   }
   if (!applyEdits({edit::Replace{layout}}, catalogue::editLabel({edit::Replace{layout}}).toStdString())) return;
-  // With nothing left out or added, a modal report would only take the keyboard from the window (its Undo
-  // included): the timed notice says the profile was loaded.
-  if (fitted.droppedNames.empty() && fitted.addedNames.empty() && leftOut.empty()) {
-    showNotice(catalogue::profileLoadedText(QString::fromStdString(profile.name)).toStdString());
-    return;
-  }
+  // With nothing left out or added there is nothing to report: a modal report would only take the keyboard from
+  // the window, its Undo included. The draft shows the profile and History the step.
+  if (fitted.droppedNames.empty() && fitted.addedNames.empty() && leftOut.empty()) return;
   ProfileReport report;
   report.name = profile.name;
   report.dropped = fitted.droppedNames;

@@ -124,14 +124,14 @@ TEST_F(Proposals, LoadingAProfileReportsWhatWasLeftOutAndAdded) {
 
 // A profile that fits as it stands is loaded without a modal report: the window keeps the keyboard, and Undo
 // brings back the draft as it was before the load.
-TEST_F(Proposals, AProfileThatFitsAsItStandsLoadsWithANoticeAndUndoes) {
+TEST_F(Proposals, AProfileThatFitsAsItStandsLoadsWithoutAReportAndUndoes) {
   AppModel& m = holding({{app("a")}, {{app("b"), app("c")}}, {}});
   SavedProfile saved{"Journey", {}, *m.draft(), installedFor(*m.draft())};
   ASSERT_TRUE(m.applyEdits({edit::Swap{"b", "c"}}));
   const Layout dragged = *m.draft();
   m.loadProfile(saved);
   EXPECT_FALSE(m.profileReport());
-  EXPECT_EQ(m.notice(), "Loaded profile “Journey”");
+  EXPECT_EQ(m.undoLabels().back(), "Rearrange");
   EXPECT_EQ(m.draft()->pages, saved.layout.pages);
   m.undo();
   EXPECT_EQ(*m.draft(), dragged);
