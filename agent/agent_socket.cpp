@@ -77,7 +77,8 @@ AgentSocket::SocketError::SocketError(Case c, std::size_t byteCount, std::string
     : case_(c), byteCount_(byteCount), call_(std::move(call)), code_(code) {
   switch (c) {
     case Case::pathTooLong:
-      description_ = "socket path is " + std::to_string(byteCount) + " bytes; the limit is 103";
+      description_ = "socket path is " + std::to_string(byteCount) + " bytes; the limit is " +
+                     std::to_string(AgentSocket::maxPathBytes);
       break;
     case Case::system: description_ = call_ + " failed: " + std::strerror(code); break;
     case Case::alreadyRunning: description_ = "another instance is already serving this socket"; break;
@@ -95,6 +96,12 @@ const std::string& AgentSocket::appNotRunningMessage() {
   static const std::string message =
       "Open " + std::string(Brand::displayName) + ", turn on AI assistants in Settings, and read your iPhone first.";
   return message;
+}
+
+std::string AgentSocket::pathTooLongMessage(const std::string& path) {
+  return "The assistant socket path is " + std::to_string(path.size()) + " bytes long, more than the " +
+         std::to_string(maxPathBytes) + " bytes a Unix socket address holds: " + path +
+         ". Use a shorter data folder (XDG_DATA_HOME).";
 }
 
 int AgentSocket::connect(const std::string& path) {

@@ -33,6 +33,9 @@ class AgentSocket {
   // "Open Gridloom, turn on AI assistants in Settings, and read your iPhone first."
   static const std::string& appNotRunningMessage();
 
+  // Names a socket path too long for a Unix socket address, its length and the limit, and how to shorten it.
+  static std::string pathTooLongMessage(const std::string& path);
+
   // A connected client socket (the caller closes it). Throws SocketError: pathTooLong; appNotRunning when there is
   // no socket file, it is not a socket or nobody listens; system("socket"/"connect") otherwise, including a server
   // that runs as another user.

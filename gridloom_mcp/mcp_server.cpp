@@ -207,6 +207,11 @@ nlohmann::json MCPServer::callTool(const std::string& name, const std::optional<
   } catch (const AgentSocket::SocketError& e) {
     if (e.errorCase() == AgentSocket::SocketError::Case::appNotRunning) {
       logger_("app socket not available at " + socketPath().string());
+    } else if (e.errorCase() == AgentSocket::SocketError::Case::pathTooLong) {
+      // No app can listen there either: opening it would not help, a shorter path does.
+      const std::string message = AgentSocket::pathTooLongMessage(socketPath().string());
+      logger_(message);
+      return toolResult(message, true);
     } else {
       logger_("request failed: " + e.description());
     }

@@ -626,6 +626,27 @@ void ShelfView::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->position().y() < kStripHeight) model_.setDrawerExpanded(!model_.drawerExpanded());
 }
 
+std::vector<QRectF> ShelfView::bankPreviews() const {
+  const std::size_t count = model_.draft() ? model_.draft()->bank.size() : 0;
+  if (count == 0 || model_.drawerExpanded()) return {};
+  const QRectF bankRect = stripLayout().bank;
+  const QSizeF pill = countPillSize(std::int64_t(count));
+  const int previews = std::min<int>(int(count), kPreviewCount);
+  double x = bankRect.right() - 8 - pill.width() - 10 - (previews * 22 - (previews - 1) * 6);
+  std::vector<QRectF> out;
+  for (int i = 0; i < previews; ++i, x += 16) out.emplace_back(x, bankRect.center().y() - 11, 22, 22);
+  return out;
+}
+
+std::vector<AccessiblePart> ShelfView::accessibleParts() const {
+  std::vector<AccessiblePart> parts;
+  const std::vector<QRectF> previews = bankPreviews();
+  for (std::size_t i = 0; i < previews.size(); ++i)
+    parts.push_back({QString::fromStdString(model_.accessibilityLabel(model_.draft()->bank[i].id)), previews[i],
+                     QAccessible::Graphic});
+  return parts;
+}
+
 void ShelfView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -653,13 +674,11 @@ void ShelfView::paintEvent(QPaintEvent*) {
                     bankPill.width(), bankPill.height());
   drawCountPill(p, pill, std::int64_t(bank.size()), !bank.empty(), scheme, bankCount_.state());
   double textRight = pill.left() - 10;
-  if (!bank.empty() && !model_.drawerExpanded()) {
-    const int previews = std::min<int>(int(bank.size()), kPreviewCount);
-    double x = textRight - (previews * 22 - (previews - 1) * 6);
-    textRight = x - 10;
+  const std::vector<QRectF> previews = bankPreviews();
+  if (!previews.empty()) {
+    textRight = previews.front().left() - 10;
     const DrawContext ctx = drawerContext(model_);
-    for (int i = 0; i < previews; ++i, x += 16)
-      drawItemArtwork(p, bank[std::size_t(i)], QRectF(x, bankRect.center().y() - 11, 22, 22), icons_, ctx);
+    for (std::size_t i = 0; i < previews.size(); ++i) drawItemArtwork(p, bank[i], previews[i], icons_, ctx);
   }
   drawCardText(p, bankRect.left() + 8 + 30 + 10, textRight, bankRect.center().y(), catalogue::text("shelf.bank"),
                catalogue::text(bank.empty() ? "shelf.bank.empty" : "shelf.bank.hint"), scheme);

@@ -52,9 +52,13 @@ class LibraryTile : public QWidget, public AccessibleElement {
   bool dragging_ = false;
 };
 
-class ShelfView : public QWidget {
+// To assistive technology a group of its controls and the App Bank's tiles drawn on the collapsed shelf.
+class ShelfView : public QWidget, public AccessibleElement {
   Q_OBJECT
  public:
+  QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
+  bool accessibleChildrenIgnored() const override { return false; }
+  std::vector<AccessiblePart> accessibleParts() const override;
   static constexpr int kStripHeight = 62;
   static constexpr int kDrawerHeight = 176;
   ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks, QWidget* parent = nullptr,
@@ -92,6 +96,8 @@ class ShelfView : public QWidget {
   };
   StripLayout stripLayout() const;
   QRectF bankCardRect() const;
+  // The App Bank's first tiles drawn on its card while the drawer is closed.
+  std::vector<QRectF> bankPreviews() const;
   QRectF libraryCardRect() const;
   bool bankHot() const;
   bool libraryHot() const;

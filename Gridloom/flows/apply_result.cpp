@@ -107,6 +107,14 @@ QStringList FinishedScene::texts() const {
   return out;
 }
 
+std::vector<AccessiblePart> FinishedScene::accessibleParts() const {
+  const Placement placed = place();
+  std::vector<AccessiblePart> parts;
+  for (const auto& [text, rect] : placed.texts) parts.push_back({text, rect});
+  if (shown_.backup) parts.push_back({shown_.backupChip, placed.chip});
+  return parts;
+}
+
 FinishedScene::Placement FinishedScene::place() const {
   Placement out;
   const DeviceProfile profile = model_.deviceProfile();
@@ -324,24 +332,36 @@ void FailedScene::resizeEvent(QResizeEvent*) {
   back_->setGeometry(int(x) + a.width() + 12, int(y), b.width(), b.height());
 }
 
+FailedScene::Placement FailedScene::place() const {
+  Placement out;
+  double y = (height() - contentHeight()) / 2;
+  out.symbol = QRectF(width() / 2.0 - 32, y, 64, 64);
+  y += 64 + kFailedGap;
+  const double th = QFontMetricsF(sheetFont(Theme::display, -0.7)).height();
+  out.title = QRectF(0, y, width(), th);
+  y += th + kFailedGap;
+  const double mh = wrappedHeight(message_, gridloom::font(Theme::bodyLarge), kMessageWidth, Qt::AlignHCenter);
+  out.message = QRectF((width() - kMessageWidth) / 2, y, kMessageWidth, mh);
+  return out;
+}
+
+std::vector<AccessiblePart> FailedScene::accessibleParts() const {
+  const Placement placed = place();
+  return {{catalogue::text("result.failed"), placed.title}, {message_, placed.message}};
+}
+
 void FailedScene::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  double y = (height() - contentHeight()) / 2;
-  drawSymbol(p, "xmark.octagon.fill", QRectF(width() / 2.0 - 32, y, 64, 64), Qt::white, FontWeight::regular,
-             SymbolRendering::palette, Theme::danger.resolve(kDark));
-  y += 64 + kFailedGap;
-  const QFont title = sheetFont(Theme::display, -0.7);
-  p.setFont(title);
+  const Placement placed = place();
+  drawSymbol(p, "xmark.octagon.fill", placed.symbol, Qt::white, FontWeight::regular, SymbolRendering::palette,
+             Theme::danger.resolve(kDark));
+  p.setFont(sheetFont(Theme::display, -0.7));
   p.setPen(ink());
-  const double th = QFontMetricsF(title).height();
-  p.drawText(QRectF(0, y, width(), th), Qt::AlignHCenter | Qt::AlignVCenter, catalogue::text("result.failed"));
-  y += th + kFailedGap;
+  p.drawText(placed.title, Qt::AlignHCenter | Qt::AlignVCenter, catalogue::text("result.failed"));
   p.setFont(gridloom::font(Theme::bodyLarge));
   p.setPen(secondary());
-  const double mh = wrappedHeight(message_, gridloom::font(Theme::bodyLarge), kMessageWidth, Qt::AlignHCenter);
-  p.drawText(QRectF((width() - kMessageWidth) / 2, y, kMessageWidth, mh),
-             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, message_);
+  p.drawText(placed.message, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, message_);
 }
 
 }  // namespace gridloom

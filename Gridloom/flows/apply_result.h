@@ -30,6 +30,7 @@ class FinishedScene : public ApplyScene {
   std::optional<Layout> phoneLayout() const;
   void defaultAction() override;
   void settle() override;
+  std::vector<AccessiblePart> accessibleParts() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -73,12 +74,17 @@ class FailedScene : public ApplyScene {
   ChromeButton* backButton() const { return back_; }
   void defaultAction() override;
   void readAgain();
+  std::vector<AccessiblePart> accessibleParts() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  struct Placement {
+    QRectF symbol, title, message;
+  };
+  Placement place() const;
   double contentHeight() const;
 
   AppModel& model_;

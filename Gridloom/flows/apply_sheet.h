@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "Gridloom/style/animation_driver.h"
+#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/theme.h"
 
 namespace gridloom {
@@ -35,10 +36,13 @@ struct ApplySceneContext {
 };
 
 // One scene of the sheet. Return and Escape reach it through the sheet.
-class ApplyScene : public QWidget {
+// To assistive technology a group of its buttons and the texts it draws.
+class ApplyScene : public QWidget, public AccessibleElement {
   Q_OBJECT
  public:
   using QWidget::QWidget;
+  QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
+  bool accessibleChildrenIgnored() const override { return false; }
   virtual void defaultAction() {}
   virtual void cancelAction() {}
   // Puts every animation at its end (renders and tests).

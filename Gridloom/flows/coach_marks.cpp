@@ -193,6 +193,13 @@ CoachMarkCard::Layout CoachMarkCard::layout() const {
   return l;
 }
 
+std::vector<AccessiblePart> CoachMarkCard::accessibleParts() const {
+  const Layout l = layout();
+  return {{catalogue::coachProgressText(step_ + 1, coach::stepCount), l.progress},
+          {catalogue::coachTitle(step_), l.title},
+          {catalogue::coachBody(step_), l.body}};
+}
+
 QSize CoachMarkCard::sizeHint() const {
   return QSize(kWidth, static_cast<int>(std::ceil(layout().buttons.bottom() + kPadding)));
 }

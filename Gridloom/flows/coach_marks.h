@@ -30,6 +30,7 @@
 #include <optional>
 
 #include "Gridloom/style/animation_driver.h"
+#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/coach_anchors.h"
 #include "Gridloom/style/theme.h"
 
@@ -73,9 +74,13 @@ QPainterPath coachPopoverShape(const CoachPlacement& placement);
 // phone's black frame it often points at.
 QColor coachPopoverFill(ColorScheme scheme);
 
-class CoachMarkCard : public QWidget {
+// To assistive technology a group of its progress, title, body and buttons.
+class CoachMarkCard : public QWidget, public AccessibleElement {
   Q_OBJECT
  public:
+  QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
+  bool accessibleChildrenIgnored() const override { return false; }
+  std::vector<AccessiblePart> accessibleParts() const override;
   static constexpr int kWidth = 300;
   static constexpr double kPadding = 16;
   static constexpr double kSpacing = 8;

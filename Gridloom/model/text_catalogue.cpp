@@ -548,6 +548,9 @@ const std::vector<Entry> kTable = {
      "Assistants can read your layout, app names and usage, and send suggestions. What they read goes to the AI "
      "provider you connect. They can never apply, write or restore — you review every suggestion yourself. Off by "
      "default."},
+    {"assistants.socketTooLong",
+     "AI assistants can’t start: the socket path %@ is %lld bytes long, more than the %lld bytes a Unix socket address "
+     "holds. Use a shorter data folder."},
     {"assistants.claudeCode", "Claude Code"},
     {"assistants.claudeCode.hint", "Run once in a terminal:"},
     {"assistants.claudeDesktop", "Claude Desktop"},

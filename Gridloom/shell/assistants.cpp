@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/build_info.h"
 #include "Gridloom/shell/model_agent_provider.h"
 #include "agent/agent_server.h"
@@ -44,7 +45,13 @@ void Assistants::setEnabled(bool enabled, AppModel& model) {
   try {
     server_->start();
   } catch (const AgentSocket::SocketError& e) {
-    model.showNotice(e.description());
+    if (e.errorCase() == AgentSocket::SocketError::Case::pathTooLong)
+      model.showNotice(catalogue::text("assistants.socketTooLong",
+                                       {QString::fromStdString(socketPath_.string()), std::int64_t(e.byteCount()),
+                                        std::int64_t(AgentSocket::maxPathBytes)})
+                           .toStdString());
+    else
+      model.showNotice(e.description());
   } catch (const std::exception& e) {
     model.showNotice(e.what());
   }

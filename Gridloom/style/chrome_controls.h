@@ -145,8 +145,17 @@ void installFocusRings();
 void setControlAnnouncer(std::function<void(QAccessibleEvent&)> announcer);
 void announceControlEvent(QAccessibleEvent& event);
 
+// A text or item that a self-drawn widget paints with no widget of its own: to assistive technology a child of the
+// widget, after its child widgets. `rect` is in the widget's coordinates; a list item is selectable.
+struct AccessiblePart {
+  QString name;
+  QRectF rect;
+  QAccessible::Role role = QAccessible::StaticText;
+  bool selected = false;
+};
+
 // A self-drawn widget that tells assistive technology what it is: its role, its states beyond the widget's own
-// (selected, checked) and its named actions, performed by name. Mix it into the widget's class.
+// (selected, checked), its named actions, performed by name, and the parts it draws. Mix it into the widget's class.
 class AccessibleElement {
  public:
   AccessibleElement();
@@ -157,6 +166,7 @@ class AccessibleElement {
   virtual void doAccessibleAction(const QString&) {}
   // A drawn element's child widgets are part of its drawing; a group shows its children.
   virtual bool accessibleChildrenIgnored() const { return true; }
+  virtual std::vector<AccessiblePart> accessibleParts() const { return {}; }
 };
 
 // A titled group of controls (the toolbar's view picker, its zoom pair): to assistive technology a grouping with the

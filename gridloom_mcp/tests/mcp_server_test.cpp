@@ -186,6 +186,18 @@ TEST_F(MCPServerTest, AnAbsentAppIsReportedAndServingGoesOn) {
   EXPECT_EQ(logs, std::vector<std::string>(2, "app socket not available at " + socketPath.string()));
 }
 
+TEST_F(MCPServerTest, ASocketPathTooLongForAnAddressIsNamedNotTakenForAnAbsentApp) {
+  socketPath = folder / std::string(200, 'd') / "agent.sock";
+  const json result = call("get_status");
+  EXPECT_EQ(result["isError"], true);
+  const std::string text = result["content"][0]["text"];
+  EXPECT_NE(text.find(std::to_string(socketPath.string().size()) + " bytes long, more than the 103 bytes"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find(socketPath.string()), std::string::npos) << text;
+  EXPECT_EQ(text.find("turn on AI assistants"), std::string::npos) << text;
+  EXPECT_EQ(logs, std::vector<std::string>{text});
+}
+
 TEST_F(MCPServerTest, AnswersOfTheAppBecomeTextResults) {
   std::mutex seenLock;
   std::vector<AgentRequestEnvelope> seen;

@@ -356,6 +356,26 @@ TEST_F(EditorWidgetTest, PanelsSlideAndStageTakesTheirRoom) {
   }
 }
 
+// The App Bank's tiles drawn on the closed shelf are named for a screen reader, as the drawer's tiles are.
+TEST_F(EditorWidgetTest, TheClosedShelfNamesTheBanksTiles) {
+  AppModel& m = sample();
+  auto editor = openEditor();
+  ShelfView* shelf = editor->content()->shelf();
+  const auto graphics = [&] {
+    QStringList names;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(shelf);
+    for (int i = 0; i < iface->childCount(); ++i)
+      if (iface->child(i)->role() == QAccessible::Graphic) names << iface->child(i)->text(QAccessible::Name);
+    return names;
+  };
+  EXPECT_TRUE(graphics().isEmpty());
+  const auto& page = m.draft()->pages[0];
+  const ItemID first = std::find_if(page.begin(), page.end(), [](const HomeItem& i) { return i.isApp(); })->id;
+  ASSERT_TRUE(m.applyEdits({edit::SendToBank{{first}}}));
+  EXPECT_EQ(graphics(), QStringList{QString::fromStdString(m.accessibilityLabel(first))});
+  EXPECT_TRUE(graphics().front().endsWith(QStringLiteral(", in the App Bank"))) << graphics().front().toStdString();
+}
+
 // The drawer: the shelf grows while the drawer moves up; closing keeps its content until it is out.
 TEST_F(EditorWidgetTest, DrawerSlidesWithTheShelf) {
   AppModel& m = sample();

@@ -1,8 +1,10 @@
 // The apply sheet on a model: the review panel's sections, tick and keys; the running scene's track and phone; each
 // result and the failure, with their buttons; and the sample phone applied and restored through its own pipeline.
 // Every scene is rendered into build/test-artifacts.
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <set>
 
 #include "Gridloom/flows/apply_progress.h"
 #include "Gridloom/flows/apply_result.h"
@@ -23,6 +25,15 @@ namespace {
 
 BackupInfo sheetBackup(std::string id = "B1") {
   return {std::move(id), "PHONE-1", "Phone", TimePoint(std::chrono::seconds(1772636820)), false, 12};
+}
+
+// The names of a widget's accessible children, in order.
+QStringList accessibleNames(QWidget& widget) {
+  QStringList names;
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&widget);
+  for (int i = 0; iface && i < iface->childCount(); ++i)
+    if (QAccessibleInterface* child = iface->child(i)) names << child->text(QAccessible::Name);
+  return names;
 }
 
 void press(QWidget& widget, int key) {
@@ -229,6 +240,9 @@ TEST_F(ApplySheetTest, EachResultHasItsSceneAndButtons) {
     auto* finished = scene<FinishedScene>();
     ASSERT_NE(finished, nullptr);
     EXPECT_EQ(finished->texts().front(), outcome.title);
+    // A screen reader reads every drawn text: title, body, reasons, the backup.
+    const QStringList names = accessibleNames(*finished);
+    for (const QString& text : finished->texts()) EXPECT_TRUE(names.contains(text)) << text.toStdString();
     EXPECT_EQ(finished->restoreButton() != nullptr, outcome.restoreOffered);
     EXPECT_FALSE(finished->landed());  // lands 0.15 s after it came on screen
     scheduler->advance(std::chrono::milliseconds(149));
@@ -260,6 +274,9 @@ TEST_F(ApplySheetTest, AFailureSaysNothingWasWrittenAndReadAgainAsksFirst) {
   auto* failed = scene<FailedScene>();
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->message(), QStringLiteral("The backup couldn’t be saved, so nothing was written. (disk full)"));
+  const QStringList names = accessibleNames(*failed);
+  EXPECT_TRUE(names.contains(failed->message()));
+  EXPECT_TRUE(names.contains(QStringLiteral("Nothing was written"))) << names.join(u'|').toStdString();
   snap(QStringLiteral("apply-failed"));
   int asked = 0;
   bool answer = false;
@@ -343,6 +360,39 @@ TEST_F(ApplySheetTest, TheSamplePhoneIsAppliedAndRestoredThroughItsPipeline) {
   scene<FinishedScene>()->doneButton()->click();
   EXPECT_FALSE(m.showReview());
   EXPECT_EQ(m.applyPhase(), ApplyPhase(apply_phase::Idle{}));
+}
+
+// Frame by frame on the manual clock through the sample's apply: a frame shows either the live scene in place or
+// the two pictures of a scene change, never a live scene beside the pictures, nor two live scenes.
+TEST_F(ApplySheetTest, NoFrameOfTheSamplesApplyShowsTwoScenesAtOnce) {
+  AppModel& m = model();
+  QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
+  ASSERT_TRUE(m.applyEdits({edit::MovePage{0, 1}}));
+  ApplySheet& s = sheetFor(m);
+  std::vector<std::string> faults;
+  int frames = 0;
+  std::set<int> scenesSeen;
+  const auto checkFrame = [&](const char* when) {
+    ++frames;
+    render(s);
+    scenesSeen.insert(s.sceneNumber());
+    int liveInPlace = 0;
+    for (ApplyScene* scene : s.findChildren<ApplyScene*>(QString(), Qt::FindDirectChildrenOnly))
+      if (scene->isVisible() && s.rect().intersects(scene->geometry())) ++liveInPlace;
+    if (s.isTransitioning() ? liveInPlace != 0 : liveInPlace != 1)
+      faults.push_back(std::string(when) + " frame " + std::to_string(frames) + ": " + std::to_string(liveInPlace) +
+                       " live scenes in place" + (s.isTransitioning() ? " during a scene change" : ""));
+  };
+  QObject::connect(&m, &AppModel::applyPhaseChanged, &s, [&] { checkFrame("phase change"); });
+  press(s, Qt::Key_Return);
+  for (int i = 0; i < 600 && !(scene<FinishedScene>() && !s.isTransitioning() && !m.readStatus()); ++i) {
+    QCoreApplication::processEvents();
+    run(1.0 / 60);
+    checkFrame("tick");
+  }
+  ASSERT_NE(scene<FinishedScene>(), nullptr);
+  EXPECT_GT(scenesSeen.size(), 1u);
+  EXPECT_TRUE(faults.empty()) << faults.front();
 }
 
 TEST_F(ApplySheetTest, SceneChangesAnimateOnTheSpringOrTheShortCurve) {

@@ -2,6 +2,8 @@
 // (Next, Skip, Got It, a press outside, Escape, a hidden anchor) over stand-in views with a temporary settings file.
 #include "Gridloom/flows/coach_marks.h"
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -189,6 +191,13 @@ TEST_F(CoachTour, NextWalksThePopoverFromViewToViewAndGotItEndsTheTour) {
     EXPECT_EQ(tour->card()->mainButton()->text(), row.main);
     EXPECT_EQ(tour->card()->skipButton()->isVisible(), row.skip);
     EXPECT_TRUE(tour->card()->hasFocus() || !host->isActiveWindow());
+    // A screen reader reads the card: progress, title and body as texts, then its buttons.
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(tour->card());
+    ASSERT_TRUE(card);
+    QStringList texts;
+    for (int i = 0; i < card->childCount(); ++i)
+      if (card->child(i)->role() == QAccessible::StaticText) texts << card->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(texts, (QStringList{row.progress, catalogue::coachTitle(row.step), catalogue::coachBody(row.step)}));
     tour->settle();
     saveArtifact(render(*host), QStringLiteral("coach-stand-in-step-%1").arg(row.step + 1));
     EXPECT_FALSE(seen());  // closing one popover because the tour moved on never ends it

@@ -13,6 +13,7 @@
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/animation_driver.h"
+#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/transition_picture.h"
@@ -33,14 +34,25 @@ constexpr double kSectionTitleHeight = 8 + 14 + 2;
 
 // The rows inside the scroll view: drawn, hovered and clicked here, the state kept by the palette. The highlight
 // cross-fades from row to row as it moves (hover feedback, quickAnimation); a new result list starts without a fade.
-class PaletteRowList : public QWidget {
+// To assistive technology a list of the result rows by title, the highlighted one selected.
+class PaletteRowList : public QWidget, public AccessibleElement {
  public:
   PaletteRowList(CommandPalette& palette, AnimationDriver& driver, QWidget* parent)
       : QWidget(parent), palette_(palette), driver_(driver) {
+    setObjectName(QStringLiteral("paletteRows"));
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
   }
   ColorScheme scheme = ColorScheme::light;
+
+  QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+  std::vector<AccessiblePart> accessibleParts() const override {
+    std::vector<AccessiblePart> parts;
+    const auto& rows = palette_.results();
+    for (int i = 0; i < int(rows.size()); ++i)
+      parts.push_back({rows[std::size_t(i)].title, rowRect(i), QAccessible::ListItem, i == palette_.index()});
+    return parts;
+  }
 
   QRectF rowRect(int row) const {
     return {kListPadding, kListPadding + kSectionTitleHeight + row * kRowBodyHeight + kRowGap,

@@ -96,9 +96,13 @@ TEST(Assistants, FailedStartShowsWhyKeepsTheServerAndLeavesOthersFilesAlone) {
   EXPECT_NE(sendLine(other.socket, R"({"id":1,"type":"status"})").find("\"ok\":true"), std::string::npos);
 
   Fixture tooLong;
-  Assistants longPath(std::filesystem::path("/tmp") / std::string(120, 'x') / "agent.sock", "1");
+  const auto longSocket = std::filesystem::path("/tmp") / std::string(120, 'x') / "agent.sock";
+  Assistants longPath(longSocket, "1");
   longPath.setEnabled(true, *tooLong.model);
-  EXPECT_TRUE(tooLong.model->notice().value_or("").starts_with("socket path is "));
+  // Names the path, its length and the limit.
+  const std::string notice = tooLong.model->notice().value_or("");
+  EXPECT_NE(notice.find(longSocket.string()), std::string::npos) << notice;
+  EXPECT_NE(notice.find("is 136 bytes long, more than the 103 bytes"), std::string::npos) << notice;
 }
 
 TEST(Assistants, ProviderSnapshotIsTheModelOfOneMoment) {

@@ -526,6 +526,49 @@ TEST(ChromeControls, ControlGroupsAndElementsSpeakForThemselves) {
   EXPECT_EQ(iface->child(0)->object(), in);
 }
 
+// Drawn texts and items are children after the widgets, named, placed and selected as drawn; they follow what is
+// drawn now. A chip's "&" is its text, not a mnemonic.
+TEST(ChromeControls, DrawnPartsAndChipTitlesReachAssistiveTechnology) {
+  struct Drawn : QWidget, AccessibleElement {
+    std::vector<AccessiblePart> parts;
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
+    bool accessibleChildrenIgnored() const override { return false; }
+    std::vector<AccessiblePart> accessibleParts() const override { return parts; }
+  } drawn;
+  drawn.resize(200, 100);
+  drawn.parts = {{QStringLiteral("Title"), QRectF(10, 10, 100, 20)},
+                 {QStringLiteral("Row"), QRectF(10, 40, 100, 20), QAccessible::ListItem, true}};
+  auto* button = new ChromeButton(AppButtonKind::quiet, QStringLiteral("Done"), &drawn);
+  button->setGeometry(120, 70, 60, 24);
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&drawn);
+  ASSERT_TRUE(iface);
+  ASSERT_EQ(iface->childCount(), 3);
+  EXPECT_EQ(iface->child(0)->object(), button);
+  QAccessibleInterface* title = iface->child(1);
+  QAccessibleInterface* row = iface->child(2);
+  ASSERT_TRUE(title && row);
+  EXPECT_EQ(title->text(QAccessible::Name), "Title");
+  EXPECT_EQ(title->role(), QAccessible::StaticText);
+  EXPECT_FALSE(title->state().selected);
+  EXPECT_EQ(row->text(QAccessible::Name), "Row");
+  EXPECT_EQ(row->role(), QAccessible::ListItem);
+  EXPECT_TRUE(row->state().selectable);
+  EXPECT_TRUE(row->state().selected);
+  EXPECT_EQ(row->parent(), iface);
+  EXPECT_EQ(iface->indexOfChild(row), 2);
+  EXPECT_EQ(title->rect(), QRect(drawn.mapToGlobal(QPoint(10, 10)), QSize(100, 20)));
+  const QPoint inRow = drawn.mapToGlobal(QPoint(50, 50));
+  EXPECT_EQ(iface->childAt(inRow.x(), inRow.y()), row);
+  drawn.parts.pop_back();
+  EXPECT_EQ(iface->childCount(), 2);
+  EXPECT_FALSE(row->isValid());
+
+  for (const QString& title : {QStringLiteral("Health & Fitness"), QStringLiteral("Photo & Video")}) {
+    ChipButton chip(title);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&chip)->text(QAccessible::Name), title);
+  }
+}
+
 // Child widgets that reach into a panel's rounded corners are cut at the outline.
 TEST(ChromeControls, PanelClipsChildWidgetsAtItsCorners) {
   PanelSurfaceWidget panel(16);

@@ -1,4 +1,5 @@
 // The palette window, the suggestions tray and the Organise gallery on the sample phone, rendered offscreen.
+#include <QAccessible>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,40 @@ TEST_F(ViewsTest, PaletteFollowsTheModelWhileOpen) {
   performPaletteAction(palette_action::SendSelectionToBank{}, m);
   EXPECT_EQ(palette->results().size(), before);  // the app is in the bank now, still findable
   EXPECT_EQ(palette->results()[0].detail, "The App Bank");
+}
+
+// A screen reader finds the results as a list of items by title, the highlighted one selected.
+TEST_F(ViewsTest, PaletteRowsAreAnAccessibleListWithTheHighlightSelected) {
+  AppModel& m = sample();
+  QWidget host;
+  host.resize(1000, 700);
+  auto* palette = new CommandPalette(m, &host);
+  host.show();
+  palette->open();
+  palette->setQuery("page");
+  ASSERT_GE(palette->results().size(), 2u);
+  auto* rows = palette->findChild<QWidget*>(QStringLiteral("paletteRows"));
+  ASSERT_TRUE(rows);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  const auto names = [&] {
+    QStringList out;
+    for (int i = 0; i < list->childCount(); ++i) out << list->child(i)->text(QAccessible::Name);
+    return out;
+  };
+  QStringList titles;
+  for (const auto& row : palette->results()) titles << row.title;
+  EXPECT_EQ(names(), titles);
+  for (int i = 0; i < list->childCount(); ++i) {
+    EXPECT_EQ(list->child(i)->role(), QAccessible::ListItem);
+    EXPECT_EQ(list->child(i)->state().selected, i == 0) << i;
+  }
+  palette->setIndex(1);
+  EXPECT_FALSE(list->child(0)->state().selected);
+  EXPECT_TRUE(list->child(1)->state().selected);
+  palette->setQuery("zzzz-nothing");
+  EXPECT_EQ(list->childCount(), 0);
 }
 
 TEST_F(ViewsTest, PaletteHighlightFadesFromRowToRow) {
