@@ -717,8 +717,7 @@ TEST_F(EditorWidgetTest, TheApplyOverlayFadesInAndOutOverTheEditor) {
   view.resize(1200, 800);
   view.show();
   QCoreApplication::processEvents();
-  ASSERT_NE(overlay, nullptr);
-  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_EQ(overlay, nullptr);  // made when first shown: the first frame has no use for it
   const QPoint probe(600, 400);  // over the canvas
   const auto opacity = [&] {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
@@ -736,6 +735,7 @@ TEST_F(EditorWidgetTest, TheApplyOverlayFadesInAndOutOverTheEditor) {
   const QColor editor = frame().pixelColor(probe);
 
   m.setShowReview(true);
+  ASSERT_NE(overlay, nullptr);
   EXPECT_TRUE(overlay->isVisible());
   EXPECT_TRUE(view.toolbar()->isVisible());  // not yet covered
   run(0.08);

@@ -40,8 +40,12 @@ TEST(SettingsFile, WhateverStandsInTheirPlaceTheModelStartsAndSaysWhatItFound) {
       {"a FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, true,
        true, false},
       {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, true, true, false},
-      {"garbage", [&](const QString& p) { write(p, std::string("[Gene\0ral\n=\x01\xff\n\"x", 20)); }, false, true,
-       false},
+      {"garbage",
+       [&](const QString& p) {
+         static const char kGarbage[] = "[Gene\0ral\n=\x01\xff\n\"x";  // a NUL inside, so the length by size
+         write(p, std::string(kGarbage, sizeof kGarbage - 1));
+       },
+       false, true, false},
       {"huge garbage", [&](const QString& p) { write(p, std::string(8 << 20, '\x01') + "\n[\n=\n"); }, false, true,
        false},
   };
