@@ -84,12 +84,20 @@ void drawStagePill(QPainter& painter, const QRectF& rect, const StagePillContent
   painter.restore();
 }
 
+namespace {
+// The pill with its glass shadow, which reaches well below it: a smaller repaint left the shadow's foot behind.
+QRect paintedArea(const QRectF& pill) {
+  const double reach = kGlassSurfaceReach + 1;
+  return pill.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+}
+}  // namespace
+
 // ---- The layer ----------------------------------------------------------------------------------------------------
 
 StagePill::StagePill(CanvasView& canvas, AnimationDriver& driver) : OverlayLayer(canvas), presence_(driver) {
   canvas.setDrawsHeatKey(false);
   presence_.setOnChange([this] {
-    if (const auto r = pillRect()) canvas_.update(r->adjusted(-4, -4, 4, 4).toAlignedRect());
+    if (const auto r = pillRect()) canvas_.update(paintedArea(*r));
   });
   AppModel& m = canvas.model();
   for (auto signal : {&AppModel::comparingChanged, &AppModel::previewTitleChanged, &AppModel::heatOverlayChanged,
@@ -115,8 +123,8 @@ void StagePill::refresh() {
   if (content) shown_ = content;  // a change of text swaps at once; entering and leaving fade
   if (presence_.target() != target) presence_.animateTo(target, animation);
   if (!content && !presence_.isAnimating()) shown_.reset();  // a fading pill keeps its last content
-  if (old) canvas_.update(old->adjusted(-4, -4, 4, 4).toAlignedRect());
-  if (const auto r = pillRect()) canvas_.update(r->adjusted(-4, -4, 4, 4).toAlignedRect());
+  if (old) canvas_.update(paintedArea(*old));
+  if (const auto r = pillRect()) canvas_.update(paintedArea(*r));
 }
 
 std::optional<QRectF> StagePill::pillRect() const {

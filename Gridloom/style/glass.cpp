@@ -61,7 +61,7 @@ void drawGlassSurface(QPainter& painter, const RoundedShape& shape, const GlassS
   const QRectF r = shape.rect.normalized();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  drawShadow(painter, path, {QColor::fromRgbF(0.08f, 0.1f, 0.2f, dk ? 0.5f : 0.12f), 20, QPointF(0, 8)});
+  drawShadow(painter, path, {QColor::fromRgbF(0.08f, 0.1f, 0.2f, dk ? 0.5f : 0.12f), kGlassSurfaceReach - 8, QPointF(0, 8)});
   drawShadow(painter, path, {blackAt(dk ? 0.35 : 0.05), 1.5, QPointF(0, 1)});
   painter.setPen(Qt::NoPen);
   painter.setBrush(Theme::surface.resolve(ctx.scheme));

@@ -33,6 +33,9 @@ struct GlassSurface {
   double density = 0;        // likewise
 };
 
+// How far past its shape a glass surface paints (its soft shadow: radius 20, 8 down), for repainting what it left.
+inline constexpr double kGlassSurfaceReach = 28;
+
 // Draws the frosted card behind chrome content, following ctx.scheme.
 void drawGlassSurface(QPainter& painter, const RoundedShape& shape, const GlassSurface& surface,
                       const DrawContext& ctx);

@@ -764,9 +764,10 @@ def accessible_names(c):
     c.expect_named("Busy apps belong up front")
     c.click(name="Next")
     c.click(name="Got It")
+    # Each tab is a button of the strip, the selected one carrying the selected state.
     for tab in ("Overview", "Changes", "History", "Usage"):
-        if not c.access.find_all(name=tab, role="page tab"):
-            c.problems.append(f"the inspector's {tab!r} tab is not in the accessibility tree as a tab")
+        if not c.access.find_all(name=tab, role="push button"):
+            c.problems.append(f"the inspector's {tab!r} tab is not in the accessibility tree as a button")
     c.click(name="Show App Library")
     chips = [n.name for n in c.access.find_all(role="push button") if n.name and "  " in n.name]
     if chips:
