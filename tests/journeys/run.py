@@ -2,7 +2,7 @@
 """Runs the journeys: each pass (bare X server, then under openbox) in worker processes, each worker with its own
 virtual display and session bus. Prints one line per journey and pass, then "N passed, M failed".
 
-  run.py [--build DIR] [--jobs N] [--passes bare,openbox] [--only NAME,...] [--list]
+  run.py [--build DIR] [--jobs N] [--passes bare,openbox] [--only NAME,...] [--skip NAME,...] [--list]
 
 A worker (run.py --worker ...) runs inside dbus-run-session and reports each journey as one JSON line."""
 
@@ -57,6 +57,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=int(os.environ.get("GRIDLOOM_JOURNEY_JOBS", "0") or 0))
     parser.add_argument("--passes", default="bare,openbox")
     parser.add_argument("--only", default="")
+    parser.add_argument("--skip", default="", help="journeys left out of this run, each named on its own line")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--worker", action="store_true")
     parser.add_argument("--wm", default="bare")
@@ -70,6 +71,10 @@ def main():
 
     import journeys
     names = [n for n in journeys.JOURNEYS if not args.only or n in args.only.split(",")]
+    skipped = [n for n in names if n in args.skip.split(",")]
+    names = [n for n in names if n not in skipped]
+    for name in skipped:
+        print(f"skip {name}")
     if args.list:
         print("\n".join(journeys.JOURNEYS))
         return 0
