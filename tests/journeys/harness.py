@@ -573,10 +573,16 @@ class Accessible:
         box = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         return box.x, box.y, box.width, box.height
 
-    def center(self, node):
-        x, y, w, h = self.extents(node)
-        check(w > 0 and h > 0, f"{node.name!r} has no size on screen")
-        return x + w // 2, y + h // 2
+    def center(self, node, timeout=5.0):
+        """The middle of a node, once it stands on the screen: a window just mapped (under a window manager
+        especially) can report a place off the screen for a moment."""
+        deadline = time.monotonic() + timeout * SLOW
+        while True:
+            x, y, w, h = self.extents(node)
+            if w > 0 and h > 0 and x + w // 2 >= 0 and y + h // 2 >= 0:
+                return x + w // 2, y + h // 2
+            check(time.monotonic() < deadline, f"{node.name!r} is not on the screen: {x},{y} {w}x{h}")
+            time.sleep(0.1)
 
     def dump(self, node=None, depth=0, out=None):
         out = [] if out is None else out
