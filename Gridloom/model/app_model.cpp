@@ -1,4 +1,5 @@
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/model/app_model_memo.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -140,18 +141,6 @@ std::vector<const HomeItem*> containerItems(const Layout& layout, const Containe
 }
 
 }  // namespace
-
-struct AppModel::Memo {
-  template <class T>
-  struct Slot {
-    std::uint64_t generation = 0;
-    T value{};
-  };
-  Slot<std::vector<LayoutValidator::Problem>> problems;
-  Slot<std::optional<LayoutDiff>> diff;
-  Slot<std::optional<SwipeEstimate>> baselineEstimate;
-  Slot<std::optional<SwipeEstimate>> draftEstimate;
-};
 
 // ---- Creation --------------------------------------------------------------------------------------------------
 
@@ -615,9 +604,9 @@ bool AppModel::canApply() const {
 
 const std::optional<SwipeEstimate>& AppModel::baselineEstimate() const {
   auto& slot = memo_->baselineEstimate;
-  if (slot.generation != derivedGeneration_) {
+  if (slot.generation != memo_->baselineEstimateInputs) {
     slot.value = baselineLayout_ ? std::optional(SwipeEstimate::estimate(*baselineLayout_, usage_)) : std::nullopt;
-    slot.generation = derivedGeneration_;
+    slot.generation = memo_->baselineEstimateInputs;
   }
   return slot.value;
 }

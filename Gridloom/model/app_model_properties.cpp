@@ -1,5 +1,6 @@
 // Setters of the observed properties: equal values are skipped, except for the properties that always notify.
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/model/app_model_memo.h"
 
 namespace gridloom {
 
@@ -44,7 +45,10 @@ void AppModel::setBaseline(std::optional<Snapshot> value) {
 }
 
 void AppModel::setBaselineLayout(std::optional<Layout> value) {
-  if (assign(baselineLayout_, std::move(value), &AppModel::baselineLayoutChanged)) bumpDerived();
+  if (assign(baselineLayout_, std::move(value), &AppModel::baselineLayoutChanged)) {
+    ++memo_->baselineEstimateInputs;
+    bumpDerived();
+  }
 }
 
 void AppModel::setDraft(std::optional<Layout> value) {
@@ -58,7 +62,10 @@ void AppModel::setRedoStack(std::vector<StoredLayout> value) { assign(redoStack_
 void AppModel::setProposals(std::vector<Proposal> value) { assign(proposals_, std::move(value), &AppModel::proposalsChanged); }
 
 void AppModel::setUsage(Usage value) {
-  if (assign(usage_, std::move(value), &AppModel::usageChanged)) bumpDerived();
+  if (assign(usage_, std::move(value), &AppModel::usageChanged)) {
+    ++memo_->baselineEstimateInputs;
+    bumpDerived();
+  }
 }
 
 void AppModel::setRanking(std::vector<std::string> value) { assign(ranking_, std::move(value), &AppModel::rankingChanged); }

@@ -210,7 +210,7 @@ int runApplication(int argc, char* argv[]) {
     for (const QString& failure : result.failures) printError(QStringLiteral("Gridloom: could not write %1").arg(failure));
     return result.ok() ? 0 : 1;
   }
-  followDesktopAppearance(&app);
+  DesktopPortal* portal = followDesktopAppearance(&app);
   applyAppearanceToApplication();
 
   // Before the model: a slow start still ends cleanly on SIGTERM.
@@ -221,7 +221,6 @@ int runApplication(int argc, char* argv[]) {
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<SettingsWindow> settings;
   if (plan.openMainWindow) {
-    QApplication::setWindowIcon(applicationIcon());
     window = std::make_unique<MainWindow>(*model, [&settings, &model, live] {
       if (!settings) settings = std::make_unique<SettingsWindow>(settingsActions(*model, live));
       settings->show();
@@ -237,7 +236,10 @@ int runApplication(int argc, char* argv[]) {
       setDecorationsDeferred(false);
       // The benchmark times start-up: the process ends at once, without the teardown of a whole window.
       if (exitAfterFirstFrame) std::_Exit(0);
+      // Five sizes of the icon with their soft shadows: drawn once the window shows, where the desktop picks it up.
+      QApplication::setWindowIcon(applicationIcon());
     }, window.get()));
+    portal->takeAnswerIfArrived();  // asked before the model and window were built; not waited for
     window->show();
     const auto warn = [&window](const QString& problem) {
       printError(problem);

@@ -53,31 +53,26 @@ DesktopPortal::DesktopPortal(QDBusConnection bus, std::function<GtkAppearance()>
                              QObject* parent)
     : QObject(parent), bus_(std::move(bus)), gtk_(std::move(gtk)), changed_(std::move(changed)) {}
 
-void DesktopPortal::start(std::chrono::milliseconds timeout) {
+void DesktopPortal::start() {
   current_.gtk = gtk_ ? gtk_() : GtkAppearance{};
-  if (bus_.isConnected()) {
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                 SLOT(settingChanged(QString, QString, QDBusVariant)));
-    // One call for both namespaces, so start-up waits at most once. A missing portal answers at once with an error.
-    const QDBusMessage reply = bus_.call(readAllCall(), QDBus::Block, static_cast<int>(timeout.count()));
-    const bool tooSlow = reply.type() == QDBusMessage::ErrorMessage &&
-                         (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-                          reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
-    if (tooSlow) {
-      // Too slow for start-up (a portal being started on demand): take its answer when it comes.
-      auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(readAllCall()), this);
-      connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        if (!w->isError()) {
-          takeReply(w->reply());
-          store();
-        }
-      });
-    } else {
-      takeReply(reply);
-    }
-  }
   setDesktopAppearance(current_);
+  if (!bus_.isConnected()) return;
+  bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+               SLOT(settingChanged(QString, QString, QDBusVariant)));
+  // One call for both namespaces. Asked, not awaited: a portal started on demand may take a while.
+  pending_ = new QDBusPendingCallWatcher(bus_.asyncCall(readAllCall()), this);
+  connect(pending_, &QDBusPendingCallWatcher::finished, this, [this] { takeAnswerIfArrived(); });
+}
+
+void DesktopPortal::takeAnswerIfArrived() {
+  // The reply is marked finished on D-Bus's own thread, before its queued delivery here.
+  if (!pending_ || !pending_->isFinished()) return;
+  const QDBusMessage reply = pending_->reply();
+  pending_->deleteLater();
+  pending_ = nullptr;
+  if (reply.type() != QDBusMessage::ReplyMessage) return;  // no portal: the GTK answer stands
+  takeReply(reply);
+  store();
 }
 
 void DesktopPortal::takeReply(const QDBusMessage& reply) {
@@ -109,10 +104,11 @@ void DesktopPortal::store() {
   if (before != current_ && changed_) changed_();
 }
 
-void followDesktopAppearance(QObject* owner) {
+DesktopPortal* followDesktopAppearance(QObject* owner) {
   auto* portal = new DesktopPortal(
       QDBusConnection::sessionBus(), [] { return readGtkAppearance(); }, [] { applyAppearanceToApplication(); }, owner);
   portal->start();
+  return portal;
 }
 
 }  // namespace gridloom

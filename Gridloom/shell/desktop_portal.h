@@ -1,20 +1,19 @@
 #pragma once
 // Reads the desktop's appearance from the freedesktop settings portal over D-Bus, follows its SettingChanged signal
-// and re-themes the running application on a change. Start-up waits for the portal at most a short timeout; a portal
-// that answers later still gets its answer applied.
+// and re-themes the running application on a change. Start-up never waits for the portal: the question goes out
+// first, the window is built meanwhile, and an answer that is in by the time it shows is taken before its first
+// frame; a later answer is applied when it comes.
 #include <QDBusConnection>
 #include <QObject>
-#include <chrono>
 #include <functional>
 
 #include "Gridloom/style/desktop_appearance.h"
 
 class QDBusVariant;
 class QDBusMessage;
+class QDBusPendingCallWatcher;
 
 namespace gridloom {
-
-inline constexpr std::chrono::milliseconds kPortalStartTimeout{200};
 
 class DesktopPortal : public QObject {
   Q_OBJECT
@@ -24,8 +23,10 @@ class DesktopPortal : public QObject {
   DesktopPortal(QDBusConnection bus, std::function<GtkAppearance()> gtk, std::function<void()> changed,
                 QObject* parent = nullptr);
 
-  // Reads the portal, waiting at most `timeout`, stores the answer and starts following changes.
-  void start(std::chrono::milliseconds timeout = kPortalStartTimeout);
+  // Stores the GTK answer, asks the portal without waiting and starts following changes.
+  void start();
+  // Takes the portal's answer now if it has arrived (without waiting), ahead of its queued delivery.
+  void takeAnswerIfArrived();
 
   const DesktopAppearance& current() const { return current_; }
 
@@ -36,6 +37,8 @@ class DesktopPortal : public QObject {
   void takeReply(const QDBusMessage& reply);
   void store();
 
+  QDBusPendingCallWatcher* pending_ = nullptr;
+
   QDBusConnection bus_;
   std::function<GtkAppearance()> gtk_;
   std::function<void()> changed_;
@@ -43,6 +46,6 @@ class DesktopPortal : public QObject {
 };
 
 // Starts following the desktop for this process on the session bus, re-theming the application on each change.
-void followDesktopAppearance(QObject* owner);
+DesktopPortal* followDesktopAppearance(QObject* owner);
 
 }  // namespace gridloom

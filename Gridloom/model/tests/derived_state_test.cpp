@@ -74,6 +74,25 @@ TEST_F(Derived, MemoisedValuesEqualAFreshComputation) {
   EXPECT_EQ(*m.draftEstimate(), SwipeEstimate::estimate(*m.draft(), Usage::none()));
 }
 
+// The baseline's estimate outlives draft edits; a new usage or baseline layout still replaces it.
+TEST_F(Derived, BaselineEstimateKeptAcrossEditsFollowsItsOwnInputs) {
+  AppModel& m = holding({{app("d")}, {{app("a"), app("b")}, {app("c")}}, {}});
+  const auto fresh = [&m] { return SwipeEstimate::estimate(*m.baselineLayout(), m.usage()); };
+  m.setUsage(Usage{Usage::ManualRanking{}, {{"a", 10}, {"c", 90}}});
+  const SwipeEstimate first = *m.baselineEstimate();
+  m.applyEdits({edit::MovePage{1, 0}});
+  m.applyEdits({edit::Swap{"a", "b"}});
+  EXPECT_EQ(*m.baselineEstimate(), fresh());
+  EXPECT_EQ(*m.baselineEstimate(), first);
+  m.setUsage(Usage{Usage::ManualRanking{}, {{"a", 90}, {"c", 10}}});
+  EXPECT_EQ(*m.baselineEstimate(), fresh());
+  EXPECT_NE(*m.baselineEstimate(), first);
+  const SwipeEstimate second = *m.baselineEstimate();
+  m.adoptRead(*m.baseline(), Layout{{app("c")}, {{app("d")}, {app("b"), app("a")}}, {}});
+  EXPECT_EQ(*m.baselineEstimate(), fresh());
+  EXPECT_NE(*m.baselineEstimate(), second);
+}
+
 TEST_F(Derived, LibraryAppsAreTheUnplacedInstalledAppsInNameOrder) {
   AppModel& m = holding({{}, {{app("placed")}}, {app("banked")}});
   Snapshot s = *m.baseline();

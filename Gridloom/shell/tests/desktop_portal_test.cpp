@@ -125,39 +125,65 @@ TEST_F(DesktopPortalTest, ReadsColourSchemeAndAnimationsAndFollowsChanges) {
                {QStringLiteral("org.gnome.desktop.interface"), {{QStringLiteral("enable-animations"), false}}}});
   int changes = 0;
   DesktopPortal portal(bus_.connect(QStringLiteral("app-side")), [] { return GtkAppearance{}; }, [&] { ++changes; });
-  portal.start(std::chrono::seconds(5));
+  portal.start();
+  QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 5000);
   EXPECT_EQ(portal.current().portalColorScheme, 1u);
   EXPECT_EQ(portal.current().portalEnableAnimations, false);
   EXPECT_EQ(desktopAppearance(), portal.current());
   EXPECT_EQ(resolveAppearance(desktopAppearance(), {}), (Appearance{ColorScheme::dark, true}));
 
   emitChange(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
-  QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(changes, 2, 5000);
   EXPECT_EQ(resolveAppearance(desktopAppearance(), {}).scheme, ColorScheme::light);
 
   // Settings of other namespaces change nothing.
   emitChange(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("font-name"), QStringLiteral("Cantarell"));
   emitChange(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), true);
-  QTRY_COMPARE_WITH_TIMEOUT(changes, 2, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(changes, 3, 5000);
   EXPECT_FALSE(resolveAppearance(desktopAppearance(), {}).reduceMotion);
 }
 
 TEST_F(DesktopPortalTest, WithoutAPortalTheGtkSettingsDecide) {
+  int changes = 0;
   DesktopPortal portal(bus_.connect(QStringLiteral("app-side")),
-                       [] { return GtkAppearance{{}, QStringLiteral("Adwaita-dark"), {}, false}; }, [] {});
-  portal.start(std::chrono::seconds(5));
+                       [] { return GtkAppearance{{}, QStringLiteral("Adwaita-dark"), {}, false}; }, [&] { ++changes; });
+  portal.start();
+  // The GTK answer holds from the start, and the portal's error answer leaves it be.
+  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}), (Appearance{ColorScheme::dark, true}));
+  QTest::qWait(200);
   EXPECT_FALSE(portal.current().portalColorScheme.has_value());
   EXPECT_EQ(resolveAppearance(desktopAppearance(), {}), (Appearance{ColorScheme::dark, true}));
+  EXPECT_EQ(changes, 0);
 }
 
-TEST_F(DesktopPortalTest, AnAnswerAfterTheStartTimeoutIsStillTaken) {
+// Start-up asks and goes on: a slow portal's answer comes later, with a change notice to re-theme.
+TEST_F(DesktopPortalTest, StartDoesNotWaitForTheAnswer) {
   offerPortal({{QStringLiteral("org.freedesktop.appearance"), {{QStringLiteral("color-scheme"), 1u}}}}, 400);
   int changes = 0;
   DesktopPortal portal(bus_.connect(QStringLiteral("app-side")), [] { return GtkAppearance{}; }, [&] { ++changes; });
-  portal.start(std::chrono::milliseconds(50));
+  portal.start();
+  portal.takeAnswerIfArrived();
   EXPECT_FALSE(portal.current().portalColorScheme.has_value());  // start-up went on without it
   QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 5000);
   EXPECT_EQ(resolveAppearance(desktopAppearance(), {}).scheme, ColorScheme::dark);
+}
+
+// The window is built between the question and its first frame, without the event loop running: an answer in by
+// then is taken before the first frame.
+TEST_F(DesktopPortalTest, AnAnswerInBeforeTheFirstFrameIsTakenWithoutTheEventLoop) {
+  offerPortal({{QStringLiteral("org.freedesktop.appearance"), {{QStringLiteral("color-scheme"), 1u}}}});
+  int changes = 0;
+  DesktopPortal portal(bus_.connect(QStringLiteral("app-side")), [] { return GtkAppearance{}; }, [&] { ++changes; });
+  portal.start();
+  for (int i = 0; i < 500 && !portal.current().portalColorScheme; ++i) {
+    QThread::msleep(10);
+    portal.takeAnswerIfArrived();
+  }
+  EXPECT_EQ(portal.current().portalColorScheme, 1u);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}).scheme, ColorScheme::dark);
+  QTest::qWait(50);  // the queued delivery of the same answer adds nothing
+  EXPECT_EQ(changes, 1);
 }
 
 TEST(DesktopPortalNoBus, ADisconnectedBusLeavesTheGtkAnswer) {

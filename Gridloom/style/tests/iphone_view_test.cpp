@@ -49,7 +49,7 @@ Render render(SampleDevice device, double scale, const PhoneContent& content = {
   return r;
 }
 
-int brightness(const QColor& c) { return (c.red() + c.green() + c.blue()) / 3; }
+int pixelBrightness(const QColor& c) { return (c.red() + c.green() + c.blue()) / 3; }
 
 bool isBlack(const QColor& c) { return c.alpha() == 255 && c.red() < 6 && c.green() < 6 && c.blue() < 6; }
 
@@ -87,7 +87,7 @@ TEST(DrawnPhone, EveryModelAtFullAndQuarterScale) {
       if (scale == 1) {
         const QColor frame = r.body(body.width() / 2, g.frameWidth / 2 + 0.2);
         EXPECT_EQ(frame.alpha(), 255);
-        EXPECT_GT(brightness(frame), 110);
+        EXPECT_GT(pixelBrightness(frame), 110);
         EXPECT_LT(std::abs(frame.red() - frame.blue()), 30);
       }
       // Black bezel beside the screen.
@@ -95,14 +95,14 @@ TEST(DrawnPhone, EveryModelAtFullAndQuarterScale) {
       // Night wallpaper in the upper middle of the screen: dark and blue.
       const QColor sky = r.screen(g.screen.width() * 0.3, g.screen.height() * 0.2);
       EXPECT_GT(sky.blue(), sky.red());
-      EXPECT_LT(brightness(sky), 170);
+      EXPECT_LT(pixelBrightness(sky), 170);
 
       // The glass dock is lighter than the wallpaper just beside it.
       const QRectF dock = g.dockRect(g.dockCount);
       const QColor glass = r.screen(dock.center().x(), dock.center().y());
       const QColor beside = g.dockVertical ? r.screen(dock.left() - 6, dock.center().y())
                                            : r.screen(dock.center().x(), dock.top() - 6);
-      EXPECT_GT(brightness(glass), brightness(beside) + 8);
+      EXPECT_GT(pixelBrightness(glass), pixelBrightness(beside) + 8);
 
       if (g.cutoutRect) {
         EXPECT_TRUE(isBlack(r.screen(g.cutoutRect->center().x(), g.cutoutRect->center().y())));
@@ -125,8 +125,8 @@ TEST(DrawnPhone, EveryModelAtFullAndQuarterScale) {
         const double x = (g.screen.width() - dotsWidth) / 2 + 3.5;
         const double y = *g.pageIndicatorY + 3.5;
         if (scale == 1) {
-          EXPECT_GT(brightness(r.screen(x, y)), 200);
-          EXPECT_GT(brightness(r.screen(x + 15, y)), brightness(without.screen(x + 15, y)) + 20);
+          EXPECT_GT(pixelBrightness(r.screen(x, y)), 200);
+          EXPECT_GT(pixelBrightness(r.screen(x + 15, y)), pixelBrightness(without.screen(x + 15, y)) + 20);
         }
         EXPECT_NE(r.image, without.image);
       } else {
@@ -162,7 +162,7 @@ TEST(DrawnPhone, QuarterScaleKeepsMinimumLineWidths) {
   for (int deg = 0; deg < 360; deg += 5) {
     const double a = deg * M_PI / 180;
     const double rad = 28 - 0.75 / 0.25 / 2;  // ring centre line in geometry points
-    brightest = std::max(brightest, brightness(se.body(c.x() + rad * std::cos(a), c.y() + rad * std::sin(a))));
+    brightest = std::max(brightest, pixelBrightness(se.body(c.x() + rad * std::cos(a), c.y() + rad * std::sin(a))));
   }
   EXPECT_GT(brightest, 45);
 
@@ -171,7 +171,7 @@ TEST(DrawnPhone, QuarterScaleKeepsMinimumLineWidths) {
   const Render duo = render(SampleDevice::iPhoneDuo, 0.25);
   const double mid = duo.geometry.screen.width() / 2;
   const double y = duo.geometry.screen.height() * 0.45;
-  EXPECT_GT(brightness(duo.screen(mid, y)), brightness(duo.screen(mid + 12, y)));
+  EXPECT_GT(pixelBrightness(duo.screen(mid, y)), pixelBrightness(duo.screen(mid + 12, y)));
 }
 
 TEST(DrawnPhone, CallersContentIsPlacedInScreenAndDockSpace) {
@@ -297,7 +297,7 @@ TEST(DrawnPhone, TopButtonsRunTheirGradientAlongTheEdge) {
     const double x = fraction * r.geometry.bodySize().width();
     const QColor leading = r.body(x + 6, -1.5);
     const QColor trailing = r.body(x + length - 6, -1.5);
-    EXPECT_GT(brightness(leading), brightness(trailing) + 25) << fileName(device);
+    EXPECT_GT(pixelBrightness(leading), pixelBrightness(trailing) + 25) << fileName(device);
     EXPECT_EQ(leading.alpha(), 255);
   }
 }
