@@ -3,9 +3,11 @@
 // time they draw.
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "layout/model.h"
+#include "layout/usage.h"
 
 namespace gridloom {
 
@@ -18,6 +20,15 @@ struct ProposalSummary {
   bool fewerSwipes = false;   // the swipes drop by more than half a percent
 };
 
+// What a summary reads of the model, copied once on the GUI thread so that summaries can be made on any thread.
+struct SummaryBasis {
+  std::optional<Layout> draft;
+  Usage usage;
+  double draftSwipes = 0;
+};
+
+std::shared_ptr<const SummaryBasis> summaryBasis(const AppModel& model);
+ProposalSummary summariseProposal(const SummaryBasis& basis, const Layout& layout);
 ProposalSummary summariseProposal(const AppModel& model, const Layout& layout);
 
 }  // namespace gridloom

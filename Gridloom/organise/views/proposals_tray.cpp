@@ -1,17 +1,21 @@
 #include "Gridloom/organise/views/proposals_tray.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrent>
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise/views/organise_drawing.h"
-#include "Gridloom/organise/views/proposal_summary.h"
 #include "Gridloom/style/glass.h"
 
 namespace gridloom {
@@ -36,9 +40,81 @@ QLabel* plainLabel(const QString& s, const FontToken& token, const QColor& color
   return label;
 }
 
-class CardSurface : public QWidget {
+constexpr int kStride = ProposalsTray::kCardWidth + ProposalsTray::kCardSpacing;
+const auto kRealiseEvent = QEvent::Type(QEvent::registerEventType());
+
+}  // namespace
+
+// One proposal's card: its title and first reason at once, its figures once the summary arrives (Use This waits
+// for them, as it must not apply an arrangement equal to the draft). A card scrolled out of view is kept and filled
+// again for another proposal: making one costs far more than changing its texts.
+class ProposalCard : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit ProposalCard(QWidget* parent) : QWidget(parent) {
+    const ColorScheme scheme = systemColorScheme();
+    secondary_ = Theme::inkSecondary.resolve(scheme);
+    ink_ = Theme::ink.resolve(scheme);
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(12, 8, 12, 8);
+    h->setSpacing(16);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title_ = plainLabel({}, Theme::headline, ink_, this);
+    texts->addWidget(title_);
+    // The figures' line keeps its height while empty, so the card does not grow when they arrive.
+    stats_ = new QWidget(this);
+    stats_->setMinimumHeight(QFontMetrics(gridloom::font(Theme::callout, this)).height());
+    auto* statsLayout = new QHBoxLayout(stats_);
+    statsLayout->setContentsMargins(0, 0, 0, 0);
+    statsLayout->setSpacing(8);
+    texts->addWidget(stats_);
+    why_ = plainLabel({}, Theme::caption, secondary_, this);
+    why_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(why_);
+    // The texts keep their natural lines, centred as a group.
+    texts->insertStretch(0, 1);
+    texts->addStretch(1);
+    h->addLayout(texts, 1);
+    // The ordinary button of the style, so it follows light and dark like Use This.
+    discard_ = new ChromeButton(AppButtonKind::secondary, text("proposals.discard"), this);
+    discard_->setObjectName(QStringLiteral("discard"));
+    discard_->setControlSize(ControlSize::small);
+    use_ = new ChromeButton(AppButtonKind::primary, text("proposals.use"), this);
+    use_->setObjectName(QStringLiteral("use"));
+    use_->setControlSize(ControlSize::small);
+    use_->setEnabled(false);
+    h->addWidget(discard_, 0, Qt::AlignVCenter);
+    h->addWidget(use_, 0, Qt::AlignVCenter);
+  }
+
+  // The proposal the card shows and its buttons act on.
+  const std::shared_ptr<const Proposal>& proposal() const { return proposal_; }
+  void fill(std::shared_ptr<const Proposal> proposal, const std::optional<ProposalSummary>& summary) {
+    proposal_ = std::move(proposal);
+    title_->setText(catalogue::proposalTitle(proposal_->origin));
+    const bool why = !proposal_->rationale.empty();
+    why_->setText(why ? QString::fromStdString(proposal_->rationale.front()) : QString());
+    why_->setVisible(why);
+    setSummary(summary);
+  }
+
+  QAbstractButton* discard() const { return discard_; }
+  QAbstractButton* use() const { return use_; }
+
+  // Fills the figures in (or empties them while a new summary is computed).
+  void setSummary(const std::optional<ProposalSummary>& summary) {
+    clearLayout(stats_->layout());
+    use_->setEnabled(summary && !summary->same);
+    if (!summary) return;
+    auto* line = static_cast<QHBoxLayout*>(stats_->layout());
+    if (summary->same) {
+      line->addWidget(plainLabel(text("proposals.noChange"), Theme::callout, secondary_, stats_));
+      return;
+    }
+    if (summary->swipeText) line->addWidget(plainLabel(*summary->swipeText, Theme::callout, ink_, stats_));
+    line->addWidget(plainLabel(catalogue::proposalChangesText(summary->changes), Theme::callout, secondary_, stats_));
+    line->addStretch(1);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -46,11 +122,43 @@ class CardSurface : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(continuousRoundedRect(QRectF(rect()), 12), Theme::surfaceMuted.resolve(systemColorScheme()));
   }
+
+ private:
+  QColor ink_;
+  QColor secondary_;
+  std::shared_ptr<const Proposal> proposal_;
+  QLabel* title_;
+  QLabel* why_;
+  QWidget* stats_;
+  ChromeButton* discard_;
+  ChromeButton* use_;
 };
 
-}  // namespace
+// The scrolled row: as wide as all its cards, though only some of them exist as widgets.
+class CardRow : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void()> resized;
 
-ProposalsTray::ProposalsTray(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  void setHint(QSize hint) {
+    if (hint == hint_) return;
+    hint_ = hint;
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return hint_; }
+  QSize minimumSizeHint() const override { return hint_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (resized) resized();
+  }
+
+ private:
+  QSize hint_{0, 0};
+};
+
+ProposalsTray::ProposalsTray(AppModel& model, QWidget* parent, QThreadPool* pool)
+    : QWidget(parent), model_(&model), pool_(pool ? pool : QThreadPool::globalInstance()) {
   setAttribute(Qt::WA_TranslucentBackground);
   const ColorScheme scheme = systemColorScheme();
   auto* outer = new QVBoxLayout(this);
@@ -65,26 +173,30 @@ ProposalsTray::ProposalsTray(AppModel& model, QWidget* parent) : QWidget(parent)
   note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   titleRow->addWidget(note_, 1, Qt::AlignBaseline);
   scheme_ = scheme;
+  cardScheme_ = scheme;
   outer->addLayout(titleRow);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  row_ = new QWidget;
-  auto* rowLayout = new QHBoxLayout(row_);
-  rowLayout->setContentsMargins(0, 0, 0, 0);
-  rowLayout->setSpacing(12);
-  scroll->setWidget(row_);
-  outer->addWidget(scroll);
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidgetResizable(true);
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  row_ = new CardRow;
+  row_->resized = [this] {
+    placeCards();
+    scheduleRealise();
+  };
+  scroll_->setWidget(row_);
+  outer->addWidget(scroll_);
+  // Scrolling brings cards into view: they are made before the frame shows them.
+  connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ProposalsTray::realise);
 
-  connect(&model_, &AppModel::proposalsChanged, this, &ProposalsTray::refresh);
+  connect(model_, &AppModel::proposalsChanged, this, &ProposalsTray::refresh);
   for (auto signal : {&AppModel::showGalleryChanged, &AppModel::applyPhaseChanged})
-    connect(&model_, signal, this, &ProposalsTray::refresh);
+    connect(model_, signal, this, &ProposalsTray::refresh);
   // What every card's summary reads.
   for (auto signal : {&AppModel::draftChanged, &AppModel::usageChanged})
-    connect(&model_, signal, this, &ProposalsTray::invalidateCards);
+    connect(model_, signal, this, &ProposalsTray::invalidateSummaries);
   refresh();
 }
 
@@ -100,127 +212,207 @@ void ProposalsTray::close() {
   hide();
 }
 
+bool ProposalsTray::summarising() const {
+  return std::any_of(cards_.begin(), cards_.end(), [](const Card& card) { return card.summarising; });
+}
+
 void ProposalsTray::colourHeader(ColorScheme scheme) {
   scheme_ = scheme;
   setTextColor(title_, Theme::ink.resolve(scheme));
   setTextColor(note_, Theme::inkSecondary.resolve(scheme));
 }
 
-void ProposalsTray::invalidateCards() {
-  cardsStale_ = true;
+void ProposalsTray::invalidateSummaries() {
+  ++generation_;
+  basis_.reset();
+  for (Card& card : cards_) {
+    card.summary.reset();
+    card.summarising = false;
+    if (card.widget) card.widget->setSummary(std::nullopt);
+  }
   refresh();
 }
 
 void ProposalsTray::refresh() {
-  const bool show = !closed_ && wanted(model_);
+  const bool show = model_ && !closed_ && wanted(*model_);
   setVisible(show);
   // A hidden tray makes no cards; it catches up when shown.
   if (!show) return;
   const ColorScheme scheme = systemColorScheme();
-  if (scheme != scheme_) {
-    colourHeader(scheme);
-    cardsStale_ = true;
-  }
+  if (scheme != scheme_) colourHeader(scheme);
   syncCards();
+  // The cards' colours are set when they are made.
+  if (scheme != cardScheme_) {
+    cardScheme_ = scheme;
+    for (Card& card : cards_) dropWidget(card);
+    for (QPointer<ProposalCard>& card : spare_)
+      if (card) card->deleteLater();
+    spare_.clear();
+  }
+  placeCards();
+  scheduleRealise();
+}
+
+void ProposalsTray::dropWidget(Card& card) {
+  if (!card.widget) return;
+  QWidget* gone = card.widget;
+  card.widget = nullptr;
+  gone->hide();
+  gone->setParent(nullptr);
+  gone->deleteLater();  // its button may be the one being clicked
 }
 
 void ProposalsTray::syncCards() {
-  auto* layout = static_cast<QHBoxLayout*>(row_->layout());
-  if (cardsStale_) {
-    cardsStale_ = false;
-    cards_.clear();
-    clearLayout(layout);
-  }
-  if (cards_.empty() && layout->count() == 0) layout->addStretch(1);
-  // Keep the card of every proposal still listed (ids may repeat: each card is taken once), make the missing ones.
+  // Keep the entry of every proposal still listed (ids may repeat: each entry is taken once), add the missing ones.
   std::unordered_multimap<std::string, std::size_t> byID;
   for (std::size_t i = 0; i < cards_.size(); ++i) byID.emplace(cards_[i].id, i);
   std::vector<bool> kept(cards_.size(), false);
   std::vector<Card> next;
-  std::vector<bool> made;
-  next.reserve(model_.proposals().size());
-  for (const Proposal& proposal : model_.proposals()) {
+  next.reserve(model_->proposals().size());
+  for (const Proposal& proposal : model_->proposals()) {
     const auto [from, to] = byID.equal_range(proposal.id);
     auto match = std::find_if(from, to, [&](const auto& entry) {
       return !kept[entry.second] && cards_[entry.second].createdAt == proposal.createdAt;
     });
     if (match != to) {
       kept[match->second] = true;
-      next.push_back(cards_[match->second]);
-      made.push_back(false);
+      next.push_back(std::move(cards_[match->second]));
     } else {
-      next.push_back({proposal.id, proposal.createdAt, makeCard(proposal)});
-      made.push_back(true);
+      Card card{nextSerial_++, proposal.id, proposal.createdAt, !proposal.rationale.empty(), nullptr, std::nullopt};
+      next.push_back(std::move(card));
     }
   }
-  for (std::size_t i = 0; i < cards_.size(); ++i) {
-    if (kept[i]) continue;
-    QWidget* gone = cards_[i].widget;
-    layout->removeWidget(gone);
-    gone->hide();
-    gone->setParent(nullptr);
-    gone->deleteLater();  // its button may be the one being clicked
-  }
-  // Put the cards in the list's order; those already in place (all but the new one, usually) are not touched.
-  for (int i = 0; i < int(next.size()); ++i) {
-    QWidget* card = next[std::size_t(i)].widget;
-    if (layout->itemAt(i) && layout->itemAt(i)->widget() == card) continue;
-    const int at = layout->indexOf(card);
-    if (at >= 0) delete layout->takeAt(at);
-    layout->insertWidget(i, card);
-  }
-  // The row's children in the same order, as a row made afresh would have them (kept cards never change places):
-  // each new card goes just under its successor, from the back so that the successor already stands right.
-  for (int i = int(next.size()) - 2; i >= 0; --i)
-    if (made[std::size_t(i)]) next[std::size_t(i)].widget->stackUnder(next[std::size_t(i) + 1].widget);
+  for (std::size_t i = 0; i < cards_.size(); ++i)
+    if (!kept[i]) dropWidget(cards_[i]);
   cards_ = std::move(next);
 }
 
-QWidget* ProposalsTray::makeCard(const Proposal& proposal) {
-  const ColorScheme scheme = systemColorScheme();
-  const QColor secondary = Theme::inkSecondary.resolve(scheme);
-  const ProposalSummary summary = summariseProposal(model_, proposal.layout);
-  auto* card = new CardSurface(row_);
-  card->setFixedWidth(kCardWidth);
-  auto* h = new QHBoxLayout(card);
-  h->setContentsMargins(12, 8, 12, 8);
-  h->setSpacing(16);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  texts->addWidget(plainLabel(catalogue::proposalTitle(proposal.origin), Theme::headline, Theme::ink.resolve(scheme), card));
-  if (summary.same) {
-    texts->addWidget(plainLabel(text("proposals.noChange"), Theme::callout, secondary, card));
-  } else {
-    auto* stats = new QHBoxLayout;
-    stats->setSpacing(8);
-    if (summary.swipeText)
-      stats->addWidget(plainLabel(*summary.swipeText, Theme::callout, Theme::ink.resolve(scheme), card));
-    stats->addWidget(plainLabel(catalogue::proposalChangesText(summary.changes), Theme::callout, secondary, card));
-    stats->addStretch(1);
-    texts->addLayout(stats);
+int ProposalsTray::cardHeight(bool withRationale) {
+  int& height = cardHeights_[withRationale ? 1 : 0];
+  if (height < 0) {
+    // Every card of a kind is as tall as any other: one made aside gives the row its height.
+    auto probe = std::make_shared<Proposal>();
+    if (withRationale) probe->rationale = {"-"};
+    ProposalCard card(nullptr);
+    card.fill(probe, std::nullopt);
+    height = card.sizeHint().height();
   }
-  if (!proposal.rationale.empty()) {
-    auto* why = plainLabel(QString::fromStdString(proposal.rationale.front()), Theme::caption, secondary, card);
-    why->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addWidget(why);
+  return height;
+}
+
+void ProposalsTray::placeCards() {
+  const bool anyRationale =
+      std::any_of(cards_.begin(), cards_.end(), [](const Card& card) { return card.hasRationale; });
+  const int n = int(cards_.size());
+  row_->setHint(QSize(n > 0 ? n * kStride - kCardSpacing : 0, n > 0 ? cardHeight(anyRationale) : 0));
+  for (int i = 0; i < n; ++i)
+    if (ProposalCard* card = cards_[std::size_t(i)].widget)
+      card->setGeometry(i * kStride, 0, kCardWidth, row_->height());
+}
+
+void ProposalsTray::scheduleRealise() {
+  if (realiseQueued_) return;
+  realiseQueued_ = true;
+  // Behind whatever else waits, as a repaint is: while proposals pour in, the model's other callers (a status
+  // request, a click) are answered first, and the cards are made once when the queue runs dry.
+  QCoreApplication::postEvent(this, new QEvent(kRealiseEvent), Qt::LowEventPriority);
+}
+
+bool ProposalsTray::event(QEvent* event) {
+  if (event->type() != kRealiseEvent) return QWidget::event(event);
+  realiseQueued_ = false;
+  realise();
+  return true;
+}
+
+void ProposalsTray::realise() {
+  if (!model_ || !isVisible()) return;
+  // The entries follow the model's list while the tray shows (each change syncs them at once); an index below
+  // reads the list.
+  if (cards_.size() != model_->proposals().size()) syncCards();
+  // The cards in view and one more on either side, so that a small scroll finds them made.
+  const int left = scroll_->horizontalScrollBar()->value();
+  const int width = std::max(scroll_->viewport()->width(), kStride);
+  const int first = std::max(0, left / kStride - 1);
+  const int last = std::min(int(cards_.size()) - 1, (left + width) / kStride + 1);
+  if (cards_.empty()) return;
+  QWidget* focus = QApplication::focusWidget();
+  // First the cards that left the view go spare (the one holding the keyboard focus stays), then those that came
+  // into it take them.
+  for (int i = 0; i < int(cards_.size()); ++i) {
+    Card& card = cards_[std::size_t(i)];
+    if ((i < first || i > last) && card.widget && !(focus && card.widget->isAncestorOf(focus))) {
+      card.widget->hide();
+      spare_.push_back(card.widget);
+      card.widget = nullptr;
+    }
   }
-  // The texts keep their natural lines, centred as a group.
-  texts->insertStretch(0, 1);
-  texts->addStretch(1);
-  h->addLayout(texts, 1);
-  // The ordinary button of the style, so it follows light and dark like Use This.
-  auto* discard = new ChromeButton(AppButtonKind::secondary, text("proposals.discard"), card);
-  discard->setObjectName(QStringLiteral("discard"));
-  discard->setControlSize(ControlSize::small);
-  auto* use = new ChromeButton(AppButtonKind::primary, text("proposals.use"), card);
-  use->setObjectName(QStringLiteral("use"));
-  use->setControlSize(ControlSize::small);
-  use->setEnabled(!summary.same);
-  // The buttons act on a copy: the card goes away with its proposal.
-  connect(discard, &QAbstractButton::clicked, this, [this, proposal] { model_.discardProposal(proposal); });
-  connect(use, &QAbstractButton::clicked, this, [this, proposal] { model_.useProposal(proposal); });
-  h->addWidget(discard, 0, Qt::AlignVCenter);
-  h->addWidget(use, 0, Qt::AlignVCenter);
+  bool made = false;
+  for (int i = first; i <= last; ++i) {
+    Card& card = cards_[std::size_t(i)];
+    if (!card.widget) {
+      if (!card.proposal) card.proposal = std::make_shared<const Proposal>(model_->proposals()[std::size_t(i)]);
+      card.widget = takeCard();
+      card.widget->fill(card.proposal, card.summary);
+      card.widget->setGeometry(i * kStride, 0, kCardWidth, row_->height());
+      card.widget->show();
+      made = true;
+    }
+    if (!card.summary && !card.summarising) startSummary(card);
+  }
+  // A few spares are enough for the next scroll or the next proposals.
+  while (spare_.size() > kSpareCards) {
+    if (QWidget* gone = spare_.back()) gone->deleteLater();
+    spare_.pop_back();
+  }
+  if (!made) return;
+  // The made cards in the list's order, among the row's children (as a row made afresh would have them) and for
+  // the Tab key.
+  std::vector<ProposalCard*> shown;
+  for (const Card& card : cards_)
+    if (card.widget) shown.push_back(card.widget);
+  for (int i = int(shown.size()) - 2; i >= 0; --i) shown[std::size_t(i)]->stackUnder(shown[std::size_t(i) + 1]);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    QWidget::setTabOrder(shown[i]->discard(), shown[i]->use());
+    if (i + 1 < shown.size()) QWidget::setTabOrder(shown[i]->use(), shown[i + 1]->discard());
+  }
+}
+
+void ProposalsTray::startSummary(Card& card) {
+  card.summarising = true;
+  if (!basis_) basis_ = summaryBasis(*model_);
+  QtConcurrent::run(pool_, [basis = basis_, proposal = card.proposal] {
+    return summariseProposal(*basis, proposal->layout);
+  }).then(this, [this, serial = card.serial, generation = generation_](const ProposalSummary& summary) {
+        adoptSummary(serial, generation, summary);
+      });
+}
+
+void ProposalsTray::adoptSummary(std::uint64_t serial, std::uint64_t generation, const ProposalSummary& summary) {
+  // Computed for an earlier draft: the current one's is on its way.
+  if (generation != generation_) return;
+  const auto card = std::find_if(cards_.begin(), cards_.end(), [&](const Card& c) { return c.serial == serial; });
+  // Its proposal was used or discarded meanwhile.
+  if (card == cards_.end()) return;
+  card->summarising = false;
+  card->summary = summary;
+  if (card->widget) card->widget->setSummary(card->summary);
+}
+
+ProposalCard* ProposalsTray::takeCard() {
+  while (!spare_.empty()) {
+    QPointer<ProposalCard> card = spare_.back();
+    spare_.pop_back();
+    if (card) return card;
+  }
+  auto* card = new ProposalCard(row_);
+  // The buttons act on the proposal the card shows when clicked; the card goes away with it.
+  connect(card->discard(), &QAbstractButton::clicked, this, [this, card] {
+    if (const auto proposal = card->proposal(); model_ && proposal) model_->discardProposal(*proposal);
+  });
+  connect(card->use(), &QAbstractButton::clicked, this, [this, card] {
+    if (const auto proposal = card->proposal(); model_ && proposal) model_->useProposal(*proposal);
+  });
   return card;
 }
 
@@ -232,7 +424,6 @@ void ProposalsTray::paintEvent(QPaintEvent*) {
   // A change of appearance: the header's labels follow at once, the cards are made again once painting is over.
   if (ctx.scheme != scheme_) {
     colourHeader(ctx.scheme);
-    cardsStale_ = true;
     QMetaObject::invokeMethod(this, &ProposalsTray::refresh, Qt::QueuedConnection);
   }
   const QRectF panel = QRectF(rect()).adjusted(16, 12, -16, 0);

@@ -11,7 +11,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThreadPool>
 #include <atomic>
+#include <future>
 
 #include "Gridloom/model/tests/model_fixture.h"
 #include "Gridloom/organise/views/command_palette.h"
@@ -332,9 +336,9 @@ Proposal proposalFrom(std::string id, Proposal::Origin origin, Layout layout, st
   return {std::move(id), std::move(origin), std::move(layout), std::move(why), {}};
 }
 
-// The tray over a shown host of 1000 x 200.
+// The tray over a shown host of 1000 x 200, its summaries on `pool` (the global one when none).
 struct TrayOnScreen {
-  explicit TrayOnScreen(AppModel& m) : tray(new ProposalsTray(m, &host)) {
+  explicit TrayOnScreen(AppModel& m, QThreadPool* pool = nullptr) : tray(new ProposalsTray(m, &host, pool)) {
     host.resize(1000, 200);
     tray->setGeometry(0, 0, 1000, 180);
     host.show();
@@ -357,6 +361,7 @@ TEST_F(ViewsTest, TrayShowsEachProposalAndActsOnIt) {
                                  {"Your most used apps first.", "Second line.", "Third line."}));
   ASSERT_TRUE(tray->isVisible());
   pump();
+  pumpUntil([&] { return !tray->summarising(); });
   EXPECT_TRUE(shows(*tray, "From <b>Claude</b>"));  // verbatim, never markup
   EXPECT_TRUE(shows(*tray, "Your most used apps first."));
   EXPECT_FALSE(shows(*tray, "Second line."));
@@ -439,11 +444,158 @@ TEST_F(ViewsTest, ANewProposalAddsOneCardAndKeepsTheOthers) {
 
   // The draft becomes the moved layout: "SAME" is a change now, "C" is not.
   const auto uses = [&] { return tray->findChildren<QAbstractButton*>("use"); };
+  pumpUntil([&] { return !tray->summarising(); });
   ASSERT_FALSE(uses()[1]->isEnabled());
   uses()[0]->click();
   pump();
+  pumpUntil([&] { return !tray->summarising(); });
   ASSERT_EQ(uses().size(), 1);
   EXPECT_TRUE(uses()[0]->isEnabled());
+}
+
+// A flood makes cards only for the proposals in view, newest first; scrolling to the far end makes the oldest
+// one's card, filled in like any other.
+TEST_F(ViewsTest, AFloodMakesCardsOnlyInViewAndFillsThemInOnScroll) {
+  AppModel& m = sample();
+  m.setUsage(Usage::fromRanking(m.draftRanking()));
+  TrayOnScreen screen(m);
+  ProposalsTray* tray = screen.tray;
+  constexpr int kCount = 60;
+  Layout moved = *m.draft();
+  std::swap(moved.pages[0][0], moved.pages[0][1]);
+  for (int i = 0; i < kCount; ++i)
+    m.receiveProposal(proposalFrom("P" + std::to_string(i), Proposal::FromAssistant{"Bot"}, moved,
+                                   {"Reason " + std::to_string(i)}));
+  pump();
+  pumpUntil([&] { return !tray->summarising(); });
+  // The cards on show (those gone out of view wait hidden to be filled again).
+  const auto uses = [&] {
+    QList<QAbstractButton*> out;
+    for (auto* use : tray->findChildren<QAbstractButton*>("use"))
+      if (use->isVisibleTo(tray)) out.push_back(use);
+    return out;
+  };
+  EXPECT_LE(uses().size(), 5);
+  EXPECT_TRUE(shows(*tray, "Reason 59"));
+  EXPECT_FALSE(shows(*tray, "Reason 0"));
+  const std::string changes = catalogue::proposalChangesText(summariseProposal(m, moved).changes).toStdString();
+  const std::string swipes = summariseProposal(m, moved).swipeText->toStdString();
+  EXPECT_TRUE(shows(*tray, changes));
+  EXPECT_TRUE(shows(*tray, swipes));
+  render(screen.host, "suggestions-tray-flood");
+
+  auto* scroll = tray->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  // The row is as wide as every card would make it.
+  EXPECT_EQ(scroll->widget()->width(), kCount * (ProposalsTray::kCardWidth + ProposalsTray::kCardSpacing) -
+                                           ProposalsTray::kCardSpacing);
+  scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+  pump();
+  pumpUntil([&] { return !tray->summarising(); });
+  render(screen.host, "suggestions-tray-flood-end");
+  EXPECT_TRUE(shows(*tray, "Reason 0"));
+  EXPECT_FALSE(shows(*tray, "Reason 59"));
+  EXPECT_LE(uses().size(), 5);
+  for (QAbstractButton* use : uses()) EXPECT_TRUE(use->isEnabled());
+  // The oldest card stands at the row's far end, inside the view.
+  QWidget* oldest = uses().back()->parentWidget();
+  EXPECT_EQ(oldest->geometry().right() + 1, scroll->widget()->width());
+  EXPECT_TRUE(scroll->viewport()->rect().contains(oldest->mapTo(scroll->viewport(), oldest->rect().center())));
+  // Discarding it there: the card goes, the one before takes its place.
+  oldest->findChild<QAbstractButton*>("discard")->click();
+  EXPECT_EQ(int(m.proposals().size()), kCount - 1);
+  pump();
+  pumpUntil([&] { return !tray->summarising(); });
+  EXPECT_TRUE(shows(*tray, "Reason 1"));
+  EXPECT_FALSE(shows(*tray, "Reason 0"));
+}
+
+// A pool of one thread held shut until opened: summaries come back when a test says.
+struct HeldPool {
+  HeldPool() {
+    pool.setMaxThreadCount(1);
+    pool.start([shut = gate.get_future().share()] { shut.wait(); });
+  }
+  ~HeldPool() {
+    open();
+    pool.waitForDone();
+  }
+  void open() {
+    if (opened) return;
+    opened = true;
+    gate.set_value();
+  }
+  QThreadPool pool;
+  std::promise<void> gate;
+  bool opened = false;
+};
+
+// A summary comes back after what it raced: it lands on its own card and for the current draft, or nowhere; and a
+// tray whose model is gone touches it no more.
+TEST_F(ViewsTest, LateSummariesLandOnlyWhereTheyStillBelong) {
+  AppModel& m = sample();
+  Layout moved = *m.draft();
+  std::swap(moved.pages[0][0], moved.pages[0][1]);
+  Layout other = *m.draft();
+  std::swap(other.pages[0][2], other.pages[0][4]);
+  const auto changesOf = [&](const Layout& l) {
+    return catalogue::proposalChangesText(summariseProposal(m, l).changes).toStdString();
+  };
+  const auto bot = Proposal::FromAssistant{"Bot"};
+  {
+    SCOPED_TRACE("the other card was discarded meanwhile");
+    HeldPool held;
+    TrayOnScreen screen(m, &held.pool);
+    m.receiveProposal(proposalFrom("A", bot, moved, {"First"}));
+    m.receiveProposal(proposalFrom("B", bot, other, {"Second"}));
+    pump();
+    ASSERT_TRUE(screen.tray->summarising());
+    m.discardProposal(m.proposals().front());
+    held.open();
+    pumpUntil([&] { return !screen.tray->summarising(); });
+    const auto uses = screen.tray->findChildren<QAbstractButton*>("use");
+    ASSERT_EQ(uses.size(), 1);
+    EXPECT_TRUE(uses[0]->isEnabled());
+    EXPECT_TRUE(shows(*screen.tray, "First"));
+    EXPECT_TRUE(shows(*screen.tray, changesOf(moved)));
+    EXPECT_FALSE(shows(*screen.tray, "Second"));
+    m.discardProposal(m.proposals().front());
+  }
+  {
+    SCOPED_TRACE("the draft changed meanwhile");
+    HeldPool held;
+    TrayOnScreen screen(m, &held.pool);
+    m.receiveProposal(proposalFrom("A", bot, moved, {"First"}));
+    pump();
+    ASSERT_TRUE(screen.tray->summarising());
+    const std::string stale = changesOf(moved);
+    m.useProposal(proposalFrom("C", bot, moved));  // the draft becomes A's arrangement
+    ASSERT_EQ(*m.draft(), moved);
+    pump();
+    held.open();
+    // The first summary (two changes) is for the earlier draft: only the second one ends the wait.
+    pumpUntil([&] { return !screen.tray->summarising(); });
+    EXPECT_TRUE(shows(*screen.tray, "Same as your current arrangement."));
+    EXPECT_FALSE(shows(*screen.tray, stale));
+    EXPECT_FALSE(screen.tray->findChildren<QAbstractButton*>("use").front()->isEnabled());
+    m.discardProposal(m.proposals().front());
+  }
+  {
+    SCOPED_TRACE("the model went away meanwhile");
+    HeldPool held;
+    TrayOnScreen screen(m, &held.pool);
+    m.receiveProposal(proposalFrom("A", bot, moved, {"First"}));
+    pump();
+    m.receiveProposal(proposalFrom("B", bot, other, {"Second"}));  // its card is still to be made
+    model_.reset();
+    pump();
+    held.open();
+    held.pool.waitForDone();
+    pump();
+    // Its buttons do nothing now.
+    for (QAbstractButton* button : screen.tray->findChildren<QAbstractButton*>()) button->click();
+    pump();
+  }
 }
 
 TEST_F(ViewsTest, GalleryComputesOffTheGuiThreadOnlyWhenTheDraftChanges) {
