@@ -16,6 +16,8 @@
 #include <QThreadPool>
 #include <atomic>
 #include <future>
+#include <memory>
+#include <utility>
 
 #include "Gridloom/model/tests/model_fixture.h"
 #include "Gridloom/organise/views/command_palette.h"
@@ -510,24 +512,38 @@ TEST_F(ViewsTest, AFloodMakesCardsOnlyInViewAndFillsThemInOnScroll) {
   EXPECT_FALSE(shows(*tray, "Reason 0"));
 }
 
-// A pool of one thread held shut until opened: summaries come back when a test says.
+// A pool of one thread whose work waits behind gates: summaries come back when a test says. The first gate stands
+// from the start.
 struct HeldPool {
+  struct Gate {
+    std::promise<void> promise;
+    std::shared_future<void> opened = promise.get_future().share();
+    std::atomic<bool> reached = false;
+    bool isOpen = false;
+  };
   HeldPool() {
     pool.setMaxThreadCount(1);
-    pool.start([shut = gate.get_future().share()] { shut.wait(); });
+    hold();
   }
   ~HeldPool() {
-    open();
+    for (std::size_t i = 0; i < gates.size(); ++i) open(i);
     pool.waitForDone();
   }
-  void open() {
-    if (opened) return;
-    opened = true;
-    gate.set_value();
+  // What is queued from now on waits until this gate opens; what was queued before runs first.
+  void hold() {
+    auto gate = std::make_shared<Gate>();
+    gates.push_back(gate);
+    pool.start([gate] {
+      gate->reached = true;
+      gate->opened.wait();
+    });
   }
+  void open(std::size_t i = 0) {
+    if (std::exchange(gates[i]->isOpen, true)) return;
+    gates[i]->promise.set_value();
+  }
+  std::vector<std::shared_ptr<Gate>> gates;
   QThreadPool pool;
-  std::promise<void> gate;
-  bool opened = false;
 };
 
 // A summary comes back after what it raced: it lands on its own card and for the current draft, or nowhere; and a
@@ -569,15 +585,23 @@ TEST_F(ViewsTest, LateSummariesLandOnlyWhereTheyStillBelong) {
     pump();
     ASSERT_TRUE(screen.tray->summarising());
     const std::string stale = changesOf(moved);
+    held.hold();  // the new draft's summary waits here
     m.useProposal(proposalFrom("C", bot, moved));  // the draft becomes A's arrangement
     ASSERT_EQ(*m.draft(), moved);
     pump();
-    held.open();
-    // The first summary (two changes) is for the earlier draft: only the second one ends the wait.
+    held.open(0);
+    // The earlier draft's summary has come back: it shows nothing and the card still waits.
+    pumpUntil([&] { return held.gates[1]->reached.load(); });
+    pump();
+    const auto use = [&] { return screen.tray->findChildren<QAbstractButton*>("use").front(); };
+    EXPECT_TRUE(screen.tray->summarising());
+    EXPECT_FALSE(shows(*screen.tray, stale));
+    EXPECT_FALSE(use()->isEnabled());
+    held.open(1);
     pumpUntil([&] { return !screen.tray->summarising(); });
     EXPECT_TRUE(shows(*screen.tray, "Same as your current arrangement."));
     EXPECT_FALSE(shows(*screen.tray, stale));
-    EXPECT_FALSE(screen.tray->findChildren<QAbstractButton*>("use").front()->isEnabled());
+    EXPECT_FALSE(use()->isEnabled());
     m.discardProposal(m.proposals().front());
   }
   {
