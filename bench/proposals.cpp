@@ -1,7 +1,7 @@
 // A flood of assistant proposals against the full phone with usage data, the suggestions tray on screen:
 //   ReceiveProposal       500 proposals put into the model one after another on the GUI thread, the tray brought
-//                         up to date and laid out after each. Goal: flat, the last 50 cost what the first 50 do
-//                         (see first50_ms, last50_ms and their ratio).
+//                         up to date and laid out after each. Goal: flat, the last 100 cost what the first 100 do
+//                         (see first100_ms, last100_ms and their ratio).
 //   FloodThroughSocket    500 proposals sent by 8 helpers at once through the assistant server, as the application
 //                         wires it, while a ninth asks for the status every 10 ms. Goal: status p99 <= 50 ms on a
 //                         quiet machine; the proposals' round trips stay flat as well.
@@ -80,7 +80,7 @@ void settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-double gFirst50 = 0, gLast50 = 0;
+double gFirst100 = 0, gLast100 = 0;
 
 void BM_ReceiveProposal(benchmark::State& state) {
   std::vector<double> each;
@@ -98,15 +98,15 @@ void BM_ReceiveProposal(benchmark::State& state) {
       each.push_back(ms(Clock::now() - start));
     }
   }
-  gFirst50 = mean(each, 0, 50);
-  gLast50 = mean(each, kProposals - 50, kProposals);
-  state.counters["first50_ms"] = gFirst50;
-  state.counters["last50_ms"] = gLast50;
-  state.counters["last_over_first"] = gFirst50 > 0 ? gLast50 / gFirst50 : 0;
+  gFirst100 = mean(each, 0, 100);
+  gLast100 = mean(each, kProposals - 100, kProposals);
+  state.counters["first100_ms"] = gFirst100;
+  state.counters["last100_ms"] = gLast100;
+  state.counters["last_over_first"] = gFirst100 > 0 ? gLast100 / gFirst100 : 0;
 }
 BENCHMARK(BM_ReceiveProposal)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-double gStatusP50 = 0, gStatusP99 = 0, gFloodFirst50 = 0, gFloodLast50 = 0;
+double gStatusP50 = 0, gStatusP99 = 0, gFloodFirst100 = 0, gFloodLast100 = 0;
 int gStatusCount = 0;
 
 void BM_FloodThroughSocket(benchmark::State& state) {
@@ -175,14 +175,14 @@ void BM_FloodThroughSocket(benchmark::State& state) {
     std::sort(proposalMs.begin(), proposalMs.end());
     std::vector<double> inOrder;
     for (const auto& [i, t] : proposalMs) inOrder.push_back(t);
-    gFloodFirst50 = mean(inOrder, 0, 50);
-    gFloodLast50 = mean(inOrder, kProposals - 50, kProposals);
+    gFloodFirst100 = mean(inOrder, 0, 100);
+    gFloodLast100 = mean(inOrder, kProposals - 100, kProposals);
     gStatusP50 = bench::percentile(statusMs, 0.5);
     gStatusP99 = bench::percentile(statusMs, 0.99);
     gStatusCount = int(statusMs.size());
   }
-  state.counters["proposal_first50_ms"] = gFloodFirst50;
-  state.counters["proposal_last50_ms"] = gFloodLast50;
+  state.counters["proposal_first100_ms"] = gFloodFirst100;
+  state.counters["proposal_last100_ms"] = gFloodLast100;
   state.counters["status_p50_ms"] = gStatusP50;
   state.counters["status_p99_ms"] = gStatusP99;
   state.counters["status_requests"] = gStatusCount;
@@ -193,11 +193,12 @@ BENCHMARK(BM_FloodThroughSocket)->Unit(benchmark::kMillisecond)->Iterations(1)->
 
 int main(int argc, char** argv) {
   const int status = gridloom::bench::runDrawingBenchmarks(argc, argv);
-  if (gFirst50 > 0)
-    std::printf("one proposal on the GUI thread: first 50 %.2f ms, last 50 %.2f ms (goal: flat)\n", gFirst50, gLast50);
+  if (gFirst100 > 0)
+    std::printf("one proposal on the GUI thread: first 100 %.2f ms, last 100 %.2f ms (goal: flat)\n", gFirst100,
+                gLast100);
   if (gStatusCount > 0)
-    std::printf("flood of %d proposals, 8 senders: proposal round trip first 50 %.1f ms, last 50 %.1f ms; status p50 "
-                "%.1f ms, p99 %.1f ms over %d requests (goal p99 <= 50 ms)\n",
-                kProposals, gFloodFirst50, gFloodLast50, gStatusP50, gStatusP99, gStatusCount);
+    std::printf("flood of %d proposals, 8 senders: proposal round trip first 100 %.1f ms, last 100 %.1f ms; status "
+                "p50 %.1f ms, p99 %.1f ms over %d requests (goal p99 <= 50 ms)\n",
+                kProposals, gFloodFirst100, gFloodLast100, gStatusP50, gStatusP99, gStatusCount);
   return status;
 }
