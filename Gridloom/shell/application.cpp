@@ -22,13 +22,13 @@
 #include <QStandardPaths>
 #include <qcoro/qcorotask.h>
 
+#include "Gridloom/devtools/developer_runs.h"
 #include "Gridloom/flows/sample_sequence.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_folders.h"
 #include "Gridloom/shell/build_info.h"
 #include "Gridloom/shell/desktop_portal.h"
-#include "Gridloom/shell/developer_runs.h"
 #include "Gridloom/shell/launch_plan.h"
 #include "Gridloom/shell/main_window.h"
 #include "Gridloom/shell/service_wiring.h"
