@@ -75,7 +75,7 @@ SettingsActions settingsActions(AppModel& model, bool live) {
     if (m && m->hooks().checkForUpdates) m->hooks().checkForUpdates();
   };
   a.screenTimeAvailable = model.hooks().screenTimeAvailable;
-  if (live) a.updater = &Updater::shared();
+  if (live) watchUpdater(a, Updater::shared());
   a.helperPath = catalogue::assistantHelperPath();
   a.version = buildInfo().value(BuildInfoKey::version);
   a.noticesFile = findNoticesFile(QCoreApplication::applicationDirPath());

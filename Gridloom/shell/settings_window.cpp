@@ -22,7 +22,6 @@
 
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/mnemonic_text.h"
-#include "Gridloom/shell/updater.h"
 #include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/theme.h"
@@ -343,12 +342,12 @@ QWidget* SettingsWindow::updatesPane() {
     status->setObjectName(QStringLiteral("updateStatus"));
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     s.add(status);
-    if (Updater* updater = actions_.updater) {
-      const auto show = [status, updater] {
-        status->setText(updater->statusText());
-        status->setVisible(!updater->statusText().isEmpty());
+    if (const auto text = actions_.updateStatus) {
+      const auto show = [status, text] {
+        status->setText(text());
+        status->setVisible(!status->text().isEmpty());
       };
-      connect(updater, &Updater::statusChanged, status, show);
+      if (actions_.watchUpdateStatus) actions_.watchUpdateStatus(status, show);
       show();
     } else {
       status->hide();

@@ -169,7 +169,7 @@ TEST(SettingsWindow, UpdatesPaneShowsVersionChecksAndTheUpdaterStatus) {
   Calls calls;
   SettingsActions a = actions(calls);
   Updater updater(BuildInfo{}, QDir::tempPath(), [](const QUrl&, qint64, std::function<void(Updater::Fetched)>) {});
-  a.updater = &updater;
+  watchUpdater(a, updater);
   a.checkForUpdates = [&] { updater.checkForUpdates(); };
   SettingsWindow window(a);
   QWidget* pane = window.tabs()->widget(2);
