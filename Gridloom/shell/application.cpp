@@ -32,12 +32,12 @@
 #include "Gridloom/shell/launch_plan.h"
 #include "Gridloom/shell/main_window.h"
 #include "Gridloom/shell/service_wiring.h"
-#include "Gridloom/shell/settings_window.h"
 #include "Gridloom/shell/updater.h"
 #include "Gridloom/style/app_icon_art.h"
 #include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/drawing_cache.h"
 #include "Gridloom/style/theme.h"
+#include "Gridloom/window/settings_window.h"
 #include "layout/brand.h"
 
 // The model library's resources (the sample phone) are linked from a static library: register them by name.

@@ -15,7 +15,7 @@
 
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_folders.h"
-#include "Gridloom/shell/settings_window.h"
+#include "Gridloom/window/settings_window.h"
 
 namespace gridloom {
 

@@ -1,4 +1,4 @@
-#include "Gridloom/shell/settings_window.h"
+#include "Gridloom/window/settings_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Gridloom/shell/settings_window.h"
+#include "Gridloom/window/settings_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,8 +21,8 @@
 #include <QVBoxLayout>
 
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/desktop_appearance.h"
+#include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/theme.h"
 
