@@ -36,9 +36,6 @@ class ReviewButton : public ChromeButton {
   // it moves when the count appears or changes.
   int reservedWidth() const;
 
- protected:
-  ControlLabel drawnLabel() const override;
-
  private:
   void applyScale();
   AppModel& model_;

@@ -547,6 +547,11 @@ void ChromeButton::changeLook(AppButtonKind kind, const QString& title, std::str
 
 double ChromeButton::lookChange() const { return std::clamp(lookValue_.value(), 0.0, 1.0); }
 
+void ChromeButton::setTitleRoll(TextRoll roll) {
+  titleRoll_ = std::move(roll);
+  update();
+}
+
 void ChromeButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const double change = lookChange();

@@ -217,6 +217,8 @@ class ChromeButton : public QAbstractButton {
                   const std::optional<Animation>& animation);
   // How far a look change has come, 0 (the old look) to 1 (the new one, also at rest).
   double lookChange() const;
+  // The title rolling from an earlier one (a count that moved); whoever rolls it sets each step.
+  void setTitleRoll(TextRoll roll);
 
   bool isHovered() const { return hover_; }
   // The state as drawn now (animations included).
@@ -226,8 +228,6 @@ class ChromeButton : public QAbstractButton {
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
-  // The label as drawn now; a button whose title rolls adds the roll.
-  virtual ControlLabel drawnLabel() const { return {text(), symbol_}; }
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -238,10 +238,13 @@ class ChromeButton : public QAbstractButton {
  private:
   void setHover(bool hover);
   ColorScheme scheme() const;
+  // The label as drawn now, its title rolling when it does.
+  ControlLabel drawnLabel() const { return {text(), symbol_, titleRoll_}; }
 
   AppButtonKind kind_;
   ControlSize controlSize_ = ControlSize::regular;
   std::string symbol_;
+  TextRoll titleRoll_;
   std::optional<ColorScheme> scheme_;
   bool hover_ = false;
   bool keyboardFocus_ = false;  // the focus came by Tab or a shortcut: the ring shows
