@@ -11,7 +11,9 @@
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/coach_anchors.h"
+#include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/mnemonic_text.h"
 
 namespace gridloom {

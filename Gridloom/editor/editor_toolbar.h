@@ -6,7 +6,7 @@
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/style/animation_driver.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 
 namespace gridloom {
 

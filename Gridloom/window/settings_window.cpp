@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/symbol_registry.h"

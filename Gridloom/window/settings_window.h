@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 
 class QAbstractButton;
 class QLabel;

@@ -12,6 +12,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise/views/organise_drawing.h"
 #include "Gridloom/organise/views/proposal_summary.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/glass.h"
 
 namespace gridloom {

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "Gridloom/shell/updater.h"
+#include "Gridloom/style/chrome_buttons.h"
 
 namespace gridloom {
 namespace {

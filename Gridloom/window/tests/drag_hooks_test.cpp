@@ -15,7 +15,7 @@
 #include "Gridloom/editor/shelf_view.h"
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/model/tests/model_fixture.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/window/central_view.h"
 
 namespace gridloom {
