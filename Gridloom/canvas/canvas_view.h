@@ -19,6 +19,10 @@
 //     first, and is told after every registry sync so it can register zones of its own.
 //   - Menus: contextMenuRequested() for right clicks no layer took, with what lies under the pointer.
 //   - The editor: stacks the top band (gallery, suggestions tray) above this widget and draws the backdrop behind.
+//
+// The class is one; its definitions stand in four files: canvas_view.cpp (the model, the layout and the registries),
+// canvas_view_paint.cpp (painting and the columns' pictures), canvas_view_input.cpp (hit testing, pointer, keys,
+// help tags, gestures) and canvas_view_scroll.cpp (the scroller, the wheel and the pinch).
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>

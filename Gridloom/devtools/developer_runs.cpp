@@ -1,6 +1,6 @@
 // The shell's developer runs: each drives its coroutine and reports the exit status once it ends. A run that could
 // not write what it was asked for says so on standard error and ends with status 1.
-#include "Gridloom/shell/developer_runs.h"
+#include "Gridloom/devtools/developer_runs.h"
 
 #include <QSettings>
 #include <cstdio>

@@ -15,7 +15,7 @@
 #include "Gridloom/devtools/drag_probe_text.h"
 #include "Gridloom/devtools/sample_models.h"
 #include "Gridloom/editor/editor_view.h"
-#include "Gridloom/shell/central_placeholder.h"
+#include "Gridloom/window/central_view.h"
 
 namespace gridloom {
 

@@ -20,13 +20,13 @@
 #include "Gridloom/editor/painted_widget.h"
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/shell/central_placeholder.h"
-#include "Gridloom/shell/settings_window.h"
 #include "Gridloom/style/app_icon_art.h"
-#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/icon_views.h"
+#include "Gridloom/style/panel_surface.h"
 #include "Gridloom/style/text_drawing.h"
+#include "Gridloom/window/central_view.h"
+#include "Gridloom/window/settings_window.h"
 #include "layout/brand.h"
 
 namespace gridloom {

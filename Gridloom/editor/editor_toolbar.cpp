@@ -11,7 +11,9 @@
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/coach_anchors.h"
+#include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/mnemonic_text.h"
 
 namespace gridloom {
@@ -121,7 +123,7 @@ QString SampleDevicePicker::helpText() const {
 ReviewButton::ReviewButton(AppModel& model, QWidget* parent, AnimationDriver& driver)
     : ChromeButton(AppButtonKind::primary, {}, parent), model_(model), scale_(driver, 1), title_(driver) {
   scale_.setOnChange([this] { applyScale(); });
-  title_.setOnChange([this] { update(); });
+  title_.setOnChange([this] { setTitleRoll(title_.state()); });
   setObjectName(QStringLiteral("review"));
   hadChanges_ = reviewState(model).hasChanges;  // shown with changes already present: no pop
   refresh();
@@ -135,6 +137,7 @@ void ReviewButton::refresh() {
   setSymbol(state.hasChanges ? "checkmark.circle.fill" : "");
   setText(state.hasChanges ? catalogue::reviewButtonTitle(state.changeCount) : catalogue::text("toolbar.review"));
   title_.show(text(), state.hasChanges ? double(state.changeCount) : 0);
+  setTitleRoll(title_.state());
   setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));  // after setText, which resets it to the text's mnemonic
   setEnabled(state.hasChanges);
   const QString detail = state.hasChanges ? catalogue::text("cmd.review.detail") : catalogue::text("review.moveFirst");
@@ -167,12 +170,6 @@ int ReviewButton::reservedWidth() const {
     for (const int count : {digit, digit * 11})
       widest = std::max(widest, labelWidth(catalogue::reviewButtonTitle(count), "checkmark.circle.fill"));
   return int(std::ceil(widest + padding));
-}
-
-ControlLabel ReviewButton::drawnLabel() const {
-  ControlLabel label = ChromeButton::drawnLabel();
-  label.roll = title_.state();
-  return label;
 }
 
 void ReviewButton::applyScale() {

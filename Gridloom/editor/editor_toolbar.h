@@ -6,7 +6,7 @@
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/style/animation_driver.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 
 namespace gridloom {
 
@@ -35,9 +35,6 @@ class ReviewButton : public ChromeButton {
   // The widest the button gets for up to 99 changes: the toolbar keeps that much room for it, so that nothing beside
   // it moves when the count appears or changes.
   int reservedWidth() const;
-
- protected:
-  ControlLabel drawnLabel() const override;
 
  private:
   void applyScale();

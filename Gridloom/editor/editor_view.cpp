@@ -18,10 +18,10 @@
 #include "Gridloom/inspector/inspector_view.h"
 #include "Gridloom/organise/views/organise_gallery.h"
 #include "Gridloom/organise/views/proposals_tray.h"
-#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/coach_anchors.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/mnemonic_text.h"
+#include "Gridloom/style/panel_surface.h"
 
 namespace gridloom {
 

@@ -3,8 +3,8 @@
 #include <QLocale>
 #include <QPainter>
 
-#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/plain_text.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/text_drawing.h"
 

@@ -16,9 +16,13 @@
 
 #include "Gridloom/canvas/tile_style.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/control_accessibility.h"
+#include "Gridloom/style/focus_ring.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/mnemonic_text.h"
+#include "Gridloom/style/panel_surface.h"
 #include "Gridloom/style/symbol_registry.h"
 
 namespace gridloom {

@@ -9,7 +9,8 @@
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/presence.h"
 #include "Gridloom/model/app_model.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/model_icon_source.h"
 
 class QLineEdit;

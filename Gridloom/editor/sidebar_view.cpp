@@ -17,12 +17,15 @@
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/model_icon_source.h"
 #include "Gridloom/style/read_again_question.h"
+#include "Gridloom/style/section_label.h"
 #include "Gridloom/style/shadow.h"
 
 namespace gridloom {

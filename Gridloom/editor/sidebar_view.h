@@ -13,7 +13,7 @@
 #include "Gridloom/editor/editor_hooks.h"
 #include "Gridloom/editor/presence.h"
 #include "Gridloom/model/app_model.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 
 class QVBoxLayout;
 class QScrollArea;

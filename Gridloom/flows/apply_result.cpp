@@ -5,8 +5,9 @@
 #include <QTimer>
 
 #include "Gridloom/model/app_model.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/read_again_question.h"

@@ -7,6 +7,8 @@
 #include "Gridloom/flows/apply_rules.h"
 #include "Gridloom/flows/apply_sheet.h"
 #include "Gridloom/model/scheduler.h"
+#include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/control_accessibility.h"
 
 namespace gridloom {
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "Gridloom/style/animation_driver.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/theme.h"
 
 namespace gridloom {

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Gridloom/style/transition_picture.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/control_accessibility.h"
+#include "Gridloom/style/panel_surface.h"
 #include "Gridloom/style/text_drawing.h"
 #include "Gridloom/style/theme.h"
+#include "Gridloom/style/transition_picture.h"
 
 namespace gridloom {
 

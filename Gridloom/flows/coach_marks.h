@@ -30,8 +30,9 @@
 #include <optional>
 
 #include "Gridloom/style/animation_driver.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/coach_anchors.h"
+#include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/theme.h"
 
 class QAbstractButton;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/panel_surface.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
 

@@ -8,6 +8,7 @@
 
 #include "Gridloom/flows/apply_rules.h"
 #include "Gridloom/flows/apply_sheet.h"
+#include "Gridloom/style/chrome_buttons.h"
 
 class QScrollArea;
 class QLabel;

@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/iphone_view.h"
+#include "Gridloom/style/panel_surface.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
 

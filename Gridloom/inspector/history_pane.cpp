@@ -14,7 +14,7 @@
 #include "Gridloom/inspector/inspector_card.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/symbol_registry.h"
 

@@ -13,8 +13,8 @@
 #include "Gridloom/inspector/swipes_pane.h"
 #include "Gridloom/inspector/usage_pane.h"
 #include "Gridloom/model/app_model.h"
-#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/desktop_appearance.h"
+#include "Gridloom/style/tab_strip.h"
 
 namespace gridloom {
 

@@ -17,7 +17,7 @@
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/model/thumb_reach.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/continuous_corners.h"
 
 namespace gridloom {

@@ -12,7 +12,8 @@
 #include "Gridloom/inspector/inspector_card.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/section_label.h"
 #include "Gridloom/style/text_drawing.h"
 
 namespace gridloom {

@@ -22,22 +22,22 @@
 #include <QStandardPaths>
 #include <qcoro/qcorotask.h>
 
+#include "Gridloom/devtools/developer_runs.h"
 #include "Gridloom/flows/sample_sequence.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_folders.h"
 #include "Gridloom/shell/build_info.h"
 #include "Gridloom/shell/desktop_portal.h"
-#include "Gridloom/shell/developer_runs.h"
 #include "Gridloom/shell/launch_plan.h"
 #include "Gridloom/shell/main_window.h"
 #include "Gridloom/shell/service_wiring.h"
-#include "Gridloom/shell/settings_window.h"
 #include "Gridloom/shell/updater.h"
 #include "Gridloom/style/app_icon_art.h"
-#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/drawing_cache.h"
+#include "Gridloom/style/focus_ring.h"
 #include "Gridloom/style/theme.h"
+#include "Gridloom/window/settings_window.h"
 #include "layout/brand.h"
 
 // The model library's resources (the sample phone) are linked from a static library: register them by name.
@@ -75,7 +75,7 @@ SettingsActions settingsActions(AppModel& model, bool live) {
     if (m && m->hooks().checkForUpdates) m->hooks().checkForUpdates();
   };
   a.screenTimeAvailable = model.hooks().screenTimeAvailable;
-  if (live) a.updater = &Updater::shared();
+  if (live) watchUpdater(a, Updater::shared());
   a.helperPath = catalogue::assistantHelperPath();
   a.version = buildInfo().value(BuildInfoKey::version);
   a.noticesFile = findNoticesFile(QCoreApplication::applicationDirPath());

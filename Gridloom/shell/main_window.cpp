@@ -7,9 +7,9 @@
 
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_commands.h"
-#include "Gridloom/shell/central_placeholder.h"
 #include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/read_again_question.h"
+#include "Gridloom/window/central_view.h"
 #include "layout/brand.h"
 
 namespace gridloom {

@@ -15,6 +15,7 @@
 
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_folders.h"
+#include "Gridloom/window/settings_window.h"
 
 namespace gridloom {
 
@@ -188,6 +189,13 @@ Updater::Fetcher networkFetcher(QObject* owner) {
       else fetched.body = reply->readAll();
       done(fetched);
     });
+  };
+}
+
+void watchUpdater(SettingsActions& actions, Updater& updater) {
+  actions.updateStatus = [&updater] { return updater.statusText(); };
+  actions.watchUpdateStatus = [&updater](QObject* receiver, std::function<void()> changed) {
+    QObject::connect(&updater, &Updater::statusChanged, receiver, std::move(changed));
   };
 }
 

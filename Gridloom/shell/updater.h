@@ -18,6 +18,8 @@
 
 namespace gridloom {
 
+struct SettingsActions;
+
 class Updater : public QObject {
   Q_OBJECT
  public:
@@ -84,5 +86,8 @@ class Updater : public QObject {
 // Fetches over the network with QNetworkAccessManager: redirects that leave https are refused, bodies above the
 // limit are cut off with an error.
 Updater::Fetcher networkFetcher(QObject* owner);
+
+// The Settings window's Updates pane shows `updater`'s status and follows its changes.
+void watchUpdater(SettingsActions& actions, Updater& updater);
 
 }  // namespace gridloom

@@ -9,11 +9,11 @@
 #include <QTimeZone>
 #include <algorithm>
 
-#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/drawing_cache.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/icon_views.h"
+#include "Gridloom/style/plain_text.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
 

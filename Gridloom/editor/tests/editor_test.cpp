@@ -24,6 +24,8 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise/views/organise_gallery.h"
 #include "Gridloom/organise/views/proposals_tray.h"
+#include "Gridloom/style/control_accessibility.h"
+#include "Gridloom/style/focus_ring.h"
 
 namespace gridloom {
 namespace {

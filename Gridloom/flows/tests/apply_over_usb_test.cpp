@@ -8,7 +8,7 @@
 #include "Gridloom/flows/apply_sheet.h"
 #include "Gridloom/flows/review_panel.h"
 #include "Gridloom/flows/tests/usb_phone_fixture.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "layout/icon_state_codec.h"
 
 using namespace gridloom;

@@ -10,10 +10,10 @@
 #include "Gridloom/flows/apply_result.h"
 #include "Gridloom/flows/apply_sheet.h"
 #include "Gridloom/flows/review_panel.h"
-#include "Gridloom/style/transition_picture.h"
 #include "Gridloom/flows/tests/flows_fixture.h"
 #include "Gridloom/model/tests/model_fixture.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/transition_picture.h"
 #include "device/device_error.h"
 
 using namespace gridloom;

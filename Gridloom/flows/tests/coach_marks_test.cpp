@@ -15,7 +15,7 @@
 
 #include "Gridloom/flows/sample_sequence.h"
 #include "Gridloom/flows/tests/flows_fixture.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 
 using namespace gridloom;
 using namespace gridloom::flowstest;

@@ -6,7 +6,7 @@
 #include "Gridloom/flows/connect_view.h"
 #include "Gridloom/flows/root_view.h"
 #include "Gridloom/flows/tests/usb_phone_fixture.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 
 using namespace gridloom;
 using namespace gridloom::flowstest;

@@ -8,7 +8,7 @@
 #include "Gridloom/flows/connect_view.h"
 #include "Gridloom/flows/tests/flows_fixture.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "device/device_error.h"
 #include "layout/icon_state_codec.h"
 

@@ -11,11 +11,12 @@
 #include "Gridloom/inspector/changes_pane.h"
 #include "Gridloom/inspector/history_pane.h"
 #include "Gridloom/inspector/inspector_card.h"
-#include "Gridloom/style/numeric_text.h"
 #include "Gridloom/inspector/swipes_pane.h"
 #include "Gridloom/inspector/usage_pane.h"
 #include "Gridloom/model/tests/model_fixture.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/numeric_text.h"
+#include "Gridloom/style/tab_strip.h"
 
 namespace gridloom {
 namespace {

@@ -9,7 +9,7 @@
 #include <QPointF>
 #include <QString>
 
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/plain_text.h"
 #include "Gridloom/style/symbol_registry.h"
 
 namespace gridloom {

@@ -16,6 +16,7 @@
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise/views/organise_drawing.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/glass.h"
 
 namespace gridloom {

@@ -16,7 +16,7 @@
 #include "Gridloom/flows/sample_sequence.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/shell/main_window.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/theme.h"
 
 namespace gridloom {

@@ -12,9 +12,9 @@
 #include "Gridloom/editor/editor_view.h"
 #include "Gridloom/flows/review_panel.h"
 #include "Gridloom/model/app_model.h"
-#include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/shell/app_commands.h"
 #include "Gridloom/shell/service_wiring.h"
+#include "Gridloom/style/chrome_buttons.h"
 
 namespace gridloom {
 namespace {

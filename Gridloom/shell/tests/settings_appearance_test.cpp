@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QTabWidget>
 
-#include "Gridloom/shell/settings_window.h"
 #include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/tests/appearance_checks.h"
+#include "Gridloom/window/settings_window.h"
 
 namespace gridloom {
 namespace {

@@ -1,4 +1,4 @@
-#include "Gridloom/shell/settings_window.h"
+#include "Gridloom/window/settings_window.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "Gridloom/shell/updater.h"
+#include "Gridloom/style/chrome_buttons.h"
 
 namespace gridloom {
 namespace {
@@ -169,7 +170,7 @@ TEST(SettingsWindow, UpdatesPaneShowsVersionChecksAndTheUpdaterStatus) {
   Calls calls;
   SettingsActions a = actions(calls);
   Updater updater(BuildInfo{}, QDir::tempPath(), [](const QUrl&, qint64, std::function<void(Updater::Fetched)>) {});
-  a.updater = &updater;
+  watchUpdater(a, updater);
   a.checkForUpdates = [&] { updater.checkForUpdates(); };
   SettingsWindow window(a);
   QWidget* pane = window.tabs()->widget(2);

@@ -1,4 +1,10 @@
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/control_accessibility.h"
+#include "Gridloom/style/focus_ring.h"
+#include "Gridloom/style/panel_surface.h"
+#include "Gridloom/style/plain_text.h"
+#include "Gridloom/style/section_label.h"
+#include "Gridloom/style/tab_strip.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
 
 class QAbstractButton;
 class QLabel;
@@ -16,8 +16,6 @@ class QTabWidget;
 class QTimer;
 
 namespace gridloom {
-
-class Updater;
 
 enum class SettingsTab { usage, assistants, updates, language, licences };
 inline constexpr SettingsTab allSettingsTabs[] = {SettingsTab::usage, SettingsTab::assistants, SettingsTab::updates,
@@ -29,7 +27,10 @@ struct SettingsActions {
   std::function<void(bool enabled)> assistantsChanged;  // the toggle changed while shown
   std::function<void()> checkForUpdates;
   bool screenTimeAvailable = false;
-  Updater* updater = nullptr;  // whose status the Updates pane shows; none shows no status
+  // The status line of the Updates pane: the status now, and `watchUpdateStatus` calls `changed` at every change
+  // for as long as `receiver` lives. Without a status the line is not shown.
+  std::function<QString()> updateStatus;
+  std::function<void(QObject* receiver, std::function<void()> changed)> watchUpdateStatus;
   QString helperPath;          // the assistant helper program, beside the application
   QString version;             // this build's version text
   QString noticesFile;         // the open-source notices; empty when not bundled

@@ -1,7 +1,7 @@
 #pragma once
 // The developer runs the launch flags start. Each is started on the GUI thread once the event loop runs and calls
 // `finished` exactly once with the process's exit status; the shell then writes the status line and exits.
-// They are defined in Gridloom/devtools, which builds on the shell and every screen; the program links both.
+// They build on every screen of the application; the shell starts them from the launch flags.
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Gridloom/shell/settings_window.h"
+#include "Gridloom/window/settings_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,9 +21,9 @@
 #include <QVBoxLayout>
 
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/style/mnemonic_text.h"
-#include "Gridloom/shell/updater.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/desktop_appearance.h"
+#include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/theme.h"
 
@@ -343,12 +343,12 @@ QWidget* SettingsWindow::updatesPane() {
     status->setObjectName(QStringLiteral("updateStatus"));
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     s.add(status);
-    if (Updater* updater = actions_.updater) {
-      const auto show = [status, updater] {
-        status->setText(updater->statusText());
-        status->setVisible(!updater->statusText().isEmpty());
+    if (const auto text = actions_.updateStatus) {
+      const auto show = [status, text] {
+        status->setText(text());
+        status->setVisible(!status->text().isEmpty());
       };
-      connect(updater, &Updater::statusChanged, status, show);
+      if (actions_.watchUpdateStatus) actions_.watchUpdateStatus(status, show);
       show();
     } else {
       status->hide();

@@ -1,4 +1,4 @@
-#include "Gridloom/shell/drag_hooks.h"
+#include "Gridloom/window/drag_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "Gridloom/editor/shelf_view.h"
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/model/tests/model_fixture.h"
-#include "Gridloom/shell/central_placeholder.h"
-#include "Gridloom/style/chrome_controls.h"
+#include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/window/central_view.h"
 
 namespace gridloom {
 namespace {

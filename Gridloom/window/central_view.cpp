@@ -1,4 +1,4 @@
-#include "Gridloom/shell/central_placeholder.h"
+#include "Gridloom/window/central_view.h"
 
 #include "Gridloom/editor/editor_view.h"
 #include "Gridloom/flows/apply_sheet.h"
@@ -6,7 +6,7 @@
 #include "Gridloom/flows/root_view.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/organise/views/command_palette.h"
-#include "Gridloom/shell/drag_hooks.h"
+#include "Gridloom/window/drag_hooks.h"
 
 namespace gridloom {
 

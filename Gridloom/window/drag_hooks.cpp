@@ -1,4 +1,4 @@
-#include "Gridloom/shell/drag_hooks.h"
+#include "Gridloom/window/drag_hooks.h"
 
 #include <QPointer>
 #include <algorithm>
