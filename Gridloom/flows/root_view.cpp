@@ -11,8 +11,20 @@ namespace gridloom {
 RootView::RootView(AppModel& model, EditorFactory editor, QWidget* parent)
     : QWidget(parent), model_(model), editorFactory_(std::move(editor)) {
   setMinimumSize(kMinimumSize);
-  connect(&model_, &AppModel::modeChanged, this, [this] { showMode(); });
-  showMode();
+  // The first screen is made when the view first shows: a window that opens on the editor ("--sample") never
+  // builds the welcome screen it would not show.
+  connect(&model_, &AppModel::modeChanged, this, [this] {
+    if (current_ || isVisible()) showMode();
+  });
+}
+
+QWidget* RootView::currentScreen() {
+  if (!current_) showMode();
+  return current_;
+}
+
+void RootView::showEvent(QShowEvent*) {
+  if (!current_) showMode();
 }
 
 void RootView::showMode() {

@@ -18,11 +18,12 @@ class RootView : public QWidget {
 
   explicit RootView(AppModel& model, EditorFactory editor = {}, QWidget* parent = nullptr);
 
-  // The screen shown now.
-  QWidget* currentScreen() const { return current_; }
+  // The screen shown now (made on first ask or first show).
+  QWidget* currentScreen();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void showMode();

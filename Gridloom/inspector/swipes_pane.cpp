@@ -70,7 +70,8 @@ SwipesOverview SwipesPane::overview() const {
     in.usedCount = std::int64_t(itemUsageShares(m.draft()->dock, m.draft()->pages, m.usage()).size());
   }
   in.heatOverlay = m.heatOverlay();
-  if (m.sampleActivity())
+  // Formatted only where the overview shows it (the sample's usage): the first date format loads the locale's data.
+  if (m.sampleActivity() && std::holds_alternative<Usage::Sample>(m.usage().source))
     in.sampleActivity = std::pair{abbreviatedDate(m.sampleActivity()->from, false),
                                   abbreviatedDate(m.sampleActivity()->to, false)};
   return swipesOverview(in);

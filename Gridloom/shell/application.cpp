@@ -20,10 +20,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <qcoro/qcorotask.h>
 
 #include "Gridloom/devtools/developer_runs.h"
-#include "Gridloom/flows/sample_sequence.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/app_folders.h"
@@ -31,6 +29,7 @@
 #include "Gridloom/shell/desktop_portal.h"
 #include "Gridloom/shell/launch_plan.h"
 #include "Gridloom/shell/main_window.h"
+#include "Gridloom/shell/sample_launch.h"
 #include "Gridloom/shell/service_wiring.h"
 #include "Gridloom/shell/updater.h"
 #include "Gridloom/style/app_icon_art.h"
@@ -82,12 +81,6 @@ SettingsActions settingsActions(AppModel& model, bool live) {
   if (const auto call = regionSettingsCall([](const QString& p) { return QStandardPaths::findExecutable(p); }))
     a.openRegionSettings = [call = *call] { QProcess::startDetached(call.program, call.arguments); };
   return a;
-}
-
-// Opens the sample phone, then the guided tour, while the window still shows the welcome screen.
-void openSampleAtLaunch(AppModel& model) {
-  if (model.mode() != AppMode::welcome) return;
-  QCoro::connect(runSampleSequence(model), &model, [] {});
 }
 
 // A run without a window writes only its status line to standard error. Qt's notes about the environment it runs
@@ -227,8 +220,6 @@ int runApplication(int argc, char* argv[]) {
       settings->raise();
       settings->activateWindow();
     });
-    if (plan.openSample)
-      QObject::connect(window.get(), &MainWindow::contentShown, model.get(), [&model] { openSampleAtLaunch(*model); });
     const bool exitAfterFirstFrame = qEnvironmentVariableIntValue("GRIDLOOM_EXIT_AFTER_FIRST_FRAME") == 1;
     // Developer runs paint into images, which never leave anything for later.
     setDecorationsDeferred(plan.run == DeveloperRun::none);
@@ -240,7 +231,11 @@ int runApplication(int argc, char* argv[]) {
       QApplication::setWindowIcon(applicationIcon());
     }, window.get()));
     portal->takeAnswerIfArrived();  // asked before the model and window were built; not waited for
-    window->show();
+    if (plan.openSample) {
+      openSampleThenShow(*model, *window);
+    } else {
+      window->show();
+    }
     const auto warn = [&window](const QString& problem) {
       printError(problem);
       auto* box = new QMessageBox(QMessageBox::Warning, window->windowTitle(), problem, QMessageBox::Ok, window.get());
@@ -249,6 +244,8 @@ int runApplication(int argc, char* argv[]) {
       box->open();
     };
     const QString problem = checkDataFolder(applicationDataFolder());
+    // A warning stands over the window: it shows at once then, whatever the sample is doing.
+    if (!problem.isEmpty() || model->settingsNotice()) window->show();
     if (!problem.isEmpty()) {
       warn(problem);
     } else {

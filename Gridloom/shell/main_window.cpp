@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QShowEvent>
 #include <QTimer>
 
 #include "Gridloom/model/text_catalogue.h"
@@ -56,10 +55,5 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::confirmReadAgain() { return askBeforeReadAgain(this); }
-
-void MainWindow::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (!event->spontaneous()) emit contentShown();
-}
 
 }  // namespace gridloom

@@ -20,13 +20,8 @@ class MainWindow : public QMainWindow {
 
   AppCommands& commands() const { return *commands_; }
 
- signals:
-  // Each time the window's content is shown (the start-up task hangs off this).
-  void contentShown();
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   bool confirmReadAgain();

@@ -51,6 +51,20 @@ TEST_F(WelcomeAndRoot, TheRootViewSwapsScreensAtOnceAndKeepsItsMinimum) {
   EXPECT_EQ(editors, 1);
 }
 
+// A window that first shows on the editor ("--sample" opens it before) never builds the welcome screen.
+TEST_F(WelcomeAndRoot, TheFirstScreenIsMadeWhenTheViewFirstShows) {
+  AppModel& m = model();
+  RootView root(m, [](QWidget* parent) { return new QWidget(parent); });
+  root.resize(1100, 680);
+  EXPECT_EQ(root.findChild<QWidget*>(), nullptr);
+  QCoro::waitFor(runSampleSequence(m));
+  ASSERT_EQ(m.mode(), AppMode::editor);
+  EXPECT_EQ(root.findChild<QWidget*>(), nullptr);
+  root.show();
+  EXPECT_EQ(root.findChild<WelcomeView*>(), nullptr);
+  EXPECT_TRUE(root.currentScreen()->isVisible());
+}
+
 TEST_F(WelcomeAndRoot, TheSampleChoiceStartsTheTourOnlyWhenUnseen) {
   AppModel& m = model();
   WelcomeView welcome(m);

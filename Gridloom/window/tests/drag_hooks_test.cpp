@@ -131,6 +131,7 @@ class EditorDragTest : public testing::ModelTest {
 TEST_F(EditorDragTest, TheApplicationsEditorHasTheEngine) {
   QWidget host;
   makeCentralView(model(), &host);
+  host.show();  // the root view makes its screen when it first shows
   testing::pump();
   auto* editor = host.findChild<EditorView*>();
   ASSERT_NE(editor, nullptr);
