@@ -173,10 +173,11 @@ class Input:
                      "sleep", f"{self.step_pause * SLOW:.3f}"]
         run(*args)
 
-    def drag(self, start, end, hold=0.35, before_release=0.3, via=None, rest=None):
+    def drag(self, start, end, hold=0.35, before_release=0.3, via=None, rest=None, steps=None):
         """A real drag: press, a little wiggle to start it, small steps to the end (through via), a rest, release.
         rest, when given, is awaited in place of the fixed rest before the release (e.g. the window coming to
-        rest, so that the application has caught up with the pointer)."""
+        rest, so that the application has caught up with the pointer); steps, when given, is the number of moves
+        of each leg (1: one quick move, which no slow application sees lingering on the way)."""
         x0, y0 = start
         self.press(x0, y0)
         pause(0.08)
@@ -184,7 +185,7 @@ class Input:
         pause(hold)
         here = (x0 + 6, y0 + 6)
         for point in (via or []) + [end]:
-            self.glide(here[0], here[1], point[0], point[1])
+            self.glide(here[0], here[1], point[0], point[1], steps=steps)
             here = point
             pause(0.15)
         if rest:

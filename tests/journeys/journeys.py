@@ -407,7 +407,9 @@ def drag_onto_app_makes_folder(c):
     before = c.start_sample()
     notes = c.tile_center("Notes")
     c.step("drag Maps onto Notes and rest there")
-    c.drag(c.tile_center("Maps"), notes, before_release=1.4)
+    # One quick move from Maps's own cell to the middle of Notes: a slow application that saw the pointer pass the
+    # apps on the way, or Notes's edge, would first show them making room, and Notes would move from under it.
+    c.drag(c.tile_center("Maps"), notes, before_release=1.4, steps=1)
     c.find(name="Create Folder", timeout=10)
     name_field = c.find(role="text", timeout=5)
     c.click_node(name_field)
@@ -508,8 +510,8 @@ def page_menu_and_add_page_card(c):
     before = c.start_sample()
     pages = len(before.pages)
     # The caption's menu button under page 1 (the sidebar's thumbnail is a button named "Page 1" too).
-    c.open_menu(next(n for n in c.access.find_all(name="Page 1", role="push button") if c.access.showing(n)
-                     and "ShowMenu" in actions(n)))
+    c.open_menu(wait_for("the menu button of page 1's caption", lambda: next(
+        (n for n in c.access.find_all(name="Page 1", role="push button") if "ShowMenu" in actions(n)), None)))
     c.step("choose Add Page After from the page menu with the keyboard")
     c.key("Down", "Return")
     added = c.wait_layout("an empty page after page 1", lambda l: len(l.pages) == pages + 1 and l.pages[1] == [])
@@ -814,6 +816,10 @@ def accessible_names(c):
         if not c.access.find_all(name=tab, role="push button"):
             c.problems.append(f"the inspector's {tab!r} tab is not in the accessibility tree as a button")
     c.click(name="Show App Library")
+    try:
+        c.find(contains=", App Library only", role=None, timeout=10)  # the drawer is open
+    except JourneyFailure:
+        pass  # reported below
     chips = [n.name for n in c.access.find_all(role="push button") if n.name and "  " in n.name]
     if chips:
         c.problems.append(f"App Library chips lose their '&' in their accessible names: {chips}")
