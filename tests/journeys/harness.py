@@ -173,8 +173,11 @@ class Input:
                      "sleep", f"{self.step_pause * SLOW:.3f}"]
         run(*args)
 
-    def drag(self, start, end, hold=0.35, before_release=0.3, via=None):
-        """A real drag: press, a little wiggle to start it, small steps to the end (through via), a rest, release."""
+    def drag(self, start, end, hold=0.35, before_release=0.3, via=None, rest=None, steps=None):
+        """A real drag: press, a little wiggle to start it, small steps to the end (through via), a rest, release.
+        rest, when given, is awaited in place of the fixed rest before the release (e.g. the window coming to
+        rest, so that the application has caught up with the pointer); steps, when given, is the number of moves
+        of each leg (1: one quick move, which no slow application sees lingering on the way)."""
         x0, y0 = start
         self.press(x0, y0)
         pause(0.08)
@@ -182,11 +185,30 @@ class Input:
         pause(hold)
         here = (x0 + 6, y0 + 6)
         for point in (via or []) + [end]:
-            self.glide(here[0], here[1], point[0], point[1])
+            self.glide(here[0], here[1], point[0], point[1], steps=steps)
             here = point
             pause(0.15)
-        pause(before_release)
+        if rest:
+            rest()
+        else:
+            pause(before_release)
         self.release()
+
+
+def menus_shown():
+    """The menus the X server shows now, by window id: mapped override-redirect windows other than tooltips (Qt
+    marks its menus as normal windows here, its tooltips as tooltips). Qt does not publish popup menus over AT-SPI."""
+    shown = set()
+    for line in run("xwininfo", "-root", "-children", check_status=False).splitlines():
+        window = line.split()[0] if line.strip().startswith("0x") else None
+        if not window:
+            continue
+        info = run("xwininfo", "-id", window, check_status=False)
+        if "Map State: IsViewable" not in info or "Override Redirect State: yes" not in info:
+            continue
+        if "TOOLTIP" not in run("xprop", "-id", window, "_NET_WM_WINDOW_TYPE", check_status=False):
+            shown.add(window)
+    return shown
 
 
 # ---------------------------------------------------------------------------------------------------------------

@@ -162,6 +162,16 @@ class Context:
         node = self.tile(name)
         return node.getState().contains(self.access.pyatspi.STATE_SELECTED)
 
+    def open_menu(self, node, button=1):
+        """Clicks a node (button 3: its context menu) and waits until the menu it opens is shown, so that the keys
+        that follow reach the menu."""
+        shown = harness.menus_shown()
+        self.step(f"open the menu of {node.name!r}")
+        x, y = self.access.center(node)
+        self.input.click(x, y, button=button)
+        wait_for(f"the menu of {node.name!r} to open", lambda: harness.menus_shown() - shown, timeout=10,
+                 interval=0.1)
+
     def key(self, *keys):
         self.step("key " + " ".join(keys))
         self.input.key(*keys)
@@ -247,6 +257,14 @@ class Context:
             self.problems.append(f"Tab press {failures} of {presses} changed nothing on screen (focus not shown)")
 
 
+def actions(node):
+    try:
+        action = node.queryAction()
+        return [action.getName(i) for i in range(action.nActions)]
+    except Exception:
+        return []
+
+
 def describe(layout):
     def name(i):
         item = layout.items.get(i) or {}
@@ -264,17 +282,37 @@ CALENDAR, PHOTOS, CAMERA, MAPS, NOTES = ("com.apple.mobilecal", "com.apple.mobil
 MAIL, UTILITIES = "com.apple.mobilemail", "folder:2"
 
 
-def grid(c):
-    """Page 1's cell pitch and its first app cell, from where Calendar and its neighbours are drawn."""
-    cal = c.tile_center("Calendar, page 1")
-    photos = c.tile_center("Photos")
-    notes = c.tile_center("Notes")
-    return cal, photos[0] - cal[0], notes[1] - cal[1]
+class Cells:
+    """A page's app cells as drawn now, read from where its app tiles stand: the centres of its columns and of the
+    rows that hold apps, and the pitch between them. Read from the whole page, not from chosen neighbours, so it
+    holds whichever app has left the page."""
+
+    def __init__(self, c, page):
+        boxes = [c.access.extents(n) for n in c.access.find_all(contains=f", page {page}, position ")]
+        check(boxes, f"no tiles of page {page} in the accessibility tree")
+        side = min(min(w, h) for _, _, w, h in boxes)
+        apps = [(x + w // 2, y + h // 2) for x, y, w, h in boxes if max(w, h) <= side * 1.3]  # widgets left out
+        self.columns, self.rows = distinct(x for x, _ in apps), distinct(y for _, y in apps)
+        check(len(self.columns) > 1 and len(self.rows) > 1, f"page {page} shows too few apps to measure its cells")
+        self.dx = min(b - a for a, b in zip(self.columns, self.columns[1:]))
+        self.dy = min(b - a for a, b in zip(self.rows, self.rows[1:]))
+
+    def below_last_row(self, column=-1):
+        """An empty cell: the row under the page's last row of apps, in the given column."""
+        return self.columns[column], self.rows[-1] + self.dy
+
+
+def distinct(values, within=4):
+    """Sorted values, those within a few pixels of the one before taken as the same."""
+    out = []
+    for v in sorted(values):
+        if not out or v - out[-1] > within:
+            out.append(v)
+    return out
 
 
 def page1_empty_cell(c):
-    (x, y), dx, dy = grid(c)
-    return x + 3 * dx, y + 3 * dy  # the row under Clock and Utilities, last column
+    return Cells(c, 1).below_last_row()  # the row under the last row of apps, last column
 
 
 def undo_redo(c, before, after, what):
@@ -336,8 +374,14 @@ def drag_on_page(c):
 def drag_across_pages(c):
     before = c.start_sample()
     chat = c.tile_center("Circle Chat")
-    (_, _), dx, _ = grid(c)
-    c.drag(c.tile_center("Photos"), (chat[0] + dx, chat[1]))
+    one, two = Cells(c, 1), Cells(c, 2)
+    target = (chat[0] + two.dx, chat[1])  # the empty cell right of Circle Chat
+    photos = c.tile_center("Photos")
+    # Along empty cells: down to page 1's empty row, across to page 2 under the target, then up to it. A path over
+    # page 2's apps would show them making room (at a slow application's pace one moves into the target cell and
+    # the rest there makes a folder). The release waits until the window is at rest: the application has caught up.
+    low = one.rows[-1] + one.dy
+    c.drag(photos, target, via=[(photos[0], low), (target[0], low)], rest=c.settle)
     after = c.wait_layout("Photos to move to page 2", moved(PHOTOS, lambda w: w[:2] == ("page", 1)))
     c.check_no_stale_pixels("after a drop on another page")
     undo_redo(c, before, after, "the move to page 2")
@@ -363,7 +407,9 @@ def drag_onto_app_makes_folder(c):
     before = c.start_sample()
     notes = c.tile_center("Notes")
     c.step("drag Maps onto Notes and rest there")
-    c.drag(c.tile_center("Maps"), notes, before_release=1.4)
+    # One quick move from Maps's own cell to the middle of Notes: a slow application that saw the pointer pass the
+    # apps on the way, or Notes's edge, would first show them making room, and Notes would move from under it.
+    c.drag(c.tile_center("Maps"), notes, before_release=1.4, steps=1)
     c.find(name="Create Folder", timeout=10)
     name_field = c.find(role="text", timeout=5)
     c.click_node(name_field)
@@ -388,8 +434,8 @@ def bank_and_back(c):
     # And back from the tray onto an empty cell of page 1 (the open drawer shows the tray's tiles).
     c.click(name="Show App Library")
     c.settle()
-    target = page1_empty_cell(c)
-    c.drag(c.tile_center("Camera, in the App Bank"), target)
+    target = page1_empty_cell(c)  # measured with Camera off the page and the drawer open
+    c.drag(c.tile_center("Camera, in the App Bank"), target, rest=c.settle)
     back = c.wait_layout("Camera to come back from the App Bank onto page 1 where it was dropped",
                          lambda l: not l.bank and l.where(CAMERA)[:2] == ("page", 0) and len(l.dock) == 4)
     check(back.pages[0][-1] == CAMERA, f"Camera landed elsewhere than the cell it was dropped on: {describe(back)}")
@@ -411,8 +457,7 @@ def library_to_page(c):
     all_apps = c.access.extents(c.find(name="All Apps", role="push button"))
     all_apps_drawn = harness.grab(all_apps)
     chat = c.tile_center("Circle Chat")
-    (_, _), dx, _ = grid(c)
-    target = (chat[0] + dx, chat[1])
+    target = (chat[0] + Cells(c, 2).dx, chat[1])
     c.drag(c.access.center(tile), target)
     after = c.wait_layout(f"{name} to come onto page 2 where it was dropped",
                           lambda l: l.by_name(name) is not None)
@@ -464,15 +509,19 @@ def folder_open_rename_drag_out(c):
 def page_menu_and_add_page_card(c):
     before = c.start_sample()
     pages = len(before.pages)
-    c.click(name="Page 1", role="push button")
-    pause(0.5)
+    # The caption's menu button under page 1 (the sidebar's thumbnail is a button named "Page 1" too).
+    c.open_menu(wait_for("the menu button of page 1's caption", lambda: next(
+        (n for n in c.access.find_all(name="Page 1", role="push button") if "ShowMenu" in actions(n)), None)))
     c.step("choose Add Page After from the page menu with the keyboard")
     c.key("Down", "Return")
     added = c.wait_layout("an empty page after page 1", lambda l: len(l.pages) == pages + 1 and l.pages[1] == [])
     c.check_no_stale_pixels("after adding a page from the page menu")
     undo_redo(c, before, added, "the page added from the page menu")
     # The add-page card after the last page: bring the last page into view first (its sidebar thumbnail).
-    c.click(name=f"Page {pages + 1}", role="filler")
+    last = f"Page {pages + 1}"
+    c.step(f"click the sidebar's thumbnail {last!r}")
+    c.click_node(wait_for(f"the sidebar's thumbnail {last!r}", lambda: next(
+        (n for n in c.access.find_all(name=last, role="push button") if "Press" in actions(n)), None)))
     card = c.find(name="Add Page", role="push button")
     c.settle()
     c.click_node_visible(card)
@@ -495,8 +544,7 @@ def marquee_and_tile_menu(c):
     check(not c.selected("Stride") and not c.selected("Chirp"), "the marquee selected more than it covered")
     c.check_no_stale_pixels("with a marquee selection")
     c.step("right-click Sleepwell: New Folder with Selection")
-    c.input.right_click(*c.tile_center("Sleepwell"))
-    pause(0.5)
+    c.open_menu(c.tile("Sleepwell"), button=3)
     c.key("Down", "Return")
     c.find(name="Create Folder")
     c.key("Return")
@@ -639,8 +687,7 @@ def profiles_save_apply_delete(c):
     c.check_no_stale_pixels("after applying a profile")
     undo_redo(c, changed, saved, "applying the profile")
     c.step("delete the profile from its context menu")
-    c.input.right_click(*c.access.center(row))
-    pause(0.5)
+    c.open_menu(row, button=3)
     c.key("Down", "Down", "Down", "Return")
     c.access.gone(name="Journey", role="push button")
     check(c.layout() == saved, "deleting a profile changed the draft")
@@ -769,6 +816,10 @@ def accessible_names(c):
         if not c.access.find_all(name=tab, role="push button"):
             c.problems.append(f"the inspector's {tab!r} tab is not in the accessibility tree as a button")
     c.click(name="Show App Library")
+    try:
+        c.find(contains=", App Library only", role=None, timeout=10)  # the drawer is open
+    except JourneyFailure:
+        pass  # reported below
     chips = [n.name for n in c.access.find_all(role="push button") if n.name and "  " in n.name]
     if chips:
         c.problems.append(f"App Library chips lose their '&' in their accessible names: {chips}")
