@@ -1,4 +1,4 @@
-#include "Gridloom/organise/views/palette_command.h"
+#include "Gridloom/organise_views/palette_command.h"
 
 #include <QChar>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Gridloom/organise/views/command_palette.h"
+#include "Gridloom/organise_views/command_palette.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -18,7 +18,7 @@
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/transition_picture.h"
 #include "Gridloom/style/symbol_registry.h"
-#include "Gridloom/organise/views/organise_drawing.h"
+#include "Gridloom/organise_views/organise_drawing.h"
 #include "Gridloom/style/text_drawing.h"
 
 namespace gridloom {
