@@ -16,6 +16,7 @@
 #include "Gridloom/editor/shelf_view.h"
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/inspector/inspector_view.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise_views/organise_gallery.h"
 #include "Gridloom/organise_views/proposals_tray.h"
 #include "Gridloom/style/chrome_controls.h"

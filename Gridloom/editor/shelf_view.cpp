@@ -16,6 +16,7 @@
 
 #include "Gridloom/canvas/tile_style.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/mnemonic_text.h"

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_controls.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/glass.h"
@@ -12,6 +13,7 @@
 #include "Gridloom/style/read_again_question.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
+#include "layout/layout_diff.h"
 
 namespace gridloom {
 
