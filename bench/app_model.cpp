@@ -11,6 +11,7 @@
 
 #include "Gridloom/model/app_model.h"
 #include "layout/icon_state_codec.h"
+#include "layout/layout_diff.h"
 
 using namespace gridloom;
 

@@ -10,7 +10,7 @@
 
 #include "Gridloom/model/app_model.h"
 #include "bench/bench_support.h"
-#include "Gridloom/organise/views/palette_command.h"
+#include "Gridloom/organise_views/palette_command.h"
 #include "layout/icon_state_codec.h"
 
 using namespace gridloom;

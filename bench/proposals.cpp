@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "Gridloom/model/app_model.h"
-#include "Gridloom/organise/views/proposals_tray.h"
+#include "Gridloom/organise_views/proposals_tray.h"
 #include "Gridloom/shell/assistants.h"
 #include "agent/agent_client.h"
 #include "agent/agent_request.h"

@@ -9,6 +9,7 @@
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/theme.h"
+#include "layout/layout_diff.h"
 
 namespace gridloom {
 

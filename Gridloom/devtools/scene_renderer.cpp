@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSettings>
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>

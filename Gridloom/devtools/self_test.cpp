@@ -12,7 +12,8 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/model/thumb_reach.h"
 #include "Gridloom/organise/palette_plans.h"
-#include "Gridloom/organise/views/palette_command.h"
+#include "Gridloom/organise_views/palette_command.h"
+#include "layout/layout_diff.h"
 #include "layout/name_collation.h"
 #include "layout/usage.h"
 

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "Gridloom/inspector/diff_lines.h"
+#include "Gridloom/model/text_catalogue.h"
+#include "layout/layout_diff.h"
 #include "layout/name_collation.h"
 
 namespace gridloom {

@@ -11,6 +11,7 @@
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/coach_anchors.h"
 #include "Gridloom/style/control_accessibility.h"

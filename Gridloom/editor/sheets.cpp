@@ -11,6 +11,7 @@
 
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/model_icon_source.h"

@@ -17,6 +17,7 @@
 #include "Gridloom/editor/editor_rules.h"
 #include "Gridloom/editor/editor_toolbar.h"
 #include "Gridloom/editor/painted_widget.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/control_accessibility.h"

@@ -5,6 +5,7 @@
 
 #include "Gridloom/flows/connect_drawings.h"
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/shadow.h"

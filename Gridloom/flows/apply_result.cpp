@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/control_accessibility.h"
@@ -13,6 +14,7 @@
 #include "Gridloom/style/read_again_question.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
+#include "layout/layout_diff.h"
 
 namespace gridloom {
 

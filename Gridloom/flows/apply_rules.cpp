@@ -6,6 +6,7 @@
 #include "Gridloom/inspector/diff_lines.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
+#include "layout/layout_diff.h"
 
 namespace gridloom {
 

@@ -9,6 +9,7 @@
 
 #include "Gridloom/inspector/problem_row.h"
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/mini_phone.h"

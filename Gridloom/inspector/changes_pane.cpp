@@ -7,6 +7,7 @@
 #include "Gridloom/inspector/inspector_card.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
+#include "layout/layout_diff.h"
 
 namespace gridloom {
 

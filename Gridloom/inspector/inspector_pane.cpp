@@ -8,6 +8,7 @@
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/style/text_drawing.h"
+#include "layout/layout_diff.h"
 
 namespace gridloom {
 

@@ -13,6 +13,7 @@
 #include "Gridloom/inspector/swipes_pane.h"
 #include "Gridloom/inspector/usage_pane.h"
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/tab_strip.h"
 

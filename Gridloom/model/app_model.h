@@ -18,11 +18,8 @@
 // zones, item frames, monitors, edge and folder-close timers) itself; the model holds what drops decide on.
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QRectF>
-#include <QSettings>
 #include <QString>
-#include <QThreadPool>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -38,24 +35,28 @@
 #include "Gridloom/model/app_model_types.h"
 #include "Gridloom/model/device_service_factory.h"
 #include "Gridloom/model/icon_appearance.h"
+#include "Gridloom/model/inspector_tab.h"
 #include "Gridloom/model/sample_device.h"
 #include "Gridloom/model/scheduler.h"
 #include "Gridloom/model/stored_layout.h"
-#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/model/timing.h"
 #include "Gridloom/organise/saved_profile.h"
-#include "device/clock.h"
 #include "device/device_model.h"
-#include "device/device_servicing.h"
 #include "layout/device_profile.h"
-#include "layout/layout_diff.h"
 #include "layout/layout_edit.h"
 #include "layout/layout_validator.h"
 #include "layout/model.h"
 #include "layout/organiser.h"
 #include "layout/usage.h"
 
+// Held by pointer or reference here; the source files that use them include them.
+class QSettings;
+
 namespace gridloom {
+
+class Clock;
+class DeviceServicing;
+struct LayoutDiff;
 
 // What a model is made with. Everything has a working default except the factory and the hooks.
 struct AppModelContext {
@@ -457,7 +458,8 @@ class AppModel final : public QObject {
   // The read itself; true when it replaced the baseline.
   QCoro::Task<bool> readPhone();
   QCoro::Task<> pollPass(TimerHandle poll, std::shared_ptr<DeviceServicing> service);
-  using Write = std::function<ApplyResult(DeviceServicing&, const DeviceServicing::StepProgress&)>;
+  // The second parameter is DeviceServicing::StepProgress.
+  using Write = std::function<ApplyResult(DeviceServicing&, const std::function<void(ApplyStep)>&)>;
   QCoro::Task<> runWrite(std::shared_ptr<DeviceServicing> service, Write write, bool restoring);
   std::vector<ItemID> carriedItems() const;
   std::vector<InstalledApp> carriedApps() const;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Gridloom/model/app_model.h"
+#include "layout/layout_diff.h"
 
 namespace gridloom {
 

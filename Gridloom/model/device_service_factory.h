@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "device/device_servicing.h"
-
 namespace gridloom {
+
+class DeviceServicing;
 
 class DeviceServiceFactory {
  public:

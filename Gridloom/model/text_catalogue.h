@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Gridloom/model/icon_appearance.h"
+#include "Gridloom/model/inspector_tab.h"
 #include "Gridloom/model/sample_device.h"
 #include "device/device_error.h"
 #include "device/device_model.h"
@@ -29,15 +30,6 @@
 namespace gridloom {
 
 class AppModel;
-
-// The inspector's tabs, in their order.
-enum class InspectorTab { swipes, changes, history, usage };
-inline constexpr InspectorTab allInspectorTabs[] = {InspectorTab::swipes, InspectorTab::changes,
-                                                    InspectorTab::history, InspectorTab::usage};
-// The raw value: the case name.
-std::string_view toString(InspectorTab tab) noexcept;
-// Exactly the four case names; anything else gives none.
-std::optional<InspectorTab> inspectorTabFromString(std::string_view text) noexcept;
 
 namespace catalogue {
 

@@ -8,6 +8,7 @@
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/mnemonic_text.h"
+#include "layout/layout_diff.h"
 
 namespace gridloom {
 

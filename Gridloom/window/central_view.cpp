@@ -5,7 +5,7 @@
 #include "Gridloom/flows/coach_marks.h"
 #include "Gridloom/flows/root_view.h"
 #include "Gridloom/model/app_model.h"
-#include "Gridloom/organise/views/command_palette.h"
+#include "Gridloom/organise_views/command_palette.h"
 #include "Gridloom/window/drag_hooks.h"
 
 namespace gridloom {

@@ -22,8 +22,8 @@
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/model/tests/model_fixture.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/organise/views/organise_gallery.h"
-#include "Gridloom/organise/views/proposals_tray.h"
+#include "Gridloom/organise_views/organise_gallery.h"
+#include "Gridloom/organise_views/proposals_tray.h"
 #include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/focus_ring.h"
 

@@ -15,6 +15,7 @@
 
 #include "Gridloom/flows/sample_sequence.h"
 #include "Gridloom/flows/tests/flows_fixture.h"
+#include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_buttons.h"
 
 using namespace gridloom;

@@ -11,6 +11,8 @@
 #include "Gridloom/inspector/changes_pane.h"
 #include "Gridloom/inspector/history_pane.h"
 #include "Gridloom/inspector/inspector_card.h"
+#include "Gridloom/model/text_catalogue.h"
+#include "Gridloom/style/numeric_text.h"
 #include "Gridloom/inspector/swipes_pane.h"
 #include "Gridloom/inspector/usage_pane.h"
 #include "Gridloom/model/tests/model_fixture.h"

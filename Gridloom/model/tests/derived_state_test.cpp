@@ -1,5 +1,6 @@
 // Derived values, the guided tour, the timed notice, the shared-part history and the fake scheduler.
 #include "Gridloom/model/tests/model_fixture.h"
+#include "layout/layout_diff.h"
 
 namespace gridloom::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "Gridloom/organise/views/organise_gallery.h"
+#include "Gridloom/organise_views/organise_gallery.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -15,8 +15,8 @@
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/organise/views/organise_drawing.h"
-#include "Gridloom/organise/views/proposal_summary.h"
+#include "Gridloom/organise_views/organise_drawing.h"
+#include "Gridloom/organise_views/proposal_summary.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/iphone_view.h"
 #include "Gridloom/style/mini_phone.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "Gridloom/organise/views/proposal_summary.h"
+#include "Gridloom/organise_views/proposal_summary.h"
 #include "Gridloom/style/theme.h"
 #include "layout/organiser.h"
 

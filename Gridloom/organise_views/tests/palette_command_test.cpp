@@ -1,5 +1,5 @@
 // The palette's catalogue, search and actions against a model holding small hand-built layouts.
-#include "Gridloom/organise/views/palette_command.h"
+#include "Gridloom/organise_views/palette_command.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "Gridloom/organise/views/palette_command.h"
+#include "Gridloom/organise_views/palette_command.h"
 #include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/theme.h"
 

@@ -1,4 +1,4 @@
-#include "Gridloom/organise/views/proposals_tray.h"
+#include "Gridloom/organise_views/proposals_tray.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -15,7 +15,8 @@
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/organise/views/organise_drawing.h"
+#include "Gridloom/organise_views/organise_drawing.h"
+#include "Gridloom/organise_views/proposal_summary.h"
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/glass.h"
 

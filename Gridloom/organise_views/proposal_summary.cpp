@@ -1,4 +1,4 @@
-#include "Gridloom/organise/views/proposal_summary.h"
+#include "Gridloom/organise_views/proposal_summary.h"
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"

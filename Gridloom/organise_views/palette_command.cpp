@@ -1,4 +1,4 @@
-#include "Gridloom/organise/views/palette_command.h"
+#include "Gridloom/organise_views/palette_command.h"
 
 #include <QChar>
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise/palette_plans.h"
+#include "layout/layout_diff.h"
 
 namespace gridloom {
 

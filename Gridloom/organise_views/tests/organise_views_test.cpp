@@ -20,11 +20,11 @@
 #include <utility>
 
 #include "Gridloom/model/tests/model_fixture.h"
-#include "Gridloom/organise/views/command_palette.h"
-#include "Gridloom/organise/views/organise_gallery.h"
-#include "Gridloom/organise/views/proposal_summary.h"
+#include "Gridloom/organise_views/command_palette.h"
+#include "Gridloom/organise_views/organise_gallery.h"
+#include "Gridloom/organise_views/proposal_summary.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/organise/views/proposals_tray.h"
+#include "Gridloom/organise_views/proposals_tray.h"
 #include "Gridloom/style/transition_picture.h"
 
 namespace gridloom::testing {

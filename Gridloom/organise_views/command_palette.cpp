@@ -1,4 +1,4 @@
-#include "Gridloom/organise/views/command_palette.h"
+#include "Gridloom/organise_views/command_palette.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -12,13 +12,14 @@
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
-#include "Gridloom/organise/views/organise_drawing.h"
+#include "Gridloom/organise_views/organise_drawing.h"
 #include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/plain_text.h"
 #include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/style/transition_picture.h"
 #include "Gridloom/style/text_drawing.h"
 #include "Gridloom/style/transition_picture.h"
 
