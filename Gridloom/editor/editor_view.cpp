@@ -60,8 +60,6 @@ EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHook
   galleryHost_->setObjectName(QStringLiteral("galleryHost"));
   // Ahead of the gallery's own connection: the picture for its exit is taken while it still shows.
   connect(&model, &AppModel::showGalleryChanged, this, &EditorContent::followGallery);
-  gallery_ = new OrganiseGallery(model, galleryHost_);
-  gallery_->installEventFilter(this);
   galleryHost_->installEventFilter(this);
   column->addWidget(galleryHost_);
   tray_ = new ProposalsTray(model, this);
@@ -124,8 +122,16 @@ void EditorContent::placeNotice() {
 
 QRect EditorContent::noticePillCapsule() const { return pill_->geometry().marginsRemoved(kPillShadow); }
 
+OrganiseGallery* EditorContent::gallery() {
+  if (!gallery_) {
+    gallery_ = new OrganiseGallery(model_, galleryHost_);
+    gallery_->installEventFilter(this);
+  }
+  return gallery_;
+}
+
 void EditorContent::followGallery() {
-  if (!model_.showGallery() && gallery_->isVisible() && galleryIn_.shown())
+  if (!model_.showGallery() && gallery_ && gallery_->isVisible() && galleryIn_.shown())
     leavingGallery_ = gallery_->grab();
   galleryIn_.setShown(model_.showGallery());
   placeGallery();
@@ -143,14 +149,20 @@ void EditorContent::placeGallery() {
   // Padded 16 left and right and 12 on top; it moves in from the top edge while it fades in, and back out.
   const bool present = galleryIn_.present();
   if (!present) leavingGallery_ = QPixmap();
-  const int height = gallery_->sizeHint().height();
+  if (!present && !gallery_) {
+    galleryHost_->setFixedHeight(0);
+    galleryHost_->setVisible(false);
+    return;
+  }
+  OrganiseGallery* gallery = this->gallery();
+  const int height = gallery->sizeHint().height();
   const double in = galleryIn_.value();
   const int width = std::min(OrganiseGallery::kMaxWidth, std::max(0, galleryHost_->width() - 32));
   const int slot = int(std::lround((12 + height) * in));
   galleryHost_->setFixedHeight(present ? slot : 0);
   galleryHost_->setVisible(present && slot > 0);
-  gallery_->setGeometry((galleryHost_->width() - width) / 2, slot - height, width, height);
-  setWidgetOpacity(gallery_, in);
+  gallery->setGeometry((galleryHost_->width() - width) / 2, slot - height, width, height);
+  setWidgetOpacity(gallery, in);
   galleryHost_->update();
 }
 

@@ -33,7 +33,8 @@ class EditorContent : public QWidget {
                 QWidget* parent = nullptr);
   CanvasView* canvas() const { return canvas_; }
   ShelfView* shelf() const { return shelf_; }
-  OrganiseGallery* gallery() const { return gallery_; }
+  // Made when first shown (or asked for): the editor's first frame has no use for it.
+  OrganiseGallery* gallery();
   ProposalsTray* tray() const { return tray_; }
   // The slot above the canvas that the gallery slides into.
   QWidget* galleryHost() const { return galleryHost_; }
@@ -52,7 +53,7 @@ class EditorContent : public QWidget {
   void placeGallery();
   AppModel& model_;
   QWidget* galleryHost_;
-  OrganiseGallery* gallery_;
+  OrganiseGallery* gallery_ = nullptr;
   QPixmap leavingGallery_;  // the gallery as it looked when it closed, drawn while it slides out
   ProposalsTray* tray_;
   CanvasView* canvas_;

@@ -574,7 +574,8 @@ void ShelfView::rebuildLibrary() {
     chips_->resize(row->sizeHint());
     shownChips_ = std::move(chips);
   }
-  const auto items = libraryItems();
+  // As the bank's grid: tiles only while the drawer shows (the first frame, with the drawer shut, has no use for them).
+  const auto items = drawerIn_.present() ? libraryItems() : std::vector<InstalledApp>{};
   std::vector<std::pair<InstalledApp, bool>> tiles;
   for (const InstalledApp& app : items) tiles.emplace_back(app, isPlaced(model_.draft(), app.bundleID));
   tilesScroll_->setVisible(drawerIn_.present() && !items.empty());

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/drawing_cache.h"
 #include "Gridloom/style/iphone_view.h"
 #include "Gridloom/style/panel_surface.h"
 #include "Gridloom/style/shadow.h"
@@ -79,15 +80,22 @@ QSizeF welcomeIllustrationContentSize(const PhoneGeometry& geometry) {
   return {2 * phone.width() + kArrow + 2 * kSpacing + 2 * kPadding, std::max(phone.height(), kArrow) + 2 * kPadding};
 }
 
+void drawWelcomeIllustrationPanel(QPainter& p, const QRectF& rect, ColorScheme scheme) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const RoundedShape panel{rect, 20};
+  p.fillPath(panel.path(), whiteAt(scheme == ColorScheme::dark ? 0.03 : 0.5));
+  strokeInside(p, panel, 0.75, Theme::hairline.resolve(scheme));
+  p.restore();
+}
+
 void drawWelcomeIllustration(QPainter& p, const QRectF& rect, const PhoneGeometry& geometry,
                              const std::vector<SampleArt>& apps, ColorScheme scheme) {
   const bool dark = scheme == ColorScheme::dark;
+  drawWelcomeIllustrationPanel(p, rect, scheme);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  const RoundedShape panel{rect, 20};
-  p.fillPath(panel.path(), whiteAt(dark ? 0.03 : 0.5));
-  strokeInside(p, panel, 0.75, Theme::hairline.resolve(scheme));
 
   const QSizeF natural = welcomeIllustrationContentSize(geometry);
   const double fit = std::min({1.0, rect.width() / natural.width(), rect.height() / natural.height()});
@@ -123,6 +131,18 @@ void drawWelcomeIllustration(QPainter& p, const QRectF& rect, const PhoneGeometr
 
   phoneAt(arrow.right() + kSpacing, plan.after, 1.0, ShadowSpec{blackAt(dark ? 0.44 : 0.18), 20, QPointF(0, 12)});
   p.restore();
+}
+
+void drawWelcomeIllustrationKept(QPainter& p, const QRectF& rect, const PhoneGeometry& geometry,
+                                 const std::vector<SampleArt>& apps, ColorScheme scheme) {
+  QByteArray key = QByteArrayLiteral("welcome-illustration");
+  appendKey(key, static_cast<double>(scheme));
+  appendKey(key, geometry.bodySize().width());
+  appendKey(key, geometry.bodySize().height());
+  appendKey(key, static_cast<double>(apps.size()));
+  drawCachedLater(
+      p, rect, key, [rect, geometry, apps, scheme](QPainter& q) { drawWelcomeIllustration(q, rect, geometry, apps, scheme); },
+      [&](QPainter& q) { drawWelcomeIllustrationPanel(q, rect, scheme); });
 }
 
 }  // namespace gridloom

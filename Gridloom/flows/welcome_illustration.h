@@ -21,5 +21,11 @@ QSizeF welcomeIllustrationContentSize(const PhoneGeometry& geometry);
 // Draws the panel filling `rect`. When the content does not fit, it is scaled down to fit.
 void drawWelcomeIllustration(QPainter& painter, const QRectF& rect, const PhoneGeometry& geometry,
                              const std::vector<SampleArt>& apps, ColorScheme scheme);
+// The panel alone, empty.
+void drawWelcomeIllustrationPanel(QPainter& painter, const QRectF& rect, ColorScheme scheme);
+// As drawWelcomeIllustration, through a kept picture: the welcome screen repaints (hover, focus) blit it, and in the
+// window's first frames the empty panel shows while the picture is made on a worker thread.
+void drawWelcomeIllustrationKept(QPainter& painter, const QRectF& rect, const PhoneGeometry& geometry,
+                                 const std::vector<SampleArt>& apps, ColorScheme scheme);
 
 }  // namespace gridloom

@@ -291,7 +291,7 @@ void WelcomeView::paintEvent(QPaintEvent*) {
   drawSpacedText(&p, l.footnote.topLeft(), catalogue::text("welcome.footnote"), gridloom::font(Theme::caption),
                  l.footnote.width(), 0);
 
-  drawWelcomeIllustration(p, l.illustration, geometry_, sampleArtList(), s);
+  drawWelcomeIllustrationKept(p, l.illustration, geometry_, sampleArtList(), s);
 }
 
 }  // namespace gridloom

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QCoreApplication>
+#include <QLibrary>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -167,28 +167,36 @@ void Updater::archiveArrived(const Fetched& fetched, const QString& version, con
 }
 
 Updater::Fetcher networkFetcher(QObject* owner) {
-  auto* manager = new QNetworkAccessManager(owner);
-  manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-  return [manager](const QUrl& url, qint64 maxBytes, std::function<void(Updater::Fetched)> done) {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(60'000);
-    QNetworkReply* reply = manager->get(request);
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes, tooLarge](qint64 received, qint64) {
-      if (received > maxBytes && !*tooLarge) {
-        *tooLarge = true;
-        reply->abort();
+  struct Loaded {
+    bool tried = false;
+    Updater::Fetcher fetch;
+    QString error;
+  };
+  auto loaded = std::make_shared<Loaded>();
+  return [loaded, owner](const QUrl& url, qint64 maxBytes, std::function<void(Updater::Fetched)> done) {
+    if (!loaded->tried) {
+      loaded->tried = true;
+      // Beside the program in a build, in the library folder's gridloom/ once installed. Never unloaded.
+      const QString folder = QCoreApplication::applicationDirPath();
+      QLibrary library;
+      for (const QString& path : {folder + QStringLiteral("/libgridloom_network.so"),
+                                  folder + QStringLiteral("/../" GRIDLOOM_INSTALL_LIBDIR "/gridloom/libgridloom_network.so")}) {
+        library.setFileName(path);
+        if (library.load()) break;
       }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done, tooLarge] {
-      reply->deleteLater();
+      using Make = void (*)(QObject*, Updater::Fetcher*);
+      if (const auto make = reinterpret_cast<Make>(library.resolve("gridloomMakeNetworkFetcher")))
+        make(owner, &loaded->fetch);
+      else
+        loaded->error = library.errorString();
+    }
+    if (!loaded->fetch) {
       Updater::Fetched fetched;
-      fetched.finalURL = reply->url();
-      if (*tooLarge) fetched.error = QStringLiteral("the download is larger than expected");
-      else if (reply->error() != QNetworkReply::NoError) fetched.error = reply->errorString();
-      else fetched.body = reply->readAll();
+      fetched.error = QStringLiteral("network support could not be loaded (%1)").arg(loaded->error);
       done(fetched);
-    });
+      return;
+    }
+    loaded->fetch(url, maxBytes, std::move(done));
   };
 }
 

@@ -84,7 +84,8 @@ class Updater : public QObject {
 };
 
 // Fetches over the network with QNetworkAccessManager: redirects that leave https are refused, bodies above the
-// limit are cut off with an error.
+// limit are cut off with an error. Qt Network lives in a module (libgridloom_network.so) loaded at the first fetch;
+// without it each fetch ends with an error.
 Updater::Fetcher networkFetcher(QObject* owner);
 
 // The Settings window's Updates pane shows `updater`'s status and follows its changes.

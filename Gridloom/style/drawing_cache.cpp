@@ -168,6 +168,32 @@ void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
   layer->blit(painter, image);
 }
 
+void drawCachedLater(QPainter& painter, const QRectF& bounds, const QByteArray& key,
+                     std::function<void(QPainter&)> draw, const std::function<void(QPainter&)>& standIn) {
+  const std::optional<PixelLayer> layer = PixelLayer::under(painter, bounds, 0.25);
+  if (!layer) {
+    drawCachedTurned(painter, bounds, key, draw);
+    return;
+  }
+  QByteArray full = key;
+  appendKey(full, layer->unit());
+  appendKey(full, layer->fraction().x());
+  appendKey(full, layer->fraction().y());
+  appendKey(full, bounds.width());
+  appendKey(full, bounds.height());
+  QImage image = cachedImage(full);
+  if (image.isNull() &&
+      deferDecoration(painter, full, [layer = *layer, full, draw] { keepImage(full, layer.paint(draw)); })) {
+    standIn(painter);
+    return;
+  }
+  if (image.isNull()) {
+    image = layer->paint(draw);
+    keepImage(full, image);
+  }
+  layer->blit(painter, image);
+}
+
 namespace {
 
 std::atomic<bool> decorationsDeferred{false};

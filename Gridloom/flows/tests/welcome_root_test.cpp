@@ -169,6 +169,34 @@ TEST_F(WelcomeAndRoot, TheIllustrationDrawsEmptyPhonesWithoutSampleArt) {
   }
 }
 
+TEST_F(WelcomeAndRoot, TheKeptIllustrationIsTheDrawnOneInPlace) {
+  // Kept as a picture (and blitted at a quarter-pixel place) it must look as drawn outright, also when blitted again.
+  const auto draw = [](bool kept) {
+    QImage image(700, 620, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.translate(10.5, 20.25);
+    const QRectF rect(0, 0, 640, 560);
+    if (kept)
+      drawWelcomeIllustrationKept(p, rect, PhoneGeometry(DeviceProfile{}), sampleArtList(), ColorScheme::dark);
+    else
+      drawWelcomeIllustration(p, rect, PhoneGeometry(DeviceProfile{}), sampleArtList(), ColorScheme::dark);
+    p.end();
+    return image;
+  };
+  const QImage drawn = draw(false);
+  for (int round = 0; round < 2; ++round) {
+    const QImage kept = draw(true);
+    int off = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QColor a = drawn.pixelColor(x, y), b = kept.pixelColor(x, y);
+        off += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24;
+      }
+    EXPECT_LT(off, drawn.width() * drawn.height() / 200) << "round " << round;
+  }
+}
+
 TEST_F(WelcomeAndRoot, ChoiceButtonBordersFollowTheScheme) {
   // Plain choice: 0.75 border and 0.16 tile tint in dark, 0.5 and 0.11 in light; measured on the tile, and the
   // border on the left edge drawn four times over (3 and 2 device pixels wide).

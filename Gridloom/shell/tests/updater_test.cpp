@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,6 +177,38 @@ TEST(Updater, UnreadableFeedAndNetworkErrorsFailCleanly) {
   updater.checkForUpdates();
   EXPECT_EQ(updater.state(), Updater::State::failed);
   EXPECT_TRUE(updater.statusText().contains("not found"));
+}
+
+
+// The real fetcher lives in a module beside the program: loaded, it fetches (here: a refused connection, an error);
+// missing (no module beside this test program), every fetch ends with an error rather than never.
+TEST(Updater, NetworkFetchingLoadsItsModuleAndFailsCleanlyWithoutIt) {
+  auto fetchOnce = [](const Updater::Fetcher& fetch) {
+    int calls = 0;
+    Updater::Fetched got;
+    fetch(QUrl(QStringLiteral("https://127.0.0.1:9/feed.json")), 1024, [&](Updater::Fetched f) {
+      ++calls;
+      got = f;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (calls == 0 && timer.elapsed() < 20'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(calls, 1);
+    return got;
+  };
+  QObject owner;
+  const Updater::Fetched missing = fetchOnce(networkFetcher(&owner));
+  EXPECT_TRUE(missing.error.contains("could not be loaded")) << missing.error.toStdString();
+
+  QLibrary module(QFileInfo(QString::fromUtf8(GRIDLOOM_APP_PATH)).dir().filePath("libgridloom_network.so"));
+  using Make = void (*)(QObject*, Updater::Fetcher*);
+  const auto make = reinterpret_cast<Make>(module.resolve("gridloomMakeNetworkFetcher"));
+  ASSERT_NE(make, nullptr) << module.errorString().toStdString();
+  Updater::Fetcher fetch;
+  make(&owner, &fetch);
+  const Updater::Fetched refused = fetchOnce(fetch);
+  EXPECT_FALSE(refused.error.isEmpty());
+  EXPECT_FALSE(refused.error.contains("could not be loaded"));
 }
 
 }  // namespace
