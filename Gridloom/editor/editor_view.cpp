@@ -198,6 +198,8 @@ EditorView::EditorView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSett
       inspectorIn_(driver_, model.inspectorShown(), [this] { layoutSplit(); }),
       applyIn_(driver_, model.showReview(), [this] { followApplyLayer(); }) {
   setObjectName(QStringLiteral("editor"));
+  // The backdrop covers every pixel: the window need not fill its background under it first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

@@ -210,6 +210,7 @@ ConnectView::ConnectView(AppModel& model, QWidget* parent, AnimationDriver& driv
       connected_(driver),
       pulse_(driver),
       change_(driver, 1) {
+  setAttribute(Qt::WA_OpaquePaintEvent);  // the backdrop covers every pixel
   back_ = new ChromeButton(AppButtonKind::quiet, catalogue::text("connect.back"), this);
   back_->setSymbol("chevron.left");
   read_ = new ChromeButton(AppButtonKind::primary, catalogue::text("connect.read"), this);

@@ -242,6 +242,7 @@ WelcomeLayout welcomeLayout(const QSizeF& size) {
 
 WelcomeView::WelcomeView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), geometry_(DeviceProfile{}) {
+  setAttribute(Qt::WA_OpaquePaintEvent);  // the backdrop covers every pixel
   connect_ = new ChoiceButton({"cable.connector", catalogue::text("welcome.connect"),
                                catalogue::text("welcome.connect.detail"), true},
                               this);

@@ -128,15 +128,23 @@ void quitOnTerminationSignals(QObject* owner) {
 // The first frame of the main window's content showing the editor (with "--sample") or anything (without): the
 // start-up benchmark's end point (GRIDLOOM_EXIT_AFTER_FIRST_FRAME=1 ends a normal run there with status 0), and
 // the end of start-up, after which soft shadows and the dithered background are no longer left for a worker.
+// Watched application-wide: a screen that paints every pixel itself covers the content widget, which then gets no
+// paint event of its own.
 class FirstFrame : public QObject {
  public:
-  FirstFrame(AppModel& model, bool waitForEditor, std::function<void()> reached, QObject* parent)
-      : QObject(parent), model_(&model), waitForEditor_(waitForEditor), reached_(std::move(reached)) {}
+  FirstFrame(AppModel& model, bool waitForEditor, std::function<void()> reached, QWidget* content)
+      : QObject(content), model_(&model), content_(content), waitForEditor_(waitForEditor), reached_(std::move(reached)) {
+    qApp->installEventFilter(this);
+  }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !done_ && (!waitForEditor_ || (model_ && model_->mode() == AppMode::editor))) {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || done_ || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget != content_ && !content_->isAncestorOf(widget)) return false;
+    if (!waitForEditor_ || (model_ && model_->mode() == AppMode::editor)) {
       done_ = true;
+      qApp->removeEventFilter(this);
       QTimer::singleShot(0, this, reached_);
     }
     return false;
@@ -144,6 +152,7 @@ class FirstFrame : public QObject {
 
  private:
   QPointer<AppModel> model_;
+  QWidget* content_;
   bool waitForEditor_;
   std::function<void()> reached_;
   bool done_ = false;
@@ -223,13 +232,13 @@ int runApplication(int argc, char* argv[]) {
     const bool exitAfterFirstFrame = qEnvironmentVariableIntValue("GRIDLOOM_EXIT_AFTER_FIRST_FRAME") == 1;
     // Developer runs paint into images, which never leave anything for later.
     setDecorationsDeferred(plan.run == DeveloperRun::none);
-    window->centralWidget()->installEventFilter(new FirstFrame(*model, plan.openSample, [exitAfterFirstFrame] {
+    new FirstFrame(*model, plan.openSample, [exitAfterFirstFrame] {
       setDecorationsDeferred(false);
       // The benchmark times start-up: the process ends at once, without the teardown of a whole window.
       if (exitAfterFirstFrame) std::_Exit(0);
       // Five sizes of the icon with their soft shadows: drawn once the window shows, where the desktop picks it up.
       QApplication::setWindowIcon(applicationIcon());
-    }, window.get()));
+    }, window->centralWidget());
     portal->takeAnswerIfArrived();  // asked before the model and window were built; not waited for
     if (plan.openSample) {
       openSampleThenShow(*model, *window);

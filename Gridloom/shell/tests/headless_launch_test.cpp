@@ -17,10 +17,11 @@ struct Ended {
   QString errors;
 };
 
-Ended launch(const QStringList& arguments, const QString& folder) {
+Ended launch(const QStringList& arguments, const QString& folder, const QStringList& extra = {}) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
     environment.remove(QString::fromLatin1(name));
+  for (const QString& pair : extra) environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
   environment.insert("HOME", folder);
   environment.insert("XDG_CONFIG_HOME", folder + "/config");
   environment.insert("XDG_DATA_HOME", folder + "/data");
@@ -65,6 +66,16 @@ TEST(HeadlessLaunch, RunsWithoutADisplayDrawOffScreenAndWriteOnlyTheirStatusLine
     else EXPECT_EQ(ended.errors, QString());
   }
   EXPECT_FALSE(QImage(dir.filePath("icon.png")).isNull());
+}
+
+// The start-up benchmark's end point: a normal run ends by itself at its first frame, on the welcome screen and on the
+// sample's editor, whose screens paint every pixel themselves (their content widget gets no paint of its own).
+TEST(HeadlessLaunch, ANormalRunReachesItsFirstFrame) {
+  for (const QStringList& arguments : {QStringList{}, QStringList{"--sample"}}) {
+    QTemporaryDir dir;
+    const Ended ended = launch(arguments, dir.path(), {"QT_QPA_PLATFORM=offscreen", "GRIDLOOM_EXIT_AFTER_FIRST_FRAME=1"});
+    EXPECT_EQ(ended.status, 0) << arguments.join(' ').toStdString() << ended.errors.toStdString();
+  }
 }
 
 // "--reverse" is the screenshot run's output folder here, not Qt's right-to-left switch, and "--only 01" is read.
