@@ -192,7 +192,7 @@ TEST(AgentHandlerTest, ProposeCleansWhatThePersonWillSee) {
   EXPECT_EQ(f.proposals[0].layout, L("[b a]"));
   EXPECT_EQ(r["result"]["proposalId"], f.proposals[0].id);
   EXPECT_EQ(r["result"]["status"], "pendingReview");
-  EXPECT_THAT(f.proposals[0].id, testing::MatchesRegex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
+  EXPECT_THAT(f.proposals[0].id, ::testing::MatchesRegex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
 
   json line = json::parse(R"({"id":4,"type":"propose","candidate":{"pages":[["b"]]}})");
   line["client"] = std::string(61, 'x');

@@ -23,7 +23,7 @@ const std::vector<ApplyStep> kExecutionOrder = {ApplyStep::preflight, ApplyStep:
                                                 ApplyStep::encode,    ApplyStep::validate,  ApplyStep::backup,
                                                 ApplyStep::write,     ApplyStep::settle,    ApplyStep::verify};
 
-std::string describe(const ApplyResult& result) {
+std::string describeResult(const ApplyResult& result) {
   std::ostringstream os;
   os << result;
   return os.str();
@@ -51,7 +51,7 @@ class ApplyPipelineTest : public ServiceFixture {
         steps_.push_back(s);
         if (onStep_) onStep_(s);
       }, stop);
-      std::string text = describe(result);
+      std::string text = describeResult(result);
       if (const BackupInfo* b = backupOf(result)) {
         resultBackup_ = *b;
         text.replace(text.find(b->id), b->id.size(), "<backup>");

@@ -50,7 +50,7 @@ PlistValue onePage(PlistArray entries) {
 }
 
 // "id kind name" of every item of a page, folders opened one level: readable comparisons.
-std::string describe(const HomeItem& item) {
+std::string entryText(const HomeItem& item) {
   static constexpr const char* kKinds[] = {"app", "folder", "widget", "webClip", "webApp", "unknown"};
   std::string s = item.id.raw() + " " + kKinds[item.kind.index()] + " " + item.name;
   if (const auto* w = std::get_if<kind::Widget>(&item.kind)) s += " " + std::string(toString(w->size));
@@ -59,16 +59,16 @@ std::string describe(const HomeItem& item) {
     s += " [";
     for (std::size_t p = 0; p < f->pages.size(); ++p) {
       if (p) s += " | ";
-      for (std::size_t i = 0; i < f->pages[p].size(); ++i) s += (i ? ", " : "") + describe(f->pages[p][i]);
+      for (std::size_t i = 0; i < f->pages[p].size(); ++i) s += (i ? ", " : "") + entryText(f->pages[p][i]);
     }
     s += "]";
   }
   return s;
 }
 
-std::vector<std::string> describe(const Page& page) {
+std::vector<std::string> entryTexts(const Page& page) {
   std::vector<std::string> out;
-  for (const auto& item : page) out.push_back(describe(item));
+  for (const auto& item : page) out.push_back(entryText(item));
   return out;
 }
 
@@ -88,17 +88,17 @@ TEST(IconStateCodecTest, FixtureDecodesAlikeFromBinaryAndXML) {
   const Layout fromBinary = IconStateCodec::decode(readFixture("iconstate.bplist"), fixtureApps());
   EXPECT_EQ(fromXML, fromBinary);
 
-  EXPECT_THAT(describe(fromXML.dock), ElementsAre("com.apple.mobilephone app Phone App",
+  EXPECT_THAT(entryTexts(fromXML.dock), ElementsAre("com.apple.mobilephone app Phone App",
                                                   "com.apple.mobilesafari app com.apple.mobilesafari"));
   ASSERT_EQ(fromXML.pages.size(), 3u);  // the string between the pages is skipped
-  EXPECT_THAT(describe(fromXML.pages[0]),
+  EXPECT_THAT(entryTexts(fromXML.pages[0]),
               ElementsAre("widget:1 widget Weather medium", "com.example.notes app Notes",
                           "webapp-1234 webApp Tracker com.apple.webapp", "clip-5678 webClip clip-5678",
                           "folder:3 folder Work [com.example.mail app Mail, opaque:3 unknown ? |  | "
                           "com.example.calendar app com.example.calendar]",
                           "unknown:4 unknown ?"));
   EXPECT_TRUE(fromXML.pages[1].empty());
-  EXPECT_THAT(describe(fromXML.pages[2]), ElementsAre("com.example.maps app com.example.maps"));
+  EXPECT_THAT(entryTexts(fromXML.pages[2]), ElementsAre("com.example.maps app com.example.maps"));
   EXPECT_TRUE(fromXML.bank.empty());
 
   // Raw keeps the entry as read: a folder without its lists, a non-dictionary wrapped.
@@ -121,9 +121,9 @@ TEST(IconStateCodecTest, FixtureEncodesWithEveryUninterpretedKeyAndType) {
 
 TEST(IconStateCodecTest, ListFormInTextIsRead) {
   const Layout layout = IconStateCodec::decode(readFixture("iconstate-list.txt"), fixtureApps());
-  EXPECT_THAT(describe(layout.dock), ElementsAre("com.apple.mobilephone app Phone App"));
+  EXPECT_THAT(entryTexts(layout.dock), ElementsAre("com.apple.mobilephone app Phone App"));
   ASSERT_EQ(layout.pages.size(), 2u);
-  EXPECT_THAT(describe(layout.pages[0]),
+  EXPECT_THAT(entryTexts(layout.pages[0]),
               ElementsAre("com.example.notes app Notes", "opaque:1 unknown ?",
                           "folder:2 folder Trips [com.example.maps app com.example.maps]"));
   EXPECT_TRUE(layout.pages[1].empty());
@@ -176,7 +176,7 @@ TEST(IconStateCodecTest, EntryKindsIdsAndNames) {
     SCOPED_TRACE(c.what);
     const Layout layout = decodeValue(onePage({c.entry}), c.apps);
     ASSERT_EQ(layout.pages.size(), 1u);
-    EXPECT_THAT(describe(layout.pages[0]), ElementsAre(c.expected));
+    EXPECT_THAT(entryTexts(layout.pages[0]), ElementsAre(c.expected));
   }
 }
 
@@ -184,12 +184,12 @@ TEST(IconStateCodecTest, MadeIdsCountThroughOneDecodeFolderAfterItsContents) {
   const PlistDictionary widget = dict({{"elementType", "widget"}});
   const PlistDictionary unknown = dict({{"x", 1}});
   // A widget, then an unknown entry.
-  EXPECT_THAT(describe(decodeValue(onePage({widget, unknown})).pages[0]),
+  EXPECT_THAT(entryTexts(decodeValue(onePage({widget, unknown})).pages[0]),
               ElementsAre("widget:1 widget Widget small", "unknown:2 unknown ?"));
   // A folder first: it is numbered after what it holds.
   const PlistDictionary folder =
       dict({{"listType", "folder"}, {"displayName", "F"}, {"iconLists", PlistArray{PlistArray{widget, unknown}}}});
-  EXPECT_THAT(describe(decodeValue(onePage({folder, "s"})).pages[0]),
+  EXPECT_THAT(entryTexts(decodeValue(onePage({folder, "s"})).pages[0]),
               ElementsAre("folder:3 folder F [widget:2 widget Widget small, unknown:3 unknown ?]",
                           "opaque:4 unknown ?"));
   // The counter runs on across the dock and the pages.
@@ -204,7 +204,7 @@ TEST(IconStateCodecTest, AFolderEndingInAFolderGetsAnIdOfItsOwn) {
   const PlistDictionary inner = dict({{"listType", "folder"}, {"iconLists", PlistArray{PlistArray{dict({{"bundleIdentifier", "a"}})}}}});
   const PlistDictionary outer = dict({{"listType", "folder"}, {"iconLists", PlistArray{PlistArray{inner}}}});
   const Layout l = decodeValue(onePage({outer, dict({{"x", 1}})}));
-  EXPECT_THAT(describe(l.pages[0]), ElementsAre("folder:3 folder  [folder:2 folder  [a app a]]", "unknown:4 unknown ?"));
+  EXPECT_THAT(entryTexts(l.pages[0]), ElementsAre("folder:3 folder  [folder:2 folder  [a app a]]", "unknown:4 unknown ?"));
 }
 
 TEST(IconStateCodecTest, ShapesOfTheState) {
@@ -337,7 +337,7 @@ TEST(IconStateCodecTest, NewItems) {
   EXPECT_TRUE(std::regex_match(f.id.raw(), std::regex("folder:new-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
       << f.id;
   EXPECT_NE(f.id, IconStateCodec::folderItem("Games", {}).id);
-  EXPECT_EQ(describe(f), f.id.raw() + " folder Games [g app G]");
+  EXPECT_EQ(entryText(f), f.id.raw() + " folder Games [g app G]");
   EXPECT_EQ(Plist::object(f.raw), PlistValue(dict({{"listType", "folder"}, {"displayName", "Games"}})));
   const HomeItem a = IconStateCodec::appItem(installed("com.x", "X"));
   EXPECT_EQ(Plist::object(a.raw), PlistValue(dict({{"bundleIdentifier", "com.x"}, {"displayIdentifier", "com.x"}})));

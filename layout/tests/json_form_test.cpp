@@ -7,18 +7,19 @@ using namespace gridloom::json_form;
 
 namespace {
 
-HomeItem app(const std::string& id) { return {ItemID(id), kind::App{id}, id + " name", {1, 2, 3}}; }
+// An app with a name and icon bytes of its own, so that both show in the JSON form.
+HomeItem iconApp(const std::string& id) { return {ItemID(id), kind::App{id}, id + " name", {1, 2, 3}}; }
 
 Layout sampleLayout() {
   Layout l;
-  l.dock = {app("dock.a")};
-  HomeItem folder{ItemID("folder:1"), kind::Folder{"Work", {{app("f.a"), app("f.b")}, {}}}, "Work", {0xff}};
+  l.dock = {iconApp("dock.a")};
+  HomeItem folder{ItemID("folder:1"), kind::Folder{"Work", {{iconApp("f.a"), iconApp("f.b")}, {}}}, "Work", {0xff}};
   HomeItem widget{ItemID("widget:2"), kind::Widget{WidgetSize::extraLarge}, "W", {}};
   HomeItem clip{ItemID("clip"), kind::WebClip{}, "Clip", {}};
   HomeItem web{ItemID("web"), kind::WebApp{"com.web"}, "Web", {}};
   HomeItem unknown{ItemID("unknown:3"), kind::Unknown{}, "", {}};
   l.pages = {{folder, widget, clip}, {}, {web, unknown}};
-  l.bank = {app("bank.a")};
+  l.bank = {iconApp("bank.a")};
   return l;
 }
 
@@ -43,7 +44,7 @@ TEST(JSONFormTest, LayoutRoundTripsEverything) {
 }
 
 TEST(JSONFormTest, WrittenShapes) {
-  EXPECT_EQ(toJSON(app("com.a")), JSON::parse(R"({"id":{"raw":"com.a"},"kind":{"app":{"bundleID":"com.a"}},
+  EXPECT_EQ(toJSON(iconApp("com.a")), JSON::parse(R"({"id":{"raw":"com.a"},"kind":{"app":{"bundleID":"com.a"}},
       "name":"com.a name","raw":"AQID"})"));
   EXPECT_EQ(toJSON(ItemKind{kind::WebClip{}}), JSON::parse(R"({"webClip":{}})"));
   EXPECT_EQ(toJSON(ItemKind{kind::Unknown{}}), JSON::parse(R"({"unknown":{}})"));

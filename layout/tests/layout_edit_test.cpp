@@ -26,7 +26,7 @@ Container page(int p) { return container::PageAt{p}; }
 Container inFolder(const char* id, int p) { return container::Folder{ItemID(id), p}; }
 const Container kDock = container::Dock{};
 const Container kBank = container::Bank{};
-InstalledApp installed(const char* id, const char* name) { return InstalledApp{id, name}; }
+InstalledApp installedApp(const char* id, const char* name) { return InstalledApp{id, name}; }
 
 // New folders get fresh ids; tables call them "new".
 std::string normalised(const Layout& layout) {
@@ -123,11 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"foldersAndWidgetsToBank", "[F{a} w@large]", edit::SendToBank{{"w", "F"}}, "[] bank[w@large F{a}]"},
         EditCase{"emptyListChangesNothing", "[A]", edit::SendToBank{}, "[A]"},
         EditCase{"toLibraryFromAnywhere", "dock[d] [F{a} b] bank[c]", edit::SendToLibrary{{"a", "c", "d"}}, "[b]"},
-        EditCase{"placeAtIndex", "[a b]", edit::PlaceFromLibrary{installed("n", "New"), page(0), 1},
+        EditCase{"placeAtIndex", "[a b]", edit::PlaceFromLibrary{installedApp("n", "New"), page(0), 1},
                  "[a n\"New\" b]"},
-        EditCase{"placeIntoFolder", "[F{a}]", edit::PlaceFromLibrary{installed("n", "New"), inFolder("F", 0), {}},
+        EditCase{"placeIntoFolder", "[F{a}]", edit::PlaceFromLibrary{installedApp("n", "New"), inFolder("F", 0), {}},
                  "[F{a n\"New\"}]"},
-        EditCase{"placeOnNewPage", "[a]", edit::PlaceFromLibrary{installed("n", "New"), page(1), 7},
+        EditCase{"placeOnNewPage", "[a]", edit::PlaceFromLibrary{installedApp("n", "New"), page(1), 7},
                  "[a] [n\"New\"]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -205,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"libraryRefusesFolder", "[F{a}]", edit::SendToLibrary{{"F"}},
                     LayoutError::invalidEdit("only apps can be sent to the App Library")},
         FailureCase{"libraryMissing", "[a]", edit::SendToLibrary{{"a", "zz"}}, LayoutError::itemNotFound("zz")},
-        FailureCase{"placeAlreadyInBank", "[a] bank[n]", edit::PlaceFromLibrary{installed("n", "N"), page(0), {}},
+        FailureCase{"placeAlreadyInBank", "[a] bank[n]", edit::PlaceFromLibrary{installedApp("n", "N"), page(0), {}},
                     LayoutError::invalidEdit("n is already placed")},
-        FailureCase{"placeBeyondPages", "[a]", edit::PlaceFromLibrary{installed("n", "N"), page(9), {}},
+        FailureCase{"placeBeyondPages", "[a]", edit::PlaceFromLibrary{installedApp("n", "N"), page(9), {}},
                     LayoutError::invalidEdit("no page 9")},
         FailureCase{"deleteBeyond", "[a] [b] [c]", edit::DeletePage{3}, LayoutError::invalidEdit("no page 3")},
         FailureCase{"deleteNegative", "[a]", edit::DeletePage{-1}, LayoutError::invalidEdit("no page -1")},
@@ -224,7 +224,7 @@ TEST(LayoutEditItemsTest, NewItemsCarryNamesIdsAndEntries) {
   // Two folders made from equal layouts are still two folders.
   EXPECT_NE(applying(L("[a b]"), edit::CreateFolder{"Games", {"a", "b"}}).pages[0][0].id, folder.id);
 
-  const Layout placed = applying(L("[a]"), edit::PlaceFromLibrary{installed("com.x", "X App"), page(0), {}});
+  const Layout placed = applying(L("[a]"), edit::PlaceFromLibrary{installedApp("com.x", "X App"), page(0), {}});
   EXPECT_EQ(placed.pages[0][1].id, ItemID("com.x"));
   EXPECT_EQ(placed.pages[0][1].bundleID(), "com.x");
   EXPECT_EQ(placed.pages[0][1].name, "X App");

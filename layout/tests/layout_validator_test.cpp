@@ -14,7 +14,7 @@ using Problems = std::vector<LayoutValidator::Problem>;
 
 namespace {
 
-std::vector<InstalledApp> installed(std::initializer_list<const char*> ids) {
+std::vector<InstalledApp> installedApps(std::initializer_list<const char*> ids) {
   std::vector<InstalledApp> out;
   for (const char* id : ids) out.push_back(InstalledApp{id, id, InstalledApp::AppType::user, false, std::nullopt, std::nullopt});
   return out;
@@ -61,10 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                      DeviceProfile{.maxPages = 1}},
         ValidateCase{"exactlyMaxNonEmptyPages", "[a] [] [b]", {EmptyPage{1}}, DeviceProfile{.maxPages = 2}},
         ValidateCase{"duplicateAtEachRepeat", "[a a] [F{a}]", {Duplicate{"a"}, Duplicate{"a"}}},
-        ValidateCase{"notInstalled", "[a x]", {NotInstalled{"x"}}, {}, installed({"a"})},
+        ValidateCase{"notInstalled", "[a x]", {NotInstalled{"x"}}, {}, installedApps({"a"})},
         ValidateCase{"noInstalledListNoCheck", "[a x]", {}},
-        ValidateCase{"previouslyShownAppIsNeverNotInstalled", "[a x]", {}, {}, installed({"a"}), "[F{x}]"},
-        ValidateCase{"notInstalledInsideFolder", "[F\"Fun\"{x}]", {NotInstalled{"x"}}, {}, installed({"a"})},
+        ValidateCase{"previouslyShownAppIsNeverNotInstalled", "[a x]", {}, {}, installedApps({"a"}), "[F{x}]"},
+        ValidateCase{"notInstalledInsideFolder", "[F\"Fun\"{x}]", {NotInstalled{"x"}}, {}, installedApps({"a"})},
         ValidateCase{"widgetAndUnknownInFolder", "[F\"Fun\"{w@small c~clip k~web u~unknown}]",
                      {NotAllowedInFolder{"Fun", "w"}, NotAllowedInFolder{"Fun", "u"}}},
         ValidateCase{"nestedFolderIsNotOpened", "[a F\"Outer\"{G\"Inner\"{a w@small}}]", {NestedFolder{"Outer"}}},
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NotAllowedInFolder{"  ", "u"}, Duplicate{"b"}, BankNotEmpty{1}, NonRemovableMissing{"oldc"},
                       WidgetRemoved{"oldw"}},
                      DeviceProfile{.columns = 2, .rows = 2, .dockCapacity = 2, .folderPageCapacity = 2, .maxPages = 1},
-                     installed({"a", "b", "c", "d", "e"}), "[oldc~clip oldw@small a]"}),
+                     installedApps({"a", "b", "c", "d", "e"}), "[oldc~clip oldw@small a]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LayoutValidatorNameTest, OnlySpacesAndTabsAreBlank) {

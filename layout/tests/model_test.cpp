@@ -4,15 +4,12 @@
 
 #include <unordered_set>
 
+#include "layout/tests/layout_builder.h"
+
 using namespace gridloom;
+using namespace gridloom::fixture;
 
 namespace {
-
-HomeItem app(const std::string& id) { return {ItemID(id), kind::App{id}, id, {}}; }
-HomeItem webApp(const std::string& id) { return {ItemID(id), kind::WebApp{id}, id, {}}; }
-HomeItem folder(const std::string& id, std::vector<Page> pages) {
-  return {ItemID(id), kind::Folder{id, std::move(pages)}, id, {}};
-}
 
 std::vector<std::string> ids(const std::vector<HomeItem>& items) {
   std::vector<std::string> out;

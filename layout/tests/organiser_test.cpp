@@ -25,7 +25,7 @@ DeviceProfile gridProfile(std::int64_t columns, std::int64_t rows) {
   return p;
 }
 
-InstalledApp installed(std::string id, std::optional<std::string> category) {
+InstalledApp installedIn(std::string id, std::optional<std::string> category) {
   return {id, id, InstalledApp::AppType::user, false, std::move(category), std::nullopt};
 }
 
@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 const std::vector<InstalledApp> kCategories = {
-    installed("a", "Games"),    installed("b", " Games\t"), installed("c", "Photo"), installed("d", "  "),
-    installed("e", std::nullopt), installed("c", "Shadowed"),
+    installedIn("a", "Games"),    installedIn("b", " Games\t"), installedIn("c", "Photo"), installedIn("d", "  "),
+    installedIn("e", std::nullopt), installedIn("c", "Shadowed"),
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,7 +324,7 @@ TEST(OrganiseByCategoryTest, FolderPagesHoldAtMostNine) {
   for (int i = 0; i < 20; ++i) {
     const std::string id = "app" + std::to_string(100 + i);
     page += id + " ";
-    apps.push_back(installed(id, "Games"));
+    apps.push_back(installedIn(id, "Games"));
   }
   page += "]";
   for (const std::int64_t capacity : {9, 16}) {
@@ -340,7 +340,7 @@ TEST(OrganiseByCategoryTest, FolderPagesHoldAtMostNine) {
 }
 
 TEST(OrganiseByCategoryTest, AmpersandStaysInNameAndIdAndIsEscapedInRaw) {
-  const Layout out = Organiser::propose(OrganiseMode::byCategory, L("[a]"), {}, {installed("a", "Photo & <Video>")},
+  const Layout out = Organiser::propose(OrganiseMode::byCategory, L("[a]"), {}, {installedIn("a", "Photo & <Video>")},
                                         {}, {})
                          .layout;
   const HomeItem& folder = out.pages.at(0).at(0);
@@ -439,7 +439,7 @@ TEST(OrganiseModeTest, RandomLayoutsKeepItemsAndPins) {
     profile.folderPageCapacity = static_cast<std::int64_t>(rng() % 4) - 1;
     profile.maxPages = static_cast<std::int64_t>(rng() % 3);
     std::vector<InstalledApp> apps;
-    for (int i = 0; i < next; i += 3) apps.push_back(installed("i" + std::to_string(i), i % 2 ? "Odd" : "Even"));
+    for (int i = 0; i < next; i += 3) apps.push_back(installedIn("i" + std::to_string(i), i % 2 ? "Odd" : "Even"));
 
     for (const OrganiseMode mode : kAllOrganiseModes) {
       SCOPED_TRACE(std::string(toString(mode)) + " " + describe(input));

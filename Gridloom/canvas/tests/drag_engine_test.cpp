@@ -11,9 +11,8 @@ using namespace std::chrono_literals;
 using testing::app;
 using testing::apps;
 using testing::folder;
-
-DropTarget pageTarget(int i) { return drop_target::InContainer{container::PageAt{i}}; }
-DropTarget itemTarget(const char* id) { return drop_target::Item{ItemID(id)}; }
+using testing::itemTarget;
+using testing::pageTarget;
 
 std::vector<std::string> names(const Page& page) {
   std::vector<std::string> out;

@@ -11,9 +11,8 @@ namespace {
 using testing::app;
 using testing::apps;
 using testing::folder;
-
-DropTarget page(int i) { return drop_target::InContainer{container::PageAt{i}}; }
-DropTarget item(const char* id) { return drop_target::Item{ItemID(id)}; }
+using testing::itemTarget;
+using testing::pageTarget;
 
 std::vector<std::string> pageNames(const Page& page) {
   std::vector<std::string> out;
@@ -23,7 +22,7 @@ std::vector<std::string> pageNames(const Page& page) {
 
 TEST(DragRules, TheOpenFolderIsNearWithinFourteenPointsHalfOpen) {
   std::unordered_map<FrameKey, DropZone> zones;
-  zones["page"] = DropZone{page(0), QRectF(0, 0, 1000, 1000), std::string(kStageRegion), 0};
+  zones["page"] = DropZone{pageTarget(0), QRectF(0, 0, 1000, 1000), std::string(kStageRegion), 0};
   EXPECT_FALSE(nearOpenFolder(zones, {500, 500}));  // priority 0 zones never count
   zones["folder"] = DropZone{drop_target::InContainer{container::Folder{ItemID("f"), 0}}, QRectF(100, 100, 200, 200),
                              std::string(kStageRegion), 1};
@@ -50,8 +49,8 @@ TEST(DragRules, EdgeBandsStartPastFiftyTwoPointsAndNeedTheStage) {
 TEST(DragRules, RowPagingTurnsPastThePagesInView) {
   std::unordered_map<FrameKey, DropZone> zones;
   for (int i = 0; i < 4; ++i)
-    zones["p" + std::to_string(i)] = DropZone{page(i), QRectF(i * 400, 0, 300, 600), std::nullopt, 0};
-  zones["card"] = DropZone{page(4), QRectF(1600, 0, 300, 600), std::nullopt, 0};  // the add-page card
+    zones["p" + std::to_string(i)] = DropZone{pageTarget(i), QRectF(i * 400, 0, 300, 600), std::nullopt, 0};
+  zones["card"] = DropZone{pageTarget(4), QRectF(1600, 0, 300, 600), std::nullopt, 0};  // the add-page card
   const QRectF stage(300, 0, 800, 600);  // centres 150 550 950 1350: pages 1 and 2 in view
   EXPECT_EQ(visiblePages(zones, stage, 4), (std::vector<int>{1, 2}));
   EXPECT_EQ(rowFlipTarget({1, 2}, 1, 4), 3);
@@ -76,17 +75,17 @@ TEST(DragRules, ADropIsANoOpOnACarriedItemOrTheContainerHoldingEveryCarriedItem)
     bool pageCarried;
     bool noOp;
   } cases[] = {
-      {item("c"), ab, false, true},   // any carried item, not only the first
-      {item("b"), ab, false, false},
-      {page(0), ab, false, false},    // the page-2 app would move: not only the first carried item decides
-      {page(1), ab, false, false},
-      {page(0), both, false, true},   // every carried item already there
-      {page(0), {ItemID("c"), ItemID("a")}, false, false},
-      {page(0), {ItemID("a"), ItemID("gone")}, false, false},
-      {page(0), {ItemID("a"), ItemID("x")}, false, false},  // x sits in a folder on page 1, not on the page
-      {page(0), both, true, false},   // a page drag is never a no-op on a container
-      {page(0), {}, false, false},
-      {page(0), {ItemID("gone")}, false, false},
+      {itemTarget("c"), ab, false, true},   // any carried item, not only the first
+      {itemTarget("b"), ab, false, false},
+      {pageTarget(0), ab, false, false},    // the page-2 app would move: not only the first carried item decides
+      {pageTarget(1), ab, false, false},
+      {pageTarget(0), both, false, true},   // every carried item already there
+      {pageTarget(0), {ItemID("c"), ItemID("a")}, false, false},
+      {pageTarget(0), {ItemID("a"), ItemID("gone")}, false, false},
+      {pageTarget(0), {ItemID("a"), ItemID("x")}, false, false},  // x sits in a folder on page 1, not on the page
+      {pageTarget(0), both, true, false},   // a page drag is never a no-op on a container
+      {pageTarget(0), {}, false, false},
+      {pageTarget(0), {ItemID("gone")}, false, false},
       {DropTarget{drop_target::InContainer{container::Folder{ItemID("f"), 0}}}, {ItemID("x")}, false, true},
       {DropTarget{drop_target::InContainer{container::Folder{ItemID("f"), 1}}}, {ItemID("x")}, false, false},
       {DropTarget{drop_target::InContainer{container::Dock{}}}, {ItemID("d0")}, false, true},
@@ -96,7 +95,7 @@ TEST(DragRules, ADropIsANoOpOnACarriedItemOrTheContainerHoldingEveryCarriedItem)
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(isNoOpDrop(cases[i].target, cases[i].carried, draft, cases[i].pageCarried), cases[i].noOp) << i;
-  EXPECT_FALSE(isNoOpDrop(page(0), ab, std::nullopt, false));
+  EXPECT_FALSE(isNoOpDrop(pageTarget(0), ab, std::nullopt, false));
 }
 
 TEST(DragRules, EndDragOutcomeTable) {
@@ -112,17 +111,17 @@ TEST(DragRules, EndDragOutcomeTable) {
   } cases[] = {
       {std::nullopt, true, none, false, O::cancel},
       {std::nullopt, false, none, false, O::cancel},
-      {page(1), true, none, false, O::commitPreview},
-      {page(1), true, none, true, O::commitPreview},  // a preview is committed even over the own container
-      {item("a"), true, none, true, O::commitPreview},  // a carried item's own tile
-      {item("a"), true, armedA, false, O::drop},        // armed: the folder is made
+      {pageTarget(1), true, none, false, O::commitPreview},
+      {pageTarget(1), true, none, true, O::commitPreview},  // a preview is committed even over the own container
+      {itemTarget("a"), true, none, true, O::commitPreview},  // a carried item's own tile
+      {itemTarget("a"), true, armedA, false, O::drop},        // armed: the folder is made
       {DropTarget{drop_target::PageHeader{2}}, true, none, false, O::drop},
       {DropTarget{drop_target::Bank{}}, true, none, false, O::drop},
       {DropTarget{drop_target::Library{}}, true, none, false, O::drop},
-      {page(1), false, none, false, O::drop},
-      {page(1), false, none, true, O::cancel},
-      {item("a"), false, none, true, O::cancel},
-      {item("b"), false, armedA, false, O::drop},
+      {pageTarget(1), false, none, false, O::drop},
+      {pageTarget(1), false, none, true, O::cancel},
+      {itemTarget("a"), false, none, true, O::cancel},
+      {itemTarget("b"), false, armedA, false, O::drop},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(endDragOutcome(cases[i].target, cases[i].preview, cases[i].armed, cases[i].noOp), cases[i].outcome)
@@ -134,11 +133,11 @@ TEST(DragRules, LandingFlightChooser) {
   l.pages = {{app("a"), app("b"), folder("f", {{app("x")}})}};
   const std::optional<Layout> draft = l;
   const std::vector<ItemID> ids{ItemID("a")};
-  EXPECT_TRUE(landsIntoTile(item("f"), ids, std::nullopt, draft));        // fills a folder
-  EXPECT_TRUE(landsIntoTile(item("b"), ids, ItemID("b"), draft));         // makes a folder
-  EXPECT_FALSE(landsIntoTile(item("b"), ids, std::nullopt, draft));       // inserts
-  EXPECT_FALSE(landsIntoTile(item("a"), ids, ItemID("a"), draft));        // a carried item
-  EXPECT_FALSE(landsIntoTile(page(0), ids, std::nullopt, draft));
+  EXPECT_TRUE(landsIntoTile(itemTarget("f"), ids, std::nullopt, draft));        // fills a folder
+  EXPECT_TRUE(landsIntoTile(itemTarget("b"), ids, ItemID("b"), draft));         // makes a folder
+  EXPECT_FALSE(landsIntoTile(itemTarget("b"), ids, std::nullopt, draft));       // inserts
+  EXPECT_FALSE(landsIntoTile(itemTarget("a"), ids, ItemID("a"), draft));        // a carried item
+  EXPECT_FALSE(landsIntoTile(pageTarget(0), ids, std::nullopt, draft));
 
   EXPECT_EQ(landingPlan(false, true, false), LandingPlan::flyBack);
   EXPECT_EQ(landingPlan(true, true, false), LandingPlan::intoTile);
@@ -170,8 +169,8 @@ TEST(Reflow, CentreBandAndPastTheLastItem) {
   } cases[] = {{{0, 206.1}, true},  {{0, 206}, false},  {{207, 100}, false},  // level with the top edge: not beside
                {{206.1, 150}, true}, {{206, 150}, false}, {{206.1, 206}, true}};
   for (const auto& c : cases) EXPECT_EQ(pastLastItem(f, c.p), c.past) << c.p.x() << "," << c.p.y();
-  EXPECT_EQ(previewKey(page(2)), "c:page(2)");
-  EXPECT_EQ(previewKey(item("a")), "i:a");
+  EXPECT_EQ(previewKey(pageTarget(2)), "c:page(2)");
+  EXPECT_EQ(previewKey(itemTarget("a")), "i:a");
   EXPECT_EQ(previewKey(DropTarget{drop_target::Bank{}}), std::nullopt);
 }
 

@@ -51,7 +51,7 @@ class ApplyOverUSB : public UsbPhoneTest {
     EXPECT_TRUE(panel.applyButton()->isEnabled());
     panel.applyButton()->click();
     EXPECT_NE(qobject_cast<RunningScene*>(sheet.scene()), nullptr);
-    EXPECT_TRUE(pumpUntil([&] { return qobject_cast<Scene*>(sheet.scene()) != nullptr && !m.readStatus(); }));
+    EXPECT_TRUE(flowstest::pumpUntil([&] { return qobject_cast<Scene*>(sheet.scene()) != nullptr && !m.readStatus(); }));
     return qobject_cast<Scene*>(sheet.scene());
   }
 };

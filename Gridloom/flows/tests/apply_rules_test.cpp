@@ -13,7 +13,7 @@ namespace {
 using Problem = LayoutValidator::Problem;
 using Level = DeviceInfo::SupportLevel;
 
-DeviceInfo phone(std::string os = "18.2") { return {"UDID-1", "Ada’s iPhone", "iPhone17,1", std::move(os), "iPhone"}; }
+DeviceInfo adasPhone(std::string os = "18.2") { return {"UDID-1", "Ada’s iPhone", "iPhone17,1", std::move(os), "iPhone"}; }
 
 std::vector<QString> lines(int n) {
   std::vector<QString> out;
@@ -25,7 +25,7 @@ std::vector<QString> lines(int n) {
 ReviewInputs ready() {
   ReviewInputs in;
   in.changeLines = lines(1);
-  in.device = phone();
+  in.device = adasPhone();
   in.level = Level::untested;
   in.hasDraft = true;
   in.untestedConfirmed = true;
@@ -81,7 +81,7 @@ TEST(ReviewPresentationTest, Table) {
       {"the sample never needs the tick",
        [](ReviewInputs& in) { in.isSample = true; in.untestedConfirmed = false; },
        1, {}, {}, 0, 0, ReviewNote::none, true, true},
-      {"unsupported", [](ReviewInputs& in) { in.device = phone("16.7"); in.level = Level::unsupported; in.canApply = false; },
+      {"unsupported", [](ReviewInputs& in) { in.device = adasPhone("16.7"); in.level = Level::unsupported; in.canApply = false; },
        1, {}, {}, 0, 0, ReviewNote::unsupported, false, false},
       {"tested: no note, no tick", [](ReviewInputs& in) { in.level = Level::tested; in.untestedConfirmed = false; },
        1, {}, {}, 0, 0, ReviewNote::none, false, true},
@@ -112,7 +112,7 @@ TEST(ReviewPresentationTest, Texts) {
   EXPECT_EQ(p.deviceLine, QStringLiteral("Applying to Ada’s iPhone"));
   EXPECT_EQ(p.noteText, QStringLiteral("I understand iOS 18.2 hasn’t been tested with this app yet. A backup is still "
                                        "saved first."));
-  in.device = phone("16.7");
+  in.device = adasPhone("16.7");
   in.level = Level::unsupported;
   EXPECT_EQ(reviewPresentation(in).noteText,
             QStringLiteral("This device isn’t supported, so Apply is off. Reading and arranging still work."));

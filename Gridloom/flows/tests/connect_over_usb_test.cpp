@@ -52,7 +52,7 @@ TEST_F(ConnectOverUSB, PluggedTrustPendingThenPairedAndRead) {
   ASSERT_TRUE(view->readButton()->isVisibleTo(view));
   saveArtifact(render(*view), QStringLiteral("connect-usb-paired"));
   view->readButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return m.mode() == AppMode::editor; }));
+  ASSERT_TRUE(flowstest::pumpUntil([&] { return m.mode() == AppMode::editor; }));
   ASSERT_TRUE(m.draft());
   EXPECT_FALSE(m.draft()->pages.empty());
   EXPECT_FALSE(m.readStatus());

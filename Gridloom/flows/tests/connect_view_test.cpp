@@ -159,8 +159,8 @@ class ConnectScreen : public FlowsTest {
     }
     AppModel& m = model();
     m.connect();
-    pumpUntil([&] { return m.pollTask().isPending() || m.pollTask().isEmpty(); });
-    pumpUntil([&] { return m.pairing() == state; });
+    flowstest::pumpUntil([&] { return m.pollTask().isPending() || m.pollTask().isEmpty(); });
+    flowstest::pumpUntil([&] { return m.pairing() == state; });
     return m;
   }
 
@@ -249,7 +249,7 @@ TEST_F(ConnectScreen, TheCableFlowsUntilPairedThenFlaresOnce) {
   EXPECT_DOUBLE_EQ(v->cableLook().connected, 0);
   fake->setPairing("PHONE-1", PairingState::paired());
   scheduler->advance(std::chrono::milliseconds(1000));
-  pumpUntil([&] { return m.pairing().isPaired(); });
+  flowstest::pumpUntil([&] { return m.pairing().isPaired(); });
   EXPECT_FALSE(v->cableLook().flowing);
   EXPECT_DOUBLE_EQ(v->cableLook().pulse, 1);  // flares at once, then eases out
   // Reduce motion: no dashes, and a phone that comes on screen paired shows the steady glow.
@@ -276,7 +276,7 @@ TEST_F(ConnectScreen, APairingChangeMovesTheWholeScreenThroughTheDriver) {
 
   fake->setPairing("PHONE-1", PairingState::paired());
   scheduler->advance(std::chrono::milliseconds(1000));
-  pumpUntil([&] { return m.pairing().isPaired(); });
+  flowstest::pumpUntil([&] { return m.pairing().isPaired(); });
   ASSERT_NE(v.presentation().symbol, symbolBefore);  // the header's symbol is replaced
   const ConnectLayout after = v.currentLayout();
   ASSERT_NE(before.card, after.card);
@@ -301,7 +301,7 @@ TEST_F(ConnectScreen, APairingChangeMovesTheWholeScreenThroughTheDriver) {
   // With reduce motion the change still eases, over 0.16 s.
   v.setReduceMotion(true);
   fake->setPairing("PHONE-1", PairingState::locked());
-  pumpUntil([&] {
+  flowstest::pumpUntil([&] {
     scheduler->advance(std::chrono::milliseconds(250));
     return m.pairing() == PairingState::locked();
   });
@@ -349,14 +349,14 @@ TEST_F(ConnectScreen, ReadingDisablesTheButtonAndAFailedReadShowsItsError) {
   AppModel& m = showing(PairingState::paired());
   auto v = view(m);
   startFailingRead(*v);
-  pumpUntil([&] { return m.readStatus().has_value(); });
+  flowstest::pumpUntil([&] { return m.readStatus().has_value(); });
   EXPECT_FALSE(v->readButton()->isEnabled());
   ASSERT_TRUE(v->presentation().status);
   EXPECT_EQ(*v->presentation().status, QString::fromStdString(*m.readStatus()));
   saveArtifact(render(*v), QStringLiteral("connect-paired-reading"));
   fake->readGate.release();
-  pumpUntil([&] { return m.readError().has_value(); });
-  pumpUntil([&] { return !m.pollTask().isEmpty(); });
+  flowstest::pumpUntil([&] { return m.readError().has_value(); });
+  flowstest::pumpUntil([&] { return !m.pollTask().isEmpty(); });
   EXPECT_TRUE(v->readButton()->isEnabled());
   EXPECT_EQ(m.mode(), AppMode::connect);
   ASSERT_TRUE(v->presentation().error);
@@ -372,13 +372,13 @@ TEST_F(ConnectScreen, AFailedReadAfterBackRestartsNoPoll) {
   v->backButton()->click();
   EXPECT_EQ(m.mode(), AppMode::welcome);
   fake->readGate.release();
-  pumpUntil([&] { return !m.readStatus().has_value(); });
+  flowstest::pumpUntil([&] { return !m.readStatus().has_value(); });
   QCoreApplication::processEvents();
   EXPECT_TRUE(m.pollTask().isEmpty() || m.pollTask().isCancelled());
   EXPECT_EQ(m.mode(), AppMode::welcome);
   // The read that ended after Back took its progress text along: connecting again offers an enabled read.
   m.connect();
-  pumpUntil([&] { return m.pairing().isPaired(); });
+  flowstest::pumpUntil([&] { return m.pairing().isPaired(); });
   auto again = view(m);
   EXPECT_TRUE(again->readButton()->isEnabled());
   m.leaveConnect();

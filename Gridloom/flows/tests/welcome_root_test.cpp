@@ -70,7 +70,7 @@ TEST_F(WelcomeAndRoot, TheSampleChoiceStartsTheTourOnlyWhenUnseen) {
   WelcomeView welcome(m);
   welcome.resize(1100, 680);
   welcome.sampleButton()->click();
-  pumpUntil([&] { return m.coachStep().has_value(); });
+  flowstest::pumpUntil([&] { return m.coachStep().has_value(); });
   EXPECT_EQ(m.mode(), AppMode::editor);
   EXPECT_EQ(m.coachStep(), 0);
 

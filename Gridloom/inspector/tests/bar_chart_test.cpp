@@ -5,7 +5,7 @@
 namespace gridloom {
 namespace {
 
-HomeItem app(const std::string& id) { return {ItemID(id), kind::App{id}, id, {}}; }
+HomeItem plainApp(const std::string& id) { return {ItemID(id), kind::App{id}, id, {}}; }
 
 TEST(BeforeAfterBars, ScaleAndMinimumWidths) {
   struct Case {
@@ -41,7 +41,7 @@ TEST(BeforeAfterBars, WholeNumbersRoundHalfToEvenWithGrouping) {
 }
 
 TEST(ReachStrip, RowsSkipEmptyPagesAndKeepTheirNumbers) {
-  const std::vector<Page> pages = {{app("a")}, {}, {app("b"), app("c")}};
+  const std::vector<Page> pages = {{plainApp("a")}, {}, {plainApp("b"), plainApp("c")}};
   const auto rows = reachRows(pages, {0.5, 0, 0.25}, 0.25);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (ReachRow{"Dock", 0.25}));
@@ -55,7 +55,7 @@ TEST(ReachStrip, RowsSkipEmptyPagesAndKeepTheirNumbers) {
 }
 
 TEST(ReachStrip, NoWeightGivesMinimalBars) {
-  const auto rows = reachRows({{app("a")}, {app("b")}}, {0, 0}, 0);
+  const auto rows = reachRows({{plainApp("a")}, {plainApp("b")}}, {0, 0}, 0);
   const double scale = reachScale(rows);
   EXPECT_DOUBLE_EQ(scale, 0.0001);
   for (const ReachRow& row : rows) {

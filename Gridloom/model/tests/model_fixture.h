@@ -31,6 +31,9 @@ inline HomeItem unknownItem(const std::string& id) { return {ItemID(id), kind::U
 inline HomeItem folder(const std::string& id, std::vector<Page> pages, std::string name = "Folder") {
   return {ItemID(id), kind::Folder{name, std::move(pages)}, name, {}};
 }
+// Drop targets: page i, or the tile of an item.
+inline DropTarget pageTarget(int i) { return drop_target::InContainer{container::PageAt{i}}; }
+inline DropTarget itemTarget(const char* id) { return drop_target::Item{ItemID(id)}; }
 // n apps named <prefix>0 … <prefix>n-1.
 inline Page apps(const std::string& prefix, int n) {
   Page page;

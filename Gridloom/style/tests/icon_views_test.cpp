@@ -16,7 +16,7 @@ using gridloom::styletest::appItem;
 
 namespace {
 
-QImage canvas(int w, int h, QColor background = Qt::transparent) {
+QImage iconCanvas(int w, int h, QColor background = Qt::transparent) {
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
   image.fill(background);
   return image;
@@ -72,7 +72,7 @@ TEST(IconViews, ArtworkPicksTheIdentifierByKindAndAsksOnlyARealPhone) {
   IconSourceMaps source;
   std::vector<std::string> requested;
   source.onRequest = [&](const std::string& id) { requested.push_back(id); };
-  QImage image = canvas(64, 64);
+  QImage image = iconCanvas(64, 64);
   QPainter p(&image);
   const DrawContext ctx;
   drawItemArtwork(p, appItem("com.example.app"), QRectF(0, 0, 60, 60), source, ctx);
@@ -97,7 +97,7 @@ TEST(IconViews, ThePhonesIconWinsOverSampleAndDrawnArtwork) {
   magenta.fill(Qt::magenta);
   source.icons["com.example.both"] = magenta;
   source.colors["com.example.both"] = "#00FF00";
-  QImage image = canvas(80, 80);
+  QImage image = iconCanvas(80, 80);
   QPainter p(&image);
   drawAppIcon(p, QRectF(10, 10, 60, 60), "com.example.both", false, source, DrawContext{});
   p.end();
@@ -196,7 +196,7 @@ TEST(IconViews, SizeThresholdsOfGlyphAndBorders) {
 
   // Below 8 points the glyph is gone: the icon's centre shows only the plate.
   auto centreSpread = [](double side) {
-    QImage image = canvas(40, 40);
+    QImage image = iconCanvas(40, 40);
     QPainter p(&image);
     p.scale(4, 4);
     drawDrawnIcon(p, QRectF(1, 1, side, side), QColor("#3366CC"), "heart.fill", false, IconAppearance::standard);
@@ -215,7 +215,7 @@ TEST(IconViews, WebItemsGetALinkBadgeOnlyWithASampleSymbol) {
   source.colors["web.with"] = source.colors["web.without"] = "#203040";
   source.symbols["web.with"] = "star.fill";
   auto badgeInk = [&](const std::string& id) {
-    QImage image = canvas(128, 128);
+    QImage image = iconCanvas(128, 128);
     QPainter p(&image);
     drawAppIcon(p, QRectF(0, 0, 128, 128), id, true, source, DrawContext{});
     p.end();
@@ -245,7 +245,7 @@ TEST(IconViews, FolderShowsTheFirstNineItemsInReadingOrder) {
     const double y = origin + (index / 3) * 54 + 36;
     return image.pixelColor(static_cast<int>(x), static_cast<int>(y));
   };
-  QImage image = canvas(192, 192, QColor(40, 40, 40));
+  QImage image = iconCanvas(192, 192, QColor(40, 40, 40));
   {
     QPainter p(&image);
     drawFolderIcon(p, QRectF(0, 0, side, side), items, source, context(IconAppearance::standard, true));
@@ -257,7 +257,7 @@ TEST(IconViews, FolderShowsTheFirstNineItemsInReadingOrder) {
     EXPECT_LT(hueDistance(c.hsvHueF(), i * 30 / 360.0), 12 / 360.0);
   }
   // Two items: the top row's first two cells, the others empty glass.
-  QImage two = canvas(192, 192, QColor(40, 40, 40));
+  QImage two = iconCanvas(192, 192, QColor(40, 40, 40));
   {
     QPainter p(&two);
     drawFolderIcon(p, QRectF(0, 0, side, side), std::span(items).first(2), source,
@@ -267,7 +267,7 @@ TEST(IconViews, FolderShowsTheFirstNineItemsInReadingOrder) {
   for (int i = 2; i < 9; ++i) EXPECT_LT(cellColour(two, i).hsvSaturationF(), 0.1) << i;
 
   // A folder without pages is an empty plate, drawn through ItemArtwork.
-  QImage empty = canvas(192, 192, QColor(40, 40, 40));
+  QImage empty = iconCanvas(192, 192, QColor(40, 40, 40));
   {
     QPainter p(&empty);
     drawItemArtwork(p, folder({}, false), QRectF(0, 0, side, side), source, context(IconAppearance::standard, true));
@@ -285,7 +285,7 @@ TEST(IconViews, FolderAndLockedPlatesOffTheWallpaperFollowTheScheme) {
     DrawContext ctx = context(IconAppearance::standard, false);
     ctx.scheme = scheme;
     for (const bool locked : {false, true}) {
-      QImage image = canvas(128, 128, background);
+      QImage image = iconCanvas(128, 128, background);
       {
         QPainter p(&image);
         if (locked) drawLockedIcon(p, QRectF(0, 0, 128, 128), ctx);
@@ -306,7 +306,7 @@ TEST(IconViews, SampleIconWithoutForegroundShowsOnlyThePlateInOtherAppearances) 
   ASSERT_TRUE(QFile::remove(dir.path() + "/no.layer.fg.png"));
   setSampleImageFolder(dir.path());
   auto centre = [](const std::string& id, IconAppearance a) {
-    QImage image = canvas(120, 120);
+    QImage image = iconCanvas(120, 120);
     QPainter p(&image);
     drawSampleIcon(p, QRectF(0, 0, 120, 120), id, a);
     p.end();
@@ -354,7 +354,7 @@ TEST(IconViews, GalleryRender) {
   const int columns = static_cast<int>(items.size());
   const int rowHeight = 76;
   const int width = static_cast<int>(columns * (side + gap) + gap) + 140;
-  QImage image = canvas(width, 8 * rowHeight + 40 + 120, QColor("#F3F5F8"));
+  QImage image = iconCanvas(width, 8 * rowHeight + 40 + 120, QColor("#F3F5F8"));
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   drawWallpaper(p, QRectF(0, 4 * rowHeight, width, 4 * rowHeight + 20));

@@ -15,7 +15,7 @@ using namespace gridloom;
 
 namespace {
 
-HomeItem widget(const std::string& id, WidgetSize size, const std::string& name = "Widget") {
+HomeItem widgetItem(const std::string& id, WidgetSize size, const std::string& name = "Widget") {
   return HomeItem{ItemID(id), kind::Widget{size}, name, {}};
 }
 
@@ -75,9 +75,9 @@ TEST(WidgetViews, ScaleComesFromTheTighterDimension) {
 
 TEST(WidgetViews, CalendarShowsEventsBesideTheDateOnlyWhenWide) {
   const QColor orange = QColor::fromRgbF(1, 0.58f, 0);
-  const QImage small = render(widget("sample.widget.calendar", WidgetSize::small), WidgetSize::small, {158, 158},
+  const QImage small = render(widgetItem("sample.widget.calendar", WidgetSize::small), WidgetSize::small, {158, 158},
                               IconAppearance::standard);
-  const QImage medium = render(widget("sample.widget.calendar", WidgetSize::medium), WidgetSize::medium, {338, 158},
+  const QImage medium = render(widgetItem("sample.widget.calendar", WidgetSize::medium), WidgetSize::medium, {338, 158},
                                IconAppearance::standard);
   EXPECT_EQ(count(small, QRect(10, 10, 158, 158), orange), 0);
   // The first event's bar: 16 + 104 + 14 points in, from the top padding down.
@@ -85,14 +85,14 @@ TEST(WidgetViews, CalendarShowsEventsBesideTheDateOnlyWhenWide) {
   // The weekday is red, or amber in the tinted appearance.
   const QColor red = QColor::fromRgbF(1, 0.23f, 0.19f);
   EXPECT_GT(count(medium, QRect(26, 26, 100, 16), red), 10);
-  const QImage tinted = render(widget("sample.widget.calendar", WidgetSize::medium), WidgetSize::medium, {338, 158},
+  const QImage tinted = render(widgetItem("sample.widget.calendar", WidgetSize::medium), WidgetSize::medium, {338, 158},
                                IconAppearance::tinted);
   EXPECT_EQ(count(tinted, QRect(26, 26, 100, 16), red), 0);
   EXPECT_GT(count(tinted, QRect(26, 26, 100, 16), tintAmber()), 10);
 }
 
 TEST(WidgetViews, ClearAndTintedLetTheGlassShowThrough) {
-  const HomeItem weather = widget("sample.widget.weather", WidgetSize::small);
+  const HomeItem weather = widgetItem("sample.widget.weather", WidgetSize::small);
   const QImage standard = render(weather, WidgetSize::small, {158, 158}, IconAppearance::standard);
   const QImage clear = render(weather, WidgetSize::small, {158, 158}, IconAppearance::clear);
   const QColor sky = standard.pixelColor(130, 100);
@@ -109,11 +109,11 @@ TEST(WidgetViews, GalleryRender) {
   IconSourceMaps source;
   source.sample = true;
   source.symbols["sample.widget.notes"] = "note.text";
-  const HomeItem items[] = {widget("sample.widget.calendar", WidgetSize::small, "Calendar"),
-                            widget("sample.widget.weather", WidgetSize::small, "Weather"),
-                            widget("sample.widget.photos", WidgetSize::small, "Photos"),
-                            widget("sample.widget.notes", WidgetSize::small, "Notes <b>bold</b>"),
-                            widget("sample.widget.other", WidgetSize::small, "Batteries")};
+  const HomeItem items[] = {widgetItem("sample.widget.calendar", WidgetSize::small, "Calendar"),
+                            widgetItem("sample.widget.weather", WidgetSize::small, "Weather"),
+                            widgetItem("sample.widget.photos", WidgetSize::small, "Photos"),
+                            widgetItem("sample.widget.notes", WidgetSize::small, "Notes <b>bold</b>"),
+                            widgetItem("sample.widget.other", WidgetSize::small, "Batteries")};
   const double scale = 0.5;
   const int width = 3200;
   QImage image(width, 1180, QImage::Format_ARGB32_Premultiplied);
@@ -172,7 +172,7 @@ TEST(WidgetViews, GalleryRender) {
 
 // The previews' and the drawn phone's texts are the catalogue's, so a translation reaches them.
 TEST(WidgetViews, PreviewAndPhoneTextsComeFromTheCatalogue) {
-  const QImage english = render(widget("sample.widget.weather", WidgetSize::small), WidgetSize::small, {158, 158},
+  const QImage english = render(widgetItem("sample.widget.weather", WidgetSize::small), WidgetSize::small, {158, 158},
                                 IconAppearance::standard);
   EXPECT_EQ(WidgetTexts{}.weatherTemperature, QStringLiteral("18°"));
   EXPECT_EQ(WidgetTexts{}.weatherRange, QStringLiteral("H:21° L:12°"));
@@ -199,7 +199,7 @@ TEST(WidgetViews, PreviewAndPhoneTextsComeFromTheCatalogue) {
   EXPECT_EQ(PhoneContent{}.timeText, QStringLiteral("09:41"));
   EXPECT_EQ(PhoneContent{}.searchText, QStringLiteral("Suchen"));
   // The tile drawn without texts of its own shows the translation.
-  const QImage german_ = render(widget("sample.widget.weather", WidgetSize::small), WidgetSize::small, {158, 158},
+  const QImage german_ = render(widgetItem("sample.widget.weather", WidgetSize::small), WidgetSize::small, {158, 158},
                                 IconAppearance::standard);
   QCoreApplication::removeTranslator(&german);
   EXPECT_NE(english, german_);

@@ -9,7 +9,6 @@
 namespace gridloom::sim::testing {
 namespace {
 
-constexpr const char* kInstallationProxy = "com.apple.mobile.installation_proxy";
 const std::vector<std::string> kAttributes = {"CFBundleIdentifier", "CFBundleDisplayName", "CFBundleName",
                                               "ApplicationType", "SBAppTags", "CFBundleShortVersionString"};
 

@@ -12,7 +12,7 @@ namespace {
 
 using LockdownTest = SimTest;
 
-std::optional<std::string> stringValue(lockdownd_client_t client, const char* key, int* code = nullptr) {
+std::optional<std::string> lockdownValue(lockdownd_client_t client, const char* key, int* code = nullptr) {
   plist_t node = nullptr;
   int result = lockdownd_get_value(client, nullptr, key, &node);
   if (code) *code = result;
@@ -32,11 +32,11 @@ TEST_F(LockdownTest, ReadsValuesWithoutAHandshake) {
   ASSERT_EQ(idevice_new_with_options(&device, udid().c_str(), IDEVICE_LOOKUP_USBMUX), IDEVICE_E_SUCCESS);
   lockdownd_client_t client = nullptr;
   ASSERT_EQ(lockdownd_client_new(device, &client, kLabel), LOCKDOWN_E_SUCCESS);
-  EXPECT_EQ(stringValue(client, "DeviceName"), "Ada's iPhone");
-  EXPECT_EQ(stringValue(client, "ProductType"), "iPhone14,7");
-  EXPECT_EQ(stringValue(client, "ProductVersion"), "17.5.1");
+  EXPECT_EQ(lockdownValue(client, "DeviceName"), "Ada's iPhone");
+  EXPECT_EQ(lockdownValue(client, "ProductType"), "iPhone14,7");
+  EXPECT_EQ(lockdownValue(client, "ProductVersion"), "17.5.1");
   int code = 0;
-  EXPECT_EQ(stringValue(client, "DeviceClass", &code), std::nullopt);  // a phone without the value
+  EXPECT_EQ(lockdownValue(client, "DeviceClass", &code), std::nullopt);  // a phone without the value
   EXPECT_EQ(code, LOCKDOWN_E_MISSING_VALUE);
   lockdownd_client_free(client);
   idevice_free(device);
@@ -65,7 +65,7 @@ TEST_F(LockdownTest, HandshakeRunsTheSessionOverTLS) {
   {
     Session session(udid());
     ASSERT_EQ(session.code, LOCKDOWN_E_SUCCESS);
-    EXPECT_EQ(stringValue(session.lockdown, "DeviceName"), "Simulated iPhone");
+    EXPECT_EQ(lockdownValue(session.lockdown, "DeviceName"), "Simulated iPhone");
   }
   std::vector<std::string> order;
   bool valueOverTLS = false;
@@ -90,7 +90,7 @@ TEST_F(LockdownTest, HandshakeWithoutTLSWhenThePhoneSaysSo) {
   startPhone(scenario);
   Session session(udid());
   ASSERT_EQ(session.code, LOCKDOWN_E_SUCCESS);
-  EXPECT_EQ(stringValue(session.lockdown, "ProductType"), "iPhone17,1");
+  EXPECT_EQ(lockdownValue(session.lockdown, "ProductType"), "iPhone17,1");
   for (const auto& r : phone->requests("lockdown")) EXPECT_FALSE(r.overTLS) << r.command;
 }
 

@@ -14,7 +14,6 @@ namespace gridloom::sim::testing {
 namespace {
 
 constexpr const char* kSpringBoard = "com.apple.springboardservices";
-constexpr const char* kInstallationProxy = "com.apple.mobile.installation_proxy";
 
 // A started service with a property-list client on it, as the transport opens one.
 struct ServiceClient {

@@ -17,6 +17,8 @@
 namespace gridloom::sim::testing {
 
 constexpr const char* kLabel = "gridloom-tests";
+// Spelt out here rather than taken from the simulator, so that a typo in its own name fails the tests.
+constexpr const char* kInstallationProxy = "com.apple.mobile.installation_proxy";
 
 class SimTest : public ::testing::Test {
  protected:
