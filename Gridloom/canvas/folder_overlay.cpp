@@ -26,7 +26,7 @@ namespace gridloom {
 
 namespace {
 
-constexpr double kDragStart = 3;  // points a press on a tile moves before it becomes a drag
+constexpr double kTileDragStart = 3;  // points a press on a tile moves before it becomes a drag
 constexpr int kFolderPriority = 1;
 
 QColor whiteAlpha(double alpha) {
@@ -569,7 +569,7 @@ bool FolderOverlay::mouseMove(CanvasView& canvas, QMouseEvent* event) {
   if (!press_) return false;
   if (press_->dragging || press_->hit.part != Part::tile || !(event->buttons() & Qt::LeftButton)) return true;
   const QPointF d = event->position() - press_->widget;
-  if (std::hypot(d.x(), d.y()) < kDragStart) return true;
+  if (std::hypot(d.x(), d.y()) < kTileDragStart) return true;
   const auto layout = currentLayout();
   if (!layout || press_->hit.index >= static_cast<int>(layout->tiles.size())) return true;
   const TileLayout& tile = layout->tiles[static_cast<std::size_t>(press_->hit.index)];

@@ -24,7 +24,7 @@ namespace gridloom {
 
 namespace {
 
-constexpr double kDragStart = 3;
+constexpr double kCaptionDragStart = 3;
 constexpr double kMenuButton = 16;  // the borderless menu button around its 13-point symbol
 const QSizeF kPageDragSize(60, 120);
 
@@ -253,7 +253,7 @@ bool PageCaptions::mouseMove(CanvasView& canvas, QMouseEvent* event) {
   if (!press_) return false;
   if (press_->dragging || !(event->buttons() & Qt::LeftButton)) return true;
   const QPointF d = event->position() - press_->widget;
-  if (std::hypot(d.x(), d.y()) < kDragStart) return true;
+  if (std::hypot(d.x(), d.y()) < kCaptionDragStart) return true;
   press_->dragging = true;
   const auto& columns = canvas.stageLayout().columns;
   if (!beginPageDrag_ || press_->column >= columns.size() || model_.comparing() || model_.previewLayout()) return true;

@@ -10,12 +10,13 @@
 #include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/flows/sheet_colours.h"
 
 namespace gridloom {
 
 namespace {
 
-constexpr ColorScheme kDark = ColorScheme::dark;
+using sheet_colours::kDark;
 constexpr QSizeF kLaptop{248, 156};
 constexpr double kCableReach = 8;   // the cable runs this far into each neighbour
 constexpr double kCableDrop = 44;   // and sits this far below the row's middle

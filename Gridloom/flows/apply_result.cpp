@@ -14,21 +14,22 @@
 #include "Gridloom/style/read_again_question.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/flows/sheet_colours.h"
 #include "layout/layout_diff.h"
 
 namespace gridloom {
 
 namespace {
 
-constexpr ColorScheme kDark = ColorScheme::dark;
+using sheet_colours::kDark;
 constexpr double kColumnWidth = 460, kColumnGap = 16, kPhoneGap = 64, kBadge = 60;
 // The symbol's bounce when it lands: grows by a fifth on a short ease-out, then springs back.
 constexpr double kBounceGrowth = 0.2;
 constexpr EaseCurve kBounceUp{EaseCurve::Kind::easeOut, 0.12};
 constexpr Spring kBounceBack{0.32, 0.45};
 
-QColor ink() { return Theme::ink.resolve(kDark); }
-QColor secondary() { return Theme::inkSecondary.resolve(kDark); }
+using sheet_colours::ink;
+using sheet_colours::secondary;
 // The system green of the dark appearance, for the backup chip's icon.
 QColor systemGreen() { return colorFromHex(u"#30D158"); }
 

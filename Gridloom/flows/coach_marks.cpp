@@ -127,7 +127,7 @@ namespace {
 
 constexpr int kWrap = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
 
-double wrappedHeight(const QFont& font, const QString& text, double width) {
+double cardTextHeight(const QFont& font, const QString& text, double width) {
   return std::ceil(QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), kWrap, text).height());
 }
 
@@ -184,10 +184,10 @@ CoachMarkCard::Layout CoachMarkCard::layout() const {
   const double progressH = std::ceil(QFontMetricsF(gridloom::font(Theme::caption, this)).height());
   l.progress = QRectF(kPadding, y, inner, progressH);
   y += progressH + kSpacing;
-  const double titleH = wrappedHeight(gridloom::font(Theme::headline, this), catalogue::coachTitle(step_), inner);
+  const double titleH = cardTextHeight(gridloom::font(Theme::headline, this), catalogue::coachTitle(step_), inner);
   l.title = QRectF(kPadding, y, inner, titleH);
   y += titleH + kSpacing;
-  const double bodyH = wrappedHeight(gridloom::font(Theme::body, this), catalogue::coachBody(step_), inner);
+  const double bodyH = cardTextHeight(gridloom::font(Theme::body, this), catalogue::coachBody(step_), inner);
   l.body = QRectF(kPadding, y, inner, bodyH);
   y += bodyH + kSpacing + kButtonGap;
   const QSizeF capsule = chromeButtonSize({main_->text(), {}}, ButtonSizeClass::regular, this);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kChipPadX = 14;
 constexpr double kChipPadY = 10;
-constexpr double kBadge = 14;
+constexpr double kConnectBadge = 14;
 constexpr double kChipSpacing = 8;
 constexpr int kChipTextFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter;
 
@@ -58,10 +58,10 @@ std::string stepChipSymbol(std::int64_t n, bool done) {
 }
 
 QSizeF stepChipSize(const QString& text, double maxWidth) {
-  const double maxText = std::max(20.0, maxWidth - 2 * kChipPadX - kBadge - kChipSpacing);
+  const double maxText = std::max(20.0, maxWidth - 2 * kChipPadX - kConnectBadge - kChipSpacing);
   const QRectF box = chipTextBox(text, maxText, nullptr);
-  const double h = std::max(kBadge, box.height()) + 2 * kChipPadY;
-  return {std::ceil(box.width()) + kBadge + kChipSpacing + 2 * kChipPadX, std::ceil(h)};
+  const double h = std::max(kConnectBadge, box.height()) + 2 * kChipPadY;
+  return {std::ceil(box.width()) + kConnectBadge + kChipSpacing + 2 * kChipPadX, std::ceil(h)};
 }
 
 void drawStepChip(QPainter& p, const QRectF& rect, std::int64_t n, const QString& text, bool done, ColorScheme scheme,
@@ -82,7 +82,7 @@ void drawStepChip(QPainter& p, const QRectF& rect, std::int64_t n, const QString
     return SymbolLook{stepChipSymbol(n, isDone),
                       isDone ? Theme::success.resolve(scheme) : Theme::inkSecondary.resolve(scheme)};
   };
-  const QRectF badgeRect(rect.left() + kChipPadX, rect.center().y() - kBadge / 2, kBadge, kBadge);
+  const QRectF badgeRect(rect.left() + kChipPadX, rect.center().y() - kConnectBadge / 2, kConnectBadge, kConnectBadge);
   drawReplacingSymbol(p, badgeRect, badgeLook(from), badgeLook(done), t, FontWeight::semibold);
   const double textLeft = badgeRect.right() + kChipSpacing;
   const double textWidth = std::max(1.0, rect.right() - kChipPadX - textLeft);

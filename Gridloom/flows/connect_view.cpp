@@ -34,7 +34,7 @@ QSizeF wrapped(const QFont& f, const QString& text, double maxWidth, int flags =
 }
 
 // Points added between the lines of the card's explanation.
-constexpr double kBodySpacing = 2;
+constexpr double kConnectBodySpacing = 2;
 
 QFont cardTitleFont() {
   QFont f = gridloom::font(Theme::title);
@@ -107,7 +107,7 @@ ConnectLayout connectLayout(const QSizeF& size, const ConnectPresentation& shown
   const double headerH = std::max(30.0, title.height());
   const double noServiceH = shown.noService ? wrapped(gridloom::font(Theme::bodyMedium), catalogue::text("connect.noService"), inner).height() : 0;
   const double bodyW = std::min(460.0, inner);
-  const double bodyH = spacedTextHeight(shown.body, gridloom::font(Theme::body), bodyW, kBodySpacing);
+  const double bodyH = spacedTextHeight(shown.body, gridloom::font(Theme::body), bodyW, kConnectBodySpacing);
   QSizeF readSize = chromeButtonSize(ControlLabel{catalogue::text("connect.read"), {}}, ButtonSizeClass::large);
   QSizeF status = shown.status ? capsuleSize(*shown.status, 6) : QSizeF();
   const QSizeF waiting = capsuleSize(catalogue::text("connect.waiting"), 8);
@@ -413,7 +413,7 @@ void ConnectView::paintCardContents(QPainter& q, const ConnectLayout& l, const C
     q.setFont(gridloom::font(Theme::bodyMedium));
     q.drawText(l.noService, kCentredWrap, catalogue::text("connect.noService"));
   }
-  drawSpacedText(&q, l.body.topLeft(), shown.body, gridloom::font(Theme::body), l.body.width(), kBodySpacing,
+  drawSpacedText(&q, l.body.topLeft(), shown.body, gridloom::font(Theme::body), l.body.width(), kConnectBodySpacing,
                  Qt::AlignHCenter);
   auto capsule = [&](const QRectF& r, const QString& text, double spacing) {
     const RoundedShape shape = RoundedShape::capsule(r);

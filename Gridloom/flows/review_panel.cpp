@@ -15,14 +15,15 @@
 #include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/flows/sheet_colours.h"
 
 namespace gridloom {
 
 namespace {
 
-constexpr ColorScheme kDark = ColorScheme::dark;
-QColor ink() { return Theme::ink.resolve(kDark); }
-QColor secondary() { return Theme::inkSecondary.resolve(kDark); }
+using sheet_colours::kDark;
+using sheet_colours::ink;
+using sheet_colours::secondary;
 
 QLabel* plainLabel(const FontToken& token, const QColor& color, double tracking, QWidget* parent) {
   auto* label = new QLabel(parent);

@@ -32,7 +32,7 @@ constexpr double kChevron = 12;
 
 // Line spacing of the welcome texts.
 constexpr double kTitleSpacing = 1;
-constexpr double kBodySpacing = 3;
+constexpr double kWelcomeBodySpacing = 3;
 constexpr double kDetailSpacing = 1.5;
 
 double choiceTextWidth(double width) { return width - 2 * kPad - kTile - 3 * kGap - kChevron; }
@@ -208,7 +208,7 @@ WelcomeLayout welcomeLayout(const QSizeF& size) {
   const double width = std::max(1.0, std::min(424.0, half - 64));
   const double titleH = spacedTextHeight(catalogue::text("welcome.title"), titleFont(), width, kTitleSpacing);
   const double bodyH = spacedTextHeight(catalogue::text("welcome.body"), gridloom::font(Theme::bodyLarge), width,
-                                        kBodySpacing);
+                                        kWelcomeBodySpacing);
   const ChoiceButtonLook connect{"cable.connector", catalogue::text("welcome.connect"),
                                  catalogue::text("welcome.connect.detail"), true};
   const ChoiceButtonLook sample{"iphone", catalogue::text("welcome.trySample"), catalogue::text("welcome.trySample.detail"),
@@ -286,7 +286,7 @@ void WelcomeView::paintEvent(QPaintEvent*) {
   drawSpacedText(&p, l.title.topLeft(), catalogue::text("welcome.title"), titleFont(), l.title.width(), kTitleSpacing);
   p.setPen(Theme::inkSecondary.resolve(s));
   drawSpacedText(&p, l.body.topLeft(), catalogue::text("welcome.body"), gridloom::font(Theme::bodyLarge),
-                 l.body.width(), kBodySpacing);
+                 l.body.width(), kWelcomeBodySpacing);
   drawSymbol(p, "lock.fill", l.footnoteSymbol, Theme::inkSecondary.resolve(s), FontWeight::medium,
              SymbolRendering::hierarchical);
   drawSpacedText(&p, l.footnote.topLeft(), catalogue::text("welcome.footnote"), gridloom::font(Theme::caption),

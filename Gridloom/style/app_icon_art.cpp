@@ -25,11 +25,6 @@ constexpr IconFile iconSet[] = {
 
 constexpr int hicolor[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 
-QColor hex(const char* text, double alpha = 1) {
-  QColor c = colorFromHex(QString::fromLatin1(text));
-  c.setAlphaF(static_cast<float>(alpha));
-  return c;
-}
 
 // A gradient from the middle of the top edge to the middle of the bottom edge of `r`.
 QLinearGradient vertical(const QRectF& r, std::initializer_list<QColor> colours) {
@@ -45,11 +40,11 @@ void drawBodyStack(QPainter& p, double c) {
   const QRectF bodyRect(0, 0, side, side);
   const QPainterPath body = continuousRoundedRect(bodyRect, 185 * c);
   p.setPen(Qt::NoPen);
-  p.setBrush(vertical(bodyRect, {hex("#5A8DFF"), hex("#2B4FD6"), hex("#1B2F8F")}));
+  p.setBrush(vertical(bodyRect, {hexColour("#5A8DFF"), hexColour("#2B4FD6"), hexColour("#1B2F8F")}));
   p.drawPath(body);
   QRadialGradient glow(QPointF(0.85 * side, 0.12 * side), 0.7 * side);
-  glow.setColorAt(0, hex("#5FE3E0", 0.55));
-  glow.setColorAt(1, hex("#5FE3E0", 0));
+  glow.setColorAt(0, hexColour("#5FE3E0", 0.55));
+  glow.setColorAt(1, hexColour("#5FE3E0", 0));
   p.setBrush(glow);
   p.drawPath(body);
 
@@ -59,7 +54,7 @@ void drawBodyStack(QPainter& p, double c) {
   for (QPointF centre : {QPointF(270, 270), QPointF(554, 270), QPointF(270, 554)}) {
     const RoundedShape tile = tileAt(centre.x(), centre.y());
     // The tile's fill averages about 0.77 opacity, and so does its shadow's silhouette.
-    drawShadow(p, tile.path(), {hex("#0B1660", 0.3), 10 * c, QPointF(0, 8 * c)}, 0.77);
+    drawShadow(p, tile.path(), {hexColour("#0B1660", 0.3), 10 * c, QPointF(0, 8 * c)}, 0.77);
     p.setPen(Qt::NoPen);
     p.setBrush(vertical(tile.rect, {whiteAt(0.92), whiteAt(0.62)}));
     p.drawPath(tile.path());
@@ -76,11 +71,11 @@ void drawBodyStack(QPainter& p, double c) {
   turn.rotate(-9);
   turn.translate(-lifted.x(), -lifted.y());
   const RoundedShape tile = tileAt(496, 490);
-  drawShadow(p, turn.map(tile.path()), {hex("#0B1660", 0.45), 28 * c, QPointF(0, 22 * c)});
+  drawShadow(p, turn.map(tile.path()), {hexColour("#0B1660", 0.45), 28 * c, QPointF(0, 22 * c)});
   p.save();
   p.setTransform(turn, true);
   p.setPen(Qt::NoPen);
-  p.setBrush(vertical(tile.rect, {hex("#FFC861"), hex("#FF7A45")}));
+  p.setBrush(vertical(tile.rect, {hexColour("#FFC861"), hexColour("#FF7A45")}));
   p.drawPath(tile.path());
   strokeInside(p, tile, 5 * c, vertical(tile.rect, {whiteAt(0.85), whiteAt(0.1), whiteAt(0.35)}));
   p.restore();

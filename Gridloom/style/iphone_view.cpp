@@ -22,12 +22,6 @@ namespace {
 using Form = DeviceProfile::Form;
 using Cutout = DeviceProfile::Cutout;
 
-QColor hex(const char* text) { return colorFromHex(QString::fromLatin1(text)); }
-QColor hex(const char* text, double alpha) {
-  QColor c = hex(text);
-  c.setAlphaF(static_cast<float>(alpha));
-  return c;
-}
 
 QRectF scaled(const QRectF& r, double s) { return {r.x() * s, r.y() * s, r.width() * s, r.height() * s}; }
 
@@ -42,8 +36,8 @@ void drawSideButtons(QPainter& p, const PhoneGeometry& g, double s) {
   // Every button runs its gradient leading to trailing, across a side button and along a top one.
   auto button = [&](const QRectF& r) {
     QLinearGradient grad(r.topLeft(), r.topRight());
-    grad.setColorAt(0, hex("#B9B5AF"));
-    grad.setColorAt(1, hex("#7B7772"));
+    grad.setColorAt(0, hexColour("#B9B5AF"));
+    grad.setColorAt(1, hexColour("#7B7772"));
     p.setBrush(grad);
     p.drawPath(continuousCapsule(r));
   };
@@ -207,9 +201,9 @@ void drawBody(QPainter& painter, const PhoneGeometry& g, double s) {
   drawSideButtons(painter, g, s);
 
   QLinearGradient metal(QPointF(0, 0), QPointF(body.width(), body.height()));
-  metal.setColorAt(0, hex("#C9C5BF"));
-  metal.setColorAt(0.45, hex("#8E8A85"));
-  metal.setColorAt(1, hex("#7B7772"));
+  metal.setColorAt(0, hexColour("#C9C5BF"));
+  metal.setColorAt(0.45, hexColour("#8E8A85"));
+  metal.setColorAt(1, hexColour("#7B7772"));
   painter.setPen(Qt::NoPen);
   painter.setBrush(metal);
   painter.drawPath(continuousRoundedRect(QRectF(QPointF(0, 0), body), R * s));
@@ -254,15 +248,15 @@ void drawWallpaper(QPainter& p, const QRectF& rect) {
   p.save();
   p.setPen(Qt::NoPen);
   QLinearGradient base(rect.topLeft(), rect.bottomLeft());
-  base.setColorAt(0, hex("#1D3A7A"));
-  base.setColorAt(0.5, hex("#14245A"));
-  base.setColorAt(1, hex("#070B1C"));
+  base.setColorAt(0, hexColour("#1D3A7A"));
+  base.setColorAt(0.5, hexColour("#14245A"));
+  base.setColorAt(1, hexColour("#070B1C"));
   p.fillRect(rect, base);
   auto glow = [&](QPointF centre, double radius, const char* colour, double alpha) {
     if (radius <= 0) return;
     QRadialGradient g(centre, radius);
-    g.setColorAt(0, hex(colour, alpha));
-    g.setColorAt(1, hex(colour, 0));
+    g.setColorAt(0, hexColour(colour, alpha));
+    g.setColorAt(1, hexColour(colour, 0));
     p.fillRect(rect, g);
   };
   glow(at(0.82, 0.3), 0.55 * s, "#2BB3B1", 0.75);

@@ -69,6 +69,12 @@ QColor colorFromHex(QStringView text) {
   return QColor::fromRgbF(((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f, 1.0f);
 }
 
+QColor hexColour(const char* text, double alpha) {
+  QColor c = colorFromHex(QString::fromLatin1(text));
+  c.setAlphaF(static_cast<float>(alpha));
+  return c;
+}
+
 namespace Theme {
 
 Animation press(bool reduceMotion) {

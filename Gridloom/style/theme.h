@@ -33,6 +33,8 @@ struct AdaptiveColor {
 // breaks are not). Anything else gives hexFallbackGrey(). Deliberately not QColor's parser, which
 // accepts names, three-digit and alpha forms.
 QColor colorFromHex(QStringView text);
+// A colour written in the code as "#rrggbb", with an opacity.
+QColor hexColour(const char* text, double alpha = 1);
 QColor hexFallbackGrey();
 
 // Literal colours the drawings fix rather than take from tokens: white or black at an opacity, an
