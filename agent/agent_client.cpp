@@ -19,7 +19,7 @@ namespace gridloom {
 
 namespace {
 
-constexpr std::size_t kReadBufferBytes = 65'536;
+constexpr std::size_t kClientReadBufferBytes = 65'536;
 constexpr auto kWaitSlice = std::chrono::milliseconds(200);
 
 struct Descriptor {
@@ -56,7 +56,7 @@ AgentResponse AgentClient::exchange(const std::string& path, std::string_view li
   const auto deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   LineBuffer pending;
-  const std::unique_ptr<char[]> buffer(new char[kReadBufferBytes]);  // left uninitialised: it is only read into
+  const std::unique_ptr<char[]> buffer(new char[kClientReadBufferBytes]);  // left uninitialised: it is only read into
   for (;;) {
     const auto now = Clock::now();
     if (now >= deadline) throw AgentFailure(timeoutMessage(timeoutSeconds));
@@ -65,7 +65,7 @@ AgentResponse AgentClient::exchange(const std::string& path, std::string_view li
     if (::poll(&fds, 1, static_cast<int>(std::min(left, std::chrono::milliseconds(kWaitSlice)).count())) <= 0) continue;
     ssize_t n;
     do {
-      n = ::read(connection.fd, buffer.get(), kReadBufferBytes);
+      n = ::read(connection.fd, buffer.get(), kClientReadBufferBytes);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) throw AgentSocket::SocketError::closed();
     const auto lines = pending.append(std::string_view(buffer.get(), static_cast<std::size_t>(n)));

@@ -22,7 +22,7 @@ constexpr std::size_t kRationaleLimit = 300;
 constexpr std::size_t kRationaleLines = 8;
 
 // A failure whose text reaches the assistant as it stands.
-AgentFailure fail(std::string_view message) { return AgentFailure(std::string(message)); }
+AgentFailure agentFailure(std::string_view message) { return AgentFailure(std::string(message)); }
 
 std::string rejected(const LayoutMerge::Failure& failure) {
   std::string text(kRejectedPrefix);
@@ -110,7 +110,7 @@ std::string AgentHandler::handle(std::string_view line) const {
               return toJSONValue(s);
             } else if constexpr (std::is_same_v<R, request::GetLayout>) {
               const auto layout = p.currentLayout();
-              if (!layout) throw fail(kNoLayoutMessage);
+              if (!layout) throw agentFailure(kNoLayoutMessage);
               return toJSONValue(LayoutPayload::make(*layout, p.profile()));
             } else if constexpr (std::is_same_v<R, request::GetApps>) {
               const auto layout = p.currentLayout();
@@ -118,11 +118,11 @@ std::string AgentHandler::handle(std::string_view line) const {
               return toJSONValue(AppPayload::list(installed, layout ? &*layout : nullptr));
             } else if constexpr (std::is_same_v<R, request::GetUsage>) {
               const auto usage = p.usage();
-              if (!usage) throw fail(kUsageNotSharedMessage);
+              if (!usage) throw agentFailure(kUsageNotSharedMessage);
               return toJSONValue(UsagePayload::make(*usage));
             } else if constexpr (std::is_same_v<R, request::Validate>) {
               const AgentSnapshot now = p.snapshot(false);
-              if (!now.layout) throw fail(kNoLayoutMessage);
+              if (!now.layout) throw agentFailure(kNoLayoutMessage);
               const auto merged = LayoutMerge::merge(req.candidate, *now.layout, now.installedApps, now.profile);
               ValidationPayload v;
               if (const auto* failure = std::get_if<LayoutMerge::Failure>(&merged)) {
@@ -140,19 +140,19 @@ std::string AgentHandler::handle(std::string_view line) const {
               return toJSONValue(v);
             } else if constexpr (std::is_same_v<R, request::Estimate>) {
               const AgentSnapshot now = p.snapshot(true);
-              if (!now.layout) throw fail(kNoLayoutMessage);
-              if (!now.usage) throw fail(kEstimateNeedsUsageMessage);
+              if (!now.layout) throw agentFailure(kNoLayoutMessage);
+              if (!now.usage) throw agentFailure(kEstimateNeedsUsageMessage);
               const auto merged = LayoutMerge::merge(req.candidate, *now.layout, now.installedApps, now.profile);
-              if (const auto* failure = std::get_if<LayoutMerge::Failure>(&merged)) throw fail(rejected(*failure));
+              if (const auto* failure = std::get_if<LayoutMerge::Failure>(&merged)) throw agentFailure(rejected(*failure));
               const auto current = SwipeEstimate::estimate(*now.layout, *now.usage);
               const auto candidate = SwipeEstimate::estimate(std::get<Layout>(merged), *now.usage);
               return toJSONValue(EstimatePayload::make(now.usage->source, current, candidate));
             } else {
               static_assert(std::is_same_v<R, request::Propose>);
               const AgentSnapshot now = p.snapshot(false);
-              if (!now.layout) throw fail(kNoLayoutMessage);
+              if (!now.layout) throw agentFailure(kNoLayoutMessage);
               auto merged = LayoutMerge::merge(req.candidate, *now.layout, now.installedApps, now.profile);
-              if (const auto* failure = std::get_if<LayoutMerge::Failure>(&merged)) throw fail(rejected(*failure));
+              if (const auto* failure = std::get_if<LayoutMerge::Failure>(&merged)) throw agentFailure(rejected(*failure));
               std::string client = assistant_text::cleaned(req.client, kClientLimit);
               if (client.empty()) client = "AI assistant";
               std::vector<std::string> rationale;

@@ -13,7 +13,7 @@ namespace gridloom {
 
 namespace {
 
-void checkStop(const std::stop_token& stop) {
+void stopIfAsked(const std::stop_token& stop) {
   if (stop.stop_requested()) throw OperationCancelled();
 }
 
@@ -96,7 +96,7 @@ ApplyResult SampleDeviceService::apply(const Layout& layout, const Snapshot& bas
   } release{*this};
 
   const auto begin = [&](ApplyStep step) {
-    checkStop(stop);
+    stopIfAsked(stop);
     if (progress) progress(step);
   };
 

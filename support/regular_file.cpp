@@ -13,7 +13,7 @@ namespace gridloom {
 
 namespace {
 
-[[noreturn]] void fail(const char* what, const std::filesystem::path& path, int error) {
+[[noreturn]] void failWith(const char* what, const std::filesystem::path& path, int error) {
   throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
@@ -23,7 +23,7 @@ class RegularFile {
  public:
   RegularFile(const std::filesystem::path& path, int flags, const char* what) : path_(path), what_(what) {
     fd_ = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
-    if (fd_ < 0) fail(what, path, errno);
+    if (fd_ < 0) failWith(what, path, errno);
     if (::fstat(fd_, &info) != 0) abandon(what, errno);
     if (!S_ISREG(info.st_mode)) abandon("not a regular file", S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   }
@@ -36,12 +36,12 @@ class RegularFile {
   int fd() const { return fd_; }
   [[noreturn]] void abandon(const char* what, int error) {
     ::close(std::exchange(fd_, -1));
-    fail(what, path_, error);
+    failWith(what, path_, error);
   }
   // The system's error of the last call, under this file's failure text.
   [[noreturn]] void abandon() { abandon(what_, errno); }
   void close() {
-    if (::close(std::exchange(fd_, -1)) != 0) fail(what_, path_, errno);
+    if (::close(std::exchange(fd_, -1)) != 0) failWith(what_, path_, errno);
   }
 
   struct stat info {};

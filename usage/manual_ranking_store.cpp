@@ -21,7 +21,7 @@ using Kind = ManualRankingStoreError::Kind;
 std::error_code systemError(int error) { return {error, std::generic_category()}; }
 
 // True when a file is there; false when the path or one of its parents is missing.
-bool fileExists(const std::filesystem::path& path) {
+bool rankingFileExists(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
@@ -70,7 +70,7 @@ std::string ManualRankingStore::fileName(std::string_view deviceID) {
 
 std::optional<ManualRanking> ManualRankingStore::load(std::string_view deviceID) const {
   const auto path = filePath(deviceID);
-  if (!fileExists(path)) return std::nullopt;
+  if (!rankingFileExists(path)) return std::nullopt;
   const std::string bytes = readWholeFile(path);
   try {
     return manualRankingFromJSON(nlohmann::json::parse(bytes));
@@ -105,7 +105,7 @@ void ManualRankingStore::save(const ManualRanking& ranking) const {
 
 void ManualRankingStore::remove(std::string_view deviceID) const {
   const auto path = filePath(deviceID);
-  if (!fileExists(path)) return;
+  if (!rankingFileExists(path)) return;
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     throw ManualRankingStoreError(Kind::remove, path, "cannot remove the ranking file", systemError(errno));
   }
