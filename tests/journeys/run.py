@@ -87,7 +87,8 @@ def main():
         os.remove(os.path.join(out, stale))
 
     passes = args.passes.split(",")
-    jobs = args.jobs or max(2, min(6, (os.cpu_count() or 2) * 3 // 4))
+    # The processors this run may use (a CPU set given by taskset or a container counts, not the whole machine).
+    jobs = args.jobs or max(2, min(6, len(os.sched_getaffinity(0)) * 3 // 4))
     per_pass = max(1, jobs // len(passes))
     # Longest first, dealt round-robin, so the shards end together.
     ordered = sorted(names, key=lambda n: -journeys.WEIGHT.get(n, 1))
