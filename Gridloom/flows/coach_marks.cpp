@@ -364,6 +364,7 @@ CoachPopover* bubble(const QPointer<QWidget>& popover) { return static_cast<Coac
 
 // While its picture arrives the live card is drawn as nothing, yet keeps the keyboard and takes clicks.
 void setDrawn(QWidget* card, bool drawn) {
+  if (!card) return;
   if (drawn) {
     card->setGraphicsEffect(nullptr);
   } else if (!card->graphicsEffect()) {
@@ -379,11 +380,8 @@ CoachMarks::CoachMarks(AppModel& model, QWidget& host, AnimationDriver* driver)
     : QObject(&host), model_(&model), host_(host), driver_(driver ? *driver : AnimationDriver::shared()),
       arrival_(driver_, 1) {
   popover_ = new CoachPopover(&host);
-  card_ = new CoachMarkCard(model, &host);
   popover_->hide();
-  card_->hide();
   arrival_.setOnChange([this] { arrivalStep(); });
-  connect(card_, &CoachMarkCard::dismissed, this, &CoachMarks::closedByUser);
   connect(&model, &AppModel::coachStepChanged, this, &CoachMarks::refresh);
   for (auto signal : {&AppModel::modeChanged, &AppModel::showReviewChanged, &AppModel::showPaletteChanged})
     connect(&model, signal, this, &CoachMarks::scheduleRefresh);
@@ -392,6 +390,16 @@ CoachMarks::CoachMarks(AppModel& model, QWidget& host, AnimationDriver* driver)
   // Queued: an anchor's view may be half destroyed when the registry says it went.
   connect(&CoachAnchors::shared(), &CoachAnchors::changed, this, &CoachMarks::scheduleRefresh);
   refresh();
+}
+
+CoachMarkCard* CoachMarks::card() {
+  // Made for the first step shown: most runs never show the tour, and every start would pay for its texts.
+  if (!card_ && model_) {
+    card_ = new CoachMarkCard(*model_, &host_);
+    card_->hide();
+    connect(card_, &CoachMarkCard::dismissed, this, &CoachMarks::closedByUser);
+  }
+  return card_;
 }
 
 CoachMarks::~CoachMarks() {
@@ -434,6 +442,7 @@ void CoachMarks::refresh() {
   const bool arriving = shown_ != step;
   // Moving on: the last step's popover fades out where it was while this one fades in at its view.
   if (shown_ && arriving) leaveBehind();
+  if (!card()) return;
   if (card_->step() != *step) card_->setStep(*step);
   placement_ = placeCoachPopover(*area, anchor->edge, card_->sizeHint(), QRectF(host_.rect()), host_.layoutDirection());
   card_->setGeometry(placement_.bubble.toRect());
@@ -521,13 +530,13 @@ void CoachMarks::hidePopover() {
   bubble(popover_)->setPicture(QPixmap());
   setDrawn(card_, true);
   popover_->hide();
-  card_->hide();
+  if (card_) card_->hide();
 }
 
 void CoachMarks::handBackKeyboard() {
   // Only while the card has it (the latter: a window not active yet); before hiding, or Qt would pass it on to
   // the next control in the chain.
-  if (!card_->hasFocus() && card_->window()->focusWidget() != card_) return;
+  if (!card_ || (!card_->hasFocus() && card_->window()->focusWidget() != card_)) return;
   // Back where it was, unless that was nothing or a button, which would keep a focus ring nobody asked for: then
   // to the canvas, the editor's keyboard home, which the first step points at.
   QWidget* target = focusBefore_;

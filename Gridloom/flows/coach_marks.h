@@ -135,7 +135,8 @@ class CoachMarks : public QObject {
 
   // The step whose popover is on screen; none while none is.
   std::optional<int> shownStep() const { return shown_; }
-  CoachMarkCard* card() const { return card_; }
+  // The card, made when first asked for (the first step shown).
+  CoachMarkCard* card();
   // The bubble, arrow and shadow drawn behind the card; it takes no mouse events.
   QWidget* popover() const { return popover_; }
   const CoachPlacement& placement() const { return placement_; }

@@ -33,6 +33,7 @@
 #include "Gridloom/shell/service_wiring.h"
 #include "Gridloom/shell/updater.h"
 #include "Gridloom/style/app_icon_art.h"
+#include "Gridloom/style/application_style.h"
 #include "Gridloom/style/drawing_cache.h"
 #include "Gridloom/style/focus_ring.h"
 #include "Gridloom/style/theme.h"
@@ -168,6 +169,8 @@ void writeHeadlessStatus() {
 }
 
 int runApplication(int argc, char* argv[]) {
+  // Before anything else: the desktop's font configuration is read while the rest starts up.
+  prepareFonts();
   // Planned from the arguments as given: Qt would take "--reverse", "--style X", … even where they are a flag's value.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -197,6 +200,7 @@ int runApplication(int argc, char* argv[]) {
 
   for (const QString& option : unknownOptions(QCoreApplication::arguments()))
     printError(QStringLiteral("Gridloom: ignoring unknown option %1").arg(option));
+  installApplicationStyle();
   registerFonts();
   initModelResources();
   installFocusRings();

@@ -211,7 +211,21 @@ QWidget* paintingOnScreen(const QPainter& painter) {
 
 }  // namespace
 
-void setDecorationsDeferred(bool on) { decorationsDeferred = on; }
+// Decorations asked for while deferral is on, made once it ends: workers drawing (and faulting in fresh memory)
+// beside the first frame slow it down more than they win.
+std::mutex heldMutex;
+std::vector<std::function<void()>>* heldJobs = new std::vector<std::function<void()>>();
+
+void setDecorationsDeferred(bool on) {
+  decorationsDeferred = on;
+  if (on) return;
+  std::vector<std::function<void()>> jobs;
+  {
+    std::lock_guard lock(heldMutex);
+    jobs.swap(*heldJobs);
+  }
+  for (auto& job : jobs) QThreadPool::globalInstance()->start(std::move(job));
+}
 
 bool deferDecoration(const QPainter& painter, const QByteArray& key, std::function<void()> make) {
   if (!decorationsDeferred) return false;
@@ -229,7 +243,7 @@ bool deferDecoration(const QPainter& painter, const QByteArray& key, std::functi
     }
     waiting->insert(key, {widget});
   }
-  QThreadPool::globalInstance()->start([key, make = std::move(make)] {
+  std::function<void()> job = [key, make = std::move(make)] {
     make();
     QList<QPointer<QWidget>> widgets;
     {
@@ -242,7 +256,12 @@ bool deferDecoration(const QPainter& painter, const QByteArray& key, std::functi
         for (const QPointer<QWidget>& w : widgets)
           if (w) w->update();
       }, Qt::QueuedConnection);
-  });
+  };
+  std::lock_guard lock(heldMutex);
+  if (decorationsDeferred)
+    heldJobs->push_back(std::move(job));
+  else
+    QThreadPool::globalInstance()->start(std::move(job));
   return true;
 }
 

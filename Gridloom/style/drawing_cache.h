@@ -60,8 +60,9 @@ void appendKey(QByteArray& key, double value);
 
 // Decorations a person cannot yet tell apart in a window's first frames (a soft shadow, the dither of the window's
 // background): while deferral is on (the application turns it on for its start-up), a widget that paints one on
-// screen that is not kept yet leaves it out (or draws a plain stand-in) and `make` runs on a worker thread; the
-// widget is repainted once it has run. Painting into an image (tests, screenshots, grabs) never defers.
+// screen that is not kept yet leaves it out (or draws a plain stand-in); `make` runs on a worker thread once deferral
+// is turned off (the first frame), and the widget is repainted once it has run. Painting into an image (tests,
+// screenshots, grabs) never defers.
 void setDecorationsDeferred(bool on);
 // True when the caller should leave the decoration out this time: `make` (which keeps it where the next paint finds
 // it) then runs, once per `key`, on a worker thread.

@@ -2,11 +2,15 @@
 
 #include "Gridloom/style/desktop_appearance.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
+#include <future>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPaintDevice>
+#include <QResource>
 #include <QScreen>
 
 // Resources of a static library are not registered by themselves.
@@ -152,7 +156,13 @@ QString fontResourceName(FontWeight weight) {
 void FontFaces::registerFrom(const QString& folder) {
   std::lock_guard lock(mutex_);
   for (FontWeight w : {FontWeight::regular, FontWeight::medium, FontWeight::semibold, FontWeight::bold}) {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral("%1/%2.ttf").arg(folder, fontResourceName(w)));
+    const QString path = QStringLiteral("%1/%2.ttf").arg(folder, fontResourceName(w));
+    // A face built into the program is read where it lies rather than copied (four faces at every start).
+    const QResource resource(path);
+    const int id = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+                       ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                             reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())))
+                       : QFontDatabase::addApplicationFont(path);
     if (id < 0) continue;
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) continue;
@@ -200,7 +210,20 @@ FontFaces& FontFaces::shared() {
   return *faces;
 }
 
+namespace {
+std::future<FcBool>& fontConfiguration() {
+  static std::future<FcBool> reading;
+  return reading;
+}
+}  // namespace
+
+void prepareFonts() {
+  if (!fontConfiguration().valid()) fontConfiguration() = std::async(std::launch::async, [] { return FcInit(); });
+}
+
 void registerFonts() {
+  // Qt's first font call would read the configuration itself; waiting here keeps it from being read twice at once.
+  if (fontConfiguration().valid()) fontConfiguration().wait();
   initStyleResources();
   FontFaces::shared().registerFrom(QStringLiteral(":/fonts"));
 }

@@ -170,8 +170,12 @@ QFont font(const FontToken& token, const QPaintDevice* device = nullptr, double 
 // The same, for a system-font size and weight (the drawn phone's status bar and search pill).
 QFont systemFont(double size, FontWeight weight, const QPaintDevice* device = nullptr, double scale = 1);
 
-// Registers the four bundled font files for this process. A missing or broken file is skipped:
-// its weight falls back to the system font. Call once at start, before any view reads a font.
+// Starts reading the desktop's font configuration (some hundreds of small files) on a thread of its own, so that it
+// runs while the application object is made rather than after. Optional; call first thing, before any Qt object.
+void prepareFonts();
+// Registers the four bundled font files for this process (after prepareFonts' reading, if it was started). A missing
+// or broken file is skipped: its weight falls back to the system font. Call once at start, before any view reads a
+// font.
 void registerFonts();
 
 // The font resource name of each weight ("Geist-Regular" …).

@@ -1,11 +1,6 @@
 #include "device/usb/usb_transport.h"
 
-#include <libimobiledevice/installation_proxy.h>
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
-#include <libimobiledevice/property_list_service.h>
 #include <plist/plist.h>
-#include <usbmuxd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +8,7 @@
 #include <limits>
 
 #include "device/device_error.h"
+#include "device/usb/phone_library.h"
 #include "device/usb/usb_presence.h"
 #include "layout/brand.h"
 
@@ -32,27 +28,27 @@ const std::string& lockdownLabel() {
 struct Device {
   idevice_t handle = nullptr;
   ~Device() {
-    if (handle) idevice_free(handle);
+    if (handle) phoneLibrary().idevice_free(handle);
   }
 };
 struct Lockdown {
   lockdownd_client_t client = nullptr;
   ~Lockdown() { reset(); }
   void reset() {
-    if (client) lockdownd_client_free(client);
+    if (client) phoneLibrary().lockdownd_client_free(client);
     client = nullptr;
   }
 };
 struct Service {
   lockdownd_service_descriptor_t descriptor = nullptr;
   ~Service() {
-    if (descriptor) lockdownd_service_descriptor_free(descriptor);
+    if (descriptor) phoneLibrary().lockdownd_service_descriptor_free(descriptor);
   }
 };
 struct PlistClient {
   property_list_service_client_t client = nullptr;
   ~PlistClient() {
-    if (client) property_list_service_client_free(client);
+    if (client) phoneLibrary().property_list_service_client_free(client);
   }
 };
 struct Node {
@@ -63,13 +59,13 @@ struct Node {
 };
 
 bool openDevice(const std::string& udid, Device& device) {
-  return idevice_new_with_options(&device.handle, udid.c_str(), IDEVICE_LOOKUP_USBMUX) == IDEVICE_E_SUCCESS &&
+  return phoneLibrary().idevice_new_with_options(&device.handle, udid.c_str(), IDEVICE_LOOKUP_USBMUX) == IDEVICE_E_SUCCESS &&
          device.handle;
 }
 
 std::string stringValue(lockdownd_client_t client, const char* key) {
   Node value;
-  if (lockdownd_get_value(client, nullptr, key, &value.node) != LOCKDOWN_E_SUCCESS || !value.node) return {};
+  if (phoneLibrary().lockdownd_get_value(client, nullptr, key, &value.node) != LOCKDOWN_E_SUCCESS || !value.node) return {};
   if (plist_get_node_type(value.node) != PLIST_STRING) return {};
   char* text = nullptr;
   plist_get_string_val(value.node, &text);
@@ -82,7 +78,7 @@ std::optional<DeviceInfo> lockdownInfo(const std::string& udid) {
   Device device;
   if (!openDevice(udid, device)) return std::nullopt;
   Lockdown lockdown;
-  if (lockdownd_client_new(device.handle, &lockdown.client, lockdownLabel().c_str()) != LOCKDOWN_E_SUCCESS ||
+  if (phoneLibrary().lockdownd_client_new(device.handle, &lockdown.client, lockdownLabel().c_str()) != LOCKDOWN_E_SUCCESS ||
       !lockdown.client)
     return std::nullopt;
   DeviceInfo info;
@@ -100,7 +96,7 @@ std::vector<DeviceInfo> listDevices() {
   std::vector<DeviceInfo> out;
   idevice_info_t* list = nullptr;
   int count = 0;
-  if (idevice_get_device_list_extended(&list, &count) != IDEVICE_E_SUCCESS || !list) return out;
+  if (phoneLibrary().idevice_get_device_list_extended(&list, &count) != IDEVICE_E_SUCCESS || !list) return out;
   for (int i = 0; i < count; ++i) {
     const idevice_info_t entry = list[i];
     if (!entry || entry->conn_type != CONNECTION_USBMUXD || !entry->udid) continue;
@@ -111,7 +107,7 @@ std::vector<DeviceInfo> listDevices() {
       out.push_back(DeviceInfo{udid, "iPhone", "", "", "iPhone"});
     }
   }
-  idevice_device_list_extended_free(list);
+  phoneLibrary().idevice_device_list_extended_free(list);
   return out;
 }
 
@@ -123,10 +119,10 @@ auto withService(const std::string& udid, const char* name, F&& body) {
   Service service;
   {
     Lockdown lockdown;
-    const auto code = lockdownd_client_new_with_handshake(device.handle, &lockdown.client, lockdownLabel().c_str());
+    const auto code = phoneLibrary().lockdownd_client_new_with_handshake(device.handle, &lockdown.client, lockdownLabel().c_str());
     if (code != LOCKDOWN_E_SUCCESS || !lockdown.client)
       throw DeviceError::pairing(USBTransport::pairingStateForLockdownCode(code));
-    const auto started = lockdownd_start_service(lockdown.client, name, &service.descriptor);
+    const auto started = phoneLibrary().lockdownd_start_service(lockdown.client, name, &service.descriptor);
     lockdown.reset();  // the service stands on its own once started
     if (started != LOCKDOWN_E_SUCCESS || !service.descriptor)
       throw DeviceError::transport("service." + std::string(name) + "." + std::to_string(started));
@@ -137,7 +133,7 @@ auto withService(const std::string& udid, const char* name, F&& body) {
 template <typename F>
 auto withPropertyListClient(idevice_t device, lockdownd_service_descriptor_t service, F&& body) {
   PlistClient client;
-  const auto code = property_list_service_client_new(device, service, &client.client);
+  const auto code = phoneLibrary().property_list_service_client_new(device, service, &client.client);
   if (code != PROPERTY_LIST_SERVICE_E_SUCCESS || !client.client)
     throw DeviceError::transport("sb.client." + std::to_string(code));
   return body(client.client);
@@ -167,7 +163,7 @@ Bytes nodeBytes(plist_t node) {
 
 void send(property_list_service_client_t client, const PlistValue& request) {
   Node node = toNode(request);
-  const auto code = property_list_service_send_binary_plist(client, node.node);
+  const auto code = phoneLibrary().property_list_service_send_binary_plist(client, node.node);
   if (code != PROPERTY_LIST_SERVICE_E_SUCCESS) throw DeviceError::transport("sb.send." + std::to_string(code));
 }
 
@@ -181,7 +177,7 @@ enum class EmptyFrame {
 std::optional<Bytes> receive(property_list_service_client_t client, unsigned int timeoutMs,
                              EmptyFrame empty = EmptyFrame::error) {
   Node node;
-  const auto code = property_list_service_receive_plist_with_timeout(client, &node.node, timeoutMs);
+  const auto code = phoneLibrary().property_list_service_receive_plist_with_timeout(client, &node.node, timeoutMs);
   if (code == PROPERTY_LIST_SERVICE_E_RECEIVE_TIMEOUT) return std::nullopt;
   // The library reports a whole frame without a property list (a zero length among them) this way; a connection
   // that closes, even mid-frame, gives another code.
@@ -274,8 +270,8 @@ bool USBTransport::usbPhonePresent() {
 bool USBTransport::multiplexerReachable() {
   return queue_.run([] {
     usbmuxd_device_info_t* list = nullptr;
-    const int count = usbmuxd_get_device_list(&list);
-    if (list) usbmuxd_device_list_free(&list);
+    const int count = phoneLibrary().usbmuxd_get_device_list(&list);
+    if (list) phoneLibrary().usbmuxd_device_list_free(&list);
     return count >= 0;
   });
 }
@@ -286,7 +282,7 @@ PairingState USBTransport::pairingState(const std::string& udid) {
       Device device;
       if (!openDevice(udid, device)) return PairingState::notConnected();
       Lockdown lockdown;
-      const auto code = lockdownd_client_new_with_handshake(device.handle, &lockdown.client, lockdownLabel().c_str());
+      const auto code = phoneLibrary().lockdownd_client_new_with_handshake(device.handle, &lockdown.client, lockdownLabel().c_str());
       return pairingStateForLockdownCode(code);
     });
   } catch (...) {
@@ -375,11 +371,11 @@ std::vector<InstalledApp> USBTransport::installedApps(const std::string& udid) {
   return queue_.run([&] {
     return withService(udid, kInstallationProxy, [&](idevice_t device, lockdownd_service_descriptor_t service) {
       instproxy_client_t client = nullptr;
-      const auto code = instproxy_client_new(device, service, &client);
+      const auto code = phoneLibrary().instproxy_client_new(device, service, &client);
       if (code != INSTPROXY_E_SUCCESS || !client) throw DeviceError::transport("instproxy." + std::to_string(code));
       struct ClientOwner {
         instproxy_client_t c;
-        ~ClientOwner() { instproxy_client_free(c); }
+        ~ClientOwner() { phoneLibrary().instproxy_client_free(c); }
       } owner{client};
 
       PlistArray attributes;
@@ -392,7 +388,7 @@ std::vector<InstalledApp> USBTransport::installedApps(const std::string& udid) {
       Node optionsNode = toNode(options);
 
       Node result;
-      const auto browsed = instproxy_browse(client, optionsNode.node, &result.node);
+      const auto browsed = phoneLibrary().instproxy_browse(client, optionsNode.node, &result.node);
       if (browsed != INSTPROXY_E_SUCCESS || !result.node)
         throw DeviceError::transport("instproxy.browse." + std::to_string(browsed));
       const PlistValue value = Plist::object(nodeBytes(result.node));

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QElapsedTimer>
+#include <QThreadPool>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -161,3 +165,59 @@ TEST(DrawingCache, PhonesDrawOnSeveralThreadsAtOnce) {
   EXPECT_EQ(mismatches, 0);
 }
 
+
+// A widget on screen that draws one picture through drawCachedLater, counting what ran.
+class LaterPicture : public QWidget {
+ public:
+  std::atomic<int> drawn{0};
+  int standIns = 0;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter p(this);
+    drawCachedLater(p, QRectF(10, 10, 40, 30), "test-later-picture",
+                    [this](QPainter& q) {
+                      ++drawn;
+                      q.fillRect(QRectF(10, 10, 40, 30), Qt::red);
+                    },
+                    [this](QPainter&) { ++standIns; });
+  }
+};
+
+TEST(DrawingCache, ADeferredDecorationWaitsForTheFirstFrameThenRepaintsItsWidget) {
+  clearDrawingCache();
+  LaterPicture widget;
+  widget.resize(80, 60);
+  setDecorationsDeferred(true);
+  widget.show();
+  QCoreApplication::processEvents();
+  widget.repaint();
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+  // Start-up: the stand-in shows, and no worker draws beside the first frames.
+  EXPECT_GE(widget.standIns, 1);
+  EXPECT_EQ(widget.drawn, 0);
+
+  const int paintsBefore = widget.paints;
+  setDecorationsDeferred(false);
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(widget.drawn, 1);
+  // The widget is asked to paint again and now blits the kept picture.
+  QElapsedTimer waited;
+  waited.start();
+  while (widget.paints == paintsBefore && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_GT(widget.paints, paintsBefore);
+  const int standIns = widget.standIns;
+  widget.repaint();
+  EXPECT_EQ(widget.standIns, standIns);
+  EXPECT_EQ(widget.drawn, 1);
+  // An image is never deferred.
+  QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
+  setDecorationsDeferred(true);
+  clearDrawingCache();
+  widget.render(&image);
+  setDecorationsDeferred(false);
+  EXPECT_EQ(widget.drawn, 2);
+}
