@@ -145,8 +145,12 @@ void drawCachedTurned(QPainter& painter, const QRectF& bounds, const QByteArray&
 
 }  // namespace
 
-void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
-                const std::function<void(QPainter&)>& draw) {
+namespace {
+
+// drawCached's body; `later`, when given, is drawCachedLater's stand-in: the picture is then left to a worker while
+// decorations are deferred.
+void drawThroughCache(QPainter& painter, const QRectF& bounds, const QByteArray& key,
+                      const std::function<void(QPainter&)>& draw, const std::function<void(QPainter&)>* later) {
   // Placement within the pixel to a quarter pixel: drawings moving by fractions stay sharp.
   const std::optional<PixelLayer> layer = PixelLayer::under(painter, bounds, 0.25);
   if (!layer) {
@@ -161,6 +165,11 @@ void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
   appendKey(full, bounds.height());
 
   QImage image = cachedImage(full);
+  if (image.isNull() && later &&
+      deferDecoration(painter, full, [layer = *layer, full, draw] { keepImage(full, layer.paint(draw)); })) {
+    (*later)(painter);
+    return;
+  }
   if (image.isNull()) {
     image = layer->paint(draw);
     keepImage(full, image);
@@ -168,30 +177,16 @@ void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
   layer->blit(painter, image);
 }
 
+}  // namespace
+
+void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
+                const std::function<void(QPainter&)>& draw) {
+  drawThroughCache(painter, bounds, key, draw, nullptr);
+}
+
 void drawCachedLater(QPainter& painter, const QRectF& bounds, const QByteArray& key,
                      std::function<void(QPainter&)> draw, const std::function<void(QPainter&)>& standIn) {
-  const std::optional<PixelLayer> layer = PixelLayer::under(painter, bounds, 0.25);
-  if (!layer) {
-    drawCachedTurned(painter, bounds, key, draw);
-    return;
-  }
-  QByteArray full = key;
-  appendKey(full, layer->unit());
-  appendKey(full, layer->fraction().x());
-  appendKey(full, layer->fraction().y());
-  appendKey(full, bounds.width());
-  appendKey(full, bounds.height());
-  QImage image = cachedImage(full);
-  if (image.isNull() &&
-      deferDecoration(painter, full, [layer = *layer, full, draw] { keepImage(full, layer.paint(draw)); })) {
-    standIn(painter);
-    return;
-  }
-  if (image.isNull()) {
-    image = layer->paint(draw);
-    keepImage(full, image);
-  }
-  layer->blit(painter, image);
+  drawThroughCache(painter, bounds, key, draw, &standIn);
 }
 
 namespace {
@@ -209,12 +204,12 @@ QWidget* paintingOnScreen(const QPainter& painter) {
   return widget;
 }
 
-}  // namespace
-
 // Decorations asked for while deferral is on, made once it ends: workers drawing (and faulting in fresh memory)
 // beside the first frame slow it down more than they win.
 std::mutex heldMutex;
 std::vector<std::function<void()>>* heldJobs = new std::vector<std::function<void()>>();
+
+}  // namespace
 
 void setDecorationsDeferred(bool on) {
   decorationsDeferred = on;
