@@ -61,34 +61,40 @@ double timedRun(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
-void measure(benchmark::State& state, const std::vector<std::string>& args, double& median) {
-  std::vector<double> times;
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Each iteration starts the bare window, the editor and the welcome screen in turn, so that all three see the machine
+// as it is at that moment: timed one after the other in blocks, a drift of the machine between blocks (other work,
+// a neighbour on the host) shows up as a difference between the programs. The iteration time is the editor's.
+void BM_StartupToFirstFrame(benchmark::State& state) {
+  const std::vector<std::string> bare = {gSelf, "--bare-window"};
+  const std::vector<std::string> editor = {GRIDLOOM_APP_PATH, "--sample"};
+  const std::vector<std::string> welcome = {GRIDLOOM_APP_PATH};
+  std::vector<double> bareTimes, editorTimes, welcomeTimes;
   for (auto _ : state) {
-    const double ms = timedRun(args);
-    if (ms < 0) {
-      state.SkipWithError("the program did not reach its first frame");
+    const double b = timedRun(bare);
+    const double e = timedRun(editor);
+    const double w = timedRun(welcome);
+    if (b < 0 || e < 0 || w < 0) {
+      state.SkipWithError("a program did not reach its first frame");
       return;
     }
-    times.push_back(ms);
-    state.SetIterationTime(ms / 1000);
+    bareTimes.push_back(b);
+    editorTimes.push_back(e);
+    welcomeTimes.push_back(w);
+    state.SetIterationTime(e / 1000);
   }
-  std::sort(times.begin(), times.end());
-  median = times[times.size() / 2];
-  state.counters["median_ms"] = median;
+  gBareMedian = median(bareTimes);
+  gAppMedian = median(editorTimes);
+  gWelcomeMedian = median(welcomeTimes);
+  state.counters["editor_median_ms"] = gAppMedian;
+  state.counters["welcome_median_ms"] = gWelcomeMedian;
+  state.counters["bare_median_ms"] = gBareMedian;
 }
-
-void BM_GridloomSampleToFirstEditorFrame(benchmark::State& state) {
-  measure(state, {GRIDLOOM_APP_PATH, "--sample"}, gAppMedian);
-}
-BENCHMARK(BM_GridloomSampleToFirstEditorFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-
-void BM_GridloomToFirstWelcomeFrame(benchmark::State& state) { measure(state, {GRIDLOOM_APP_PATH}, gWelcomeMedian); }
-BENCHMARK(BM_GridloomToFirstWelcomeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-
-void BM_BareWidgetsWindowToFirstFrame(benchmark::State& state) {
-  measure(state, {gSelf, "--bare-window"}, gBareMedian);
-}
-BENCHMARK(BM_BareWidgetsWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // The reference: a QApplication and one plain QWidget window of the main window's size, ended after its first paint.
 class FirstPaintExit : public QObject {

@@ -182,13 +182,16 @@ ProposalsTray::ProposalsTray(AppModel& model, QWidget* parent, QThreadPool* pool
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(true);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   row_ = new CardRow;
   row_->resized = [this] {
     placeCards();
     scheduleRealise();
   };
   scroll_->setWidget(row_);
+  // Transparent, so the tray's own surface shows through: neither the viewport nor the row fills a background (a
+  // style sheet would do the same at the cost of a style-sheet style over the whole tray, at every start).
+  scroll_->viewport()->setAutoFillBackground(false);
+  row_->setAutoFillBackground(false);
   outer->addWidget(scroll_);
   // Scrolling brings cards into view: they are made before the frame shows them.
   connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ProposalsTray::realise);

@@ -1,7 +1,7 @@
 #pragma once
-// The application's widget style: the desktop's own, with the menu bar's overflow button drawn from the application's
-// symbols. The desktop style reads its stock icons through the icon-theme machinery, which costs every start a few
-// milliseconds for a button that shows only when the menus don't fit.
+// The application's widget style: the desktop's own, with the two stock icons the main window asks for at its start
+// (the menu bar's overflow button, a search field's clear button) drawn from the application's symbols. The desktop
+// style reads stock icons through the icon-theme machinery, which costs every start a few milliseconds.
 
 namespace gridloom {
 
