@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "Gridloom/flows/connect_drawings.h"
+#include "Gridloom/flows/sheet_colours.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
-#include "Gridloom/flows/sheet_colours.h"
 
 namespace gridloom {
 

@@ -4,6 +4,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "Gridloom/flows/sheet_colours.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_buttons.h"
@@ -14,7 +15,6 @@
 #include "Gridloom/style/read_again_question.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
-#include "Gridloom/flows/sheet_colours.h"
 #include "layout/layout_diff.h"
 
 namespace gridloom {

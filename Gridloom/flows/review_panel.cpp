@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "Gridloom/flows/sheet_colours.h"
 #include "Gridloom/inspector/problem_row.h"
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/text_catalogue.h"
@@ -15,7 +16,6 @@
 #include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/symbol_registry.h"
-#include "Gridloom/flows/sheet_colours.h"
 
 namespace gridloom {
 

@@ -25,7 +25,6 @@ constexpr IconFile iconSet[] = {
 
 constexpr int hicolor[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 
-
 // A gradient from the middle of the top edge to the middle of the bottom edge of `r`.
 QLinearGradient vertical(const QRectF& r, std::initializer_list<QColor> colours) {
   QLinearGradient g(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));

@@ -60,12 +60,14 @@ class ApplicationStyle final : public QProxyStyle {
 
 }  // namespace
 
+QStyle* makeApplicationStyle(const QString& baseStyle) { return new ApplicationStyle(baseStyle); }
+
 void installApplicationStyle() {
   static bool installed = false;
   if (installed || !qApp) return;
   installed = true;
   // Over the style the application would have used: a style asked for with -style or QT_STYLE_OVERRIDE stays.
-  QApplication::setStyle(new ApplicationStyle(QApplication::style()->name()));
+  QApplication::setStyle(makeApplicationStyle(QApplication::style()->name()));
 }
 
 }  // namespace gridloom

@@ -185,7 +185,7 @@ void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
 }
 
 void drawCachedLater(QPainter& painter, const QRectF& bounds, const QByteArray& key,
-                     std::function<void(QPainter&)> draw, const std::function<void(QPainter&)>& standIn) {
+                     const std::function<void(QPainter&)>& draw, const std::function<void(QPainter&)>& standIn) {
   drawThroughCache(painter, bounds, key, draw, &standIn);
 }
 

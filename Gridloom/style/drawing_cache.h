@@ -53,7 +53,7 @@ void drawCached(QPainter& painter, const QRectF& bounds, const QByteArray& key,
 // deferred (below) and the picture is not kept yet, `standIn` paints in its place and `draw` runs on a worker thread,
 // so it must own what it reads.
 void drawCachedLater(QPainter& painter, const QRectF& bounds, const QByteArray& key,
-                     std::function<void(QPainter&)> draw, const std::function<void(QPainter&)>& standIn);
+                     const std::function<void(QPainter&)>& draw, const std::function<void(QPainter&)>& standIn);
 
 // Appends a number to a cache key (to 1/64).
 void appendKey(QByteArray& key, double value);

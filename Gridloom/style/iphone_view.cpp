@@ -22,7 +22,6 @@ namespace {
 using Form = DeviceProfile::Form;
 using Cutout = DeviceProfile::Cutout;
 
-
 QRectF scaled(const QRectF& r, double s) { return {r.x() * s, r.y() * s, r.width() * s, r.height() * s}; }
 
 struct SideButton {

@@ -11,7 +11,6 @@ namespace gridloom {
 
 namespace {
 
-// The libraries' sonames, read from the ones the build found (GRIDLOOM_IMOBILEDEVICE_SONAME, …).
 void* openLibrary(const char* soname) {
   dlerror();
   void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
@@ -30,42 +29,43 @@ void resolve(void* library, const char* soname, const char* name, Call& call) {
     throw DeviceError::transport(std::string("the phone library ") + soname + " lacks " + name);
 }
 
-PhoneLibrary load() {
+}  // namespace
+
+PhoneLibrary loadPhoneLibrary(const char* deviceSoname, const char* muxSoname) {
   PhoneLibrary out;
-  void* device = openLibrary(GRIDLOOM_IMOBILEDEVICE_SONAME);
-  void* mux = openLibrary(GRIDLOOM_USBMUXD_SONAME);
+  void* device = openLibrary(deviceSoname);
+  void* mux = openLibrary(muxSoname);
 #define GRIDLOOM_PHONE_RESOLVE(library, soname, name) resolve(library, soname, #name, out.name);
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, idevice_new_with_options)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, idevice_free)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, idevice_get_device_list_extended)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, idevice_device_list_extended_free)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, lockdownd_client_new)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, lockdownd_client_new_with_handshake)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, lockdownd_client_free)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, lockdownd_get_value)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, lockdownd_start_service)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, lockdownd_service_descriptor_free)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, property_list_service_client_new)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, property_list_service_client_free)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, property_list_service_send_binary_plist)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, property_list_service_receive_plist_with_timeout)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, instproxy_client_new)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, instproxy_client_free)
-  GRIDLOOM_PHONE_RESOLVE(device, GRIDLOOM_IMOBILEDEVICE_SONAME, instproxy_browse)
-  GRIDLOOM_PHONE_RESOLVE(mux, GRIDLOOM_USBMUXD_SONAME, usbmuxd_get_device_list)
-  GRIDLOOM_PHONE_RESOLVE(mux, GRIDLOOM_USBMUXD_SONAME, usbmuxd_device_list_free)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, idevice_new_with_options)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, idevice_free)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, idevice_get_device_list_extended)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, idevice_device_list_extended_free)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, lockdownd_client_new)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, lockdownd_client_new_with_handshake)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, lockdownd_client_free)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, lockdownd_get_value)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, lockdownd_start_service)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, lockdownd_service_descriptor_free)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, property_list_service_client_new)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, property_list_service_client_free)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, property_list_service_send_binary_plist)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, property_list_service_receive_plist_with_timeout)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, instproxy_client_new)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, instproxy_client_free)
+  GRIDLOOM_PHONE_RESOLVE(device, deviceSoname, instproxy_browse)
+  GRIDLOOM_PHONE_RESOLVE(mux, muxSoname, usbmuxd_get_device_list)
+  GRIDLOOM_PHONE_RESOLVE(mux, muxSoname, usbmuxd_device_list_free)
 #undef GRIDLOOM_PHONE_RESOLVE
   return out;
 }
-
-}  // namespace
 
 const PhoneLibrary& phoneLibrary() {
   // Tried again after a failure: the next call reports it afresh (a library installed meanwhile loads).
   static std::mutex mutex;
   static const PhoneLibrary* loaded = nullptr;
   std::lock_guard lock(mutex);
-  if (!loaded) loaded = new PhoneLibrary(load());
+  // The sonames of the libraries the build found (read from them with objdump).
+  if (!loaded) loaded = new PhoneLibrary(loadPhoneLibrary(GRIDLOOM_IMOBILEDEVICE_SONAME, GRIDLOOM_USBMUXD_SONAME));
   return *loaded;
 }
 

@@ -34,8 +34,10 @@ struct PhoneLibrary {
 #undef GRIDLOOM_PHONE_CALL
 };
 
-// The libraries, opened once (thread-safe) and kept to the end of the process. Throws DeviceError::transport naming
-// the library and the loader's reason when one cannot be opened or lacks a call.
+// Opens the two libraries by their sonames and finds every call. Throws DeviceError::transport naming the library and
+// the loader's reason when one cannot be opened or lacks a call.
+PhoneLibrary loadPhoneLibrary(const char* deviceSoname, const char* muxSoname);
+// The libraries the build found, opened once (thread-safe) and kept to the end of the process; throws as above.
 const PhoneLibrary& phoneLibrary();
 
 }  // namespace gridloom

@@ -59,13 +59,14 @@ struct Node {
 };
 
 bool openDevice(const std::string& udid, Device& device) {
-  return phoneLibrary().idevice_new_with_options(&device.handle, udid.c_str(), IDEVICE_LOOKUP_USBMUX) == IDEVICE_E_SUCCESS &&
-         device.handle;
+  const auto code = phoneLibrary().idevice_new_with_options(&device.handle, udid.c_str(), IDEVICE_LOOKUP_USBMUX);
+  return code == IDEVICE_E_SUCCESS && device.handle;
 }
 
 std::string stringValue(lockdownd_client_t client, const char* key) {
   Node value;
-  if (phoneLibrary().lockdownd_get_value(client, nullptr, key, &value.node) != LOCKDOWN_E_SUCCESS || !value.node) return {};
+  const auto code = phoneLibrary().lockdownd_get_value(client, nullptr, key, &value.node);
+  if (code != LOCKDOWN_E_SUCCESS || !value.node) return {};
   if (plist_get_node_type(value.node) != PLIST_STRING) return {};
   char* text = nullptr;
   plist_get_string_val(value.node, &text);
@@ -78,9 +79,8 @@ std::optional<DeviceInfo> lockdownInfo(const std::string& udid) {
   Device device;
   if (!openDevice(udid, device)) return std::nullopt;
   Lockdown lockdown;
-  if (phoneLibrary().lockdownd_client_new(device.handle, &lockdown.client, lockdownLabel().c_str()) != LOCKDOWN_E_SUCCESS ||
-      !lockdown.client)
-    return std::nullopt;
+  const auto code = phoneLibrary().lockdownd_client_new(device.handle, &lockdown.client, lockdownLabel().c_str());
+  if (code != LOCKDOWN_E_SUCCESS || !lockdown.client) return std::nullopt;
   DeviceInfo info;
   info.udid = udid;
   info.name = stringValue(lockdown.client, "DeviceName");
@@ -119,7 +119,8 @@ auto withService(const std::string& udid, const char* name, F&& body) {
   Service service;
   {
     Lockdown lockdown;
-    const auto code = phoneLibrary().lockdownd_client_new_with_handshake(device.handle, &lockdown.client, lockdownLabel().c_str());
+    const auto code =
+        phoneLibrary().lockdownd_client_new_with_handshake(device.handle, &lockdown.client, lockdownLabel().c_str());
     if (code != LOCKDOWN_E_SUCCESS || !lockdown.client)
       throw DeviceError::pairing(USBTransport::pairingStateForLockdownCode(code));
     const auto started = phoneLibrary().lockdownd_start_service(lockdown.client, name, &service.descriptor);
@@ -282,7 +283,8 @@ PairingState USBTransport::pairingState(const std::string& udid) {
       Device device;
       if (!openDevice(udid, device)) return PairingState::notConnected();
       Lockdown lockdown;
-      const auto code = phoneLibrary().lockdownd_client_new_with_handshake(device.handle, &lockdown.client, lockdownLabel().c_str());
+      const auto code =
+        phoneLibrary().lockdownd_client_new_with_handshake(device.handle, &lockdown.client, lockdownLabel().c_str());
       return pairingStateForLockdownCode(code);
     });
   } catch (...) {
