@@ -6,11 +6,11 @@
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Gridloom/canvas/canvas_view_internal.h"
 #include "Gridloom/canvas/heat_key.h"
@@ -200,12 +200,24 @@ void CanvasView::drawFadedStrip(QPainter& painter, const QRectF& strip, bool lea
     const QPointF scroll = scrollOffset();
     p.translate(-strip.topLeft() - scroll);
     drawStage(p, strip.translated(scroll), region);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.resetTransform();
-    QLinearGradient mask(QPointF(0, 0), QPointF(strip.width(), 0));
-    mask.setColorAt(leading ? 0 : 1, Qt::transparent);
-    mask.setColorAt(leading ? 1 : 0, Qt::black);
-    p.fillRect(QRectF(QPointF(0, 0), strip.size()), mask);
+  }
+  // Faded across its width towards the widget's edge: each column scaled by its share of the fade. Done here rather
+  // than as a gradient fill in DestinationIn, which Qt hands row by row to its thread pool at more cost than the sums.
+  const int width = layer.width();
+  std::vector<quint32> keep(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    const double t = (x + 0.5) / width;
+    keep[static_cast<std::size_t>(x)] = static_cast<quint32>(std::lround((leading ? t : 1 - t) * 256));
+  }
+  for (int y = 0; y < layer.height(); ++y) {
+    auto* line = reinterpret_cast<quint32*>(layer.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      // Premultiplied: all four channels scale alike, two at a time.
+      const quint32 k = keep[static_cast<std::size_t>(x)];
+      const quint32 rb = (((line[x] & 0x00ff00ffu) * k) >> 8) & 0x00ff00ffu;
+      const quint32 ag = (((line[x] >> 8) & 0x00ff00ffu) * k) & 0xff00ff00u;
+      line[x] = ag | rb;
+    }
   }
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -133,7 +133,7 @@ void drawCardBackground(QPainter& painter, const QRectF& rect, ColorScheme schem
   QPen pen(Theme::hairline.resolve(scheme), 0.5);
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
-  painter.drawPath(shape.inset(0.25).path());
+  strokeOutline(painter, shape.inset(0.25).path());
   painter.restore();
 }
 

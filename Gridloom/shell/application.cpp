@@ -30,6 +30,7 @@
 #include "Gridloom/shell/launch_plan.h"
 #include "Gridloom/shell/main_window.h"
 #include "Gridloom/shell/sample_launch.h"
+#include "Gridloom/shell/startup_memory.h"
 #include "Gridloom/shell/service_wiring.h"
 #include "Gridloom/shell/updater.h"
 #include "Gridloom/style/app_icon_art.h"
@@ -169,7 +170,9 @@ void writeHeadlessStatus() {
 }
 
 int runApplication(int argc, char* argv[]) {
-  // Before anything else: the desktop's font configuration is read while the rest starts up.
+  // Before anything else: the heap that the window's pictures come from, then the desktop's font configuration, read
+  // while the rest starts up.
+  reserveLargePageHeap();
   prepareFonts();
   // Planned from the arguments as given: Qt would take "--reverse", "--style X", … even where they are a flag's value.
   QStringList arguments;
@@ -237,9 +240,10 @@ int runApplication(int argc, char* argv[]) {
     // Developer runs paint into images, which never leave anything for later.
     setDecorationsDeferred(plan.run == DeveloperRun::none);
     new FirstFrame(*model, plan.openSample, [exitAfterFirstFrame] {
-      setDecorationsDeferred(false);
-      // The benchmark times start-up: the process ends at once, without the teardown of a whole window.
+      // The benchmark times start-up: the process ends at once, without the teardown of a whole window and before
+      // the work left for after the first frame starts.
       if (exitAfterFirstFrame) std::_Exit(0);
+      setDecorationsDeferred(false);
       // Five sizes of the icon with their soft shadows: drawn once the window shows, where the desktop picks it up.
       QApplication::setWindowIcon(applicationIcon());
     }, window->centralWidget());

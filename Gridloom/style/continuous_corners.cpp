@@ -104,6 +104,19 @@ RoundedShape RoundedShape::inset(double d) const {
 
 QPainterPath RoundedShape::path() const { return continuousRoundedRect(rect, effectiveRadius()); }
 
+void strokeOutline(QPainter& painter, const QPainterPath& path) {
+  const QPen pen = painter.pen();
+  if (pen.style() == Qt::NoPen || pen.widthF() > 1 || pen.isCosmetic()) {
+    painter.drawPath(path);
+    return;
+  }
+  painter.save();
+  const double reach = pen.widthF() + 1;
+  painter.setClipRect(path.controlPointRect().adjusted(-reach, -reach, reach, reach), Qt::IntersectClip);
+  painter.drawPath(path);
+  painter.restore();
+}
+
 void strokeInside(QPainter& painter, const RoundedShape& shape, double width, const QBrush& brush,
                   const QVector<qreal>& dashes) {
   if (width <= 0) return;
@@ -112,7 +125,7 @@ void strokeInside(QPainter& painter, const RoundedShape& shape, double width, co
   if (!dashes.isEmpty()) pen.setDashPattern(dashes);
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
-  painter.drawPath(shape.inset(width / 2).path());
+  strokeOutline(painter, shape.inset(width / 2).path());
 }
 
 }  // namespace gridloom

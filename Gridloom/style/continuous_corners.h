@@ -38,6 +38,12 @@ struct RoundedShape {
   bool operator==(const RoundedShape&) const = default;
 };
 
+// Strokes `path` with the painter's pen. An outline of a pixel or less is drawn under a rectangular clip of its
+// bounds: Qt's raster engine then draws it straight away, where without one it hands every few hundred pixels of it
+// to its thread pool, and the wake-ups cost twenty times the drawing (a panel's edge: 1 ms against 0.05 ms, and
+// several milliseconds for the window's first frame, with the pool's threads asleep).
+void strokeOutline(QPainter& painter, const QPainterPath& path);
+
 // Strokes `width` wholly inside the shape's edge (the shape inset by half the width, stroked) with
 // butt caps, miter joins and miter limit 10.
 void strokeInside(QPainter& painter, const RoundedShape& shape, double width, const QBrush& brush,

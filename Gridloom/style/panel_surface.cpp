@@ -40,11 +40,11 @@ void drawPanelOverlay(QPainter& painter, const PanelSurface& panel, ColorScheme 
     rim.setColorAt(0.5, whiteAt(0));
     rim.setColorAt(1, whiteAt(0));
     painter.setPen(QPen(QBrush(rim), 1));
-    painter.drawPath(panel.shape);
+    strokeOutline(painter, panel.shape);
     painter.restore();
   }
   painter.setPen(QPen(Theme::hairline.resolve(scheme), dk ? 0.75 : 0.5));
-  painter.drawPath(panel.shape);
+  strokeOutline(painter, panel.shape);
   painter.restore();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 using namespace gridloom;
@@ -56,4 +59,49 @@ TEST(RoundedShape, InsetShrinksRectAndRadius) {
   EXPECT_EQ(s.inset(20).radius, 0);
   EXPECT_EQ(RoundedShape::capsule(QRectF(0, 0, 100, 50)).inset(5).effectiveRadius(), 20);
   EXPECT_EQ(s.inset(40).rect.size(), QSizeF(0, 0));  // never inside out
+}
+
+// An outline drawn the fast way is the same outline: nothing of it clipped off, whatever the pen and the painter's
+// own clip and transform, within a level or two of antialiasing.
+TEST(StrokeOutline, DrawsWhatDrawPathDraws) {
+  struct Case {
+    const char* name;
+    double width;
+    QTransform transform;
+    QRectF clip;  // empty: none
+  };
+  const Case cases[] = {{"hairline", 0.5, {}, {}},
+                        {"one pixel", 1, {}, {}},
+                        {"thick, drawn as before", 2.5, {}, {}},
+                        {"scaled up", 0.5, QTransform::fromScale(2, 2), {}},
+                        {"inside a clip", 0.5, {}, QRectF(30, 0, 200, 120)}};
+  const QPainterPath path = continuousRoundedRect(QRectF(10.5, 8.25, 180, 90), 16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage plain(420, 240, QImage::Format_ARGB32_Premultiplied);
+    plain.fill(Qt::white);
+    QImage fast = plain;
+    for (QImage* image : {&plain, &fast}) {
+      QPainter p(image);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setTransform(c.transform);
+      if (!c.clip.isEmpty()) p.setClipRect(c.clip);
+      p.setPen(QPen(QColor(20, 40, 90, 200), c.width));
+      if (image == &plain) {
+        p.drawPath(path);
+      } else {
+        strokeOutline(p, path);
+      }
+    }
+    int inked = 0, worst = 0;
+    for (int y = 0; y < plain.height(); ++y)
+      for (int x = 0; x < plain.width(); ++x) {
+        const QRgb a = plain.pixel(x, y), b = fast.pixel(x, y);
+        if (a != qRgb(255, 255, 255)) ++inked;
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_GT(inked, 300);
+    EXPECT_LE(worst, 3);
+  }
 }
