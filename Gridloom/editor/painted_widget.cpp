@@ -42,7 +42,7 @@ void drawSymbolBadge(QPainter& painter, const QRectF& rect, std::string_view sym
   const RoundedShape shape{rect, 8};
   painter.fillPath(shape.path(), withAlpha(tint, 0.11));
   painter.setPen(QPen(withAlpha(tint, 0.18), 0.5));
-  painter.drawPath(shape.inset(0.25).path());
+  strokeOutline(painter, shape.inset(0.25).path());
   drawSymbolAt(painter, rect, symbol, 13.5, FontWeight::medium, tint);
 }
 
@@ -58,7 +58,7 @@ void drawCountPill(QPainter& painter, const QRectF& rect, std::int64_t count, bo
   painter.fillPath(shape.path(), highlighted ? Theme::warning.resolve(scheme) : Theme::surfaceMuted.resolve(scheme));
   if (!highlighted) {
     painter.setPen(QPen(Theme::hairline.resolve(scheme), 0.5));
-    painter.drawPath(shape.inset(0.25).path());
+    strokeOutline(painter, shape.inset(0.25).path());
   }
   FontToken token = Theme::captionMedium;
   token.monospacedDigits = true;

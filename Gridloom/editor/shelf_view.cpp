@@ -666,7 +666,7 @@ void ShelfView::paintEvent(QPaintEvent*) {
     p.fillPath(shape.path(), withAlpha(accent, 0.11));
     p.setPen(QPen(withAlpha(accent, 0.45), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(shape.inset(0.5).path());
+    strokeOutline(p, shape.inset(0.5).path());
   };
   // App Bank card.
   const std::vector<HomeItem> bank = model_.draft() ? model_.draft()->bank : std::vector<HomeItem>{};

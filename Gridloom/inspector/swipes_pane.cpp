@@ -338,7 +338,7 @@ void DetailsDisclosure::paintEvent(QPaintEvent*) {
     p.restore();
   }
   p.setPen(QPen(Theme::hairline.resolve(scheme_), 0.5));
-  p.drawPath(shape.inset(0.25).path());
+  strokeOutline(p, shape.inset(0.25).path());
 }
 
 }  // namespace gridloom

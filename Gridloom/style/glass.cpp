@@ -75,9 +75,9 @@ void drawGlassSurface(QPainter& painter, const RoundedShape& shape, const GlassS
   highlight.setColorAt(0, whiteAt(dk ? 0.10 : 0.90));
   highlight.setColorAt(1, whiteAt(0));
   painter.setPen(QPen(QBrush(highlight), 1));
-  painter.drawPath(path);
+  strokeOutline(painter, path);
   painter.setPen(QPen(dk ? blackAt(0.55) : Theme::hairline.resolve(ctx.scheme), 0.5));
-  painter.drawPath(path);
+  strokeOutline(painter, path);
   painter.restore();
 }
 
