@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
@@ -15,22 +14,11 @@
 
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/fake_device_service.h"
+#include "tests/wait_until.h"
 
 namespace gridloom::flowstest {
 
-// Pumps the event loop until `done` holds; fails after ten seconds (a hang, never a timing).
-inline bool pumpUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 10000) {
-      ADD_FAILURE() << "gave up waiting";
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
-}
+using gridloom::testing::pumpUntil;
 
 inline QImage render(QWidget& widget, double dpr = 1) {
   QImage image(widget.size() * dpr, QImage::Format_ARGB32_Premultiplied);

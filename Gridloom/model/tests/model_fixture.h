@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <functional>
@@ -14,6 +13,7 @@
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/fake_device_service.h"
 #include "layout/icon_state_codec.h"
+#include "tests/wait_until.h"
 
 namespace gridloom::testing {
 
@@ -49,20 +49,6 @@ inline std::vector<InstalledApp> installedFor(const Layout& layout) {
 
 inline DeviceInfo phone(std::string udid = "PHONE-1", std::string name = "Phone", std::string os = "27.2") {
   return {std::move(udid), std::move(name), "iPhone17,1", std::move(os), "iPhone"};
-}
-
-// Pumps the event loop until `done` holds; fails the test after five seconds (a hang, never a timing).
-inline bool pumpUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 5000) {
-      ADD_FAILURE() << "gave up waiting";
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
 }
 
 // Processes what is already queued (progress reports, finished worker calls) a few rounds.
