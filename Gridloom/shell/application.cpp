@@ -30,7 +30,6 @@
 #include "Gridloom/shell/launch_plan.h"
 #include "Gridloom/shell/main_window.h"
 #include "Gridloom/shell/sample_launch.h"
-#include "Gridloom/shell/startup_memory.h"
 #include "Gridloom/shell/service_wiring.h"
 #include "Gridloom/shell/updater.h"
 #include "Gridloom/style/app_icon_art.h"
@@ -170,9 +169,7 @@ void writeHeadlessStatus() {
 }
 
 int runApplication(int argc, char* argv[]) {
-  // Before anything else: the heap that the window's pictures come from, then the desktop's font configuration, read
-  // while the rest starts up.
-  reserveLargePageHeap();
+  // Before anything else: the desktop's font configuration, read while the rest starts up.
   prepareFonts();
   // Planned from the arguments as given: Qt would take "--reverse", "--style X", … even where they are a flag's value.
   QStringList arguments;
