@@ -67,8 +67,13 @@ TEST_F(WireRelayTest, PassesAPhoneThroughAndLogsTheWire) {
   }
 
   // What passed, in each direction: usbmuxd's messages, lockdown until TLS, and the service in full.
-  EXPECT_NE(logged("client -> usbmuxd: ", "<string>ListDevices</string>"), "");
-  EXPECT_NE(logged("usbmuxd -> client: ", "<key>DeviceList</key>"), "");
+  // The device list: asked with ListDevices, or by listening once the client library has fallen back to that for
+  // the rest of the process (it does after a daemon it could not reach, as in another test of this program).
+  const bool listed = logged("client -> usbmuxd: ", "<string>ListDevices</string>") != "" &&
+                      logged("usbmuxd -> client: ", "<key>DeviceList</key>") != "";
+  const bool heard = logged("client -> usbmuxd: ", "<string>Listen</string>") != "" &&
+                     logged("usbmuxd -> client: ", "<string>Attached</string>") != "";
+  EXPECT_TRUE(listed || heard);
   EXPECT_NE(logged("client -> lockdown: ", "<string>QueryType</string>"), "");
   EXPECT_NE(logged("lockdown -> client: ", "TLS from here on"), "");
   EXPECT_EQ(logged("client -> lockdown: ", "<string>StartService</string>"), "") << "sent inside the TLS session";
