@@ -69,6 +69,12 @@ AnimationDriver& AnimationDriver::shared() {
   return *driver;
 }
 
+void AnimationDriver::useManualClock(Clock clock) {
+  clock_ = std::move(clock);
+  manual_ = true;
+  timer_.stop();
+}
+
 void AnimationDriver::add(AnimatedValue* value) {
   if (std::find(running_.begin(), running_.end(), value) == running_.end()) running_.push_back(value);
   if (!manual_ && !timer_.isActive()) timer_.start();

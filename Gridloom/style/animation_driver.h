@@ -39,6 +39,10 @@ class AnimationDriver : public QObject {
   // The one driver of the application's views.
   static AnimationDriver& shared();
 
+  // Moves this driver onto `clock` and stops its timer: from now on it ticks only when tick() is called. A test
+  // program puts the shared driver on its own clock so that no view moves by the wall clock.
+  void useManualClock(Clock clock);
+
   double now() const { return clock_(); }
   // Advances every running value to now(); values that came to rest leave the running set.
   void tick();

@@ -25,6 +25,7 @@
 #include "Gridloom/organise_views/proposal_summary.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise_views/proposals_tray.h"
+#include "Gridloom/style/tests/shared_animations.h"
 #include "Gridloom/style/transition_picture.h"
 
 namespace gridloom::testing {
@@ -78,6 +79,7 @@ TEST_F(ViewsTest, PaletteOpensWithItsSeedOnceAndRunsAfterClosing) {
   ASSERT_FALSE(palette->results().empty());
   EXPECT_EQ(palette->panelRect().left(), (1000 - 640) / 2.0);
   EXPECT_EQ(palette->panelRect().top(), 72);
+  testing::settleSharedAnimations();  // the fade-in is not what this looks at
   const QImage seeded = render(host, "palette-seeded");
   // Backdrop: the stage colour darkened by black at 0.18.
   EXPECT_LT(seeded.pixelColor(10, 10).red(), 0xE9);

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "Gridloom/style/tests/shared_animations.h"
 #include "Gridloom/style/theme.h"
 
 static void initModelResources() { Q_INIT_RESOURCE(model); }
@@ -23,6 +24,7 @@ class QtEnvironment : public ::testing::Environment {
     settings_ = new QTemporaryDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_->path());
     gridloom::registerFonts();
+    gridloom::testing::installSharedAnimationClock();
     initModelResources();
   }
   void TearDown() override {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "Gridloom/style/tests/shared_animations.h"
 #include "Gridloom/style/theme.h"
 
 namespace {
@@ -16,6 +17,7 @@ class QtEnvironment : public ::testing::Environment {
     static char* argv[] = {arg0, nullptr};
     app_ = new QApplication(argc, argv);
     gridloom::registerFonts();
+    gridloom::testing::installSharedAnimationClock();
   }
   void TearDown() override { delete app_; }
 

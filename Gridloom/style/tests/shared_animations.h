@@ -1,0 +1,33 @@
+#pragma once
+// Views built without a driver of their own animate on the shared driver. In a test program it runs on this clock,
+// which moves only when a test moves it: what a view shows then depends on the test's time, never on how fast the
+// machine is. The program's environment puts the driver on the clock before any test runs.
+#include "Gridloom/style/animation_driver.h"
+
+namespace gridloom::testing {
+
+// Seconds on the shared driver's clock.
+inline double& sharedAnimationTime() {
+  static double seconds = 0;
+  return seconds;
+}
+
+inline void installSharedAnimationClock() {
+  AnimationDriver::shared().useManualClock([] { return sharedAnimationTime(); });
+}
+
+// Moves the shared clock on by `seconds` in frames of 1/60 s, ticking the driver at each.
+inline void advanceSharedAnimations(double seconds) {
+  double& now = sharedAnimationTime();
+  for (const double end = now + seconds; now < end - 1e-9;) {
+    now = std::min(end, now + 1.0 / 60);
+    AnimationDriver::shared().tick();
+  }
+}
+
+// Runs what the shared driver moves to its end (a minute of its time at most: a value that never rests is a fault).
+inline void settleSharedAnimations() {
+  for (int second = 0; second < 60 && AnimationDriver::shared().isRunning(); ++second) advanceSharedAnimations(1);
+}
+
+}  // namespace gridloom::testing
