@@ -74,6 +74,9 @@ class ShelfView : public QWidget, public AccessibleElement {
   std::vector<LibraryFilter> libraryFilters() const;
   std::vector<InstalledApp> libraryItems() const;
   QSize sizeHint() const override;
+  // The header strip's App Bank and App Library cards, in the shelf's coordinates.
+  QRectF bankCardRect() const;
+  QRectF libraryCardRect() const;
   // The count pills' figures as drawn now.
   TextRoll bankCountRoll() const { return bankCount_.state(); }
   TextRoll libraryCountRoll() const { return libraryCount_.state(); }
@@ -96,10 +99,8 @@ class ShelfView : public QWidget, public AccessibleElement {
     int searchWidth = 0;
   };
   StripLayout stripLayout() const;
-  QRectF bankCardRect() const;
   // The App Bank's first tiles drawn on its card while the drawer is closed.
   std::vector<QRectF> bankPreviews() const;
-  QRectF libraryCardRect() const;
   bool bankHot() const;
   bool libraryHot() const;
 

@@ -157,7 +157,8 @@ RunningScene::RunningScene(AppModel& model, const ApplySceneContext& context, QW
   }
   captionFade_.setOnChange([this] { update(); });
   swap_.setOnChange([this] {
-    if (!swap_.isAnimating()) outgoing_.reset();
+    // Only once the change has come to rest: the swap starts by jumping back to 0, with the old phone still to show.
+    if (!swap_.isAnimating() && swap_.value() >= 1) outgoing_.reset();
     update();
   });
   frames_.setInterval(16);

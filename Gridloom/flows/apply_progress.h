@@ -49,6 +49,8 @@ class RunningScene : public ApplyScene {
   bool restoring() const { return restoring_; }
   // The layout the phone shows now; none draws no phone.
   std::optional<Layout> shownLayoutNow() const;
+  // While the phone changes: the layout fading out (the one shown before the change); none at rest.
+  const std::optional<Layout>& outgoingLayout() const { return outgoing_; }
   bool isCableRunning() const { return frames_.isActive(); }
   void settle() override;
 

@@ -159,10 +159,14 @@ TEST_F(DragEngineTest, ReflowAndArmingTimings) {
   const QRectF a1 = frameOf("a1");
   m.liftItem(ItemID("a5"));
   engine->beginDrag(DragVisual{*m.draft()->item(ItemID("a5")), a5.size(), 1}, a5.center(), a5.center(), a5);
-  // The outer band of a1: the preview comes 130 ms after the pointer arrived, not before.
+  // The outer band of a1: the preview comes 130 ms after the pointer arrived, not before, and moving on within the
+  // same target does not start the wait again.
   engine->dragMoved(QPointF(a1.left() + 4, a1.center().y()));
   EXPECT_EQ(m.hoverTarget(), itemTarget("a1"));
-  scheduler->advance(129ms);
+  scheduler->advance(100ms);
+  engine->dragMoved(QPointF(a1.left() + 8, a1.center().y() + 6));
+  EXPECT_EQ(m.hoverTarget(), itemTarget("a1"));
+  scheduler->advance(29ms);
   EXPECT_FALSE(m.dragPreview());
   scheduler->advance(1ms);
   ASSERT_TRUE(m.dragPreview());

@@ -282,6 +282,35 @@ TEST_F(EditorWidgetTest, DrawerToggleAndShortcutPaths) {
   EXPECT_FALSE(view.toolbar()->isVisible());
 }
 
+// On a shelf too narrow for everything with the drawer open, the App Library search field gives up its width first;
+// only once it is at its narrowest does the App Bank card shrink.
+TEST_F(EditorWidgetTest, ANarrowShelfNarrowsTheSearchBeforeTheBankCard) {
+  AppModel& m = sample();
+  m.setDrawerExpanded(true);
+  DropRegistry registry;
+  ShelfView shelf(m, registry, EditorHooks{}, nullptr, driver);
+  shelf.resize(1200, ShelfView::kStripHeight);
+  shelf.show();
+  const int fullSearch = shelf.searchField()->width();
+  const double fullBank = shelf.bankCardRect().width();
+  int narrowest = fullSearch;
+  bool searchNarrowedAlone = false, bankShrank = false;
+  for (int width = 1200; width >= 360; width -= 4) {
+    shelf.resize(width, ShelfView::kStripHeight);
+    const int search = shelf.searchField()->width();
+    const double bank = shelf.bankCardRect().width();
+    narrowest = std::min(narrowest, search);
+    if (search < fullSearch && bank == fullBank) searchNarrowedAlone = true;
+    if (bank < fullBank) {
+      bankShrank = true;
+      EXPECT_EQ(search, narrowest) << "at " << width << " the bank card shrank while the search could still narrow";
+    }
+  }
+  EXPECT_TRUE(searchNarrowedAlone);
+  EXPECT_TRUE(bankShrank);
+  EXPECT_LT(narrowest, fullSearch);
+}
+
 TEST_F(EditorWidgetTest, SheetsFromModelPropertiesClearOnClose) {
   AppModel& m = sample();
   EditorView view(m, {}, settings());

@@ -212,6 +212,35 @@ TEST_F(ApplySheetTest, APhaseSetWithoutReportsKeepsTheTrackInExecutionOrder) {
   EXPECT_EQ(t.steps.back().state, StepState::pending);
 }
 
+// The phone shows the layout as read through the write itself; once a later step is reported the draft comes in while
+// the layout as read fades out, and then the old one is gone.
+TEST_F(ApplySheetTest, ThePhoneChangesOnlyOnceTheWriteHasPassed) {
+  openSheet();
+  AppModel& m = model();
+  for (const ApplyStep step : {ApplyStep::preflight, ApplyStep::backup, ApplyStep::write}) {
+    m.setApplyPhase(apply_phase::Running{step, false});
+    pump();
+    auto* running = scene<RunningScene>();
+    ASSERT_NE(running, nullptr);
+    run(2);
+    EXPECT_EQ(running->shownLayoutNow(), m.baselineLayout()) << int(step);
+    EXPECT_FALSE(running->outgoingLayout()) << int(step);
+  }
+  ASSERT_NE(m.baselineLayout(), m.draft());
+  m.setApplyPhase(apply_phase::Running{ApplyStep::settle, false});
+  pump();
+  auto* running = scene<RunningScene>();
+  ASSERT_NE(running, nullptr);
+  run(0.1);
+  EXPECT_EQ(running->shownLayoutNow(), m.draft());
+  EXPECT_EQ(running->outgoingLayout(), m.baselineLayout()) << "the layout before the write fades out";
+  run(0.1);
+  saveArtifact(render(*sheet), QStringLiteral("apply-running-phone-changing"));
+  run(2);
+  EXPECT_FALSE(running->outgoingLayout());
+  EXPECT_EQ(running->shownLayoutNow(), m.draft());
+}
+
 struct Outcome {
   const char* artifact;
   ApplyResult result;

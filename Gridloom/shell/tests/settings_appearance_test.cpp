@@ -56,9 +56,13 @@ TEST_F(SettingsAppearanceTest, EveryPaneFollowsLightAndDark) {
         const std::string what = name.toStdString() + ": " + w->metaObject()->className() + " " +
                                  (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text().left(30).toStdString() : "");
         // Secondary buttons and cards take the surface colour; primary buttons keep the accent in both.
-        if (w->property("primary").toBool() == false) EXPECT_EQ(under.lightnessF() < 0.3, dark) << what;
+        if (w->property("primary").toBool() == false) {
+          EXPECT_EQ(under.lightnessF() < 0.3, dark) << what;
+        }
         // Disabled controls (Screen Time, a missing region program) are dimmed on purpose.
-        if (w->isEnabled()) EXPECT_GE(testing::textContrast(image, area), 4.5) << what;
+        if (w->isEnabled()) {
+          EXPECT_GE(testing::textContrast(image, area), 4.5) << what;
+        }
       }
     }
   }

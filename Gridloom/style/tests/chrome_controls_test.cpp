@@ -461,6 +461,16 @@ TEST(ChromeControls, TabStripIsReachableByKeyboardAndAssistiveTechnology) {
   }
   EXPECT_EQ(picked, (std::vector<int>{2, 3, 2, 0, 3}));
   EXPECT_EQ(announced.back(), std::make_pair(QAccessible::Focus, 3)) << "the focused tab moves with the keys";
+
+  // Right to left, the next tab lies to the left: Left steps forward and Right back.
+  strip->setLayoutDirection(Qt::RightToLeft);
+  strip->setSelectedIndex(1);
+  for (const Step step : {Step{Qt::Key_Left, 2}, Step{Qt::Key_Left, 3}, Step{Qt::Key_Left, 3}, Step{Qt::Key_Right, 2},
+                          Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 0}, Step{Qt::Key_Right, 0}}) {
+    QKeyEvent key(QEvent::KeyPress, step.key, Qt::NoModifier);
+    QApplication::sendEvent(strip, &key);
+    EXPECT_EQ(strip->selectedIndex(), step.selected) << "right to left, key " << step.key;
+  }
   setControlAnnouncer({});
 }
 
