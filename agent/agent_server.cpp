@@ -80,6 +80,7 @@ struct Connection {
   std::size_t outAt = 0;          // bytes of out already written
   bool busy = false;              // a worker holds one of its lines
   bool inputEnded = false;        // end of stream or a read error: nothing more comes
+  bool refuse = false;            // a line over the limit came: the lines before it are answered, then it is refused
   bool closeAfterWrite = false;   // the refusal of an overlong line
   bool hungUp = false;            // the peer is gone entirely
   bool registered = false;        // in the poll set
@@ -212,7 +213,8 @@ struct AgentServer::Run {
 
   // Input is read one batch at a time: only while nothing of the connection is in hand.
   bool reading(const Connection& c) const {
-    return !c.busy && c.lines.empty() && !c.writing() && !c.inputEnded && !c.closeAfterWrite && !stopping;
+    return !c.busy && c.lines.empty() && !c.writing() && !c.inputEnded && !c.refuse && !c.closeAfterWrite &&
+           !stopping;
   }
 
   void arm(Connection& c) {
@@ -267,14 +269,12 @@ struct AgentServer::Run {
       const ssize_t n = ::read(c.fd, buffer, kReadBufferBytes);
       if (n > 0) {
         auto lines = c.pending.append(std::string_view(buffer, static_cast<std::size_t>(n)));
-        if (c.pending.overLimit()) {
-          c.out.assign(kMessageTooLargeLine);
-          c.outAt = 0;
-          c.closeAfterWrite = true;
-          return;
-        }
         for (auto& line : lines)
           if (!line.empty()) c.lines.push_back(std::move(line));
+        if (c.pending.overLimit()) {
+          c.refuse = true;
+          return;
+        }
         if (!c.lines.empty()) return;  // one batch at a time
       } else if (n == 0) {
         c.inputEnded = true;
@@ -325,6 +325,13 @@ struct AgentServer::Run {
           jobs.push_back({c.key, std::move(line)});
           work.notify_one();
         }
+      } else if (c.refuse) {
+        c.refuse = false;
+        c.out.assign(kMessageTooLargeLine);
+        c.outAt = 0;
+        c.closeAfterWrite = true;
+        if (!flush(c)) return;
+        if (!c.writing()) return close(c);
       } else if (c.inputEnded || stopping) {
         return close(c);
       }

@@ -10,7 +10,8 @@
 // parallel up to the size of the pool; further lines wait for a worker in arrival order.
 //
 // A connection that is not being answered and makes no progress for `idleTimeout` is closed: one that sends no
-// complete line (nothing, or a line that never ends), or one whose answer it does not take. A stop closes the
+// complete line (nothing, or a line that never ends), or one whose answer it does not take. A line over the limit is
+// refused, whatever the reads that brought it, after the lines before it are answered. A stop closes the
 // listener and every idle connection at once; a connection with lines in hand answers them first, as far as the
 // client takes the answers without waiting. The destructor waits for every thread.
 #include <sys/types.h>
