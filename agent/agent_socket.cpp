@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -161,13 +162,24 @@ int AgentSocket::listen(const std::string& path) {
     throw SocketError::system("bind", code);
   }
   ::chmod(path.c_str(), 0600);
-  if (::listen(fd, listenBacklog) != 0) {
+  if (::listen(fd, listenBacklog()) != 0) {
     const int code = errno;
     ::close(fd);
     ::unlink(path.c_str());
     throw SocketError::system("listen", code);
   }
   return fd;
+}
+
+int AgentSocket::listenBacklog() {
+  // Linux cuts a larger backlog down to this limit silently; asking for it names the real queue length.
+  if (std::FILE* file = std::fopen("/proc/sys/net/core/somaxconn", "re")) {
+    int limit = 0;
+    const bool read = std::fscanf(file, "%d", &limit) == 1;
+    std::fclose(file);
+    if (read && limit > 0) return limit;
+  }
+  return SOMAXCONN;
 }
 
 bool AgentSocket::writeAll(int fd, std::string_view bytes) {

@@ -24,7 +24,9 @@ class AgentSocket {
 
   // The longest socket path in UTF-8 bytes (the address holds the path and a terminating zero).
   static constexpr std::size_t maxPathBytes = 103;
-  static constexpr int listenBacklog = 8;
+  // The longest queue of connections not yet accepted that the system allows (net.core.somaxconn, else
+  // SOMAXCONN): a burst of clients that connect without blocking is queued, not told to try again.
+  static int listenBacklog();
 
   // "agent.sock" in the application's folder: $XDG_DATA_HOME/com.vantiro.gridloom, where XDG_DATA_HOME defaults
   // to ~/.local/share. Creates nothing.
