@@ -99,6 +99,19 @@ const std::string& AgentSocket::appNotRunningMessage() {
   return message;
 }
 
+std::string AgentSocket::refusedMessage(const std::string& path) {
+  const std::string app(Brand::displayName);
+  return "The " + app + " socket at " + path + " belongs to another user or refused the connection. Run the " +
+         "assistant as the same user as " + app + ", with AI assistants turned on in its Settings.";
+}
+
+bool AgentSocket::refused(const SocketError& error) {
+  using Case = SocketError::Case;
+  if (error.errorCase() == Case::closed) return true;  // the server hung up without answering
+  return error.errorCase() == Case::system && error.call() == "connect" &&
+         (error.code() == EACCES || error.code() == EPERM);
+}
+
 std::string AgentSocket::pathTooLongMessage(const std::string& path) {
   return "The assistant socket path is " + std::to_string(path.size()) + " bytes long, more than the " +
          std::to_string(maxPathBytes) + " bytes a Unix socket address holds: " + path +

@@ -35,6 +35,12 @@ class AgentSocket {
   // "Open Gridloom, turn on AI assistants in Settings, and read your iPhone first."
   static const std::string& appNotRunningMessage();
 
+  // "The Gridloom socket at <path> belongs to another user or refused the connection. …": for a socket that exists
+  // but would not serve this process (no permission, a server of another user, a connection closed unanswered).
+  static std::string refusedMessage(const std::string& path);
+  // True for the errors refusedMessage describes.
+  static bool refused(const SocketError& error);
+
   // Names a socket path too long for a Unix socket address, its length and the limit, and how to shorten it.
   static std::string pathTooLongMessage(const std::string& path);
 

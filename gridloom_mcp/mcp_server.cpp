@@ -212,6 +212,10 @@ nlohmann::json MCPServer::callTool(const std::string& name, const std::optional<
       const std::string message = AgentSocket::pathTooLongMessage(socketPath().string());
       logger_(message);
       return toolResult(message, true);
+    } else if (AgentSocket::refused(e)) {
+      // The application may well be running: telling the assistant to open it would send the person astray.
+      logger_("request failed: " + e.description());
+      return toolResult(AgentSocket::refusedMessage(socketPath().string()), true);
     } else {
       logger_("request failed: " + e.description());
     }
