@@ -221,6 +221,27 @@ TEST_F(AgentServerTest, ABusyHandlerHoldsOnlyItsWorkerAndConnectionsTakeNoThread
   EXPECT_EQ(threadCount(), threadsBefore);
 }
 
+TEST_F(AgentServerTest, ARequestBeingAnsweredIsNeverClosedAsIdle) {
+  Gate gate;
+  AgentServer::Options options;
+  options.idleTimeout = 20ms;
+  AgentServer server(socketPath,
+                     [&](std::string_view line) {
+                       gate.pass();
+                       return "R:" + std::string(line);
+                     },
+                     options);
+  server.start();
+  RawPeer asking(socketPath);
+  asking.write("slow\n");
+  ASSERT_TRUE(gate.waitForWaiting(1));
+  // A silent connection made after it is closed for idling: the idle time has passed for the one being answered.
+  RawPeer silent(socketPath);
+  EXPECT_TRUE(silent.closedWithin(5s));
+  gate.release();
+  EXPECT_EQ(asking.readLine(), "R:slow");
+}
+
 // Raises the soft limit of descriptors to `needed` for the scope, as far as the hard limit (or, as root, any) allows.
 class MoreDescriptors {
  public:
