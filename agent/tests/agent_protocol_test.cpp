@@ -276,5 +276,29 @@ TEST(LineBuffer, DroppingALineOverTheLimitReadsOnAfterIt) {
   EXPECT_EQ(buffer.pending(), 1u);
 }
 
+TEST(AgentProtocol, RequestKindIsPeekedFromTheTopLevelType) {
+  const std::vector<std::pair<std::string, std::optional<AgentRequestKind>>> cases = {
+      {R"({"id":1,"type":"status"})", AgentRequestKind::status},
+      {R"( {"type" : "getUsage", "id":2} )", AgentRequestKind::getUsage},
+      // A candidate before the type, with folders, brackets and quotes inside names and a nested "type" key.
+      {R"({"candidate":{"dock":[{"folder":"a\"}]{\\","type":"status","pages":[["x"]]}]},"client":"c","id":1,)"
+       R"("rationale":["\"type\":\"status\""],"type":"propose"})",
+       AgentRequestKind::propose},
+      {R"({"candidate":{},"type":"validate"})", AgentRequestKind::validate},
+      {R"({"note":"type","type":"estimate"})", AgentRequestKind::estimate},  // a value reading "type" is no key
+      {R"({"type":"Status"})", std::nullopt},
+      {R"({"type":7})", std::nullopt},
+      {R"({"id":1})", std::nullopt},
+      {R"(["type","status"])", std::nullopt},
+      {R"({"type":"stat)", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [line, kind] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(peekRequestKind(line), kind);
+  }
+  for (const auto kind : kAllAgentRequestKinds) EXPECT_EQ(readsOnly(kind), kind != AgentRequestKind::propose);
+}
+
 }  // namespace
 }  // namespace gridloom

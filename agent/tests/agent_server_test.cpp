@@ -242,6 +242,42 @@ TEST_F(AgentServerTest, ARequestBeingAnsweredIsNeverClosedAsIdle) {
   EXPECT_EQ(asking.readLine(), "R:slow");
 }
 
+TEST_F(AgentServerTest, ReadsAreAnsweredWhileWritesQueueAndHoldTheirWorkers) {
+  Gate gate;
+  AgentServer::Options options;
+  options.workers = 2;
+  options.readsOnly = [](std::string_view line) { return line.starts_with("read"); };
+  AgentServer server(socketPath,
+                     [&](std::string_view line) {
+                       if (line.starts_with("write")) gate.pass();
+                       return "R:" + std::string(line);
+                     },
+                     options);
+  server.start();
+  std::vector<std::unique_ptr<RawPeer>> writers;
+  for (int i = 0; i < 4; ++i) {
+    writers.push_back(std::make_unique<RawPeer>(socketPath));
+    writers.back()->write("write" + std::to_string(i) + "\n");
+  }
+  ASSERT_TRUE(gate.waitForWaiting(1));
+  // A read behind a write on its own connection keeps its place there.
+  RawPeer mixed(socketPath);
+  mixed.write("write-first\nread-after\n");
+  // The queued writes are passed over, and the one worker they never take is free for reads.
+  RawPeer reader(socketPath);
+  reader.write("read1\nread2\n");
+  EXPECT_EQ(reader.readLine(), "R:read1");
+  EXPECT_EQ(reader.readLine(), "R:read2");
+  {
+    std::lock_guard guard(gate.lock);
+    EXPECT_EQ(gate.waiting, 1);
+  }
+  gate.release();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(writers[std::size_t(i)]->readLine(), "R:write" + std::to_string(i));
+  EXPECT_EQ(mixed.readLine(), "R:write-first");
+  EXPECT_EQ(mixed.readLine(), "R:read-after");
+}
+
 // Raises the soft limit of descriptors to `needed` for the scope, as far as the hard limit (or, as root, any) allows.
 class MoreDescriptors {
  public:
