@@ -54,6 +54,14 @@ AgentSnapshot AgentDataProvider::snapshot(bool withUsage) {
   return snapshot;
 }
 
+AgentStatusFacts AgentDataProvider::statusFacts() {
+  AgentStatusFacts facts;
+  if (const auto shared = usage()) facts.usageSource = shared->source;
+  facts.deviceName = deviceName();
+  facts.layoutLoaded = currentLayout().has_value();
+  return facts;
+}
+
 AgentHandler::AgentHandler(std::shared_ptr<AgentDataProvider> provider, ProposalCallback onProposal, Clock clock)
     : provider_(std::move(provider)), onProposal_(std::move(onProposal)), clock_(std::move(clock)) {
   if (!clock_) clock_ = [] { return std::chrono::system_clock::now(); };
@@ -102,11 +110,11 @@ std::string AgentHandler::handle(std::string_view line) const {
             using R = std::decay_t<decltype(req)>;
             if constexpr (std::is_same_v<R, request::Status>) {
               StatusPayload s;
-              const auto usage = p.usage();
-              s.deviceName = p.deviceName();
-              s.layoutLoaded = p.currentLayout().has_value();
+              AgentStatusFacts facts = p.statusFacts();
+              s.deviceName = std::move(facts.deviceName);
+              s.layoutLoaded = facts.layoutLoaded;
               s.version = p.appVersion();
-              s.usageSource = usage ? usageSourceName(usage->source) : "none";
+              s.usageSource = facts.usageSource ? usageSourceName(*facts.usageSource) : "none";
               return toJSONValue(s);
             } else if constexpr (std::is_same_v<R, request::GetLayout>) {
               const auto layout = p.currentLayout();

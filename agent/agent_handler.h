@@ -24,6 +24,13 @@ struct AgentSnapshot {
   DeviceProfile profile;
 };
 
+// What a status request reports of the application.
+struct AgentStatusFacts {
+  std::optional<Usage::Source> usageSource;  // absent: usage is not shared
+  std::optional<std::string> deviceName;
+  bool layoutLoaded = false;
+};
+
 // What the bridge asks of the application. Calls may block while the application answers on its own thread;
 // they are made one after another and must not fail.
 class AgentDataProvider {
@@ -42,6 +49,10 @@ class AgentDataProvider {
   // read them in one step. This default asks currentLayout, then usage (when withUsage), installedApps and
   // profile, and stops at a layout or usage that is absent.
   virtual AgentSnapshot snapshot(bool withUsage);
+  // What status reports, taken in one step as well: an application that answers on a busy thread of its own
+  // overrides this to be visited once per status request rather than three times. This default asks usage,
+  // deviceName and currentLayout, in that order.
+  virtual AgentStatusFacts statusFacts();
 };
 
 class AgentHandler {

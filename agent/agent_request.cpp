@@ -42,6 +42,59 @@ AgentRequestKind requestKind(const AgentRequest& request) noexcept {
       request);
 }
 
+bool readsOnly(AgentRequestKind kind) noexcept { return kind != AgentRequestKind::propose; }
+
+namespace {
+
+constexpr std::string_view kBlank = " \t\r\n";
+
+// The end of the string whose opening quote is at `quote` (the index of its closing quote), or npos.
+std::size_t stringEnd(std::string_view text, std::size_t quote) noexcept {
+  for (std::size_t at = quote + 1;;) {
+    at = text.find_first_of("\"\\", at);
+    if (at == std::string_view::npos || text[at] == '"') return at;
+    at += 2;  // an escape and the character it escapes
+  }
+}
+
+}  // namespace
+
+std::optional<AgentRequestKind> peekRequestKind(std::string_view line) noexcept {
+  std::size_t at = line.find_first_not_of(kBlank);
+  if (at == std::string_view::npos || line[at] != '{') return std::nullopt;
+  int depth = 1;
+  // Strings are skipped whole, so brackets and quotes inside them count for nothing; at depth 1 a string followed
+  // by a colon is a key of the request object.
+  for (++at; depth > 0;) {
+    at = line.find_first_of("\"{}[]", at);
+    if (at == std::string_view::npos) return std::nullopt;
+    const char c = line[at];
+    if (c == '{' || c == '[') {
+      ++depth;
+      ++at;
+      continue;
+    }
+    if (c == '}' || c == ']') {
+      --depth;
+      ++at;
+      continue;
+    }
+    const std::size_t end = stringEnd(line, at);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view text = line.substr(at + 1, end - at - 1);
+    at = end + 1;
+    if (depth != 1 || text != "type") continue;
+    const std::size_t colon = line.find_first_not_of(kBlank, at);
+    if (colon == std::string_view::npos || line[colon] != ':') continue;  // a value that reads "type"
+    const std::size_t value = line.find_first_not_of(kBlank, colon + 1);
+    if (value == std::string_view::npos || line[value] != '"') return std::nullopt;
+    const std::size_t valueEnd = stringEnd(line, value);
+    if (valueEnd == std::string_view::npos) return std::nullopt;
+    return agentRequestKindFromString(line.substr(value + 1, valueEnd - value - 1));
+  }
+  return std::nullopt;
+}
+
 std::string AgentRequestEnvelope::encode() const {
   nlohmann::json object = {{"id", id}, {"type", toString(requestKind(request))}};
   std::visit(

@@ -62,6 +62,15 @@ using AgentRequest = std::variant<request::Validate, request::Estimate, request:
 // The request type of a request.
 AgentRequestKind requestKind(const AgentRequest& request) noexcept;
 
+// True for the request types that change nothing: every one but propose.
+bool readsOnly(AgentRequestKind kind) noexcept;
+
+// The request type a request line names in its top-level "type", found by one quick pass over the bytes without
+// decoding the rest, so that a server can sort lines before handing them over. Nothing when the line is not a JSON
+// object or its "type" is not literally one of the seven. Only a hint: the handler decodes the line in full, and a
+// malformed line that this accepts is still refused there.
+std::optional<AgentRequestKind> peekRequestKind(std::string_view line) noexcept;
+
 struct AgentRequestEnvelope {
   std::int64_t id = 0;  // chosen by the sender, copied into the response
   AgentRequest request;

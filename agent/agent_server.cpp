@@ -44,6 +44,7 @@ struct AgentServer::Shared {
   std::chrono::milliseconds idleTimeout;
   uid_t peerUID;
   int workers;
+  std::function<bool(std::string_view)> readsOnly;
 
   mutable std::mutex countLock;
   mutable std::condition_variable countChanged;
@@ -80,6 +81,7 @@ struct Connection {
   std::size_t outAt = 0;          // bytes of out already written
   bool busy = false;              // a worker holds one of its lines
   bool inputEnded = false;        // end of stream or a read error: nothing more comes
+  bool refuse = false;            // a line over the limit came: the lines before it are answered, then it is refused
   bool closeAfterWrite = false;   // the refusal of an overlong line
   bool hungUp = false;            // the peer is gone entirely
   bool registered = false;        // in the poll set
@@ -118,7 +120,9 @@ struct AgentServer::Run {
   std::thread server;
   std::vector<std::thread> workers;
 
-  // Lines waiting for a worker, and answers waiting for the serving thread.
+  // Lines waiting for a worker, and answers waiting for the serving thread. Lines that only read go first, and
+  // the others may take all workers but one, so that a flood of proposals never makes a status request wait for a
+  // worker. Each connection has at most one line here, so first come, first served is fair between connections.
   struct Job {
     std::uint64_t key;
     std::string line;
@@ -129,9 +133,13 @@ struct AgentServer::Run {
   };
   std::mutex lock;
   std::condition_variable work;
-  std::deque<Job> jobs;
+  std::deque<Job> reads;   // lines that only read
+  std::deque<Job> writes;  // the others
+  int writesRunning = 0;
   std::vector<Done> done;
-  bool closing = false;  // the workers leave once the queue is empty
+  bool closing = false;  // the workers leave once both queues are empty
+
+  int writeLimit() const { return shared->readsOnly ? std::max(1, shared->workers - 1) : shared->workers; }
 
   // Serving thread only.
   std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
@@ -172,13 +180,21 @@ struct AgentServer::Run {
   void workLoop() {
     std::unique_lock guard(lock);
     for (;;) {
-      work.wait(guard, [&] { return !jobs.empty() || closing; });
-      if (jobs.empty()) return;
-      Job job = std::move(jobs.front());
-      jobs.pop_front();
+      const auto mayWrite = [&] { return !writes.empty() && writesRunning < writeLimit(); };
+      work.wait(guard, [&] { return !reads.empty() || mayWrite() || (closing && writes.empty()); });
+      const bool write = reads.empty();
+      if (write && !mayWrite()) return;  // closing, nothing left
+      auto& queue = write ? writes : reads;
+      Job job = std::move(queue.front());
+      queue.pop_front();
+      if (write) ++writesRunning;
       guard.unlock();
       std::string response = answer(shared->handler, job.line);
       guard.lock();
+      if (write) {
+        --writesRunning;
+        work.notify_one();  // an idle worker may take a line the limit held back
+      }
       done.push_back({job.key, std::move(response)});
       notify();
     }
@@ -212,7 +228,8 @@ struct AgentServer::Run {
 
   // Input is read one batch at a time: only while nothing of the connection is in hand.
   bool reading(const Connection& c) const {
-    return !c.busy && c.lines.empty() && !c.writing() && !c.inputEnded && !c.closeAfterWrite && !stopping;
+    return !c.busy && c.lines.empty() && !c.writing() && !c.inputEnded && !c.refuse && !c.closeAfterWrite &&
+           !stopping;
   }
 
   void arm(Connection& c) {
@@ -267,14 +284,12 @@ struct AgentServer::Run {
       const ssize_t n = ::read(c.fd, buffer, kReadBufferBytes);
       if (n > 0) {
         auto lines = c.pending.append(std::string_view(buffer, static_cast<std::size_t>(n)));
-        if (c.pending.overLimit()) {
-          c.out.assign(kMessageTooLargeLine);
-          c.outAt = 0;
-          c.closeAfterWrite = true;
-          return;
-        }
         for (auto& line : lines)
           if (!line.empty()) c.lines.push_back(std::move(line));
+        if (c.pending.overLimit()) {
+          c.refuse = true;
+          return;
+        }
         if (!c.lines.empty()) return;  // one batch at a time
       } else if (n == 0) {
         c.inputEnded = true;
@@ -320,11 +335,19 @@ struct AgentServer::Run {
         c.busy = true;
         std::string line = std::move(c.lines.front());
         c.lines.pop_front();
+        const bool read = !shared->readsOnly || shared->readsOnly(line);
         {
           std::lock_guard guard(lock);
-          jobs.push_back({c.key, std::move(line)});
+          (read ? reads : writes).push_back({c.key, std::move(line)});
           work.notify_one();
         }
+      } else if (c.refuse) {
+        c.refuse = false;
+        c.out.assign(kMessageTooLargeLine);
+        c.outAt = 0;
+        c.closeAfterWrite = true;
+        if (!flush(c)) return;
+        if (!c.writing()) return close(c);
       } else if (c.inputEnded || stopping) {
         return close(c);
       }
@@ -440,6 +463,7 @@ AgentServer::AgentServer(std::filesystem::path socketPath, AgentLineHandler hand
   shared_->idleTimeout = options.idleTimeout;
   shared_->peerUID = options.peerUID.value_or(::geteuid());
   shared_->workers = std::max(1, options.workers);
+  shared_->readsOnly = std::move(options.readsOnly);
 }
 
 AgentServer::~AgentServer() {

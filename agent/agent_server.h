@@ -5,12 +5,15 @@
 // One thread per start serves every connection from one poll loop (epoll): it accepts, reads, cuts lines and writes
 // answers, all without blocking, so an idle connection costs a descriptor and a little memory but no thread, and
 // blocks nobody. Complete request lines go to a small fixed pool of worker threads that call the handler. Lines of
-// one connection are handled strictly one at a time, each response written before the next line is handed over;
-// while a line is handled or its answer written, nothing more is read from that connection. Connections run in
-// parallel up to the size of the pool; further lines wait for a worker in arrival order.
+// one connection are handled strictly one at a time, each response written before the next line is handed over
+// (answers carry no id a client could sort them by); while a line is handled or its answer written, nothing more
+// is read from that connection. Connections run in parallel up to the size of the pool; further lines wait for a
+// worker in arrival order, lines that only read (Options::readsOnly) ahead of the others. Since a connection has
+// at most one line waiting, no connection can starve another.
 //
 // A connection that is not being answered and makes no progress for `idleTimeout` is closed: one that sends no
-// complete line (nothing, or a line that never ends), or one whose answer it does not take. A stop closes the
+// complete line (nothing, or a line that never ends), or one whose answer it does not take. A line over the limit is
+// refused, whatever the reads that brought it, after the lines before it are answered. A stop closes the
 // listener and every idle connection at once; a connection with lines in hand answers them first, as far as the
 // client takes the answers without waiting. The destructor waits for every thread.
 #include <sys/types.h>
@@ -48,6 +51,11 @@ class AgentServer {
     std::chrono::milliseconds idleTimeout{10'000};
     // Threads that call the handler; at least 1.
     int workers = 4;
+    // Tells the lines that only read from the others. When set, such lines are handed to a worker before any other
+    // line waiting, and the others never take the last worker, so a flood of them cannot hold a read up for long.
+    // Unset: every line is treated alike, first come first served. Called on the serving thread: it must be quick
+    // and must not throw.
+    std::function<bool(std::string_view line)> readsOnly;
     // Told the error code of every accept that failed for want of resources (EMFILE, ENFILE, ENOBUFS, ENOMEM)
     // before accepting pauses; called on the serving thread.
     std::function<void(int)> onAcceptError;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -98,6 +99,19 @@ const std::string& AgentSocket::appNotRunningMessage() {
   return message;
 }
 
+std::string AgentSocket::refusedMessage(const std::string& path) {
+  const std::string app(Brand::displayName);
+  return "The " + app + " socket at " + path + " belongs to another user or refused the connection. Run the " +
+         "assistant as the same user as " + app + ", with AI assistants turned on in its Settings.";
+}
+
+bool AgentSocket::refused(const SocketError& error) {
+  using Case = SocketError::Case;
+  if (error.errorCase() == Case::closed) return true;  // the server hung up without answering
+  return error.errorCase() == Case::system && error.call() == "connect" &&
+         (error.code() == EACCES || error.code() == EPERM);
+}
+
 std::string AgentSocket::pathTooLongMessage(const std::string& path) {
   return "The assistant socket path is " + std::to_string(path.size()) + " bytes long, more than the " +
          std::to_string(maxPathBytes) + " bytes a Unix socket address holds: " + path +
@@ -161,13 +175,24 @@ int AgentSocket::listen(const std::string& path) {
     throw SocketError::system("bind", code);
   }
   ::chmod(path.c_str(), 0600);
-  if (::listen(fd, listenBacklog) != 0) {
+  if (::listen(fd, listenBacklog()) != 0) {
     const int code = errno;
     ::close(fd);
     ::unlink(path.c_str());
     throw SocketError::system("listen", code);
   }
   return fd;
+}
+
+int AgentSocket::listenBacklog() {
+  // Linux cuts a larger backlog down to this limit silently; asking for it names the real queue length.
+  if (std::FILE* file = std::fopen("/proc/sys/net/core/somaxconn", "re")) {
+    int limit = 0;
+    const bool read = std::fscanf(file, "%d", &limit) == 1;
+    std::fclose(file);
+    if (read && limit > 0) return limit;
+  }
+  return SOMAXCONN;
 }
 
 bool AgentSocket::writeAll(int fd, std::string_view bytes) {

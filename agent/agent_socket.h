@@ -24,7 +24,9 @@ class AgentSocket {
 
   // The longest socket path in UTF-8 bytes (the address holds the path and a terminating zero).
   static constexpr std::size_t maxPathBytes = 103;
-  static constexpr int listenBacklog = 8;
+  // The longest queue of connections not yet accepted that the system allows (net.core.somaxconn, else
+  // SOMAXCONN): a burst of clients that connect without blocking is queued, not told to try again.
+  static int listenBacklog();
 
   // "agent.sock" in the application's folder: $XDG_DATA_HOME/com.vantiro.gridloom, where XDG_DATA_HOME defaults
   // to ~/.local/share. Creates nothing.
@@ -32,6 +34,12 @@ class AgentSocket {
 
   // "Open Gridloom, turn on AI assistants in Settings, and read your iPhone first."
   static const std::string& appNotRunningMessage();
+
+  // "The Gridloom socket at <path> belongs to another user or refused the connection. …": for a socket that exists
+  // but would not serve this process (no permission, a server of another user, a connection closed unanswered).
+  static std::string refusedMessage(const std::string& path);
+  // True for the errors refusedMessage describes.
+  static bool refused(const SocketError& error);
 
   // Names a socket path too long for a Unix socket address, its length and the limit, and how to shorten it.
   static std::string pathTooLongMessage(const std::string& path);

@@ -5,14 +5,11 @@
 // within 100 ms.
 // The summary lines after the table give the medians, their ratio, and the status percentiles beside idle ones.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,10 +29,7 @@
 #include "agent/agent_response.h"
 #include "agent/agent_server.h"
 #include "agent/agent_socket.h"
-#include "agent/line_buffer.h"
 #include "bench/bench_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,41 +39,6 @@ using Clock = std::chrono::steady_clock;
 const std::string kCallLine =
     R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"get_status","arguments":{}}})"
     "\n";
-
-// Reads whole lines from a descriptor, waiting at most a few seconds for each.
-class LineReader {
- public:
-  explicit LineReader(int fd) : fd_(fd) {}
-  std::string next() {
-    for (;;) {
-      if (!lines_.empty()) {
-        std::string line = std::move(lines_.front());
-        lines_.erase(lines_.begin());
-        return line;
-      }
-      pollfd fds{fd_, POLLIN, 0};
-      if (::poll(&fds, 1, 5000) <= 0) throw std::runtime_error("no answer within 5 s");
-      char buffer[65536];
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n <= 0) throw std::runtime_error("the other end closed");
-      for (auto& line : pending_.append(std::string_view(buffer, static_cast<std::size_t>(n))))
-        lines_.push_back(std::move(line));
-    }
-  }
-
- private:
-  int fd_;
-  LineBuffer pending_;
-  std::vector<std::string> lines_;
-};
-
-void writeAllFd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) throw std::runtime_error("write failed");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // The application's answers, fixed: an empty draft, no shared usage.
 class StubProvider : public AgentDataProvider {
@@ -101,10 +60,7 @@ AgentLineHandler stubApp() {
 struct Helper {
   std::filesystem::path folder;
   std::unique_ptr<AgentServer> server;
-  pid_t pid = -1;
-  int toHelper = -1;
-  int fromHelper = -1;
-  std::unique_ptr<LineReader> reader;
+  std::unique_ptr<bench::HelperProcess> process;
 
   Helper() {
     char pattern[] = "/tmp/gl-bench-XXXXXX";
@@ -113,43 +69,10 @@ struct Helper {
     const auto socket = folder / "agent.sock";
     server = std::make_unique<AgentServer>(socket, stubApp());
     server->start();
-
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("GRIDLOOM_AGENT_SOCKET=" + socket.string());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(GRIDLOOM_MCP_PATH), nullptr};
-    if (posix_spawn(&pid, GRIDLOOM_MCP_PATH, &actions, nullptr, argv, envp.data()) != 0)
-      throw std::runtime_error(std::string("cannot start ") + GRIDLOOM_MCP_PATH);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    toHelper = in[1];
-    fromHelper = out[0];
-    reader = std::make_unique<LineReader>(fromHelper);
-
-    writeAllFd(toHelper,
-               R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
-               R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
-               "\n"
-               R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
-               "\n");
-    reader->next();
+    process = std::make_unique<bench::HelperProcess>(GRIDLOOM_MCP_PATH, socket);
   }
   ~Helper() {
-    ::close(toHelper);  // end of input ends the helper
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(fromHelper);
+    process.reset();
     server->stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -160,7 +83,7 @@ struct Helper {
 struct Echo {
   int client = -1;
   std::thread thread;
-  std::unique_ptr<LineReader> reader;
+  std::unique_ptr<bench::LineReader> reader;
 
   Echo() {
     int fds[2];
@@ -176,7 +99,7 @@ struct Echo {
       }
       ::close(server);
     });
-    reader = std::make_unique<LineReader>(client);
+    reader = std::make_unique<bench::LineReader>(client);
   }
   ~Echo() {
     ::shutdown(client, SHUT_RDWR);
@@ -211,12 +134,12 @@ std::vector<double> measure(benchmark::State& state, RoundTrip&& roundTrip) {
 void BM_ToolsCallThroughHelper(benchmark::State& state) {
   Helper helper;
   for (int i = 0; i < 20; ++i) {  // warm up the helper and the server
-    writeAllFd(helper.toHelper, kCallLine);
-    helper.reader->next();
+    helper.process->write(kCallLine);
+    helper.process->readLine();
   }
   const auto micros = measure(state, [&] {
-    writeAllFd(helper.toHelper, kCallLine);
-    const std::string answer = helper.reader->next();
+    helper.process->write(kCallLine);
+    const std::string answer = helper.process->readLine();
     if (answer.find("\"isError\":false") == std::string::npos) throw std::runtime_error("failed call: " + answer);
   });
   gMcpP50 = p50Micros(micros);
@@ -291,7 +214,7 @@ void BM_UnixSocketEchoFreshConnection(benchmark::State& state) {
       if (::poll(&fds, 1, 50) <= 0) continue;
       const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
-      LineReader reader(fd);
+      bench::LineReader reader(fd);
       try {
         AgentSocket::writeAll(fd, reader.next() + "\n");
       } catch (const std::exception&) {
@@ -302,7 +225,7 @@ void BM_UnixSocketEchoFreshConnection(benchmark::State& state) {
   measure(state, [&] {
     const int fd = AgentSocket::connect(path);
     AgentSocket::writeAll(fd, kCallLine);
-    LineReader(fd).next();
+    bench::LineReader(fd).next();
     ::close(fd);
   });
   done = true;

@@ -1,15 +1,25 @@
 #include "bench/bench_support.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QSettings>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
 #include "Gridloom/style/theme.h"
 #include "layout/icon_state_codec.h"
+
+extern char** environ;
 
 namespace gridloom::bench {
 
@@ -90,6 +100,76 @@ int runDrawingBenchmarks(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
+}
+
+void writeAllFd(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("write failed");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string LineReader::next() {
+  for (;;) {
+    if (!lines_.empty()) {
+      std::string line = std::move(lines_.front());
+      lines_.pop_front();
+      return line;
+    }
+    pollfd fds{fd_, POLLIN, 0};
+    if (::poll(&fds, 1, static_cast<int>(limit_.count())) <= 0) throw std::runtime_error("no answer in time");
+    char buffer[65536];
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n <= 0) throw std::runtime_error("the other end closed");
+    for (auto& line : pending_.append(std::string_view(buffer, static_cast<std::size_t>(n))))
+      lines_.push_back(std::move(line));
+  }
+}
+
+HelperProcess::HelperProcess(const std::string& program, const std::filesystem::path& socket,
+                             std::chrono::milliseconds readLimit) {
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back("GRIDLOOM_AGENT_SOCKET=" + socket.string());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string path = program;
+  char* argv[] = {path.data(), nullptr};
+  const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  toHelper_ = in[1];
+  fromHelper_ = out[0];
+  if (spawned != 0) {
+    ::close(toHelper_);
+    ::close(fromHelper_);
+    throw std::runtime_error("cannot start " + program);
+  }
+  reader_ = std::make_unique<LineReader>(fromHelper_, readLimit);
+  write(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+        R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
+        "\n"
+        R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+        "\n");
+  readLine();
+}
+
+HelperProcess::~HelperProcess() {
+  ::close(toHelper_);  // end of input ends the helper
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  ::close(fromHelper_);
 }
 
 }  // namespace gridloom::bench

@@ -212,6 +212,10 @@ nlohmann::json MCPServer::callTool(const std::string& name, const std::optional<
       const std::string message = AgentSocket::pathTooLongMessage(socketPath().string());
       logger_(message);
       return toolResult(message, true);
+    } else if (AgentSocket::refused(e)) {
+      // The application may well be running: telling the assistant to open it would send the person astray.
+      logger_("request failed: " + e.description());
+      return toolResult(AgentSocket::refusedMessage(socketPath().string()), true);
     } else {
       logger_("request failed: " + e.description());
     }
@@ -227,7 +231,6 @@ struct MCPServer::Reader {
   int fd;
   LineBuffer pending;
   std::deque<std::optional<std::string>> lines;  // nothing stands for a refused over-long line
-  bool skipNextLine = false;                      // the tail of a refused over-long line
 };
 
 void MCPServer::serve(int fd) {
@@ -275,16 +278,11 @@ void MCPServer::read(std::shared_ptr<Reader> reader) {
       return;
     }
     auto lines = reader->pending.append(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
-    auto first = lines.begin();
-    if (reader->skipNextLine && first != lines.end()) {
-      ++first;
-      reader->skipNextLine = false;
-    }
-    for (auto it = first; it != lines.end(); ++it) reader->lines.emplace_back(std::move(*it));
-    if (reader->pending.overLimit()) {
-      if (!reader->skipNextLine) reader->lines.emplace_back(std::nullopt);
-      reader->pending = LineBuffer();
-      reader->skipNextLine = true;
+    for (;;) {
+      for (auto& line : lines) reader->lines.emplace_back(std::move(line));
+      if (!reader->pending.overLimit()) break;
+      reader->lines.emplace_back(std::nullopt);
+      lines = reader->pending.dropOverlong();
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/shell/build_info.h"
 #include "Gridloom/shell/model_agent_provider.h"
+#include "agent/agent_request.h"
 #include "agent/agent_server.h"
 #include "agent/agent_socket.h"
 
@@ -41,7 +42,14 @@ void Assistants::setEnabled(bool enabled, AppModel& model) {
     if (auto provider = weakProvider.lock())
       provider->runOnModel([proposal](AppModel& m) { m.receiveProposal(proposal); });
   });
-  server_ = std::make_unique<AgentServer>(socketPath_, [handler](std::string_view line) { return handler(line); });
+  AgentServer::Options options;
+  // Status and the other reads are answered while proposals queue, each of which visits the GUI thread.
+  options.readsOnly = [](std::string_view line) {
+    const auto kind = peekRequestKind(line);
+    return kind && readsOnly(*kind);
+  };
+  server_ = std::make_unique<AgentServer>(
+      socketPath_, [handler](std::string_view line) { return handler(line); }, std::move(options));
   try {
     server_->start();
   } catch (const AgentSocket::SocketError& e) {

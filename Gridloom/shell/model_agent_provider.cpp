@@ -100,6 +100,18 @@ AgentSnapshot ModelAgentProvider::snapshot(bool withUsage) {
       AgentSnapshot{});
 }
 
+AgentStatusFacts ModelAgentProvider::statusFacts() {
+  return ask<AgentStatusFacts>(
+      [](AppModel& m) {
+        AgentStatusFacts facts;
+        if (!std::holds_alternative<Usage::None>(m.usage().source)) facts.usageSource = m.usage().source;
+        if (m.selectedDevice()) facts.deviceName = m.selectedDevice()->name;
+        facts.layoutLoaded = m.draft().has_value();
+        return facts;
+      },
+      AgentStatusFacts{});
+}
+
 std::string ModelAgentProvider::appVersion() const { return version_; }
 
 DeviceProfile ModelAgentProvider::profile() const {

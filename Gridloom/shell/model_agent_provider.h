@@ -33,6 +33,8 @@ class ModelAgentProvider final : public AgentDataProvider {
   // Layout, usage, apps and profile read in one visit to the GUI thread, so that one request never mixes two
   // states of the model.
   AgentSnapshot snapshot(bool withUsage) override;
+  // Status in one visit too: while proposals keep the GUI thread busy, each visit waits its turn.
+  AgentStatusFacts statusFacts() override;
 
   // Runs `body` on the GUI thread with the model while this thread waits. False when the model is gone or the GUI
   // thread did not run it within the timeout. Called on the GUI thread itself, it runs at once.

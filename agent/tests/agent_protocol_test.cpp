@@ -1,8 +1,12 @@
 // The line forms of the assistant socket, byte for byte, and how request and response lines are read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "agent/agent_failure.h"
 #include "agent/agent_request.h"
@@ -216,18 +220,84 @@ TEST(LineBuffer, CutsLinesAcrossAndWithinAppends) {
   EXPECT_EQ(buffer.pending(), 0u);
 }
 
-TEST(LineBuffer, LimitIsExactlyMaxLineBytesPending) {
+// Feeds `bytes` in appends of the given sizes (the last size repeats until the end) and collects the lines.
+std::vector<std::string> feed(LineBuffer& buffer, std::string_view bytes, const std::vector<std::size_t>& sizes) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; !bytes.empty(); i = std::min(i + 1, sizes.size() - 1)) {
+    const std::size_t n = std::min(sizes[i], bytes.size());
+    for (auto& line : buffer.append(bytes.substr(0, n))) lines.push_back(std::move(line));
+    bytes.remove_prefix(n);
+  }
+  return lines;
+}
+
+TEST(LineBuffer, ALineOverTheLimitIsOverWhateverTheChunking) {
+  // The line feed in the same append as the last bytes, alone, or in an append that straddles 64 KiB reads.
+  const std::vector<std::vector<std::size_t>> chunkings = {
+      {maxLineBytes + 2}, {65'536}, {maxLineBytes, 1}, {maxLineBytes - 3, 65'536}, {65'535, 65'536}, {1, 65'537}};
+  for (const auto& chunking : chunkings) {
+    for (const std::size_t length : {maxLineBytes, maxLineBytes + 1}) {
+      SCOPED_TRACE(::testing::Message() << "line of " << length << " B, first append " << chunking.front());
+      LineBuffer buffer;
+      const std::string bytes = "ok\n" + std::string(length, 'x') + "\nnext\n";
+      const auto lines = feed(buffer, bytes, chunking);
+      if (length == maxLineBytes) {
+        EXPECT_FALSE(buffer.overLimit());
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[1].size(), maxLineBytes);
+        EXPECT_EQ(lines[2], "next");
+      } else {
+        // The lines before it are cut; nothing after it until it is dropped.
+        EXPECT_TRUE(buffer.overLimit());
+        EXPECT_EQ(lines, std::vector<std::string>{"ok"});
+      }
+    }
+  }
+}
+
+TEST(LineBuffer, DroppingALineOverTheLimitReadsOnAfterIt) {
   LineBuffer buffer;
-  const std::string chunk(65'536, 'x');
-  for (std::size_t sent = 0; sent < maxLineBytes; sent += chunk.size()) buffer.append(chunk);
-  EXPECT_EQ(buffer.pending(), maxLineBytes);
-  EXPECT_FALSE(buffer.overLimit());
-  buffer.append("y");
+  // Its line feed already in: what follows it is kept.
+  EXPECT_EQ(buffer.append(std::string(maxLineBytes + 1, 'x') + "\na\nb"), std::vector<std::string>{});
   EXPECT_TRUE(buffer.overLimit());
-  const auto lines = buffer.append("\n");
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].size(), maxLineBytes + 1);
+  EXPECT_EQ(buffer.dropOverlong(), std::vector<std::string>{"a"});
   EXPECT_FALSE(buffer.overLimit());
+  EXPECT_EQ(buffer.append("\n"), std::vector<std::string>{"b"});
+
+  // Still coming: the rest of it is skipped up to its line feed, however long.
+  buffer.append(std::string(maxLineBytes + 1, 'y'));
+  ASSERT_TRUE(buffer.overLimit());
+  EXPECT_EQ(buffer.append("more\n"), std::vector<std::string>{}) << "nothing is cut while over the limit";
+  EXPECT_EQ(buffer.dropOverlong(), std::vector<std::string>{});
+  EXPECT_EQ(buffer.append(std::string(maxLineBytes * 2, 'z')), std::vector<std::string>{});
+  EXPECT_EQ(buffer.pending(), 0u);
+  EXPECT_EQ(buffer.append("zz\nc\nd"), std::vector<std::string>{"c"});
+  EXPECT_FALSE(buffer.overLimit());
+  EXPECT_EQ(buffer.pending(), 1u);
+}
+
+TEST(AgentProtocol, RequestKindIsPeekedFromTheTopLevelType) {
+  const std::vector<std::pair<std::string, std::optional<AgentRequestKind>>> cases = {
+      {R"({"id":1,"type":"status"})", AgentRequestKind::status},
+      {R"( {"type" : "getUsage", "id":2} )", AgentRequestKind::getUsage},
+      // A candidate before the type, with folders, brackets and quotes inside names and a nested "type" key.
+      {R"({"candidate":{"dock":[{"folder":"a\"}]{\\","type":"status","pages":[["x"]]}]},"client":"c","id":1,)"
+       R"("rationale":["\"type\":\"status\""],"type":"propose"})",
+       AgentRequestKind::propose},
+      {R"({"candidate":{},"type":"validate"})", AgentRequestKind::validate},
+      {R"({"note":"type","type":"estimate"})", AgentRequestKind::estimate},  // a value reading "type" is no key
+      {R"({"type":"Status"})", std::nullopt},
+      {R"({"type":7})", std::nullopt},
+      {R"({"id":1})", std::nullopt},
+      {R"(["type","status"])", std::nullopt},
+      {R"({"type":"stat)", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [line, kind] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(peekRequestKind(line), kind);
+  }
+  for (const auto kind : kAllAgentRequestKinds) EXPECT_EQ(readsOnly(kind), kind != AgentRequestKind::propose);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <fstream>
 #include <future>
@@ -62,20 +64,39 @@ TEST_F(AgentServerTest, LinesSplitAcrossWritesAndJoinedInOneWriteAreAnsweredInOr
   EXPECT_EQ(seen().size(), 4u);
 }
 
-TEST_F(AgentServerTest, ExactlyTheLineCapIsServedOneMoreByteIsRefused) {
+TEST_F(AgentServerTest, TheLineCapIsExactWhateverTheChunking) {
   AgentServer server(socketPath, recorder());
   server.start();
-  {
-    RawPeer peer(socketPath);
-    peer.write(std::string(maxLineBytes, 'a'));
-    peer.write("\n");
-    EXPECT_EQ(peer.readLine(), "R:" + std::string(20, 'a'));
+  // How the bytes are written (the last size repeats): whole; the line feed alone; the last byte and the line feed
+  // together; pieces that cross the server's 64 KiB reads at odd places.
+  const std::vector<std::vector<std::size_t>> chunkings = {
+      {SIZE_MAX}, {3 + maxLineBytes, SIZE_MAX}, {3 + maxLineBytes - 1, SIZE_MAX}, {65'537, 65'535}};
+  for (const std::size_t length : {maxLineBytes, maxLineBytes + 1}) {
+    for (const auto& chunking : chunkings) {
+      SCOPED_TRACE(::testing::Message() << "line of " << length << " B, first write " << chunking.front());
+      RawPeer peer(socketPath);
+      const std::string bytes = "ok\n" + std::string(length, 'a') + "\n";
+      std::string_view rest = bytes;
+      for (std::size_t i = 0; !rest.empty(); i = std::min(i + 1, chunking.size() - 1)) {
+        const std::size_t n = std::min(chunking[i], rest.size());
+        if (!peer.write(std::string(rest.substr(0, n)))) break;  // refused and closed before the rest was sent
+        rest.remove_prefix(n);
+      }
+      // The line before it is answered first, either way.
+      EXPECT_EQ(peer.readLine(), "R:ok");
+      if (length == maxLineBytes) {
+        EXPECT_EQ(peer.readLine(), "R:" + std::string(20, 'a'));
+      } else {
+        EXPECT_EQ(peer.readLine(), R"({"id":0,"ok":false,"error":"message too large"})");
+        EXPECT_TRUE(peer.closedWithin(5s));
+      }
+    }
   }
-  RawPeer peer(socketPath);
-  peer.write(std::string(maxLineBytes + 1, 'b'));
-  EXPECT_EQ(peer.readLine(), R"({"id":0,"ok":false,"error":"message too large"})");
-  EXPECT_TRUE(peer.closedWithin(5s));
-  EXPECT_EQ(seen(), std::vector<std::size_t>{maxLineBytes});
+  // Each served line of the cap's length; none one byte over it.
+  std::vector<std::size_t> expected;
+  for (std::size_t i = 0; i < chunkings.size(); ++i) expected.insert(expected.end(), {2, maxLineBytes});
+  expected.insert(expected.end(), chunkings.size(), 2);
+  EXPECT_EQ(seen(), expected);
 }
 
 TEST_F(AgentServerTest, AThrowingHandlerGetsTheInternalErrorLine) {
@@ -198,6 +219,63 @@ TEST_F(AgentServerTest, ABusyHandlerHoldsOnlyItsWorkerAndConnectionsTakeNoThread
   for (int i = 0; i < 20; ++i) EXPECT_EQ(more[std::size_t(i)]->readLine(), "R:n" + std::to_string(i));
   EXPECT_EQ(server.connectionCount(), 22);
   EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+TEST_F(AgentServerTest, ARequestBeingAnsweredIsNeverClosedAsIdle) {
+  Gate gate;
+  AgentServer::Options options;
+  options.idleTimeout = 20ms;
+  AgentServer server(socketPath,
+                     [&](std::string_view line) {
+                       gate.pass();
+                       return "R:" + std::string(line);
+                     },
+                     options);
+  server.start();
+  RawPeer asking(socketPath);
+  asking.write("slow\n");
+  ASSERT_TRUE(gate.waitForWaiting(1));
+  // A silent connection made after it is closed for idling: the idle time has passed for the one being answered.
+  RawPeer silent(socketPath);
+  EXPECT_TRUE(silent.closedWithin(5s));
+  gate.release();
+  EXPECT_EQ(asking.readLine(), "R:slow");
+}
+
+TEST_F(AgentServerTest, ReadsAreAnsweredWhileWritesQueueAndHoldTheirWorkers) {
+  Gate gate;
+  AgentServer::Options options;
+  options.workers = 2;
+  options.readsOnly = [](std::string_view line) { return line.starts_with("read"); };
+  AgentServer server(socketPath,
+                     [&](std::string_view line) {
+                       if (line.starts_with("write")) gate.pass();
+                       return "R:" + std::string(line);
+                     },
+                     options);
+  server.start();
+  std::vector<std::unique_ptr<RawPeer>> writers;
+  for (int i = 0; i < 4; ++i) {
+    writers.push_back(std::make_unique<RawPeer>(socketPath));
+    writers.back()->write("write" + std::to_string(i) + "\n");
+  }
+  ASSERT_TRUE(gate.waitForWaiting(1));
+  // A read behind a write on its own connection keeps its place there.
+  RawPeer mixed(socketPath);
+  mixed.write("write-first\nread-after\n");
+  // The queued writes are passed over, and the one worker they never take is free for reads.
+  RawPeer reader(socketPath);
+  reader.write("read1\nread2\n");
+  EXPECT_EQ(reader.readLine(), "R:read1");
+  EXPECT_EQ(reader.readLine(), "R:read2");
+  {
+    std::lock_guard guard(gate.lock);
+    EXPECT_EQ(gate.waiting, 1);
+  }
+  gate.release();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(writers[std::size_t(i)]->readLine(), "R:write" + std::to_string(i));
+  EXPECT_EQ(mixed.readLine(), "R:write-first");
+  EXPECT_EQ(mixed.readLine(), "R:read-after");
 }
 
 // Raises the soft limit of descriptors to `needed` for the scope, as far as the hard limit (or, as root, any) allows.

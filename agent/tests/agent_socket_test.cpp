@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "socket_fixture.h"
 
@@ -146,6 +149,28 @@ TEST_F(SocketFolder, WriteAllSendsEverythingAndReportsAClosedPeer) {
   bool failed = false;
   for (int i = 0; i < 100 && !failed; ++i) failed = !AgentSocket::writeAll(client.fd(), std::string(65536, 'x'));
   EXPECT_TRUE(failed);
+  ::close(listener);
+}
+
+TEST_F(SocketFolder, ABurstOfConnectsThatDoNotWaitIsQueuedWhole) {
+  const int listener = AgentSocket::listen(socketPath);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+  // Nobody accepts meanwhile, as when the server is busy: each connection must wait in the listen queue rather
+  // than be told to try again.
+  std::vector<int> clients;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    clients.push_back(fd);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ADD_FAILURE() << "connection " << i << ": " << std::strerror(errno);
+      break;
+    }
+  }
+  EXPECT_EQ(clients.size(), 200u);
+  for (const int fd : clients) ::close(fd);
   ::close(listener);
 }
 

@@ -4,8 +4,14 @@
 #include <stdlib.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -196,6 +202,92 @@ TEST_F(MCPServerTest, ASocketPathTooLongForAnAddressIsNamedNotTakenForAnAbsentAp
   EXPECT_NE(text.find(socketPath.string()), std::string::npos) << text;
   EXPECT_EQ(text.find("turn on AI assistants"), std::string::npos) << text;
   EXPECT_EQ(logs, std::vector<std::string>{text});
+}
+
+// Runs body in a child process as the user "nobody"; its exit code, or -1 when the child could not become nobody.
+int exitCodeAsNobody(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+    return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(MCPServerTest, ASocketThatRefusesIsNamedNotTakenForAnAbsentApp) {
+  const json refused = textResult(AgentSocket::refusedMessage(socketPath.string()), true);
+  EXPECT_NE(refused["content"][0]["text"].get<std::string>().find("belongs to another user or refused the connection"),
+            std::string::npos);
+  // A server that closes each connection unanswered, as the application does with another user's.
+  AgentServer::Options options;
+  options.peerUID = ::geteuid() + 1;
+  app = std::make_unique<AgentServer>(socketPath, [](std::string_view) { return std::string(); }, options);
+  app->start();
+  EXPECT_EQ(call("get_status"), refused);
+  app.reset();
+  // A socket file with nobody behind it is an application that is not running.
+  ::close(AgentSocket::listen(socketPath.string()));
+  EXPECT_EQ(call("get_status"), textResult(AgentSocket::appNotRunningMessage(), true));
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_TRUE(logs[0].starts_with("request failed: ")) << logs[0];
+}
+
+TEST_F(MCPServerTest, ASocketThisUserMayNotReachIsNamedAsRefused) {
+  const int listener = AgentSocket::listen(socketPath.string());  // private to the user who runs the tests
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(socketPath.c_str(), 0), 0);
+    EXPECT_EQ(call("get_status"), textResult(AgentSocket::refusedMessage(socketPath.string()), true));
+  } else {
+    // Root reaches every file: the helper runs as another user instead, as it would from that user's assistant.
+    const int code = exitCodeAsNobody([&] {
+      const json result = server().callTool("get_status", std::nullopt);
+      return result == textResult(AgentSocket::refusedMessage(socketPath.string()), true) ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+  }
+  ::close(listener);
+}
+
+TEST_F(MCPServerTest, AServerOfAnotherUserIsNamedAsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "serving as another user needs root";
+  // The other user's server listens in a folder open to it and waits until the test is done.
+  ASSERT_EQ(::chmod(folder.c_str(), 0711), 0);
+  const auto theirs = folder / "theirs";
+  ASSERT_TRUE(std::filesystem::create_directory(theirs));
+  ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+  socketPath = theirs / "agent.sock";
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);  // so that the test's closing its end is seen
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.string().size());
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0)
+      ::_exit(1);
+    char byte = 1;
+    [[maybe_unused]] auto written = ::write(ready[1], &byte, 1);
+    [[maybe_unused]] auto read = ::read(done[0], &byte, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user's server did not start";
+  EXPECT_EQ(call("get_status"), textResult(AgentSocket::refusedMessage(socketPath.string()), true));
+  ::close(done[1]);
+  ::close(ready[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
 }
 
 TEST_F(MCPServerTest, AnswersOfTheAppBecomeTextResults) {

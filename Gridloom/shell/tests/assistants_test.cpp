@@ -105,20 +105,33 @@ TEST(Assistants, FailedStartShowsWhyKeepsTheServerAndLeavesOthersFilesAlone) {
   EXPECT_NE(notice.find("is 136 bytes long, more than the 103 bytes"), std::string::npos) << notice;
 }
 
-TEST(Assistants, ProviderSnapshotIsTheModelOfOneMoment) {
+// Asks from a connection thread while this (GUI) thread answers.
+template <typename Ask>
+auto askedFromAnotherThread(Ask ask) {
+  auto taken = std::async(std::launch::async, ask);
+  while (taken.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return taken.get();
+}
+
+TEST(Assistants, ProviderSnapshotAndStatusAreTheModelOfOneMoment) {
   Fixture f;
   auto provider = std::make_shared<ModelAgentProvider>(*f.model, "");
   EXPECT_FALSE(provider->snapshot(false).layout.has_value());
+  const AgentStatusFacts before = provider->statusFacts();
+  EXPECT_FALSE(before.layoutLoaded);
+  EXPECT_FALSE(before.usageSource.has_value());
   f.openSample();
-  // Asked from a connection thread while this (GUI) thread answers.
-  auto taken = std::async(std::launch::async, [provider] { return provider->snapshot(true); });
-  while (taken.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  const AgentSnapshot now = taken.get();
+  const AgentSnapshot now = askedFromAnotherThread([provider] { return provider->snapshot(true); });
   EXPECT_EQ(now.layout, f.model->draft());
   EXPECT_EQ(now.installedApps, f.model->installedApps());
   EXPECT_EQ(now.profile, f.model->deviceProfile());
   EXPECT_EQ(now.usage.has_value(), !std::holds_alternative<Usage::None>(f.model->usage().source));
+
+  const AgentStatusFacts status = askedFromAnotherThread([provider] { return provider->statusFacts(); });
+  EXPECT_TRUE(status.layoutLoaded);
+  EXPECT_EQ(status.usageSource, std::optional(f.model->usage().source));
+  EXPECT_EQ(status.deviceName, provider->deviceName());
 }
 
 TEST(Assistants, ProviderAnswersWithoutAModelAndKeepsTheDeviceProfile) {
