@@ -176,8 +176,9 @@ std::optional<SettingsTab> settingsTabFromString(const QString& s) {
   return std::nullopt;
 }
 
-CommandBlock::CommandBlock(const QString& title, const QString& hint, const QString& command, QWidget* parent)
-    : QWidget(parent), text_(command) {
+CommandBlock::CommandBlock(const QString& title, const QString& hint, const QString& command, QWidget* parent,
+                           std::shared_ptr<Scheduler> scheduler)
+    : QWidget(parent), text_(command), scheduler_(scheduler ? std::move(scheduler) : QtScheduler::shared()) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
@@ -191,10 +192,6 @@ CommandBlock::CommandBlock(const QString& title, const QString& hint, const QStr
   column->addLayout(row);
   column->addWidget(label(hint, Theme::caption, &Theme::inkSecondary));
   column->addWidget(new CommandText(command));
-  resetTimer_ = new QTimer(this);
-  resetTimer_->setSingleShot(true);
-  resetTimer_->setInterval(copiedMilliseconds);
-  connect(resetTimer_, &QTimer::timeout, this, &CommandBlock::resetCopied);
   connect(copyButton_, &QAbstractButton::clicked, this, &CommandBlock::copy);
   setCopied(false);
 }
@@ -204,11 +201,13 @@ void CommandBlock::copy() {
   clipboard->clear();
   clipboard->setText(text_);
   setCopied(true);
-  resetTimer_->start();  // restarts: "Copied" stays until 2 s after the last click
+  // Starts again: "Copied" stays until 2 s after the last click.
+  reset_.cancel();
+  reset_ = scheduler_->schedule(Scheduler::Duration{copiedMilliseconds}, this, [this] { resetCopied(); });
 }
 
 void CommandBlock::resetCopied() {
-  resetTimer_->stop();
+  reset_.cancel();
   setCopied(false);
 }
 

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "Gridloom/model/scheduler.h"
 #include "Gridloom/style/chrome_buttons.h"
 
 class QAbstractButton;
@@ -43,11 +45,12 @@ class CommandBlock : public QWidget {
   Q_OBJECT
  public:
   static constexpr int copiedMilliseconds = 2000;
-  CommandBlock(const QString& title, const QString& hint, const QString& text, QWidget* parent = nullptr);
+  // `scheduler`: where the 2 s are timed; none takes the real timers.
+  CommandBlock(const QString& title, const QString& hint, const QString& text, QWidget* parent = nullptr,
+               std::shared_ptr<Scheduler> scheduler = nullptr);
 
   bool copied() const { return copied_; }
   ChromeButton* copyButton() const { return copyButton_; }
-  const QTimer* resetTimer() const { return resetTimer_; }
   const QString& text() const { return text_; }
 
  public slots:
@@ -60,7 +63,8 @@ class CommandBlock : public QWidget {
   QString text_;
   bool copied_ = false;
   ChromeButton* copyButton_ = nullptr;
-  QTimer* resetTimer_ = nullptr;
+  std::shared_ptr<Scheduler> scheduler_;
+  TimerHandle reset_;
 };
 
 class SettingsWindow : public QDialog {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "Gridloom/model/app_model.h"
+#include "tests/wait_until.h"
 
 namespace gridloom {
 namespace {
@@ -52,15 +53,14 @@ TEST(SampleLaunch, TheWindowFirstShowsOnTheEditorOrOnTheWelcomeScreenWhenTheSamp
     ModeAtShow seen(model);
     window.installEventFilter(&seen);
 
+    // The sample's device is read on a worker, which may have answered before this returns: either way the first
+    // show finds the mode already decided.
     openSampleThenShow(model, window);
-    if (c.readable) {
-      EXPECT_FALSE(window.isVisible());  // the sample's device is read on a worker first
-    }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
+    ASSERT_TRUE(testing::waitUntil([&] { return window.isVisible(); }));
     EXPECT_EQ(seen.mode, c.shownOn);
     if (c.readable) {
       // The rest of the sequence (the phone's pages) goes on behind the shown window.
-      EXPECT_TRUE(QTest::qWaitFor([&] { return model.draft().has_value(); }, 10000));
+      EXPECT_TRUE(testing::waitUntil([&] { return model.draft().has_value(); }));
     } else {
       EXPECT_TRUE(model.notice().has_value());
     }

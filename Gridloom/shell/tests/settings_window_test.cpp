@@ -132,7 +132,9 @@ TEST(SettingsWindow, TheSetupTextsAreNeverCutOff) {
 }
 
 TEST(CommandBlock, CopyPutsPlainTextAndShowsCopiedUntilTwoSecondsAfterTheLastClick) {
-  CommandBlock block("Title", "Hint", "echo 'hi'");
+  using namespace std::chrono_literals;
+  auto time = std::make_shared<FakeScheduler>();
+  CommandBlock block("Title", "Hint", "echo 'hi'", nullptr, time);
   EXPECT_EQ(block.copyButton()->text(), "Copy");
   block.copyButton()->click();
   EXPECT_TRUE(block.copied());
@@ -141,15 +143,15 @@ TEST(CommandBlock, CopyPutsPlainTextAndShowsCopiedUntilTwoSecondsAfterTheLastCli
   ASSERT_TRUE(data);
   EXPECT_EQ(data->text(), "echo 'hi'");
   EXPECT_EQ(data->formats(), QStringList{"text/plain"});
-  EXPECT_TRUE(block.resetTimer()->isActive());
-  EXPECT_EQ(block.resetTimer()->interval(), 2000);
-  EXPECT_TRUE(block.resetTimer()->isSingleShot());
-  block.copyButton()->click();  // a second click restarts the 2 s
-  EXPECT_TRUE(block.resetTimer()->isActive());
-  EXPECT_GE(block.resetTimer()->remainingTime(), 1900);
-  block.resetCopied();
+  time->advance(1500ms);
+  block.copyButton()->click();  // a second click starts the 2 s again
+  time->advance(1999ms);
+  EXPECT_TRUE(block.copied());
+  EXPECT_EQ(block.copyButton()->text(), "Copied");
+  time->advance(1ms);
   EXPECT_FALSE(block.copied());
   EXPECT_EQ(block.copyButton()->text(), "Copy");
+  EXPECT_EQ(time->pendingCount(), 0);
 }
 
 // On screen the change to "Copied" animates: the primary look fades in over the secondary one.
