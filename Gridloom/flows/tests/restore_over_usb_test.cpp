@@ -1,7 +1,8 @@
 // Restoring a backup over the whole road to a phone (the real device service, USB transport and libimobiledevice,
 // and the simulated phone, whose iOS version is untested): after a relaunch the new device service allows nothing
 // by itself, yet a restore puts back a layout the phone had and goes ahead; an apply still waits for the review's
-// confirmation.
+// confirmation. A damaged backup is refused before the phone is written, and an apply log that cannot be written
+// is named once while the applies succeed.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
