@@ -9,16 +9,18 @@
 
 namespace gridloom {
 
-void ApplyLog::append(Entry entry) const noexcept { append(std::move(entry), std::chrono::system_clock::now()); }
+std::error_code ApplyLog::append(Entry entry) const noexcept {
+  return append(std::move(entry), std::chrono::system_clock::now());
+}
 
-void ApplyLog::append(Entry entry, TimePoint now) const noexcept {
+std::error_code ApplyLog::append(Entry entry, TimePoint now) const noexcept {
   try {
     entry["at"] = iso8601(now);
     std::string line;
     try {
       line = nlohmann::json(entry).dump() + "\n";  // std::map keeps the keys sorted
     } catch (const nlohmann::json::exception&) {
-      return;  // not valid UTF-8: dropped
+      return std::make_error_code(std::errc::illegal_byte_sequence);  // not valid UTF-8: dropped
     }
     // Create missing folders (0700) on the way; failures show up when opening.
     std::filesystem::path partial;
@@ -29,8 +31,11 @@ void ApplyLog::append(Entry entry, TimePoint now) const noexcept {
     }
     // Only ever a regular file: a FIFO or device planted in its place must not hang an apply.
     appendLineToRegularFile(path_, line);
+    return {};
+  } catch (const std::filesystem::filesystem_error& e) {
+    return e.code();
   } catch (...) {
-    // The log never changes an outcome.
+    return std::make_error_code(std::errc::io_error);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 
 #include "device/device_model.h"
 
@@ -16,11 +17,12 @@ class ApplyLog {
 
   const std::filesystem::path& path() const noexcept { return path_; }
 
-  // Sets "at" to `now` (whole seconds, UTC) and appends the entry as one line. Never fails: an entry that cannot
-  // be written is lost, and so is one for a log that is not a regular file (a FIFO never blocks the caller). One
+  // Sets "at" to `now` (whole seconds, UTC) and appends the entry as one line. Never throws and never changes an
+  // outcome: an entry that cannot be written is lost, and so is one for a log that is not a regular file (a FIFO
+  // never blocks the caller); the error is returned for the caller to tell (none when the line was written). One
   // write call per line, so lines of concurrent appends do not interleave; a cut-short last line is ended first.
-  void append(Entry entry, TimePoint now) const noexcept;
-  void append(Entry entry) const noexcept;
+  std::error_code append(Entry entry, TimePoint now) const noexcept;
+  std::error_code append(Entry entry) const noexcept;
 
  private:
   std::filesystem::path path_;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -48,6 +49,89 @@ nlohmann::json readJSON(const fs::path& path) {
 Bytes jsonBytes(const nlohmann::json& json) {
   const std::string text = json.dump(2) + "\n";
   return Bytes(text.begin(), text.end());
+}
+
+using Problem = BackupDamage::Problem;
+constexpr const char* kIconStateFile = BackupStore::kFileNames[0];
+constexpr const char* kInstalledFile = BackupStore::kFileNames[1];
+constexpr const char* kDeviceFile = BackupStore::kFileNames[2];
+constexpr const char* kMetaFile = BackupStore::kFileNames[3];
+
+BackupDamage damageIn(Problem problem, std::string file = {}) {
+  BackupDamage damage;
+  damage.problem = problem;
+  damage.file = std::move(file);
+  return damage;
+}
+
+// A failure to read one of a backup's files, as damage of that file.
+BackupDamage damageOf(const fs::filesystem_error& e, const std::string& file) {
+  const std::error_code code = e.code();
+  if (code == std::errc::no_such_file_or_directory) return damageIn(Problem::missing, file);
+  // readRegularFile's refusals: a link, a folder, or another kind of file (FIFO, socket, device).
+  if (code == std::errc::too_many_symbolic_link_levels || code == std::errc::is_a_directory ||
+      code == std::errc::invalid_argument)
+    return damageIn(Problem::notAFile, file);
+  if (code == std::errc::file_too_large) return damageIn(Problem::tooLarge, file);
+  if (code == std::errc::illegal_byte_sequence) return damageIn(Problem::undecodable, file);
+  return damageIn(Problem::unreadable, file);
+}
+
+// What can be seen wrong with one of a backup's files from its kind, its size and its first and last bytes, without
+// reading it whole (an icon state planted at 100 MB costs two small reads) and without waiting on a FIFO.
+std::optional<BackupDamage> glance(const fs::path& folder, const std::string& name) {
+  RegularFileEnds ends;
+  try {
+    ends = readRegularFileEnds(folder / name, 64, 32);
+  } catch (const fs::filesystem_error& e) {
+    return damageOf(e, name);
+  }
+  if (ends.size == 0) return damageIn(Problem::empty, name);
+  if (ends.size > Plist::kMaxInputBytes) return damageIn(Problem::tooLarge, name);
+  if (name == kIconStateFile) {
+    // The store keeps the phone's binary property list as it came.
+    if (!Plist::framesBinary(ends.head, ends.tail, ends.size)) return damageIn(Problem::undecodable, name);
+    return std::nullopt;
+  }
+  // The JSON files: installed.json holds an array, the others an object.
+  const auto first = std::find_if(ends.head.begin(), ends.head.end(), [](std::uint8_t c) {
+    return c != ' ' && c != '\t' && c != '\n' && c != '\r';
+  });
+  const std::uint8_t opener = name == kInstalledFile ? '[' : '{';
+  if (first != ends.head.end() && *first != opener) return damageIn(Problem::undecodable, name);
+  return std::nullopt;
+}
+
+// The time a backup's id names: "2026-12-12T18-35-35.123Z", perhaps with "-" and four characters after it.
+std::optional<TimePoint> timeOfID(const std::string& id) {
+  constexpr std::size_t kLength = 24;
+  if (id.size() != kLength && !(id.size() == kLength + 5 && id[kLength] == '-')) return std::nullopt;
+  std::string text = id.substr(0, kLength);
+  if (text[13] != '-' || text[16] != '-') return std::nullopt;
+  text[13] = text[16] = ':';
+  return parseISO8601(text, {.fraction = true});
+}
+
+// Deletes a backup's folder only when it holds the four files of a backup and nothing else: whatever else a person
+// put there stays, and so does the folder. meta.json goes last, so a deletion cut short leaves a folder that is
+// listed as damaged and deleted by a later prune, not one that looks like no backup at all.
+void removeWrittenBackup(const fs::path& folder) {
+  std::error_code ec;
+  std::size_t files = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code statError;
+    const bool regular = fs::is_regular_file(it->symlink_status(statError)) && !statError;
+    if (!regular || std::find(std::begin(BackupStore::kFileNames), std::end(BackupStore::kFileNames), name) ==
+                        std::end(BackupStore::kFileNames))
+      return;
+    ++files;
+  }
+  if (ec || files == 0) return;
+  for (const char* name : BackupStore::kFileNames) {
+    if (!fs::remove(folder / name, ec) && ec) return;  // a failed deletion keeps the rest
+  }
+  fs::remove(folder, ec);  // only while empty
 }
 
 std::int64_t homeScreenItemCount(const Snapshot& snapshot) {
@@ -125,7 +209,6 @@ BackupInfo BackupStore::save(const Snapshot& snapshot) const {
   const fs::path backups = backupsFolder(snapshot.device.udid);
   createPrivateDirectories(backups);
 
-  removeLeftovers(backups);
   const std::vector<Listed> existing = listWithSequence(snapshot.device.udid);
   std::int64_t sequence = 1;
   for (const Listed& b : existing) sequence = std::max(sequence, b.sequence + 1);
@@ -142,7 +225,8 @@ BackupInfo BackupStore::save(const Snapshot& snapshot) const {
   const fs::path folder = backups / id;
   if (::mkdir(folder.c_str(), 0700) != 0) throwErrno("cannot create backup folder", folder, errno);
 
-  const bool isOriginal = existing.empty();
+  // The first backup that can be restored is kept for good, whatever damaged ones came before it.
+  const bool isOriginal = std::none_of(existing.begin(), existing.end(), [](const Listed& b) { return !b.info.damage; });
   const std::int64_t itemCount = homeScreenItemCount(snapshot);
 
   nlohmann::json installed = nlohmann::json::array();
@@ -169,20 +253,6 @@ std::vector<BackupInfo> BackupStore::list(const std::string& udid) const {
   return result;
 }
 
-void BackupStore::removeLeftovers(const fs::path& backups) const {
-  std::error_code ec;
-  fs::directory_iterator it(backups, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code statError;
-    if (!fs::is_directory(it->symlink_status(statError)) || statError) continue;
-    if (!isPlainName(it->path().filename().string())) continue;
-    // meta.json is written last: without it the folder is what a save cut short left, never a complete backup.
-    if (fs::symlink_status(it->path() / "meta.json", statError).type() != fs::file_type::not_found) continue;
-    std::error_code removeError;
-    fs::remove_all(it->path(), removeError);  // a leftover that stays is still never listed
-  }
-}
-
 std::vector<BackupStore::Listed> BackupStore::listWithSequence(const std::string& udid) const {
   std::vector<Listed> result;
   const fs::path backups = backupsFolder(udid);
@@ -195,14 +265,40 @@ std::vector<BackupStore::Listed> BackupStore::listWithSequence(const std::string
     // Plain folders only: a symbolic link could lead a later restore or prune outside the store.
     std::error_code statError;
     if (!fs::is_directory(it->symlink_status(statError)) || statError || !isPlainName(name)) continue;
+    const fs::path folder = it->path();
+    std::optional<Meta> meta;
+    BackupDamage metaDamage;
     try {
-      const Meta meta = metaFromJSON(readJSON(it->path() / "meta.json"));
-      const DeviceInfo device = deviceInfoFromJSON(readJSON(it->path() / "device.json"));
-      result.push_back({BackupInfo{name, device.udid, device.name, meta.createdAt, meta.isOriginal, meta.itemCount},
-                        meta.sequence});
+      meta = metaFromJSON(readJSON(folder / kMetaFile));
+    } catch (const fs::filesystem_error& e) {
+      metaDamage = damageOf(e, kMetaFile);
     } catch (...) {
-      // Incomplete or damaged: not listed, not restorable, not pruned.
+      metaDamage = damageIn(Problem::undecodable, kMetaFile);
     }
+    if (!meta) {
+      // Without meta.json the folder is a save cut short or none of ours; with one that cannot be read, it is shown
+      // as damaged when its name says it is a backup, and never restored or pruned.
+      const auto named = timeOfID(name);
+      if (metaDamage.problem == Problem::missing || !named) continue;
+      result.push_back({BackupInfo{name, udid, {}, *named, false, 0, metaDamage}, 0, false});
+      continue;
+    }
+    BackupInfo info{name, udid, {}, meta->createdAt, meta->isOriginal, meta->itemCount};
+    std::optional<BackupDamage> deviceDamage;
+    try {
+      const DeviceInfo device = deviceInfoFromJSON(readJSON(folder / kDeviceFile));
+      info.deviceName = device.name;
+      if (device.udid != udid) deviceDamage = damageIn(Problem::otherDevice);
+    } catch (const fs::filesystem_error& e) {
+      deviceDamage = damageOf(e, kDeviceFile);
+    } catch (...) {
+      deviceDamage = damageIn(Problem::undecodable, kDeviceFile);
+    }
+    // The first that shows, in the order of the files.
+    info.damage = glance(folder, kIconStateFile);
+    if (!info.damage) info.damage = glance(folder, kInstalledFile);
+    if (!info.damage) info.damage = deviceDamage;
+    result.push_back({std::move(info), meta->sequence, true});
   }
   std::sort(result.begin(), result.end(), [](const Listed& a, const Listed& b) {
     if (a.sequence != b.sequence) return a.sequence > b.sequence;
@@ -212,12 +308,15 @@ std::vector<BackupStore::Listed> BackupStore::listWithSequence(const std::string
   return result;
 }
 
+fs::path BackupStore::folderOf(const BackupInfo& backup) const {
+  const fs::path folder = backupsFolder(backup.udid) / backup.id;
+  if (!isPlainName(backup.id))
+    throw fs::filesystem_error("not a backup id", folder, std::make_error_code(std::errc::invalid_argument));
+  return folder;
+}
+
 BackupStore::Loaded BackupStore::load(const BackupInfo& backup) const {
-  const fs::path backups = backupsFolder(backup.udid);
-  if (!isPlainName(backup.id)) {
-    throw fs::filesystem_error("not a backup id", backups / backup.id, std::make_error_code(std::errc::invalid_argument));
-  }
-  const fs::path folder = backups / backup.id;
+  const fs::path folder = folderOf(backup);
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(folder, ec))) throwErrno("not a backup folder", folder, ELOOP);
 
@@ -241,14 +340,54 @@ BackupStore::Loaded BackupStore::load(const BackupInfo& backup) const {
   return loaded;
 }
 
+BackupStore::Loaded BackupStore::loadIntact(const BackupInfo& backup) const {
+  const auto damaged = [](BackupDamage damage) { return DeviceError::backupDamaged(std::move(damage)); };
+  const fs::path folder = folderOf(backup);
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) throw damaged(damageIn(Problem::gone));
+  // What listing would see first, so that a file planted far too large or as a FIFO is named as such.
+  for (const char* name : kFileNames) {
+    if (auto seen = glance(folder, name)) throw damaged(*seen);
+  }
+  Loaded loaded;
+  Meta meta;
+  try {
+    meta = metaFromJSON(readJSON(folder / kMetaFile));
+  } catch (const fs::filesystem_error& e) {
+    throw damaged(damageOf(e, kMetaFile));
+  } catch (const std::exception&) {
+    throw damaged(damageIn(Problem::undecodable, kMetaFile));
+  }
+  try {
+    loaded = load(backup);
+  } catch (const fs::filesystem_error& e) {
+    throw damaged(damageOf(e, e.path1().filename().string()));
+  }
+  if (loaded.device.udid != backup.udid) throw damaged(damageIn(Problem::otherDevice));
+  std::int64_t found = 0;
+  try {
+    found = static_cast<std::int64_t>(IconStateCodec::decode(loaded.iconState, loaded.installed).homeScreenItems().size());
+  } catch (const std::exception&) {
+    throw damaged(damageIn(Problem::undecodable, kIconStateFile));
+  }
+  if (found != meta.itemCount) {
+    BackupDamage damage = damageIn(Problem::itemCountDiffers, kIconStateFile);
+    damage.expectedItems = meta.itemCount;
+    damage.foundItems = found;
+    throw damaged(std::move(damage));
+  }
+  return loaded;
+}
+
 void BackupStore::prune(const std::string& udid, const std::string& keep) const {
-  const std::vector<BackupInfo> all = list(udid);
-  if (static_cast<std::int64_t>(all.size()) <= keepNewest_) return;
+  // Only what the store wrote counts and goes.
+  std::vector<Listed> ours = listWithSequence(udid);
+  std::erase_if(ours, [](const Listed& b) { return !b.ours; });
+  if (static_cast<std::int64_t>(ours.size()) <= keepNewest_) return;
   const fs::path backups = backupsFolder(udid);
-  for (std::size_t i = static_cast<std::size_t>(keepNewest_); i < all.size(); ++i) {
-    if (all[i].isOriginal || all[i].id == keep) continue;
-    std::error_code ec;
-    fs::remove_all(backups / all[i].id, ec);  // a failed deletion keeps the backup
+  for (std::size_t i = static_cast<std::size_t>(keepNewest_); i < ours.size(); ++i) {
+    if (ours[i].info.isOriginal || ours[i].info.id == keep) continue;
+    removeWrittenBackup(backups / ours[i].info.id);
   }
 }
 

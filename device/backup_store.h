@@ -2,8 +2,13 @@
 // Backups of a phone's Home Screen on this computer, one folder per backup:
 //   <root>/devices/<Fingerprint::hex(udid)>/backups/<id>/{iconstate.bplist, installed.json, device.json, meta.json}
 // Each file is written atomically (flushed to stable storage once) and read back before the next; meta.json comes
-// last, so a folder with a readable meta.json is complete and a save cut short is never listed. The next save
-// removes such a leftover folder (one without meta.json).
+// last, so a folder with a readable meta.json is complete and a save cut short is never listed. Nothing the store
+// did not write is ever deleted: a folder without meta.json (a save cut short, or a person's) stays as it is.
+//
+// A listed backup whose files listing can see are wrong (missing, no regular file, empty, far too large, not framed
+// as their form, another phone's) carries its BackupDamage, and so does one whose meta.json cannot be read when the
+// folder bears a backup's name (dated by it). loadIntact decodes everything and compares it with the backup's own
+// meta.json and device.json before a restore may write it; a damaged backup is never restored.
 //
 // Backups are ordered by a sequence number that each save sets one above the highest listed, so a clock set back
 // never makes a new backup look older than the ones before it. Backups from before the sequence existed count as 0
@@ -60,13 +65,19 @@ class BackupStore {
 
   // Stores a backup of the snapshot, then prunes, never removing the backup it has just written. Throws (see above).
   BackupInfo save(const Snapshot& snapshot) const;
-  // Newest first: by sequence, then creation time, then id, later first. Never fails: what cannot be read is left
-  // out.
+  // Newest first: by sequence, then creation time, then id, later first. Never fails and never reads a file whole
+  // but the two small JSON files: damage that shows is marked (see above), folders that are no backups are left out.
   std::vector<BackupInfo> list(const std::string& udid) const;
   // Reads a backup's icon state, installed apps and device. Throws the first failure; an id that is not a plain
   // folder name is refused.
   Loaded load(const BackupInfo& backup) const;
-  // Deletes all but the newest keepNewest backups, originals and the backup `keep` excepted. Never fails.
+  // load, after which the icon state must decode with the stored apps into as many Home Screen items as meta.json
+  // says, and device.json must name the phone the backup is filed under. Every failure is thrown as
+  // DeviceError::backupDamaged; an id that is not a plain folder name stays a filesystem_error.
+  Loaded loadIntact(const BackupInfo& backup) const;
+  // Deletes all but the newest keepNewest backups, excepting originals, the backup `keep`, and every folder the
+  // store did not write: one whose meta.json does not read as ours, or that holds anything besides the four files.
+  // Never fails.
   void prune(const std::string& udid, const std::string& keep = {}) const;
 
   std::filesystem::path phoneFolder(const std::string& udid) const;
@@ -89,9 +100,11 @@ class BackupStore {
   struct Listed {
     BackupInfo info;
     std::int64_t sequence = 0;
+    bool ours = false;  // its meta.json reads as the store writes it
   };
   std::vector<Listed> listWithSequence(const std::string& udid) const;
-  void removeLeftovers(const std::filesystem::path& backups) const;
+  // The backup's folder; throws filesystem_error for an id that is not a plain folder name.
+  std::filesystem::path folderOf(const BackupInfo& backup) const;
 
   std::filesystem::path root_;
   std::int64_t keepNewest_;

@@ -59,6 +59,13 @@ DeviceError DeviceError::unsupportedDevice() {
   return e;
 }
 
+DeviceError DeviceError::backupDamaged(BackupDamage damage) {
+  DeviceError e(Case::backupDamaged);
+  e.damage_ = std::move(damage);
+  e.describe();
+  return e;
+}
+
 void DeviceError::describe() {
   std::ostringstream os;
   os << toString(case_);
@@ -72,6 +79,7 @@ void DeviceError::describe() {
       os << "])";
       break;
     case Case::timeout: os << "(" << step_ << ")"; break;
+    case Case::backupDamaged: os << "(" << damage_ << ")"; break;
     default: break;
   }
   description_ = os.str();
@@ -85,6 +93,7 @@ bool operator==(const DeviceError& a, const DeviceError& b) {
     case DeviceError::Case::transport: return a.text_ == b.text_;
     case DeviceError::Case::invalidLayout: return a.problems_ == b.problems_;
     case DeviceError::Case::timeout: return a.step_ == b.step_;
+    case DeviceError::Case::backupDamaged: return a.damage_ == b.damage_;
     default: return true;
   }
 }
@@ -99,6 +108,7 @@ std::string_view toString(DeviceError::Case c) noexcept {
     case DeviceError::Case::noDevice: return "noDevice";
     case DeviceError::Case::phoneChanged: return "phoneChanged";
     case DeviceError::Case::unsupportedDevice: return "unsupportedDevice";
+    case DeviceError::Case::backupDamaged: return "backupDamaged";
   }
   return "transport";
 }

@@ -13,7 +13,17 @@ namespace gridloom {
 
 class DeviceError : public std::exception {
  public:
-  enum class Case { pairing, backupFailed, invalidLayout, transport, timeout, noDevice, phoneChanged, unsupportedDevice };
+  enum class Case {
+    pairing,
+    backupFailed,
+    invalidLayout,
+    transport,
+    timeout,
+    noDevice,
+    phoneChanged,
+    unsupportedDevice,
+    backupDamaged,  // a restore refused before anything was written
+  };
 
   static DeviceError pairing(PairingState state);
   static DeviceError backupFailed(std::string reason);
@@ -23,6 +33,7 @@ class DeviceError : public std::exception {
   static DeviceError noDevice();
   static DeviceError phoneChanged();
   static DeviceError unsupportedDevice();
+  static DeviceError backupDamaged(BackupDamage damage);
 
   Case errorCase() const noexcept { return case_; }
   // Payloads; each is meaningful for its own case only.
@@ -31,6 +42,7 @@ class DeviceError : public std::exception {
   const std::string& text() const noexcept { return text_; }
   const std::vector<LayoutValidator::Problem>& problems() const noexcept { return problems_; }
   ApplyStep step() const noexcept { return step_; }
+  const BackupDamage& damage() const noexcept { return damage_; }
 
   // The error's description, e.g. backupFailed("read-back mismatch: meta.json").
   const char* what() const noexcept override { return description_.c_str(); }
@@ -46,6 +58,7 @@ class DeviceError : public std::exception {
   std::string text_;
   std::vector<LayoutValidator::Problem> problems_;
   ApplyStep step_ = ApplyStep::preflight;
+  BackupDamage damage_;
   std::string description_;
 };
 

@@ -141,6 +141,30 @@ std::optional<ApplyStep> applyStepFromString(std::string_view text) noexcept {
 
 std::ostream& operator<<(std::ostream& os, ApplyStep step) { return os << toString(step); }
 
+std::string_view toString(BackupDamage::Problem problem) noexcept {
+  using P = BackupDamage::Problem;
+  switch (problem) {
+    case P::gone: return "gone";
+    case P::missing: return "missing";
+    case P::notAFile: return "notAFile";
+    case P::unreadable: return "unreadable";
+    case P::empty: return "empty";
+    case P::tooLarge: return "tooLarge";
+    case P::undecodable: return "undecodable";
+    case P::itemCountDiffers: return "itemCountDiffers";
+    case P::otherDevice: return "otherDevice";
+  }
+  return "undecodable";
+}
+
+std::ostream& operator<<(std::ostream& os, const BackupDamage& damage) {
+  os << toString(damage.problem);
+  if (!damage.file.empty()) os << "(" << damage.file << ")";
+  if (damage.problem == BackupDamage::Problem::itemCountDiffers)
+    os << "(" << damage.foundItems << " for " << damage.expectedItems << ")";
+  return os;
+}
+
 std::ostream& operator<<(std::ostream& os, const ApplyResult& result) {
   std::visit(
       [&os](const auto& r) {
@@ -179,5 +203,6 @@ std::size_t std::hash<gridloom::BackupInfo>::operator()(const gridloom::BackupIn
   gridloom::hashCombine(seed, b.createdAt.time_since_epoch().count());
   gridloom::hashCombine(seed, b.isOriginal);
   gridloom::hashCombine(seed, b.itemCount);
+  gridloom::hashCombine(seed, b.damage.has_value());
   return seed;
 }

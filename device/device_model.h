@@ -98,6 +98,30 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
+// Why a stored backup cannot be restored. Listing finds what file kinds, sizes and the first and last bytes show;
+// the check before a restore decodes everything and compares it with what the backup says of itself.
+struct BackupDamage {
+  enum class Problem {
+    gone,              // the backup's folder is no longer there
+    missing,           // one of its files is not there
+    notAFile,          // a folder, link, FIFO or device stands in a file's place
+    unreadable,        // a file cannot be opened or read
+    empty,             // a file holds nothing
+    tooLarge,          // a file is larger than any the phone or this system writes
+    undecodable,       // a file's content is not in its form
+    itemCountDiffers,  // the Home Screen holds another number of items than meta.json says
+    otherDevice,       // device.json names another phone than the one the backup is filed under
+  };
+  Problem problem = Problem::undecodable;
+  std::string file;  // the backup's file concerned ("iconstate.bplist", …); empty for gone and otherDevice
+  std::int64_t expectedItems = 0;  // itemCountDiffers: what meta.json says
+  std::int64_t foundItems = 0;     // itemCountDiffers: what the Home Screen holds
+
+  bool operator==(const BackupDamage&) const = default;
+};
+std::string_view toString(BackupDamage::Problem problem) noexcept;
+std::ostream& operator<<(std::ostream& os, const BackupDamage& damage);
+
 // One stored backup as the rest of the system sees it.
 struct BackupInfo {
   std::string id;  // the backup's folder name
@@ -106,6 +130,7 @@ struct BackupInfo {
   TimePoint createdAt;
   bool isOriginal = false;  // the phone's first backup; never pruned
   std::int64_t itemCount = 0;
+  std::optional<BackupDamage> damage;  // set when the backup is damaged: it is shown so and never restored
 
   bool operator==(const BackupInfo&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <unordered_set>
+#include <utility>
 
 #include "device/device_error.h"
 #include "device/fingerprint.h"
@@ -140,7 +141,9 @@ ApplyResult DeviceService::apply(const Layout& layout, const Snapshot& baseline,
 }
 
 ApplyResult DeviceService::restore(const BackupInfo& backup, const StepProgress& progress, std::stop_token stop) {
-  const BackupStore::Loaded loaded = store_.load(backup);
+  // A damaged backup is refused here, before the phone is read or written: restoring what is left of it would
+  // replace the phone's Home Screen with less than the backup held.
+  const BackupStore::Loaded loaded = store_.loadIntact(backup);
   const Snapshot fresh = freshRead(backup.udid, stop);
   return runPipeline([&loaded](const Snapshot& current) { return restoreTarget(current, loaded); }, fresh, false,
                      progress, stop);
@@ -157,11 +160,23 @@ ApplyResult DeviceService::runPipeline(const TargetFunction& target, const Snaps
     // Failures escape only before the phone answered a write, so it kept its previous layout; only the caller's
     // own progress callback could throw later, when what the phone shows is unknown.
     fields.try_emplace("result", fields.contains("replied") ? "failedNeedsAttention" : "notApplied");
-    log_.append(fields, clock_->wallNow());
+    appendToLog(fields);
     throw;
   }
-  log_.append(fields, clock_->wallNow());
+  appendToLog(fields);
   return result;
+}
+
+void DeviceService::appendToLog(const ApplyLog::Entry& fields) {
+  const std::error_code failure = log_.append(fields, clock_->wallNow());
+  if (!failure) return;
+  std::lock_guard lock(logMutex_);
+  logFailure_ = failure;
+}
+
+std::optional<std::error_code> DeviceService::takeLogFailure() {
+  std::lock_guard lock(logMutex_);
+  return std::exchange(logFailure_, std::nullopt);
 }
 
 ApplyResult DeviceService::pipelineSteps(const TargetFunction& target, const Snapshot& baseline, bool driftCheck,

@@ -11,9 +11,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -76,6 +78,9 @@ class DeviceService final : public DeviceServicing {
 
   // How many applies and restores wait for another one on the same phone to end.
   std::size_t waitingPipelines();
+  // Why the last apply-log line that could not be written was lost, once: the failure is cleared as it is taken.
+  // None while every line since the last take was written.
+  std::optional<std::error_code> takeLogFailure();
 
   // The read without progress reports.
   Snapshot freshRead(const std::string& udid, std::stop_token stop = {});
@@ -116,6 +121,10 @@ class DeviceService final : public DeviceServicing {
   std::condition_variable_any busyChanged_;
   std::set<std::string> busy_;
   std::size_t waiting_ = 0;
+
+  std::mutex logMutex_;
+  std::optional<std::error_code> logFailure_;
+  void appendToLog(const ApplyLog::Entry& fields);
 };
 
 }  // namespace gridloom

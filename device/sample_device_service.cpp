@@ -161,11 +161,23 @@ ApplyResult SampleDeviceService::apply(const Layout& layout, const Snapshot& bas
 
 ApplyResult SampleDeviceService::restore(const BackupInfo& backup, const StepProgress& progress,
                                          std::stop_token stop) {
+  // The real phone's refusals, before anything is written: a backup of another phone, one no longer held, or one
+  // that holds another number of items than the backup shown says.
   Layout target;
   {
     std::lock_guard lock(mutex_);
+    using Problem = BackupDamage::Problem;
     const auto found = stored_.find(backup.id);
-    if (found == stored_.end()) throw DeviceError::backupFailed("missing");
+    std::optional<BackupDamage> damage;
+    if (backup.udid != kUDID) {
+      damage = BackupDamage{Problem::otherDevice};
+    } else if (found == stored_.end()) {
+      damage = BackupDamage{Problem::gone};
+    } else if (const auto held = static_cast<std::int64_t>(found->second.homeScreenItems().size());
+               held != backup.itemCount) {
+      damage = BackupDamage{Problem::itemCountDiffers, {}, backup.itemCount, held};
+    }
+    if (damage) throw DeviceError::backupDamaged(std::move(*damage));
     target = found->second;
   }
   const Snapshot snapshot = readSnapshot(kUDID, nullptr, stop);

@@ -82,6 +82,30 @@ void describe(std::string& out, const PlistValue& v) {
 // ---------------------------------------------------------------------------------------------------------------
 // Binary reader
 
+constexpr std::size_t kBinaryHeader = 8, kBinaryTrailer = 32;
+
+std::uint64_t bigEndian(const std::uint8_t* p, unsigned n) {
+  std::uint64_t v = 0;
+  for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// The trailer of a binary property list of `size` bytes, when its sizes and offsets fit the file.
+struct BinaryTrailer {
+  unsigned offsetSize = 0, refSize = 0;
+  std::uint64_t count = 0, top = 0, tableOffset = 0;
+};
+std::optional<BinaryTrailer> binaryTrailer(const std::uint8_t* t, std::uint64_t size) {
+  if (size < kBinaryHeader + 1 + kBinaryTrailer) return std::nullopt;
+  const BinaryTrailer r{t[6], t[7], bigEndian(t + 8, 8), bigEndian(t + 16, 8), bigEndian(t + 24, 8)};
+  const std::uint64_t tableRoom = size - kBinaryTrailer;
+  if (r.offsetSize < 1 || r.offsetSize > 8 || r.refSize < 1 || r.refSize > 8 || r.count < 1 || r.top >= r.count ||
+      r.tableOffset < kBinaryHeader + 1 || r.tableOffset >= tableRoom ||
+      r.count > (tableRoom - r.tableOffset) / r.offsetSize)
+    return std::nullopt;
+  return r;
+}
+
 class BinaryReader {
  public:
   // `sourceBytes` is the size of the input as it reached us (the XML text for XML), which sets the budget.
@@ -89,19 +113,14 @@ class BinaryReader {
       : b_(bytes), sourceBytes_(std::max(sourceBytes, bytes.size())) {}
 
   PlistValue read() {
-    constexpr std::size_t kHeader = 8, kTrailer = 32;
-    if (b_.size() < kHeader + 1 + kTrailer) fail("binary data truncated");
-    const std::uint8_t* t = b_.data() + b_.size() - kTrailer;
-    offsetSize_ = t[6];
-    refSize_ = t[7];
-    count_ = be(t + 8, 8);
-    const std::uint64_t top = be(t + 16, 8);
-    tableOffset_ = be(t + 24, 8);
-    const std::uint64_t tableRoom = b_.size() - kTrailer;
-    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8 || count_ < 1 || top >= count_ ||
-        tableOffset_ < kHeader + 1 || tableOffset_ >= tableRoom ||
-        count_ > (tableRoom - tableOffset_) / offsetSize_)
-      fail("bad binary trailer");
+    if (b_.size() < kBinaryHeader + 1 + kBinaryTrailer) fail("binary data truncated");
+    const auto trailer = binaryTrailer(b_.data() + b_.size() - kBinaryTrailer, b_.size());
+    if (!trailer) fail("bad binary trailer");
+    offsetSize_ = trailer->offsetSize;
+    refSize_ = trailer->refSize;
+    count_ = trailer->count;
+    const std::uint64_t top = trailer->top;
+    tableOffset_ = trailer->tableOffset;
     // Shared objects let a small file reference one long string or container over and over (an expansion bomb).
     // Decoding is charged by the bytes it produces; a sound file stays well inside a few times its own size.
     budget_ = kExpansion * sourceBytes_ + kSlack;
@@ -118,11 +137,7 @@ class BinaryReader {
     budget_ -= bytes;
   }
 
-  static std::uint64_t be(const std::uint8_t* p, unsigned n) {
-    std::uint64_t v = 0;
-    for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
-  }
+  static std::uint64_t be(const std::uint8_t* p, unsigned n) { return bigEndian(p, n); }
 
   // Bytes [offset, offset + n) of the object area, checked.
   const std::uint8_t* span(std::uint64_t offset, std::uint64_t n) const {
@@ -551,5 +566,11 @@ PlistDictionary Plist::dictionary(std::span<const std::uint8_t> bytes) {
 }
 
 Bytes Plist::data(const PlistValue& value) { return BinaryWriter().write(value); }
+
+bool Plist::framesBinary(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail, std::uint64_t size) {
+  const std::string_view magic(reinterpret_cast<const char*>(head.data()), head.size());
+  return magic.starts_with("bplist0") && tail.size() == kBinaryTrailer &&
+         binaryTrailer(tail.data(), size).has_value();
+}
 
 }  // namespace gridloom

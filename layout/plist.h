@@ -156,6 +156,10 @@ struct Plist {
   // Writes a binary property list, format version 1.0. Throws LayoutError::malformed for a string that is not
   // valid UTF-8 (it has no binary form).
   static Bytes data(const PlistValue& value);
+  // True when `head` (the first bytes, at least 8) and `tail` (the last 32) of `size` bytes frame a binary property
+  // list: its signature, and a trailer whose sizes and offsets fit. The objects between are not looked at, so a file
+  // can be checked without reading it whole.
+  static bool framesBinary(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail, std::uint64_t size);
 };
 
 }  // namespace gridloom

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -73,6 +74,27 @@ std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
   return bytes;
+}
+
+RegularFileEnds readRegularFileEnds(const std::filesystem::path& path, std::size_t head, std::size_t tail) {
+  RegularFile file(path, O_RDONLY, "cannot read");
+  RegularFileEnds ends;
+  ends.size = static_cast<std::uint64_t>(file.info.st_size);
+  const auto readAt = [&](std::vector<std::uint8_t>& out, std::size_t n, std::uint64_t offset) {
+    out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(n, ends.size)));
+    std::size_t got = 0;
+    while (got < out.size()) {
+      const ssize_t r = ::pread(file.fd(), out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) file.abandon();
+      if (r == 0) break;  // the file shrank meanwhile
+      got += static_cast<std::size_t>(r);
+    }
+    out.resize(got);
+  };
+  readAt(ends.head, head, 0);
+  readAt(ends.tail, tail, ends.size - std::min<std::uint64_t>(tail, ends.size));
+  return ends;
 }
 
 void appendLineToRegularFile(const std::filesystem::path& path, std::string_view line) {

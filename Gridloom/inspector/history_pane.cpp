@@ -23,6 +23,16 @@ namespace gridloom {
 namespace {
 constexpr double kDotColumn = 14;
 constexpr double kDotTop = 3;
+
+// A short word on a tinted capsule beside a backup's date ("Original", "Damaged").
+QLabel* makeBackupBadge(const QString& text, const AdaptiveColor& color, ColorScheme scheme, QWidget* parent) {
+  auto* badge = makeTextLabel(text, Theme::captionMedium, color, scheme, false, parent);
+  QColor fill = color.resolve(scheme);
+  fill.setAlphaF(0.14);
+  badge->setContentsMargins(6, 1, 6, 1);
+  badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 7px;").arg(fill.name(QColor::HexArgb)));
+  return badge;
+}
 }  // namespace
 
 void drawTimelineDot(QPainter& p, const QRectF& frame, TimelineEntry::Dot dot, ColorScheme scheme) {
@@ -225,25 +235,32 @@ void HistoryPane::build(QWidget* host, QVBoxLayout* column) {
                                    backups);
       date->setMaximumWidth(int(std::ceil(QFontMetricsF(date->font()).horizontalAdvance(date->text()))) + 1);
       first->addWidget(date, 1);
-      if (backup.isOriginal) {
-        auto* badge = makeTextLabel(catalogue::text("history.original"), Theme::captionMedium, Theme::success, s, false,
-                                    backups);
+      // A damaged backup is only that: whether it was the first matters no more, and two badges crowd the date.
+      if (backup.isOriginal && !backup.damage) {
+        auto* badge = makeBackupBadge(catalogue::text("history.original"), Theme::success, s, backups);
         badge->setObjectName("originalBadge");
-        QColor fill = Theme::success.resolve(s);
-        fill.setAlphaF(0.14);
-        badge->setContentsMargins(6, 1, 6, 1);
-        badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 7px;").arg(fill.name(QColor::HexArgb)));
+        first->addWidget(badge, 0, Qt::AlignTop);
+      }
+      if (backup.damage) {
+        auto* badge = makeBackupBadge(catalogue::text("history.damaged"), Theme::danger, s, backups);
+        badge->setObjectName("damagedBadge");
         first->addWidget(badge, 0, Qt::AlignTop);
       }
       first->addStretch(0);  // what the date leaves, once it stands on one line
       texts->addLayout(first);
-      texts->addWidget(makeTextLabel(catalogue::itemCountText(backup.itemCount), Theme::callout, Theme::inkSecondary, s,
-                                     false, backups));
+      // A damaged backup says why in place of its item count, which it may not hold.
+      QLabel* detail = backup.damage ? makeTextLabel(catalogue::backupDamageText(*backup.damage), Theme::callout,
+                                                     Theme::inkSecondary, s, true, backups)
+                                     : makeTextLabel(catalogue::itemCountText(backup.itemCount), Theme::callout,
+                                                     Theme::inkSecondary, s, false, backups);
+      detail->setObjectName(QString::fromStdString("backupDetail-" + backup.id));
+      texts->addWidget(detail);
       row->addLayout(texts, 1);
       auto* restore = new ChromeButton(AppButtonKind::secondary, catalogue::text("history.restore"), backups);
       restore->setControlSize(ControlSize::small);
       restore->setColorScheme(s);
       restore->setObjectName(QString::fromStdString("restore-" + backup.id));
+      restore->setEnabled(!backup.damage);  // the device service refuses it too
       connect(restore, &QAbstractButton::clicked, this, [this, backup] { askToRestore(backup); });
       row->addWidget(restore, 0, Qt::AlignVCenter);
       entries->addLayout(row);

@@ -405,7 +405,11 @@ class AppModel final : public QObject {
   void undoLabelsChanged();
   void redoLabelsChanged();
   void pollTaskChanged();
-  void noticeTaskChanged();  // An input of the derived values changed (draft, baseline, usage, sample model, device, previews, comparison).
+  void noticeTaskChanged();
+  // A file of the application that it could not use while running, named as the settings file is at start: saved
+  // profiles it could not read (each file once), an unreadable file set aside to save a profile in its place, an
+  // apply log it could not write (once). The window shows it in a warning and on standard error.
+  void fileNotice(const QString& text);  // An input of the derived values changed (draft, baseline, usage, sample model, device, previews, comparison).
   void derivedChanged();
 
  private:
@@ -548,6 +552,10 @@ class AppModel final : public QObject {
   // The file each entry of profiles_ was read from: a profile is deleted by that path.
   std::vector<std::filesystem::path> profileFiles_;
   void reloadProfiles();
+  // After a write: the device service's apply log could not be written; said once.
+  void tellApplyLogProblem(DeviceServicing& service);
+  std::set<std::filesystem::path> namedUnreadableProfiles_;
+  bool applyLogProblemTold_ = false;
   std::string paletteSeed_;
   std::map<ItemID, QRectF> tileFrames_;
 

@@ -2,6 +2,8 @@
 #include "Gridloom/model/app_model.h"
 #include "Gridloom/model/app_model_internal.h"
 
+#include <QFile>
+
 #include <qcoro/qcorofuture.h>
 
 #include "Gridloom/model/text_catalogue.h"
@@ -72,14 +74,26 @@ QCoro::Task<> AppModel::runWrite(std::shared_ptr<DeviceServicing> service, Write
   } catch (...) {
     if (!self) co_return;
     setApplyPhase(apply_phase::Failed{catalogue::errorText(std::current_exception()).toStdString()});
+    tellApplyLogProblem(*service);
     co_return;
   }
   if (!self) co_return;
   setApplyPhase(apply_phase::Finished{result});
+  tellApplyLogProblem(*service);
   const Usage kept = usage_;
   co_await readPhone();
   if (!self) co_return;
   setUsage(kept);
+}
+
+void AppModel::tellApplyLogProblem(DeviceServicing& service) {
+  auto* real = dynamic_cast<DeviceService*>(&service);
+  if (!real) return;  // the sample phone keeps no log
+  const auto failure = real->takeLogFailure();
+  if (!failure || applyLogProblemTold_) return;
+  applyLogProblemTold_ = true;
+  emit fileNotice(catalogue::text("app.applyLogUnwritable", {QFile::decodeName(real->log().path().c_str()),
+                                                             catalogue::fileProblemText(*failure)}));
 }
 
 void AppModel::openReview() {

@@ -1,6 +1,8 @@
 // AppModel: organise proposals (asked for here, in the gallery, or by the assistant) and saved profiles.
 #include "Gridloom/model/app_model.h"
 
+#include <QFile>
+#include <QStringList>
 #include <algorithm>
 
 #include "Gridloom/model/text_catalogue.h"
@@ -72,8 +74,9 @@ void AppModel::discardProposal(const Proposal& proposal) {
 void AppModel::saveProfile(const std::string& name) {
   if (!draft_) return;
   SavedProfile profile{name, SavedProfile::Clock::now(), *draft_, installedApps()};
+  std::optional<std::filesystem::path> setAside;
   try {
-    SavedProfile::save(profile, appFolder_, deviceKey());
+    setAside = SavedProfile::save(profile, appFolder_, deviceKey());
   } catch (const SavedProfileFileTaken& taken) {
     // Refused rather than replacing the other profile; the user needs its name to choose another.
     showNotice(catalogue::text("profiles.fileTaken", {QString::fromStdString(taken.holder())}).toStdString());
@@ -84,6 +87,12 @@ void AppModel::saveProfile(const std::string& name) {
   }
   reloadProfiles();
   showNotice(catalogue::profileSavedText(QString::fromStdString(name)).toStdString());
+  if (setAside) {
+    const auto file = SavedProfile::directory(appFolder_, deviceKey()) / (SavedProfile::fileStem(name) + ".json");
+    emit fileNotice(catalogue::text("app.profileSetAside", {QFile::decodeName(file.c_str()),
+                                                            QFile::decodeName(setAside->c_str()),
+                                                            QString::fromStdString(name)}));
+  }
 }
 
 void AppModel::loadProfile(const SavedProfile& profile) {
@@ -116,13 +125,22 @@ void AppModel::loadProfile(const SavedProfile& profile) {
 }
 
 void AppModel::reloadProfiles() {
+  SavedProfile::Listing listing = SavedProfile::list(appFolder_, deviceKey());
   std::vector<SavedProfile> list;
   profileFiles_.clear();
-  for (auto& stored : SavedProfile::loadAllFiles(appFolder_, deviceKey())) {
+  for (auto& stored : listing.profiles) {
     list.push_back(std::move(stored.profile));
     profileFiles_.push_back(std::move(stored.file));
   }
   setProfiles(std::move(list));
+  // Left out of the list, so named: each file once, not again every time the list is read.
+  QStringList names;
+  for (const auto& file : listing.unreadable)
+    if (namedUnreadableProfiles_.insert(file).second) names << QFile::decodeName(file.filename().c_str());
+  if (names.isEmpty()) return;
+  const auto folder = SavedProfile::directory(appFolder_, deviceKey());
+  emit fileNotice(catalogue::counted("app.profilesUnreadable", names.size(),
+                                     {QFile::decodeName(folder.c_str()), names.join(QStringLiteral(", "))}));
 }
 
 void AppModel::deleteProfile(const SavedProfile& profile) {

@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 
 #include "Gridloom/model/text_catalogue.h"
+#include "support/set_aside.h"
 
 namespace gridloom {
 
@@ -28,17 +28,12 @@ std::optional<QString> setAsideUnusableSettings(const QString& path) {
   struct stat info {};
   // stat, not open: opening a FIFO for reading waits for a writer. A link to a regular file is fine.
   if (::stat(native.constData(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
-  errno = EEXIST;  // every name taken
-  for (int n = 1; n < 1000; ++n) {
-    const QString aside = path + (n == 1 ? QStringLiteral(".set-aside") : QStringLiteral(".set-aside-%1").arg(n));
-    const QByteArray asideNative = QFile::encodeName(aside);
-    struct stat taken {};
-    if (::lstat(asideNative.constData(), &taken) == 0) continue;
-    if (::rename(native.constData(), asideNative.constData()) == 0)
-      return catalogue::text("app.settingsSetAside", {path, aside});
-    break;
+  try {
+    const std::filesystem::path aside = setAside(std::filesystem::path(native.constData()));
+    return catalogue::text("app.settingsSetAside", {path, QFile::decodeName(aside.c_str())});
+  } catch (const std::filesystem::filesystem_error& e) {
+    return catalogue::text("app.settingsNotMoved", {path, QString::fromStdString(e.code().message())});
   }
-  return catalogue::text("app.settingsNotMoved", {path, QString::fromLocal8Bit(std::strerror(errno))});
 }
 
 std::optional<QString> unreadableSettingsNotice(const QSettings& settings) {

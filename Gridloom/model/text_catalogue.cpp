@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QtGlobal>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <unicode/numberformatter.h>
 #include <unordered_map>
 
 #include "Gridloom/model/app_model.h"
+#include "device/backup_store.h"
 #include "layout/brand.h"
 
 namespace gridloom {
@@ -146,6 +148,21 @@ const std::vector<Entry> kTable = {
     {"error.device.phoneChanged",
      "The iPhone’s Home Screen changed since it was read. Read again, then review your changes."},
     {"error.device.unsupported", "This device isn’t supported."},
+    {"error.device.backupDamaged", "This backup is damaged, so nothing was written to your iPhone. %@"},
+    // What is wrong with a damaged backup: its row in History and a refused restore.
+    {"history.damage.gone", "It’s no longer on this computer."},
+    {"history.damage.otherDevice", "It was saved from another device."},
+    {"history.damage.missing", "Its %@ is missing."},
+    {"history.damage.notAFile", "Its %@ has been replaced by something that isn’t a file."},
+    {"history.damage.unreadable", "Its %@ can’t be read."},
+    {"history.damage.empty", "Its %@ is empty."},
+    {"history.damage.tooLarge", "Its %@ is far larger than it can be."},
+    {"history.damage.undecodable", "Its %@ isn’t in a form Gridloom can read."},
+    {"history.damage.itemCount", "Its Home Screen holds %@ where it was saved with %@."},
+    {"history.part.iconState", "Home Screen"},
+    {"history.part.installed", "list of apps"},
+    {"history.part.device", "device details"},
+    {"history.part.meta", "summary"},
     {"error.layout.malformed", "The Home Screen data wasn’t in a form this app understands."},
     {"error.layout.notFound", "That item isn’t in the layout any more."},
     {"edit.failed", "That move isn’t possible."},
@@ -431,6 +448,7 @@ const std::vector<Entry> kTable = {
     {"history.backups", "Backups on this computer"},
     {"history.empty", "No backups yet. One is saved automatically before every Apply."},
     {"history.original", "Original"},
+    {"history.damaged", "Damaged"},
     {"history.restore", "Restore"},
     {"history.confirmBody", "Your current Home Screen is backed up first, then this layout is written back."},
 
@@ -590,6 +608,22 @@ const std::vector<Entry> kTable = {
      "Gridloom’s settings file %@ isn’t a file it can read and couldn’t be moved aside (%@). Remove it, then open "
      "Gridloom again."},
     {"app.settingsUnreadable", "Gridloom couldn’t read its settings file %@, so it started with its default settings."},
+    // Other files of the application that it could not use, named once.
+    {"app.profilesUnreadable",
+     "Gridloom couldn’t read %lld saved profiles in %@, so they aren’t in the list: %@. Saving a profile of the "
+     "same name moves the unreadable file aside first."},
+    {"app.profilesUnreadable.one",
+     "Gridloom couldn’t read the saved profile %3$@ in %2$@, so it isn’t in the list. Saving a profile of the same "
+     "name moves the unreadable file aside first."},
+    {"app.profileSetAside",
+     "The file %@ couldn’t be read as a profile, so it was moved to %@ before “%@” was saved in its place."},
+    {"app.applyLogUnwritable",
+     "Gridloom couldn’t write to its apply log %@ (%@), so attempts aren’t recorded there. Your iPhone isn’t "
+     "affected."},
+    {"app.fileProblem.folder", "it’s a folder"},
+    {"app.fileProblem.notAFile", "it isn’t an ordinary file"},
+    {"app.fileProblem.locked", "it may not be changed"},
+    {"app.fileProblem.full", "the disk is full"},
 };
 
 const std::unordered_map<std::string_view, std::string_view>& index() {
@@ -751,8 +785,47 @@ QString deviceErrorText(const DeviceError& error) {
     case C::noDevice: return text("error.device.noDevice");
     case C::phoneChanged: return text("error.device.phoneChanged");
     case C::unsupportedDevice: return text("error.device.unsupported");
+    case C::backupDamaged: return text("error.device.backupDamaged", {backupDamageText(error.damage())});
   }
   return text("error.unknown");
+}
+
+QString backupDamageText(const BackupDamage& damage) {
+  using P = BackupDamage::Problem;
+  // The backup's files in the store's order, by what they hold.
+  const auto part = [&] {
+    static constexpr std::string_view kParts[] = {"history.part.iconState", "history.part.installed",
+                                                  "history.part.device", "history.part.meta"};
+    static_assert(std::size(kParts) == std::size(BackupStore::kFileNames));
+    for (std::size_t i = 0; i < std::size(kParts); ++i)
+      if (damage.file == BackupStore::kFileNames[i]) return text(kParts[i]);
+    return text("history.part.meta");
+  };
+  switch (damage.problem) {
+    case P::gone: return text("history.damage.gone");
+    case P::otherDevice: return text("history.damage.otherDevice");
+    case P::missing: return text("history.damage.missing", {part()});
+    case P::notAFile: return text("history.damage.notAFile", {part()});
+    case P::unreadable: return text("history.damage.unreadable", {part()});
+    case P::empty: return text("history.damage.empty", {part()});
+    case P::tooLarge: return text("history.damage.tooLarge", {part()});
+    case P::undecodable: return text("history.damage.undecodable", {part()});
+    case P::itemCountDiffers:
+      return text("history.damage.itemCount", {itemCountText(damage.foundItems), itemCountText(damage.expectedItems)});
+  }
+  return text("history.damage.undecodable", {part()});
+}
+
+QString fileProblemText(const std::error_code& error) {
+  if (error == std::errc::is_a_directory) return text("app.fileProblem.folder");
+  // What the application's file reads and appends answer for a FIFO, a device or a link in a file's place.
+  if (error == std::errc::invalid_argument || error == std::errc::too_many_symbolic_link_levels)
+    return text("app.fileProblem.notAFile");
+  if (error == std::errc::operation_not_permitted || error == std::errc::permission_denied ||
+      error == std::errc::read_only_file_system)
+    return text("app.fileProblem.locked");
+  if (error == std::errc::no_space_on_device || error.value() == EDQUOT) return text("app.fileProblem.full");
+  return QString::fromStdString(error.message());
 }
 
 QString errorText(const std::exception& error) {

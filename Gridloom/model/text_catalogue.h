@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -86,6 +87,10 @@ QString untestedConfirmText(const QString& iosVersion);
 
 // ---- Errors ----
 QString deviceErrorText(const DeviceError& error);
+// What is wrong with a damaged backup, as one sentence ("Its Home Screen is empty.").
+QString backupDamageText(const BackupDamage& damage);
+// Why a file of the application could not be written, in a few words ("it’s a folder"), else the system's text.
+QString fileProblemText(const std::error_code& error);
 // DeviceError and LayoutError in their own words; anything else "Something went wrong. Try again."
 QString errorText(const std::exception& error);
 QString errorText(const std::exception_ptr& error);

@@ -18,6 +18,7 @@
 #include "support/atomic_file.h"
 #include "support/iso8601.h"
 #include "support/regular_file.h"
+#include "support/set_aside.h"
 #include "layout/json_form.h"
 #include "layout/name_collation.h"
 
@@ -37,6 +38,17 @@ std::optional<std::string> readFile(const fs::path& path) {
     const auto bytes = readRegularFile(path, kMaxProfileBytes);
     return std::string(bytes.begin(), bytes.end());
   } catch (const fs::filesystem_error&) {
+    return std::nullopt;
+  }
+}
+
+// The profile a file holds, or nothing when it cannot be read or decoded.
+std::optional<SavedProfile> readProfile(const fs::path& path) {
+  const auto bytes = readFile(path);
+  if (!bytes) return std::nullopt;
+  try {
+    return SavedProfile::decode(*bytes);
+  } catch (const SavedProfileError&) {
     return std::nullopt;
   }
 }
@@ -112,22 +124,13 @@ SavedProfile SavedProfile::decode(std::string_view bytes) {
   }
 }
 
-void SavedProfile::save(const SavedProfile& profile, const fs::path& appFolder, std::string_view deviceKey) {
+std::optional<fs::path> SavedProfile::save(const SavedProfile& profile, const fs::path& appFolder,
+                                           std::string_view deviceKey) {
   const fs::path folder = directory(appFolder, deviceKey);
   try {
     createPrivateDirectories(folder);
   } catch (const fs::filesystem_error& e) {
     throw SavedProfileError(std::string("cannot create the profile folder: ") + e.what());
-  }
-  const fs::path target = folder / (fileStem(profile.name) + ".json");
-  if (auto existing = readFile(target)) {
-    std::optional<std::string> holder;
-    try {
-      holder = decode(*existing).name;
-    } catch (const SavedProfileError&) {
-      // An unreadable file there is no profile of the user's: replace it.
-    }
-    if (holder && *holder != profile.name) throw SavedProfileFileTaken(target.filename().string(), *holder);
   }
   std::string bytes;
   try {
@@ -135,39 +138,53 @@ void SavedProfile::save(const SavedProfile& profile, const fs::path& appFolder, 
   } catch (const std::exception& e) {
     throw SavedProfileError(std::string("cannot encode the profile: ") + e.what());
   }
+  const fs::path target = folder / (fileStem(profile.name) + ".json");
+  std::optional<fs::path> setAsideTo;
+  std::error_code ec;
+  if (fs::symlink_status(target, ec).type() != fs::file_type::not_found) {
+    const auto holder = readProfile(target);
+    if (holder && holder->name != profile.name) throw SavedProfileFileTaken(target.filename().string(), holder->name);
+    // Not a profile the list showed: the person may still want what it holds.
+    if (!holder) {
+      try {
+        setAsideTo = setAside(target);
+      } catch (const fs::filesystem_error& e) {
+        throw SavedProfileError(std::string("cannot move the unreadable file aside: ") + e.what());
+      }
+    }
+  }
   try {
     writeFileAtomically(target, bytes);
   } catch (const fs::filesystem_error& e) {
+    // Nothing was saved: what was set aside goes back where the person left it.
+    if (setAsideTo) fs::rename(*setAsideTo, target, ec);
     throw SavedProfileError(std::string("cannot write the profile: ") + e.what());
   }
+  return setAsideTo;
 }
 
 std::vector<SavedProfile> SavedProfile::loadAll(const fs::path& appFolder, std::string_view deviceKey) {
   std::vector<SavedProfile> out;
-  for (auto& stored : loadAllFiles(appFolder, deviceKey)) out.push_back(std::move(stored.profile));
+  for (auto& stored : list(appFolder, deviceKey).profiles) out.push_back(std::move(stored.profile));
   return out;
 }
 
-std::vector<SavedProfile::Stored> SavedProfile::loadAllFiles(const fs::path& appFolder, std::string_view deviceKey) {
-  std::vector<Stored> out;
+SavedProfile::Listing SavedProfile::list(const fs::path& appFolder, std::string_view deviceKey) {
+  Listing out;
   std::error_code ec;
   fs::directory_iterator it(directory(appFolder, deviceKey), ec);
   if (ec) return out;
   for (const auto& entry : it) {
     const fs::path& path = entry.path();
     if (path.extension() != ".json") continue;
-    auto bytes = readFile(path);
-    if (!bytes) continue;
-    try {
-      out.push_back(Stored{decode(*bytes), path});
-    } catch (const SavedProfileError&) {
-      // Unreadable profiles are left out of the list.
-    }
+    if (auto profile = readProfile(path)) out.profiles.push_back(Stored{std::move(*profile), path});
+    else out.unreadable.push_back(path);  // left out of the list, and named to the person
   }
   const NameCollation names;
-  std::stable_sort(out.begin(), out.end(), [&names](const Stored& a, const Stored& b) {
+  std::stable_sort(out.profiles.begin(), out.profiles.end(), [&names](const Stored& a, const Stored& b) {
     return names.standardCompare(a.profile.name, b.profile.name) < 0;
   });
+  std::sort(out.unreadable.begin(), out.unreadable.end());
   return out;
 }
 

@@ -2,6 +2,7 @@
 // Saved arrangements per device: one pretty-printed JSON file per profile under <app folder>/profiles/<device>/.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,13 +53,19 @@ struct SavedProfile {
 
   // Writes atomically. Throws SavedProfileError when the folder or file cannot be written, and SavedProfileFileTaken
   // when the file the name maps to already holds a profile of another name (two names can share a file name; the
-  // other profile is kept rather than silently replaced).
-  static void save(const SavedProfile& profile, const std::filesystem::path& appFolder, std::string_view deviceKey);
+  // other profile is kept rather than silently replaced). Whatever else stands there and is no readable profile
+  // (damaged, or no regular file) was never in the list: it is set aside beside itself ("….set-aside") before the
+  // profile is written, never overwritten, and the place it went to is returned; when it cannot be moved the save
+  // fails.
+  static std::optional<std::filesystem::path> save(const SavedProfile& profile, const std::filesystem::path& appFolder,
+                                                   std::string_view deviceKey);
   // Every readable profile of the device, sorted by name as a file browser sorts; never fails, creates nothing.
   static std::vector<SavedProfile> loadAll(const std::filesystem::path& appFolder, std::string_view deviceKey);
-  // The same, each with the file it was read from (a file's name need not be the stem of the name it holds).
+  // The same, each with the file it was read from (a file's name need not be the stem of the name it holds), and
+  // the ".json" entries that could not be read as profiles, by path.
   struct Stored;
-  static std::vector<Stored> loadAllFiles(const std::filesystem::path& appFolder, std::string_view deviceKey);
+  struct Listing;
+  static Listing list(const std::filesystem::path& appFolder, std::string_view deviceKey);
   // Removes the profile's file; failures are ignored.
   static void remove(const SavedProfile& profile, const std::filesystem::path& appFolder, std::string_view deviceKey);
 };
@@ -66,6 +73,11 @@ struct SavedProfile {
 struct SavedProfile::Stored {
   SavedProfile profile;
   std::filesystem::path file;
+};
+
+struct SavedProfile::Listing {
+  std::vector<Stored> profiles;                   // sorted by name
+  std::vector<std::filesystem::path> unreadable;  // sorted by path
 };
 
 }  // namespace gridloom

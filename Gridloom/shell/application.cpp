@@ -245,11 +245,6 @@ int runApplication(int argc, char* argv[]) {
       QApplication::setWindowIcon(applicationIcon());
     }, window->centralWidget());
     portal->takeAnswerIfArrived();  // asked before the model and window were built; not waited for
-    if (plan.openSample) {
-      openSampleThenShow(*model, *window);
-    } else {
-      window->show();
-    }
     const auto warn = [&window](const QString& problem) {
       printError(problem);
       auto* box = new QMessageBox(QMessageBox::Warning, window->windowTitle(), problem, QMessageBox::Ok, window.get());
@@ -257,6 +252,17 @@ int runApplication(int argc, char* argv[]) {
       box->setAttribute(Qt::WA_DeleteOnClose);
       box->open();
     };
+    // Files found unusable while the application runs are told as the settings file is at start; connected
+    // before the sample opens, whose profiles may be among them.
+    QObject::connect(model.get(), &AppModel::fileNotice, window.get(), [&window, warn](const QString& notice) {
+      window->show();
+      warn(notice);
+    });
+    if (plan.openSample) {
+      openSampleThenShow(*model, *window);
+    } else {
+      window->show();
+    }
     const QString problem = checkDataFolder(applicationDataFolder());
     // A warning stands over the window: it shows at once then, whatever the sample is doing.
     if (!problem.isEmpty() || model->settingsNotice()) window->show();

@@ -1,11 +1,15 @@
 #include "device/apply_log.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -59,13 +63,56 @@ TEST_F(ApplyLogTest, FailuresAreSwallowed) {
   std::ofstream(dir_ / "file") << "x";
   const ApplyLog blocked(dir_ / "file" / "apply-log.jsonl");  // parent is a file
   static_assert(noexcept(blocked.append(ApplyLog::Entry{})), "a log failure never reaches the pipeline");
-  blocked.append({{"udid", "x"}});
+  EXPECT_EQ(blocked.append({{"udid", "x"}}), std::errc::not_a_directory);
   EXPECT_EQ(readAll(dir_ / "file"), "x");  // what stood in the way is left alone
   const ApplyLog log(dir_ / "apply-log.jsonl");
-  log.append({{"name", std::string("\xff\xfe")}});  // not UTF-8: dropped, nothing written
+  EXPECT_EQ(log.append({{"name", std::string("\xff\xfe")}}), std::errc::illegal_byte_sequence);  // not UTF-8
   EXPECT_FALSE(fs::exists(log.path()));
-  log.append({{"udid", "y"}});  // a dropped entry does not block the next
+  EXPECT_EQ(log.append({{"udid", "y"}}), std::error_code());  // a dropped entry does not block the next
   EXPECT_EQ(nlohmann::json::parse(readAll(log.path()))["udid"], "y");
+}
+
+// What stands in the log's place and keeps the line out is returned, for the application to name.
+TEST_F(ApplyLogTest, ALostLineReturnsWhatKeptItOut) {
+  fs::create_directories(dir_);
+  struct Row {
+    const char* name;
+    std::function<bool(const fs::path&)> plant;  // false: this file system cannot plant it
+    std::errc error;
+  };
+  const std::vector<Row> rows{
+      {"FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, std::errc::invalid_argument},
+      {"folder", [](const fs::path& p) { return fs::create_directory(p); }, std::errc::is_a_directory},
+      {"immutable file",
+       [](const fs::path& p) {
+         std::ofstream(p) << "{}\n";
+         const int fd = ::open(p.c_str(), O_RDONLY);
+         int flags = 0;
+         const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                          (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+         ::close(fd);
+         return set;
+       },
+       std::errc::operation_not_permitted},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ApplyLog log(dir_ / row.name / "apply-log.jsonl");
+    fs::create_directories(log.path().parent_path());
+    if (!row.plant(log.path())) {
+      std::cout << "skipped: this file system cannot hold a " << row.name << "\n";
+      continue;
+    }
+    EXPECT_EQ(log.append({{"udid", "x"}}), row.error);
+    EXPECT_EQ(log.append({{"udid", "x"}}), row.error);  // and again: nothing was changed on the way
+    const int fd = ::open(log.path().c_str(), O_RDONLY | O_NONBLOCK);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);  // so that the folder can be removed
+    }
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 // A FIFO in the log's place, with or without a reader, gets nothing and never blocks the caller; a regular log

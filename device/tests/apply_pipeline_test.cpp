@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -229,12 +230,21 @@ TEST_F(ApplyPipelineTest, AdvisoryProblemsDoNotBlock) {
   EXPECT_EQ(attempt(target, base), "applied(<backup>)");
 }
 
+// The apply goes on; why its line was lost is kept for the application to tell, once.
 TEST_F(ApplyPipelineTest, AFifoInThePlaceOfTheLogDoesNotHoldTheApply) {
   std::filesystem::create_directories(root_);
   ASSERT_EQ(::mkfifo((root_ / "apply-log.jsonl").c_str(), 0600), 0);  // nobody ever reads it
+  EXPECT_EQ(service_->takeLogFailure(), std::nullopt);
   const Snapshot base = baseline();
   EXPECT_EQ(attempt(layoutOf({"com.a"}, {{"com.c", "com.b"}, {"com.d"}}), base), "applied(<backup>)");
   EXPECT_EQ(service_->backups(kUDID).size(), 1u);
+  EXPECT_EQ(service_->takeLogFailure(), std::make_error_code(std::errc::invalid_argument));
+  EXPECT_EQ(service_->takeLogFailure(), std::nullopt);
+
+  std::filesystem::remove(root_ / "apply-log.jsonl");
+  EXPECT_EQ(attempt(layoutOf({"com.a"}, {{"com.b", "com.c"}, {"com.d"}}), baseline()), "applied(<backup>)");
+  EXPECT_EQ(service_->takeLogFailure(), std::nullopt);
+  EXPECT_EQ(logLines().size(), 1u);
 }
 
 TEST_F(ApplyPipelineTest, BankNotEmptyFailsBeforeAnyBackup) {
@@ -351,6 +361,35 @@ TEST_F(RestoreTest, FailuresBeforeThePipelineLogNothing) {
   BackupInfo outside = backup;
   outside.id = "../../..";
   EXPECT_THROW(service_->restore(outside, nullptr), std::filesystem::filesystem_error);
+  EXPECT_EQ(logLines().size(), 1u);
+}
+
+// A backup whose icon state is a sound property list of [[]] while its meta.json counts the phone's items: the
+// restore is refused before the phone is read or written, with no log line and no new backup.
+TEST_F(RestoreTest, ADamagedBackupIsRefusedBeforeAnythingIsWritten) {
+  const Snapshot base = baseline();
+  ASSERT_EQ(attempt(layoutOf({"com.a"}, {{"com.c", "com.b"}, {"com.d"}}), base), "applied(<backup>)");
+  const BackupInfo backup = *resultBackup_;
+  const Bytes onPhone = transport_->iconStateOf(kUDID);
+  const Bytes empty = Plist::data(PlistValue(PlistArray{PlistValue(PlistArray{})}));
+  {
+    std::ofstream out(service_->store().backupsFolder(kUDID) / backup.id / "iconstate.bplist", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(empty.data()), std::streamsize(empty.size()));
+  }
+  const std::size_t writes = transport_->writes().size();
+  const int reads = transport_->iconStateReads();
+  steps_.clear();
+  try {
+    service_->restore(backup, [&](ApplyStep s) { steps_.push_back(s); });
+    FAIL() << "restored";
+  } catch (const DeviceError& e) {
+    EXPECT_EQ(e, DeviceError::backupDamaged({BackupDamage::Problem::itemCountDiffers, "iconstate.bplist", 4, 0}));
+  }
+  EXPECT_TRUE(steps_.empty());
+  EXPECT_EQ(transport_->writes().size(), writes);
+  EXPECT_EQ(transport_->iconStateReads(), reads);
+  EXPECT_EQ(transport_->iconStateOf(kUDID), onPhone);
+  EXPECT_EQ(service_->backups(kUDID).size(), 1u);
   EXPECT_EQ(logLines().size(), 1u);
 }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -14,6 +16,7 @@
 #include "device/fingerprint.h"
 #include "device/testing/fake_clock.h"
 #include "device/testing/fake_transport.h"
+#include "layout/plist.h"
 
 namespace gridloom {
 namespace {
@@ -179,27 +182,186 @@ TEST_F(BackupStoreTest, BackupsWithoutASequenceAreOlderThanNewOnes) {
   EXPECT_EQ(listed[2].id, a.id);
 }
 
-TEST_F(BackupStoreTest, NextSaveRemovesTheFolderOfAnInterruptedOne) {
-  const BackupStore store(root_);
+// Pruning deletes only backups the store wrote: never a folder without meta.json (a save cut short, or a person's
+// folder under a backup's name), one whose meta.json is not the store's, one holding anything more, or a link.
+TEST_F(BackupStoreTest, PruningDeletesOnlyWhatTheStoreWrote) {
+  BackupStore store(root_, 1);
   const BackupInfo first = store.save(snapshot(t0_));
   const fs::path backups = store.backupsFolder(first.udid);
+  const BackupInfo withNote = store.save(snapshot(t0_ + 1s));
+  writeText(backups / withNote.id / "note.txt", "my own notes");  // a person's file in an old backup
   fs::create_directory(backups / "cut-short");
   writeText(backups / "cut-short" / "iconstate.bplist", "x");
   writeText(backups / "cut-short" / ".installed.json.Ab12Cd", "[");
-  fs::create_directory(backups / "damaged");  // complete (meta.json present) but unreadable: kept
-  writeText(backups / "damaged" / "meta.json", "{");
+  fs::create_directory(backups / "2020-01-01T00-00-00.000Z");  // named like a backup, holding a person's photo
+  writeText(backups / "2020-01-01T00-00-00.000Z" / "photo.jpg", "jpeg");
+  fs::create_directory(backups / "2020-01-02T00-00-00.000Z");  // a meta.json that is not the store's
+  writeText(backups / "2020-01-02T00-00-00.000Z" / "meta.json", "{\"mine\": true}");
   fs::create_directory(root_ / "outside");
+  writeText(root_ / "outside" / "meta.json", readText(backups / first.id / "meta.json"));
   fs::create_directory_symlink(root_ / "outside", backups / "a-link");  // links are never followed
+  const BackupInfo plain = store.save(snapshot(t0_ + 2s));
+  const BackupInfo newest = store.save(snapshot(t0_ + 3s));
 
-  store.save(snapshot(t0_ + 1s));
-  EXPECT_FALSE(fs::exists(backups / "cut-short"));
-  EXPECT_TRUE(fs::exists(backups / "damaged" / "meta.json"));
+  for (const char* kept : {"cut-short", "2020-01-01T00-00-00.000Z", "2020-01-02T00-00-00.000Z"})
+    EXPECT_TRUE(fs::is_directory(backups / kept)) << kept;
+  EXPECT_EQ(readText(backups / "2020-01-01T00-00-00.000Z" / "photo.jpg"), "jpeg");
+  EXPECT_EQ(readText(backups / "cut-short" / "iconstate.bplist"), "x");
+  EXPECT_EQ(readText(backups / withNote.id / "note.txt"), "my own notes");
   EXPECT_TRUE(fs::is_symlink(backups / "a-link"));
-  EXPECT_TRUE(fs::exists(root_ / "outside"));
-  EXPECT_EQ(store.list(first.udid).size(), 2u);
+  EXPECT_TRUE(fs::exists(root_ / "outside" / "meta.json"));
+  EXPECT_FALSE(fs::exists(backups / plain.id)) << "an old backup the store wrote is pruned";
+  EXPECT_TRUE(fs::exists(backups / first.id / "meta.json")) << "the original stays";
+  EXPECT_TRUE(fs::exists(backups / newest.id / "meta.json"));
 }
 
-TEST_F(BackupStoreTest, ListLeavesOutWhatCannotBeRead) {
+// Listing looks at kinds, sizes and the first and last bytes of the large files and reads the small JSON files: each
+// damage that shows that way marks the backup, with what is wrong and where, and listing never blocks or reads a
+// file whole.
+TEST_F(BackupStoreTest, ListingMarksDamagedBackupsWithWhy) {
+  using P = BackupDamage::Problem;
+  const BackupStore store(root_);
+  const std::string udid = "00008140-001A";
+  const std::string otherDevice = R"({"deviceClass":"iPhone","name":"Other","osVersion":"18.0",)"
+                                  R"("productType":"iPhone17,1","udid":"OTHER"})";
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path& folder)> plant;
+    std::optional<BackupDamage> damage;
+  };
+  const std::vector<Row> rows{
+      {"intact", [](const fs::path&) {}, std::nullopt},
+      {"random icon state", [](const fs::path& f) { writeText(f / "iconstate.bplist", std::string(4096, '\x5a')); },
+       BackupDamage{P::undecodable, "iconstate.bplist"}},
+      {"truncated icon state",
+       [](const fs::path& f) {
+         const std::string bytes = readText(f / "iconstate.bplist");
+         writeText(f / "iconstate.bplist", bytes.substr(0, bytes.size() - 5));
+       },
+       BackupDamage{P::undecodable, "iconstate.bplist"}},
+      {"empty icon state", [](const fs::path& f) { writeText(f / "iconstate.bplist", ""); },
+       BackupDamage{P::empty, "iconstate.bplist"}},
+      {"100 MB icon state", [](const fs::path& f) { fs::resize_file(f / "iconstate.bplist", 100u << 20); },
+       BackupDamage{P::tooLarge, "iconstate.bplist"}},
+      {"no icon state", [](const fs::path& f) { fs::remove(f / "iconstate.bplist"); },
+       BackupDamage{P::missing, "iconstate.bplist"}},
+      {"icon state a link",
+       [](const fs::path& f) {
+         fs::rename(f / "iconstate.bplist", f / "elsewhere");
+         fs::create_symlink(f / "elsewhere", f / "iconstate.bplist");
+       },
+       BackupDamage{P::notAFile, "iconstate.bplist"}},
+      {"FIFO for installed.json",
+       [](const fs::path& f) {
+         fs::remove(f / "installed.json");
+         ASSERT_EQ(::mkfifo((f / "installed.json").c_str(), 0600), 0);  // nobody ever writes to it
+       },
+       BackupDamage{P::notAFile, "installed.json"}},
+      {"folder for installed.json",
+       [](const fs::path& f) {
+         fs::remove(f / "installed.json");
+         fs::create_directory(f / "installed.json");
+       },
+       BackupDamage{P::notAFile, "installed.json"}},
+      {"installed.json no array", [](const fs::path& f) { writeText(f / "installed.json", "{}"); },
+       BackupDamage{P::undecodable, "installed.json"}},
+      {"device.json garbage", [](const fs::path& f) { writeText(f / "device.json", "{\"udid\": 1}"); },
+       BackupDamage{P::undecodable, "device.json"}},
+      {"device.json of another phone", [&](const fs::path& f) { writeText(f / "device.json", otherDevice); },
+       BackupDamage{P::otherDevice}},
+      {"meta.json garbage", [](const fs::path& f) { writeText(f / "meta.json", "{"); },
+       BackupDamage{P::undecodable, "meta.json"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(root_);
+    const BackupInfo saved = store.save(snapshot(t0_));
+    row.plant(store.backupsFolder(udid) / saved.id);
+    const auto listed = store.list(udid);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, saved.id);
+    EXPECT_EQ(listed[0].damage, row.damage);
+    // A damaged meta.json leaves only the folder's name, with its milliseconds, to date it by.
+    const bool named = row.damage && row.damage->file == "meta.json";
+    EXPECT_EQ(listed[0].createdAt, named ? t0_ - 456us : std::chrono::floor<std::chrono::seconds>(t0_));
+    // The first backup that can be restored is the original, whatever damaged ones came before.
+    EXPECT_EQ(store.save(snapshot(t0_ + 1s)).isOriginal, row.damage.has_value());
+  }
+}
+
+// The check before a restore decodes what listing only glanced at and compares it with the backup's own meta.json
+// and device.json; each failure is the same refusal, naming what is wrong.
+TEST_F(BackupStoreTest, LoadIntactRefusesWhatDisagreesWithItself) {
+  using P = BackupDamage::Problem;
+  const BackupStore store(root_);
+  const std::string udid = "00008140-001A";
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path& folder)> plant;
+    BackupDamage damage;
+  };
+  const auto emptyLists = [](const fs::path& f) {
+    // A sound property list holding [[]]: an empty dock and no pages, where meta.json counts three items.
+    const Bytes bytes = Plist::data(PlistValue(PlistArray{PlistValue(PlistArray{})}));
+    writeText(f / "iconstate.bplist", std::string(bytes.begin(), bytes.end()));
+  };
+  const std::vector<Row> rows{
+      {"icon state of [[]]", emptyLists, BackupDamage{P::itemCountDiffers, "iconstate.bplist", 3, 0}},
+      {"meta.json counting more",
+       [](const fs::path& f) {
+         auto meta = nlohmann::json::parse(readText(f / "meta.json"));
+         meta["itemCount"] = 19;
+         writeText(f / "meta.json", meta.dump());
+       },
+       BackupDamage{P::itemCountDiffers, "iconstate.bplist", 19, 3}},
+      {"installed.json garbled", [](const fs::path& f) { writeText(f / "installed.json", "[{\"bundleID\": 3}"); },
+       BackupDamage{P::undecodable, "installed.json"}},
+      {"icon state garbled inside",
+       [](const fs::path& f) {
+         std::string bytes = readText(f / "iconstate.bplist");
+         for (std::size_t i = 8; i < bytes.size() - 40; ++i) bytes[i] = '\xff';
+         writeText(f / "iconstate.bplist", bytes);
+       },
+       BackupDamage{P::undecodable, "iconstate.bplist"}},
+      {"100 MB icon state", [](const fs::path& f) { fs::resize_file(f / "iconstate.bplist", 100u << 20); },
+       BackupDamage{P::tooLarge, "iconstate.bplist"}},
+      {"FIFO for installed.json",
+       [](const fs::path& f) {
+         fs::remove(f / "installed.json");
+         ASSERT_EQ(::mkfifo((f / "installed.json").c_str(), 0600), 0);
+       },
+       BackupDamage{P::notAFile, "installed.json"}},
+      {"device.json of another phone",
+       [](const fs::path& f) {
+         auto device = nlohmann::json::parse(readText(f / "device.json"));
+         device["udid"] = "OTHER";
+         writeText(f / "device.json", device.dump());
+       },
+       BackupDamage{P::otherDevice}},
+      {"no meta.json", [](const fs::path& f) { fs::remove(f / "meta.json"); }, BackupDamage{P::missing, "meta.json"}},
+      {"folder gone", [](const fs::path& f) { fs::remove_all(f); }, BackupDamage{P::gone}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(root_);
+    const Snapshot s = snapshot(t0_);
+    const BackupInfo saved = store.save(s);
+    ASSERT_EQ(store.loadIntact(saved), (BackupStore::Loaded{s.rawIconState, s.installed, s.device}));
+    row.plant(store.backupsFolder(udid) / saved.id);
+    try {
+      store.loadIntact(saved);
+      ADD_FAILURE() << "a damaged backup was loaded for a restore";
+    } catch (const DeviceError& e) {
+      EXPECT_EQ(e, DeviceError::backupDamaged(row.damage));
+    }
+  }
+  const BackupInfo outside{"../..", udid, "Test iPhone", t0_, false, 3};
+  EXPECT_THROW(store.loadIntact(outside), fs::filesystem_error);
+}
+
+// Not backups at all, so never listed: a plain file, a folder without meta.json, one whose meta.json cannot be read
+// and whose name is no backup's, and a link (damaged backups are listed, see below).
+TEST_F(BackupStoreTest, ListLeavesOutWhatIsNoBackup) {
   const BackupStore store(root_);
   EXPECT_TRUE(store.list("unknown").empty());
   const BackupInfo good = store.save(snapshot(t0_));
@@ -207,9 +369,6 @@ TEST_F(BackupStoreTest, ListLeavesOutWhatCannotBeRead) {
   writeText(backups / "a-plain-file", "x");
   fs::create_directory(backups / "no-meta");
   writeText(backups / "no-meta" / "device.json", readText(backups / good.id / "device.json"));
-  fs::create_directory(backups / "bad-device");
-  writeText(backups / "bad-device" / "meta.json", readText(backups / good.id / "meta.json"));
-  writeText(backups / "bad-device" / "device.json", "{\"udid\": 1}");
   fs::create_directory(backups / "bad-date");
   writeText(backups / "bad-date" / "device.json", readText(backups / good.id / "device.json"));
   writeText(backups / "bad-date" / "meta.json",

@@ -18,6 +18,11 @@ TEST(DeviceErrorTest, EqualityComparesCaseAndPayload) {
   EXPECT_NE(DeviceError::invalidLayout(one), DeviceError::invalidLayout(two));
   EXPECT_EQ(DeviceError::noDevice(), DeviceError::noDevice());
   EXPECT_NE(DeviceError::noDevice(), DeviceError::phoneChanged());
+  using P = BackupDamage::Problem;
+  EXPECT_EQ(DeviceError::backupDamaged({P::empty, "installed.json"}), DeviceError::backupDamaged({P::empty, "installed.json"}));
+  EXPECT_NE(DeviceError::backupDamaged({P::empty, "installed.json"}), DeviceError::backupDamaged({P::empty, "meta.json"}));
+  EXPECT_NE(DeviceError::backupDamaged({P::itemCountDiffers, "iconstate.bplist", 19, 0}),
+            DeviceError::backupDamaged({P::itemCountDiffers, "iconstate.bplist", 19, 1}));
 }
 
 TEST(DeviceErrorTest, DescriptionNamesCaseAndPayload) {
@@ -26,6 +31,9 @@ TEST(DeviceErrorTest, DescriptionNamesCaseAndPayload) {
   EXPECT_STREQ(DeviceError::pairing(PairingState::error("lockdown.-3")).what(), "pairing(error(\"lockdown.-3\"))");
   EXPECT_STREQ(DeviceError::timeout(ApplyStep::freshRead).what(), "timeout(freshRead)");
   EXPECT_STREQ(DeviceError::unsupportedDevice().what(), "unsupportedDevice");
+  EXPECT_STREQ(DeviceError::backupDamaged({BackupDamage::Problem::itemCountDiffers, "iconstate.bplist", 19, 0}).what(),
+               "backupDamaged(itemCountDiffers(iconstate.bplist)(0 for 19))");
+  EXPECT_STREQ(DeviceError::backupDamaged({BackupDamage::Problem::gone}).what(), "backupDamaged(gone)");
   EXPECT_STREQ(DeviceError::invalidLayout({problem::EmptyFolderName{}}).what(), ("invalidLayout([" + describe(problem::EmptyFolderName{}) + "])").c_str());
 }
 

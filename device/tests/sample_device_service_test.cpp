@@ -1,6 +1,7 @@
 #include "device/sample_device_service.h"
 
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -157,13 +158,41 @@ TEST_F(SampleDeviceServiceTest, RestoreWritesTheStoredLayoutBack) {
   for (const auto& b : backups) ids.insert(b.id);
   EXPECT_EQ(ids.size(), 3u);
 
-  BackupInfo unknown = first;
-  unknown.id = "elsewhere";
-  try {
-    service->restore(unknown, nullptr);
-    FAIL();
-  } catch (const DeviceError& e) {
-    EXPECT_EQ(e, DeviceError::backupFailed("missing"));
+}
+
+// The sample phone refuses what the real one refuses, before anything is written: a backup it does not hold, one of
+// another phone, one that says it holds another number of items than it does.
+TEST_F(SampleDeviceServiceTest, ADamagedBackupIsRefusedBeforeAnythingIsWritten) {
+  using P = BackupDamage::Problem;
+  auto service = make();
+  ASSERT_EQ(apply(*service, arranged({"b", "a"}, {{"e", "c", "d", "w.1"}}), service->readSnapshot("", nullptr)), "applied");
+  const Layout phone = service->phone();
+  const BackupInfo held = backup_;
+  ASSERT_EQ(held.itemCount, 6);
+  struct Row {
+    const char* name;
+    std::function<void(BackupInfo&)> change;
+    BackupDamage damage;
+  };
+  const std::vector<Row> rows{
+      {"not held", [](BackupInfo& b) { b.id = "elsewhere"; }, BackupDamage{P::gone}},
+      {"another phone", [](BackupInfo& b) { b.udid = "00008140-001A"; }, BackupDamage{P::otherDevice}},
+      {"another count", [](BackupInfo& b) { b.itemCount = 19; }, BackupDamage{P::itemCountDiffers, {}, 19, 6}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    BackupInfo backup = held;
+    row.change(backup);
+    steps_.clear();
+    try {
+      service->restore(backup, [&](ApplyStep s) { steps_.push_back(s); });
+      ADD_FAILURE() << "restored";
+    } catch (const DeviceError& e) {
+      EXPECT_EQ(e, DeviceError::backupDamaged(row.damage));
+    }
+    EXPECT_TRUE(steps_.empty());
+    EXPECT_EQ(service->phone(), phone);
+    EXPECT_EQ(service->backups("").size(), 1u);
   }
 }
 

@@ -56,6 +56,37 @@ TEST_F(RegularFileTest, RefusesWhatIsNoRegularFileWithoutBlocking) {
   EXPECT_EQ(failure(dir_ / "fifo", 100), std::errc::invalid_argument);
 }
 
+// A look at both ends of a file costs the same for 10 bytes and for 100 MB; what is no regular file is refused as a
+// whole read refuses it.
+TEST_F(RegularFileTest, ReadsBothEndsWithoutTheMiddle) {
+  std::ofstream(dir_ / "ten") << "0123456789";
+  const RegularFileEnds ten = readRegularFileEnds(dir_ / "ten", 4, 3);
+  EXPECT_EQ(ten.size, 10u);
+  EXPECT_EQ(std::string(ten.head.begin(), ten.head.end()), "0123");
+  EXPECT_EQ(std::string(ten.tail.begin(), ten.tail.end()), "789");
+  const RegularFileEnds whole = readRegularFileEnds(dir_ / "ten", 64, 32);  // ends longer than the file
+  EXPECT_EQ(std::string(whole.head.begin(), whole.head.end()), "0123456789");
+  EXPECT_EQ(std::string(whole.tail.begin(), whole.tail.end()), "0123456789");
+
+  {
+    std::ofstream big(dir_ / "big");
+    big << "head";
+  }
+  fs::resize_file(dir_ / "big", 100u << 20);  // sparse: the middle is never there to read
+  const RegularFileEnds big = readRegularFileEnds(dir_ / "big", 4, 2);
+  EXPECT_EQ(big.size, 100u << 20);
+  EXPECT_EQ(std::string(big.head.begin(), big.head.end()), "head");
+  EXPECT_EQ(big.tail, std::vector<std::uint8_t>(2, 0));
+
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  try {
+    readRegularFileEnds(dir_ / "fifo", 8, 8);
+    ADD_FAILURE() << "a FIFO was read";
+  } catch (const fs::filesystem_error& e) {
+    EXPECT_EQ(e.code(), std::errc::invalid_argument);
+  }
+}
+
 TEST_F(RegularFileTest, AppendsOnlyToARegularFileAndEndsALineCutShortFirst) {
   appendLineToRegularFile(dir_ / "log", "a\n");  // created
   struct stat info {};

@@ -1,12 +1,22 @@
 // Restoring a backup over the whole road to a phone (the real device service, USB transport and libimobiledevice,
 // and the simulated phone, whose iOS version is untested): after a relaunch the new device service allows nothing
 // by itself, yet a restore puts back a layout the phone had and goes ahead; an apply still waits for the review's
-// confirmation.
+// confirmation. A damaged backup is refused before the phone is written, and an apply log that cannot be written
+// is named once while the applies succeed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <QSignalSpy>
+
+#include "Gridloom/flows/apply_result.h"
+#include "Gridloom/flows/apply_sheet.h"
 #include "Gridloom/flows/tests/usb_phone_fixture.h"
 #include "device/device_model.h"
 #include "layout/icon_state_codec.h"
+#include "layout/plist.h"
 
 using namespace gridloom;
 using namespace gridloom::flowstest;
@@ -71,4 +81,66 @@ TEST_F(RestoreOverUSB, ARestoreAfterARelaunchGoesAheadOnAnUntestedPhone) {
   QCoro::waitFor(m.apply());
   EXPECT_EQ(m.applyPhase(), ApplyPhase(apply_phase::Idle{}));
   EXPECT_EQ(phone->iconStateWrites(), 2);
+}
+
+// A backup whose icon state was replaced by a sound property list of [[]], its meta.json still counting the phone's
+// items: Restore refuses it before anything reaches the phone, and the sheet says why in words; the phone keeps its
+// Home Screen and no "restored" is said.
+TEST_F(RestoreOverUSB, ADamagedBackupIsRefusedBeforeAnythingIsWritten) {
+  AppModel& m = launch();
+  const auto before = IconStateCodec::outline(*m.baselineLayout());
+  const std::int64_t items = std::int64_t(m.baselineLayout()->homeScreenItems().size());
+  swapFirstApps(m);
+  m.setUntestedConfirmed(true);
+  QCoro::waitFor(m.apply());
+  ASSERT_TRUE(std::holds_alternative<apply_phase::Finished>(m.applyPhase()));
+  ASSERT_EQ(m.backups().size(), 1u);
+  const BackupInfo backup = m.backups().front();
+  const auto onPhone = IconStateCodec::outline(*m.baselineLayout());
+  const Bytes empty = Plist::data(PlistValue(PlistArray{PlistValue(PlistArray{})}));
+  const auto file = BackupStore(folder.path() / "data").backupsFolder(backup.udid) / backup.id / "iconstate.bplist";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(empty.data()), std::streamsize(empty.size()));
+  m.closeReview();
+
+  ApplySheet sheet(m);
+  sheet.setReduceMotion(true);
+  sheet.resize(1280, 820);
+  sheet.show();
+  QCoro::waitFor(m.restore(backup));
+  ASSERT_TRUE(std::holds_alternative<apply_phase::Failed>(m.applyPhase()));
+  const std::string message = std::get<apply_phase::Failed>(m.applyPhase()).message;
+  EXPECT_EQ(message, "This backup is damaged, so nothing was written to your iPhone. Its Home Screen holds 0 items "
+                     "where it was saved with " + std::to_string(items) + " items.");
+  ASSERT_TRUE(flowstest::pumpUntil([&] { return qobject_cast<FailedScene*>(sheet.scene()) != nullptr; }));
+  EXPECT_EQ(qobject_cast<FailedScene*>(sheet.scene())->message().toStdString(), message);
+  sheet.settle();
+  saveArtifact(render(sheet), QStringLiteral("restore-usb-damaged-backup"));
+  EXPECT_EQ(phone->iconStateWrites(), 1) << "only the apply wrote";
+  QCoro::waitFor(m.readLayout());
+  EXPECT_EQ(IconStateCodec::outline(*m.baselineLayout()), onPhone);
+  EXPECT_NE(onPhone, before);
+}
+
+// An apply log that cannot be written keeps no apply from succeeding, and is named once, however many applies
+// lose their line.
+TEST_F(RestoreOverUSB, AnUnwritableApplyLogIsNamedOnceAndTheApplyStillSucceeds) {
+  const auto log = folder.path() / "data" / "apply-log.jsonl";
+  std::filesystem::create_directories(log.parent_path());
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);  // nobody ever reads it
+  AppModel& m = launch();
+  QSignalSpy notices(&m, &AppModel::fileNotice);
+  for (int i = 0; i < 2; ++i) {
+    swapFirstApps(m);
+    m.setUntestedConfirmed(true);
+    QCoro::waitFor(m.apply());
+    ASSERT_TRUE(std::holds_alternative<apply_phase::Finished>(m.applyPhase()));
+    EXPECT_TRUE(std::holds_alternative<apply_result::Applied>(std::get<apply_phase::Finished>(m.applyPhase()).result));
+    m.closeReview();
+  }
+  EXPECT_EQ(phone->iconStateWrites(), 2);
+  ASSERT_EQ(notices.count(), 1);
+  EXPECT_EQ(notices.front().at(0).toString().toStdString(),
+            "Gridloom couldn’t write to its apply log " + log.string() +
+                " (it isn’t an ordinary file), so attempts aren’t recorded there. Your iPhone isn’t affected.");
+  EXPECT_TRUE(std::filesystem::is_fifo(log));
 }

@@ -432,6 +432,51 @@ TEST_F(InspectorTest, ABackupRowKeepsTheCardsInsideThePanel) {
   }
 }
 
+// A damaged backup is marked in the list, says why in place of its item count, and cannot be restored from it; the
+// intact one beside it keeps its ordinary row.
+TEST_F(InspectorTest, ADamagedBackupIsMarkedWithWhyAndOffersNoRestore) {
+  const auto now = std::chrono::system_clock::now();
+  BackupInfo damaged{"B2", "PHONE-1", "Phone", now, false, 19};
+  damaged.damage = BackupDamage{BackupDamage::Problem::itemCountDiffers, "iconstate.bplist", 19, 0};
+  BackupInfo fifo{"B1", "PHONE-1", "Phone", now - std::chrono::hours(30), true, 19};
+  fifo.damage = BackupDamage{BackupDamage::Problem::notAFile, "installed.json"};
+  const BackupInfo intact{"B0", "PHONE-1", "Phone", now - std::chrono::hours(60), true, 19};
+  fake->setBackups({damaged, fifo, intact});
+  AppModel& m = opened(Layout{{}, {apps("a", 4)}, {}});
+  ASSERT_TRUE(pumpUntil([&] { return m.backups().size() == 3; }));
+  for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    HistoryPane pane(m, scheme);
+    const QImage image =
+        render(pane, scheme == ColorScheme::light ? "inspector-history-damaged-light" : "inspector-history-damaged-dark",
+               560);
+    EXPECT_EQ(pane.findChildren<QLabel*>("damagedBadge").size(), 2);
+    EXPECT_EQ(pane.findChildren<QLabel*>("originalBadge").size(), 1) << "a damaged original is shown damaged only";
+    EXPECT_TRUE(shows(&pane, "Damaged"));
+    EXPECT_TRUE(shows(&pane, "Its Home Screen holds 0 items where it was saved with 19 items."));
+    EXPECT_TRUE(shows(&pane, "Its list of apps has been replaced by something that isn’t a file."));
+    EXPECT_EQ(pane.findChild<QLabel*>("backupDetail-B0")->text().toStdString(), "19 items");
+    EXPECT_FALSE(pane.findChild<QAbstractButton*>("restore-B2")->isEnabled());
+    EXPECT_FALSE(pane.findChild<QAbstractButton*>("restore-B1")->isEnabled());
+    EXPECT_TRUE(pane.findChild<QAbstractButton*>("restore-B0")->isEnabled());
+    // The reason wraps inside the card rather than widening the pane.
+    for (const char* id : {"backupDetail-B2", "backupDetail-B1"}) {
+      auto* detail = pane.findChild<QLabel*>(id);
+      EXPECT_LE(detail->mapTo(&pane, QPoint(detail->width(), 0)).x(), InspectorView::kWidth - 16) << id;
+    }
+    // The badge is drawn in the danger colour.
+    auto* badge = pane.findChildren<QLabel*>("damagedBadge").front();
+    const QPoint centre = badge->mapTo(&pane, badge->rect().center());
+    const QColor danger = Theme::danger.resolve(scheme);
+    bool tinted = false;
+    for (int dx = -12; dx <= 12 && !tinted; ++dx) {
+      const QColor c = image.pixelColor((centre.x() + dx) * 2, centre.y() * 2);
+      tinted = std::abs(c.red() - danger.red()) < 40 && std::abs(c.green() - danger.green()) < 40 &&
+               std::abs(c.blue() - danger.blue()) < 40;
+    }
+    EXPECT_TRUE(tinted);
+  }
+}
+
 // Backups kept elsewhere (another window, the phone's last write) show up each time the pane is shown again.
 TEST_F(InspectorTest, BackupsAreRefreshedEachTimeThePaneIsShown) {
   AppModel& m = opened(Layout{{}, {apps("a", 4)}, {}});

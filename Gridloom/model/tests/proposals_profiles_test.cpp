@@ -1,6 +1,11 @@
 // Organise proposals, assistant proposals and saved profiles.
 #include "Gridloom/model/tests/model_fixture.h"
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
 namespace gridloom::testing {
 namespace {
 
@@ -108,6 +113,49 @@ TEST_F(Proposals, ASaveRefusedForATakenFileNameNamesTheProfileHoldingIt) {
   EXPECT_EQ(m.notice(), "The profile couldn’t be saved: “Trip/2025” already uses that file name. Try another name.");
   ASSERT_EQ(m.profiles().size(), 1u);
   EXPECT_EQ(m.profiles().front().name, "Trip/2025");
+}
+
+// Profile files that cannot be read are named when the list is read, each once; saving a profile whose file is one
+// of them moves that file aside first and says where, so nothing the list did not show is overwritten.
+TEST_F(Proposals, UnreadableProfilesAreNamedOnceAndSetAsideBeforeASaveTakesTheirPlace) {
+  const auto folder = SavedProfile::directory(std::filesystem::path(dir.path().toStdString()), "sample");
+  std::filesystem::create_directories(folder);
+  const std::string truncated = "{\"installed\": [], \"layout\": {\"dock\": [";  // a profile cut short
+  std::ofstream(folder / "truncated.json") << truncated;
+  std::ofstream(folder / "garbage.json") << "\x01\x02";
+  ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);  // never opened the blocking way
+  AppModel& m = model();
+  QSignalSpy notices(&m, &AppModel::fileNotice);
+  QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
+  EXPECT_TRUE(m.profiles().empty());
+  ASSERT_EQ(notices.count(), 1);
+  const QString named = notices.takeFirst().at(0).toString();
+  EXPECT_EQ(named.toStdString(),
+            "Gridloom couldn’t read 3 saved profiles in " + folder.string() +
+                ", so they aren’t in the list: garbage.json, pipe.json, truncated.json. Saving a profile of the same "
+                "name moves the unreadable file aside first.");
+
+  m.saveProfile("Work");  // the list is read again: nothing new to name
+  EXPECT_EQ(notices.count(), 0);
+  EXPECT_EQ(m.notice(), "Saved profile “Work”");
+
+  m.saveProfile("truncated");
+  ASSERT_EQ(m.profiles().size(), 2u);
+  EXPECT_EQ(m.notice(), "Saved profile “truncated”");
+  ASSERT_EQ(notices.count(), 1);
+  EXPECT_EQ(notices.takeFirst().at(0).toString().toStdString(),
+            "The file " + (folder / "truncated.json").string() + " couldn’t be read as a profile, so it was moved to " +
+                (folder / "truncated.json.set-aside").string() + " before “truncated” was saved in its place.");
+  std::ifstream aside(folder / "truncated.json.set-aside");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), truncated);
+
+  // One more unreadable file later is named on its own.
+  std::ofstream(folder / "late.json") << "[]";
+  m.saveProfile("Work");
+  ASSERT_EQ(notices.count(), 1);
+  EXPECT_EQ(notices.takeFirst().at(0).toString().toStdString(),
+            "Gridloom couldn’t read the saved profile late.json in " + folder.string() +
+                ", so it isn’t in the list. Saving a profile of the same name moves the unreadable file aside first.");
 }
 
 // Each ask is two changes of the list: the earlier proposal of the mode goes (or nothing does), then the new one

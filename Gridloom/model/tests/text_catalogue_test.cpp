@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTranslator>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -320,6 +321,26 @@ TEST(TextCatalogue, EveryCaseHasItsText) {
                                DeviceError::timeout(ApplyStep::verify), DeviceError::noDevice(),
                                DeviceError::phoneChanged(), DeviceError::unsupportedDevice()})
     texts.push_back(deviceErrorText(e));
+  // Each damage of a backup in its own words, the file it concerns named for a person.
+  using P = BackupDamage::Problem;
+  std::set<std::string> damages;
+  for (P problem : {P::gone, P::missing, P::notAFile, P::unreadable, P::empty, P::tooLarge, P::undecodable,
+                    P::itemCountDiffers, P::otherDevice}) {
+    const QString why = backupDamageText({problem, "installed.json", 19, 0});
+    texts.push_back(why);
+    texts.push_back(deviceErrorText(DeviceError::backupDamaged({problem, "installed.json", 19, 0})));
+    damages.insert(s(why));
+    EXPECT_EQ(s(why).find(".json"), std::string::npos) << s(why);
+  }
+  EXPECT_EQ(damages.size(), 9u);
+  EXPECT_EQ(s(deviceErrorText(DeviceError::backupDamaged({P::itemCountDiffers, "iconstate.bplist", 19, 0}))),
+            "This backup is damaged, so nothing was written to your iPhone. Its Home Screen holds 0 items where it was "
+            "saved with 19 items.");
+  EXPECT_EQ(s(backupDamageText({P::notAFile, "installed.json"})),
+            "Its list of apps has been replaced by something that isn’t a file.");
+  for (const auto& [code, words] : {std::pair{EISDIR, "it’s a folder"}, std::pair{EINVAL, "it isn’t an ordinary file"},
+                                    std::pair{EPERM, "it may not be changed"}, std::pair{ENOSPC, "the disk is full"}})
+    EXPECT_EQ(s(fileProblemText(std::error_code(code, std::generic_category()))), words);
   texts.push_back(errorText(LayoutError::malformed("m")));
   for (OrganiseMode mode : kAllOrganiseModes) {
     texts.push_back(organiseModeTitle(mode));

@@ -1,9 +1,14 @@
 #include "Gridloom/organise/saved_profile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "layout/tests/default_locale.h"
@@ -171,4 +176,61 @@ TEST(SavedProfileTest, SaveReportsAnUnwritableFolder) {
   TempFolder tmp;
   std::ofstream(tmp.path() / "profiles") << "a file where the folder should be";
   EXPECT_THROW(SavedProfile::save(sample(), tmp.path(), "d"), SavedProfileError);
+}
+
+// What cannot be read as a profile is listed apart, by path, whatever stands there (garbage, a profile cut short, a
+// FIFO that is never opened the blocking way, a folder, a link); files of other extensions are no profiles at all.
+TEST(SavedProfileTest, ListingNamesWhatCannotBeRead) {
+  TempFolder tmp;
+  SavedProfile::save(sample(), tmp.path(), "d");
+  const fs::path folder = SavedProfile::directory(tmp.path(), "d");
+  std::ofstream(folder / "garbage.json") << "\x01\x02";
+  std::ofstream(folder / "cut.json") << SavedProfile::encode(sample("Cut")).substr(0, 300);
+  ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
+  fs::create_directory(folder / "folder.json");
+  fs::create_symlink(folder / "Work days.json", folder / "link.json");
+  std::ofstream(folder / "notes.txt") << "not a profile";
+  const SavedProfile::Listing listing = SavedProfile::list(tmp.path(), "d");
+  ASSERT_EQ(listing.profiles.size(), 1u);
+  EXPECT_EQ(listing.profiles[0].profile, SavedProfile::loadAll(tmp.path(), "d")[0]);
+  std::vector<std::string> unreadable;
+  for (const auto& path : listing.unreadable) unreadable.push_back(path.filename().string());
+  EXPECT_EQ(unreadable, (std::vector<std::string>{"cut.json", "folder.json", "garbage.json", "link.json", "pipe.json"}));
+}
+
+// Saving over a file the list did not show moves it aside first, never overwriting it or what was set aside before;
+// a readable profile of the same name is replaced as ever, and nothing is moved when nothing could be saved.
+TEST(SavedProfileTest, SavingOverAnUnreadableFileSetsItAsideFirst) {
+  TempFolder tmp;
+  const fs::path folder = SavedProfile::directory(tmp.path(), "d");
+  fs::create_directories(folder);
+  const fs::path file = folder / "truncated.json";
+  std::ofstream(file) << "{\"name\": \"truncated\", \"layout\": {";
+  std::ofstream(folder / "truncated.json.set-aside") << "set aside before";
+  const auto aside = SavedProfile::save(sample("truncated"), tmp.path(), "d");
+  ASSERT_EQ(aside, folder / "truncated.json.set-aside-2");
+  EXPECT_EQ(readAll(*aside), "{\"name\": \"truncated\", \"layout\": {");
+  EXPECT_EQ(readAll(folder / "truncated.json.set-aside"), "set aside before");
+  EXPECT_EQ(SavedProfile::loadAll(tmp.path(), "d"), std::vector<SavedProfile>{sample("truncated")});
+  EXPECT_EQ(SavedProfile::save(sample("truncated"), tmp.path(), "d"), std::nullopt);  // shown, so replaced
+
+  ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
+  const auto pipeAside = SavedProfile::save(sample("pipe"), tmp.path(), "d");
+  ASSERT_EQ(pipeAside, folder / "pipe.json.set-aside");
+  EXPECT_TRUE(fs::is_fifo(*pipeAside));
+
+  // An immutable file cannot be moved, not even by root: the save fails and the file stays as it was.
+  std::ofstream(folder / "locked.json") << "x";
+  const int fd = ::open((folder / "locked.json").c_str(), O_RDONLY);
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0)) {
+    EXPECT_THROW(SavedProfile::save(sample("locked"), tmp.path(), "d"), SavedProfileError);
+    EXPECT_EQ(readAll(folder / "locked.json"), "x");
+    EXPECT_FALSE(fs::exists(folder / "locked.json.set-aside"));
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  } else {
+    std::cout << "skipped: this file system keeps no immutable files\n";
+  }
+  ::close(fd);
 }
