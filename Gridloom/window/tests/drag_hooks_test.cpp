@@ -16,6 +16,7 @@
 #include "Gridloom/editor/sidebar_view.h"
 #include "Gridloom/model/tests/model_fixture.h"
 #include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/tests/shared_animations.h"
 #include "Gridloom/window/central_view.h"
 
 namespace gridloom {
@@ -432,7 +433,7 @@ TEST_F(EditorDragTest, RendersAFrameMidDrag) {
   carry(from.center(), drop, 400ms, [&] {
     ASSERT_TRUE(model().dragPreview());
     // The stage's tiles glide to the preview on the window's own clock; then the hand moves a point.
-    testing::pumpUntil([] { return !AnimationDriver::shared().isRunning(); });
+    testing::settleSharedAnimations();
     moveTo(drop + QPointF(1, 0));
     EXPECT_EQ(model().hoverTarget(), (DropTarget{drop_target::Item{ItemID("com.apple.Maps")}}));
     QImage image(window->size() * 2, QImage::Format_ARGB32_Premultiplied);
