@@ -16,6 +16,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/symbol_registry.h"
 
 namespace gridloom {
@@ -77,7 +78,7 @@ void drawTimelineDot(QPainter& p, const QRectF& frame, TimelineEntry::Dot dot, C
   p.restore();
 }
 
-TimelineRow::TimelineRow(const TimelineEntry& entry, ColorScheme scheme, QWidget* parent)
+TimelineRow::TimelineRow(const TimelineEntry& entry, SchemeChoice scheme, QWidget* parent)
     : QWidget(parent), entry_(entry), scheme_(scheme) {
   auto* h = new QHBoxLayout(this);
   h->setContentsMargins(int(kDotColumn) + 8, 0, 0, 0);
@@ -112,12 +113,13 @@ void TimelineRow::leaveEvent(QEvent*) { setHovered(false); }
 void TimelineRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRectF dot(0, kDotTop, kDotColumn, kDotColumn);
+  const ColorScheme scheme = resolveScheme(scheme_);
   if (!entry_.last) p.fillRect(QRectF(kDotColumn / 2 - 0.75, dot.bottom(), 1.5, height() - dot.bottom()),
-                               Theme::hairline.resolve(scheme_));
-  drawTimelineDot(p, dot, entry_.dot, scheme_);
+                               Theme::hairline.resolve(scheme));
+  drawTimelineDot(p, dot, entry_.dot, scheme);
 }
 
-HistoryPane::HistoryPane(AppModel& model, ColorScheme scheme, QWidget* parent) : InspectorPane(model, scheme, parent) {
+HistoryPane::HistoryPane(AppModel& model, SchemeChoice scheme, QWidget* parent) : InspectorPane(model, scheme, parent) {
   for (auto signal : {&AppModel::undoLabelsChanged, &AppModel::redoLabelsChanged, &AppModel::undoStackChanged,
                       &AppModel::backupsChanged})
     connect(&model, signal, this, &HistoryPane::rebuild);
@@ -188,7 +190,7 @@ void HistoryPane::cancelRestore() {
 
 void HistoryPane::build(QWidget* host, QVBoxLayout* column) {
   const AppModel& m = model();
-  const ColorScheme s = scheme();
+  const SchemeChoice s = schemeChoice();
 
   auto* timeline = new InspectorCard(catalogue::text("history.session"), std::string("clock.arrow.circlepath"),
                                      Theme::accent, s, host);
@@ -229,10 +231,11 @@ void HistoryPane::build(QWidget* host, QVBoxLayout* column) {
         auto* badge = makeTextLabel(catalogue::text("history.original"), Theme::captionMedium, Theme::success, s, false,
                                     backups);
         badge->setObjectName("originalBadge");
-        QColor fill = Theme::success.resolve(s);
-        fill.setAlphaF(0.14);
         badge->setContentsMargins(6, 1, 6, 1);
-        badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 7px;").arg(fill.name(QColor::HexArgb)));
+        followAppearance(badge, [badge, s](ColorScheme desktop) {
+          const QColor fill = withAlpha(Theme::success.resolve(s.value_or(desktop)), 0.14);
+          badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 7px;").arg(fill.name(QColor::HexArgb)));
+        });
         first->addWidget(badge, 0, Qt::AlignTop);
       }
       first->addStretch(0);  // what the date leaves, once it stands on one line
