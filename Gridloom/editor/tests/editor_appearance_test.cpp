@@ -18,12 +18,6 @@ namespace {
 
 class EditorAppearanceTest : public testing::ModelTest {
  protected:
-  AppModel& sample() {
-    AppModel& m = model();
-    QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
-    testing::pump();
-    return m;
-  }
   double now = 0;
   AnimationDriver driver{[this] { return now; }, nullptr};
 };

@@ -17,9 +17,7 @@ class InspectorAppearanceTest : public testing::ModelTest {
 };
 
 TEST_F(InspectorAppearanceTest, EveryTabFollowsAChangeOfAppearance) {
-  AppModel& m = model();
-  QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
-  testing::pump();
+  AppModel& m = sample();
   ASSERT_TRUE(m.draft());
   // Something in every pane: a move, an item in the App Bank (a problem), an undo step.
   ASSERT_TRUE(m.applyEdits({edit::Move{m.draft()->pages[1].back().id, container::PageAt{0}, 0}}));

@@ -2,6 +2,9 @@
 // desktop switches between light and dark, draws what the same view built fresh in the new appearance draws.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <algorithm>
+
 #include "Gridloom/model/tests/model_fixture.h"
 #include "Gridloom/organise_views/command_palette.h"
 #include "Gridloom/organise_views/organise_gallery.h"
@@ -14,12 +17,6 @@ namespace {
 
 class OrganiseAppearanceTest : public testing::ModelTest {
  protected:
-  AppModel& sample() {
-    AppModel& m = model();
-    QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
-    testing::pump();
-    return m;
-  }
   // Every arrival on the test's clock comes to rest.
   void settle() {
     now += 5;
@@ -60,7 +57,12 @@ TEST_F(OrganiseAppearanceTest, TheTrayFollowsAChangeOfAppearance) {
         auto* tray = new ProposalsTray(m, host.get());
         tray->setGeometry(0, 0, 1000, 180);
         host->show();
-        EXPECT_TRUE(testing::pumpUntil([tray] { return !tray->summarising(); }));
+        // Both summaries in: the changed arrangement's Use This is enabled once its figures arrive.
+        EXPECT_TRUE(testing::pumpUntil([tray] {
+          const auto uses = tray->findChildren<QAbstractButton*>(QStringLiteral("use"));
+          return !tray->summarising() && uses.size() == 2 &&
+                 std::any_of(uses.begin(), uses.end(), [](QAbstractButton* b) { return b->isEnabled(); });
+        }));
         return host;
       },
       QStringLiteral("suggestions-tray"));

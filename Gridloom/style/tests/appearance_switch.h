@@ -24,11 +24,13 @@ class AppearanceSwitch {
  public:
   AppearanceSwitch()
       : saved_(desktopAppearance()), palette_(QApplication::palette()), forced_(qgetenv("GRIDLOOM_APPEARANCE")),
-        motion_(qgetenv("GRIDLOOM_REDUCE_MOTION")) {
+        motion_(qgetenv("GRIDLOOM_REDUCE_MOTION")), flash_(QApplication::cursorFlashTime()) {
     qunsetenv("GRIDLOOM_APPEARANCE");
     qunsetenv("GRIDLOOM_REDUCE_MOTION");
+    QApplication::setCursorFlashTime(0);  // a steady caret: two pictures never catch it in different phases
   }
   ~AppearanceSwitch() {
+    QApplication::setCursorFlashTime(flash_);
     restore("GRIDLOOM_APPEARANCE", forced_);
     restore("GRIDLOOM_REDUCE_MOTION", motion_);
     setDesktopAppearance(saved_);
@@ -55,6 +57,7 @@ class AppearanceSwitch {
   DesktopAppearance saved_;
   QPalette palette_;
   QByteArray forced_, motion_;
+  int flash_;
 };
 
 // What `widget` shows once the events waiting now (layout, deferred updates) are handled and the controls' feedback
