@@ -20,6 +20,7 @@
 #include "Gridloom/organise_views/organise_gallery.h"
 #include "Gridloom/organise_views/proposals_tray.h"
 #include "Gridloom/style/coach_anchors.h"
+#include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/panel_surface.h"
@@ -65,7 +66,10 @@ EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHook
   tray_ = new ProposalsTray(model, this);
   column->addWidget(tray_);
   canvas_ = new CanvasView(model, registry, AnimationDriver::shared(), this);
-  canvas_->setReduceMotion(reduceMotionEnabled());
+  // Reduce motion is the desktop's, followed while the editor shows.
+  followAppearance(canvas_, [c = canvas_](ColorScheme) {
+    if (c->reduceMotion() != reduceMotionEnabled()) c->setReduceMotion(reduceMotionEnabled());
+  });
   registerCoachMark(canvas_, coach::drag, CoachEdge::trailing, [c = canvas_] { return firstColumnArea(*c, &ColumnLayout::phone); }, &CanvasView::framesChanged);
   registerCoachMark(canvas_, coach::reach, CoachEdge::top, [c = canvas_] { return firstColumnArea(*c, &ColumnLayout::caption); }, &CanvasView::framesChanged);
   if (hooks.attachCanvas) hooks.attachCanvas(*canvas_);

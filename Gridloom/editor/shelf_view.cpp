@@ -20,6 +20,7 @@
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/control_accessibility.h"
+#include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/focus_ring.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/mnemonic_text.h"
@@ -334,6 +335,7 @@ ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks,
   search_->setClearButtonEnabled(true);
   search_->setAttribute(Qt::WA_MacShowFocusRect, false);
   connect(search_, &QLineEdit::textChanged, this, &ShelfView::rebuildLibrary);
+  followAppearance(search_, [this](ColorScheme scheme) { styleSearchField(scheme); });
 
   toggle_ = new PressableButton(this);
   toggle_->setObjectName(QStringLiteral("drawerToggle"));
@@ -440,19 +442,21 @@ void ShelfView::placeDrawer() {
   setWidgetOpacity(drawer_, in);
 }
 
-void ShelfView::styleSearchField() {
-  // The rounded-border field in the panel's colours, so that it follows the colour scheme.
-  const ColorScheme scheme = systemColorScheme();
+void ShelfView::styleSearchField(ColorScheme scheme) {
+  // The rounded-border field in the panel's colours, so that it follows the colour scheme. The placeholder's colour
+  // is a palette role the sheet does not set: the sheet comes off first, as a style sheet keeps the palette it was
+  // polished with, and goes on again over the new palette.
+  search_->setStyleSheet(QString());
+  QPalette palette = search_->palette();
+  palette.setColor(QPalette::PlaceholderText, Theme::inkTertiary.resolve(scheme));
+  palette.setColor(QPalette::Text, Theme::ink.resolve(scheme));
+  search_->setPalette(palette);
   auto css = [](const QColor& c) { return c.name(QColor::HexArgb); };
   search_->setStyleSheet(
       QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
                      " padding: 2px 6px; selection-background-color: %4; }")
           .arg(css(Theme::surfaceMuted.resolve(scheme)), css(Theme::ink.resolve(scheme)),
                css(withAlpha(Theme::ink.resolve(scheme), 0.16)), css(withAlpha(Theme::accent.resolve(scheme), 0.35))));
-  QPalette palette = search_->palette();
-  palette.setColor(QPalette::PlaceholderText, Theme::inkTertiary.resolve(scheme));
-  palette.setColor(QPalette::Text, Theme::ink.resolve(scheme));
-  search_->setPalette(palette);
 }
 
 std::vector<LibraryFilter> ShelfView::libraryFilters() const { return gridloom::libraryFilters(model_.installedApps()); }
@@ -517,7 +521,6 @@ void ShelfView::rebuild() {
   libraryCount_.show(QLocale().toString(qlonglong(unplaced)), double(unplaced));
   const bool open = model_.drawerExpanded();
   search_->setVisible(open);
-  styleSearchField();
   toggle_->setToolTip(catalogue::text(open ? "drawer.hide" : "drawer.show"));
   toggle_->setAccessibleName(toggle_->toolTip());
   drawerIn_.setShown(open);

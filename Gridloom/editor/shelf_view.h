@@ -91,7 +91,7 @@ class ShelfView : public QWidget, public AccessibleElement {
   void rebuild();
   void rebuildLibrary();
   void placeDrawer();
-  void styleSearchField();
+  void styleSearchField(ColorScheme scheme);
   void registerZones();
   // The header strip's cards and the search field's width, as the strip's width leaves room for them.
   struct StripLayout {

@@ -107,7 +107,7 @@ void drawReachStrip(QPainter& p, const QRectF& rect, const QString& heading, con
   p.restore();
 }
 
-BeforeAfterBars::BeforeAfterBars(double before, double after, ColorScheme scheme, QWidget* parent,
+BeforeAfterBars::BeforeAfterBars(double before, double after, SchemeChoice scheme, QWidget* parent,
                                  AnimationDriver& driver)
     : QWidget(parent), before_(driver, before), after_(driver, after), scheme_(scheme) {
   before_.setOnChange([this] { update(); });
@@ -152,10 +152,10 @@ QSize BeforeAfterBars::sizeHint() const { return {240, int(std::ceil(beforeAfter
 
 void BeforeAfterBars::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  drawBeforeAfterBars(p, QRectF(rect()), before_.value(), after_.value(), scheme_);
+  drawBeforeAfterBars(p, QRectF(rect()), before_.value(), after_.value(), resolveScheme(scheme_));
 }
 
-ReachStrip::ReachStrip(QString heading, std::vector<ReachRow> rows, ColorScheme scheme, QWidget* parent)
+ReachStrip::ReachStrip(QString heading, std::vector<ReachRow> rows, SchemeChoice scheme, QWidget* parent)
     : QWidget(parent), heading_(std::move(heading)), rows_(std::move(rows)), scheme_(scheme) {
   setFixedHeight(int(std::ceil(reachStripHeight(rows_.size()))));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -165,7 +165,7 @@ QSize ReachStrip::sizeHint() const { return {240, int(std::ceil(reachStripHeight
 
 void ReachStrip::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  drawReachStrip(p, QRectF(rect()), heading_, rows_, scheme_);
+  drawReachStrip(p, QRectF(rect()), heading_, rows_, resolveScheme(scheme_));
 }
 
 }  // namespace gridloom

@@ -23,7 +23,7 @@ void drawReachStrip(QPainter& painter, const QRectF& rect, const QString& headin
 class BeforeAfterBars : public QWidget {
   Q_OBJECT
  public:
-  BeforeAfterBars(double before, double after, ColorScheme scheme, QWidget* parent = nullptr,
+  BeforeAfterBars(double before, double after, SchemeChoice scheme, QWidget* parent = nullptr,
                   AnimationDriver& driver = AnimationDriver::shared());
   // Starts the rows from the values shown before the change.
   void animateFrom(double before, double after);
@@ -42,13 +42,13 @@ class BeforeAfterBars : public QWidget {
   void describeRows();
   AnimatedValue before_, after_;
   QWidget* rows_[2];
-  ColorScheme scheme_;
+  SchemeChoice scheme_;
 };
 
 class ReachStrip : public QWidget {
   Q_OBJECT
  public:
-  ReachStrip(QString heading, std::vector<ReachRow> rows, ColorScheme scheme, QWidget* parent = nullptr);
+  ReachStrip(QString heading, std::vector<ReachRow> rows, SchemeChoice scheme, QWidget* parent = nullptr);
   const std::vector<ReachRow>& rows() const { return rows_; }
   QSize sizeHint() const override;
 
@@ -58,7 +58,7 @@ class ReachStrip : public QWidget {
  private:
   QString heading_;
   std::vector<ReachRow> rows_;
-  ColorScheme scheme_;
+  SchemeChoice scheme_;
 };
 
 }  // namespace gridloom

@@ -12,7 +12,7 @@
 namespace gridloom {
 
 ProblemList::ProblemList(const AppModel& model, const std::vector<LayoutValidator::Problem>& problems,
-                         ColorScheme scheme, QWidget* parent)
+                         SchemeChoice scheme, QWidget* parent)
     : QWidget(parent), rows_(problemRows(problems, modelNames(model), model.deviceProfile().folderPageCapacity)) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
@@ -22,7 +22,7 @@ ProblemList::ProblemList(const AppModel& model, const std::vector<LayoutValidato
     auto* h = new QHBoxLayout(line);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
-    auto* icon = new SymbolView(row.symbol.toStdString(), 13, FontWeight::semibold, row.iconColor.resolve(scheme), 0, line);
+    auto* icon = new SymbolView(row.symbol.toStdString(), 13, FontWeight::semibold, row.iconColor, scheme, 0, line);
     icon->setContentsMargins(0, 1, 0, 0);
     h->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
@@ -34,7 +34,7 @@ ProblemList::ProblemList(const AppModel& model, const std::vector<LayoutValidato
   }
 }
 
-MoveIcon::MoveIcon(const AppModel& model, ItemID id, ColorScheme scheme, QWidget* parent)
+MoveIcon::MoveIcon(const AppModel& model, ItemID id, SchemeChoice scheme, QWidget* parent)
     : QWidget(parent), model_(model), id_(std::move(id)), scheme_(scheme) {
   setFixedSize(26, 26);
 }
@@ -44,7 +44,7 @@ void MoveIcon::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const ModelIconSource source(model_);
   DrawContext ctx;
-  ctx.scheme = scheme_;
+  ctx.scheme = resolveScheme(scheme_);
   ctx.iconAppearance = model_.iconAppearance();
   const HomeItem* item = model_.draft() ? model_.draft()->item(id_) : nullptr;
   if (!item && model_.baselineLayout()) item = model_.baselineLayout()->item(id_);
@@ -53,7 +53,7 @@ void MoveIcon::paintEvent(QPaintEvent*) {
   else drawAppIcon(p, box, id_.raw(), false, source, ctx);
 }
 
-ChangesPane::ChangesPane(AppModel& model, ColorScheme scheme, QWidget* parent) : InspectorPane(model, scheme, parent) {
+ChangesPane::ChangesPane(AppModel& model, SchemeChoice scheme, QWidget* parent) : InspectorPane(model, scheme, parent) {
   for (auto signal : {&AppModel::derivedChanged, &AppModel::draftChanged, &AppModel::baselineLayoutChanged,
                       &AppModel::iconsChanged})
     connect(&model, signal, this, &ChangesPane::rebuild);
@@ -62,7 +62,7 @@ ChangesPane::ChangesPane(AppModel& model, ColorScheme scheme, QWidget* parent) :
 
 void ChangesPane::build(QWidget* host, QVBoxLayout* column) {
   const AppModel& m = model();
-  const ColorScheme s = scheme();
+  const SchemeChoice s = schemeChoice();
   const auto& problems = m.problems();
   InspectorCard* status = nullptr;
   if (!problems.empty()) {
@@ -85,7 +85,7 @@ void ChangesPane::build(QWidget* host, QVBoxLayout* column) {
     card->setObjectName("nothingChangedCard");
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
-    auto* symbol = new SymbolView("arrow.left.arrow.right", 13, FontWeight::medium, Theme::inkTertiary.resolve(s), 0, card);
+    auto* symbol = new SymbolView("arrow.left.arrow.right", 13, FontWeight::medium, Theme::inkTertiary, s, 0, card);
     symbol->setContentsMargins(0, 2, 0, 0);
     row->addWidget(symbol, 0, Qt::AlignTop);
     row->addWidget(makeTextLabel(catalogue::text("changes.none"), Theme::body, Theme::inkSecondary, s, true, card), 1);

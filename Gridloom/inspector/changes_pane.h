@@ -11,7 +11,7 @@ namespace gridloom {
 class ProblemList : public QWidget {
   Q_OBJECT
  public:
-  ProblemList(const AppModel& model, const std::vector<LayoutValidator::Problem>& problems, ColorScheme scheme,
+  ProblemList(const AppModel& model, const std::vector<LayoutValidator::Problem>& problems, SchemeChoice scheme,
               QWidget* parent = nullptr);
   const std::vector<ProblemRow>& rows() const { return rows_; }
 
@@ -23,7 +23,7 @@ class ProblemList : public QWidget {
 class MoveIcon : public QWidget {
   Q_OBJECT
  public:
-  MoveIcon(const AppModel& model, ItemID id, ColorScheme scheme, QWidget* parent = nullptr);
+  MoveIcon(const AppModel& model, ItemID id, SchemeChoice scheme, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {26, 26}; }
 
  protected:
@@ -32,13 +32,13 @@ class MoveIcon : public QWidget {
  private:
   const AppModel& model_;
   ItemID id_;
-  ColorScheme scheme_;
+  SchemeChoice scheme_;
 };
 
 class ChangesPane : public InspectorPane {
   Q_OBJECT
  public:
-  ChangesPane(AppModel& model, ColorScheme scheme, QWidget* parent = nullptr);
+  ChangesPane(AppModel& model, SchemeChoice scheme, QWidget* parent = nullptr);
 
  protected:
   void build(QWidget* host, QVBoxLayout* column) override;

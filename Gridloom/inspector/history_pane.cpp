@@ -16,6 +16,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/symbol_registry.h"
 
 namespace gridloom {
@@ -25,12 +26,13 @@ constexpr double kDotColumn = 14;
 constexpr double kDotTop = 3;
 
 // A short word on a tinted capsule beside a backup's date ("Original", "Damaged").
-QLabel* makeBackupBadge(const QString& text, const AdaptiveColor& color, ColorScheme scheme, QWidget* parent) {
+QLabel* makeBackupBadge(const QString& text, const AdaptiveColor& color, SchemeChoice scheme, QWidget* parent) {
   auto* badge = makeTextLabel(text, Theme::captionMedium, color, scheme, false, parent);
-  QColor fill = color.resolve(scheme);
-  fill.setAlphaF(0.14);
   badge->setContentsMargins(6, 1, 6, 1);
-  badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 7px;").arg(fill.name(QColor::HexArgb)));
+  followAppearance(badge, [badge, color, scheme](ColorScheme desktop) {
+    const QColor fill = withAlpha(color.resolve(scheme.value_or(desktop)), 0.14);
+    badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 7px;").arg(fill.name(QColor::HexArgb)));
+  });
   return badge;
 }
 }  // namespace
@@ -87,7 +89,7 @@ void drawTimelineDot(QPainter& p, const QRectF& frame, TimelineEntry::Dot dot, C
   p.restore();
 }
 
-TimelineRow::TimelineRow(const TimelineEntry& entry, ColorScheme scheme, QWidget* parent)
+TimelineRow::TimelineRow(const TimelineEntry& entry, SchemeChoice scheme, QWidget* parent)
     : QWidget(parent), entry_(entry), scheme_(scheme) {
   auto* h = new QHBoxLayout(this);
   h->setContentsMargins(int(kDotColumn) + 8, 0, 0, 0);
@@ -122,12 +124,13 @@ void TimelineRow::leaveEvent(QEvent*) { setHovered(false); }
 void TimelineRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRectF dot(0, kDotTop, kDotColumn, kDotColumn);
+  const ColorScheme scheme = resolveScheme(scheme_);
   if (!entry_.last) p.fillRect(QRectF(kDotColumn / 2 - 0.75, dot.bottom(), 1.5, height() - dot.bottom()),
-                               Theme::hairline.resolve(scheme_));
-  drawTimelineDot(p, dot, entry_.dot, scheme_);
+                               Theme::hairline.resolve(scheme));
+  drawTimelineDot(p, dot, entry_.dot, scheme);
 }
 
-HistoryPane::HistoryPane(AppModel& model, ColorScheme scheme, QWidget* parent) : InspectorPane(model, scheme, parent) {
+HistoryPane::HistoryPane(AppModel& model, SchemeChoice scheme, QWidget* parent) : InspectorPane(model, scheme, parent) {
   for (auto signal : {&AppModel::undoLabelsChanged, &AppModel::redoLabelsChanged, &AppModel::undoStackChanged,
                       &AppModel::backupsChanged})
     connect(&model, signal, this, &HistoryPane::rebuild);
@@ -198,7 +201,7 @@ void HistoryPane::cancelRestore() {
 
 void HistoryPane::build(QWidget* host, QVBoxLayout* column) {
   const AppModel& m = model();
-  const ColorScheme s = scheme();
+  const SchemeChoice s = schemeChoice();
 
   auto* timeline = new InspectorCard(catalogue::text("history.session"), std::string("clock.arrow.circlepath"),
                                      Theme::accent, s, host);

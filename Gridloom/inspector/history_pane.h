@@ -20,7 +20,7 @@ class ChromeButton;
 class TimelineRow : public QWidget {
   Q_OBJECT
  public:
-  TimelineRow(const TimelineEntry& entry, ColorScheme scheme, QWidget* parent = nullptr);
+  TimelineRow(const TimelineEntry& entry, SchemeChoice scheme, QWidget* parent = nullptr);
   const TimelineEntry& entry() const { return entry_; }
   bool isHovered() const { return hover_; }
   // The action's button, or none for a row without an action.
@@ -37,7 +37,7 @@ class TimelineRow : public QWidget {
 
  private:
   TimelineEntry entry_;
-  ColorScheme scheme_;
+  SchemeChoice scheme_;
   ChromeButton* button_ = nullptr;
   bool hover_ = false;
 };
@@ -48,7 +48,7 @@ void drawTimelineDot(QPainter& painter, const QRectF& frame, TimelineEntry::Dot 
 class HistoryPane : public InspectorPane {
   Q_OBJECT
  public:
-  HistoryPane(AppModel& model, ColorScheme scheme, QWidget* parent = nullptr);
+  HistoryPane(AppModel& model, SchemeChoice scheme, QWidget* parent = nullptr);
 
   // The backup whose restore waits for the user's answer.
   const std::optional<BackupInfo>& pendingRestore() const { return confirm_; }

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Gridloom/style/continuous_corners.h"
+#include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/symbol_registry.h"
 #include "Gridloom/style/text_drawing.h"
 
@@ -53,16 +54,13 @@ class SpacedLabel : public WrappingLabel {
 
 }  // namespace
 
-void styleLabel(QLabel* label, const FontToken& token, const AdaptiveColor& color, ColorScheme scheme) {
+void styleLabel(QLabel* label, const FontToken& token, const AdaptiveColor& color, SchemeChoice scheme) {
   label->setFont(font(token));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color.resolve(scheme));
-  palette.setColor(QPalette::Text, color.resolve(scheme));
-  label->setPalette(palette);
+  followTokenColours(label, {{QPalette::WindowText, color}, {QPalette::Text, color}}, scheme);
   label->setAutoFillBackground(false);
 }
 
-QLabel* makeTextLabel(const QString& text, const FontToken& token, const AdaptiveColor& color, ColorScheme scheme,
+QLabel* makeTextLabel(const QString& text, const FontToken& token, const AdaptiveColor& color, SchemeChoice scheme,
                       bool wrap, QWidget* parent) {
   auto* label = wrap ? new WrappingLabel(parent) : new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
@@ -74,7 +72,7 @@ QLabel* makeTextLabel(const QString& text, const FontToken& token, const Adaptiv
 }
 
 QLabel* makeSpacedTextLabel(const QString& text, const FontToken& token, const AdaptiveColor& color,
-                            ColorScheme scheme, double lineSpacing, QWidget* parent) {
+                            SchemeChoice scheme, double lineSpacing, QWidget* parent) {
   auto* label = new SpacedLabel(lineSpacing, parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
@@ -84,9 +82,9 @@ QLabel* makeSpacedTextLabel(const QString& text, const FontToken& token, const A
   return label;
 }
 
-SymbolView::SymbolView(std::string name, double pointSize, FontWeight weight, QColor color, double boxWidth,
-                       QWidget* parent)
-    : QWidget(parent), name_(std::move(name)), pointSize_(pointSize), weight_(weight), color_(color),
+SymbolView::SymbolView(std::string name, double pointSize, FontWeight weight, AdaptiveColor color, SchemeChoice scheme,
+                       double boxWidth, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), pointSize_(pointSize), weight_(weight), color_(color), scheme_(scheme),
       boxWidth_(boxWidth) {
   setFixedSize(sizeHint());
 }
@@ -108,10 +106,11 @@ void SymbolView::paintEvent(QPaintEvent*) {
   const QPointF c = QRectF(rect()).center();
   p.translate(c);
   p.rotate(rotation_);
-  drawSymbol(p, name_, QRectF(-s.width() / 2, -s.height() / 2, s.width(), s.height()), color_, weight_);
+  drawSymbol(p, name_, QRectF(-s.width() / 2, -s.height() / 2, s.width(), s.height()),
+             color_.resolve(resolveScheme(scheme_)), weight_);
 }
 
-SeparatorLine::SeparatorLine(ColorScheme scheme, QWidget* parent) : QWidget(parent), scheme_(scheme) {
+SeparatorLine::SeparatorLine(SchemeChoice scheme, QWidget* parent) : QWidget(parent), scheme_(scheme) {
   setFixedHeight(1);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -119,8 +118,9 @@ SeparatorLine::SeparatorLine(ColorScheme scheme, QWidget* parent) : QWidget(pare
 void SeparatorLine::paintEvent(QPaintEvent*) {
   QPainter p(this);
   // The platform's separator (the label colour, faint) at opacity 0.45.
-  QColor line = Theme::ink.resolve(scheme_);
-  line.setAlphaF(scheme_ == ColorScheme::dark ? 0.2 : 0.15);
+  const ColorScheme scheme = resolveScheme(scheme_);
+  QColor line = Theme::ink.resolve(scheme);
+  line.setAlphaF(scheme == ColorScheme::dark ? 0.2 : 0.15);
   p.setOpacity(0.45);
   p.fillRect(rect(), line);
 }
@@ -138,7 +138,7 @@ void drawCardBackground(QPainter& painter, const QRectF& rect, ColorScheme schem
 }
 
 InspectorCard::InspectorCard(std::optional<QString> title, std::optional<std::string> symbol, AdaptiveColor tint,
-                             ColorScheme scheme, QWidget* parent)
+                             SchemeChoice scheme, QWidget* parent)
     : QWidget(parent), scheme_(scheme), layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(int(kCardPadding), int(kCardPadding), int(kCardPadding), int(kCardPadding));
   layout_->setSpacing(int(kCardSpacing));
@@ -148,8 +148,7 @@ InspectorCard::InspectorCard(std::optional<QString> title, std::optional<std::st
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     if (symbol)
-      row->addWidget(new SymbolView(*symbol, 12, FontWeight::semibold, tint.resolve(scheme), 15, header_), 0,
-                     Qt::AlignVCenter);
+      row->addWidget(new SymbolView(*symbol, 12, FontWeight::semibold, tint, scheme, 15, header_), 0, Qt::AlignVCenter);
     row->addWidget(makeTextLabel(*title, Theme::headline, Theme::ink, scheme, false, header_), 1, Qt::AlignVCenter);
     layout_->addWidget(header_);
   }
@@ -161,7 +160,7 @@ void InspectorCard::addContentLayout(QLayout* layout) { layout_->addLayout(layou
 
 void InspectorCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  drawCardBackground(p, QRectF(rect()), scheme_);
+  drawCardBackground(p, QRectF(rect()), resolveScheme(scheme_));
 }
 
 }  // namespace gridloom

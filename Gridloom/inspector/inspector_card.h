@@ -12,14 +12,15 @@ class QVBoxLayout;
 
 namespace gridloom {
 
-// Plain text (outside names are never read as markup) in a token's font and a colour of the scheme.
-QLabel* makeTextLabel(const QString& text, const FontToken& font, const AdaptiveColor& color, ColorScheme scheme,
+// Plain text (outside names are never read as markup) in a token's font and a colour of the scheme, taken again at
+// each change of appearance.
+QLabel* makeTextLabel(const QString& text, const FontToken& font, const AdaptiveColor& color, SchemeChoice scheme,
                       bool wrap = true, QWidget* parent = nullptr);
 // The same, wrapping, with `lineSpacing` points added between its lines.
 QLabel* makeSpacedTextLabel(const QString& text, const FontToken& font, const AdaptiveColor& color,
-                            ColorScheme scheme, double lineSpacing, QWidget* parent = nullptr);
-// Gives a plain-text label a token's font and a colour of the scheme.
-void styleLabel(QLabel* label, const FontToken& font, const AdaptiveColor& color, ColorScheme scheme);
+                            SchemeChoice scheme, double lineSpacing, QWidget* parent = nullptr);
+// Gives a plain-text label a token's font and a colour of the scheme, taken again at each change of appearance.
+void styleLabel(QLabel* label, const FontToken& font, const AdaptiveColor& color, SchemeChoice scheme);
 // The line spacing of the overview's explanatory texts.
 inline constexpr double kTextLineSpacing = 1.5;
 
@@ -27,8 +28,8 @@ inline constexpr double kTextLineSpacing = 1.5;
 class SymbolView : public QWidget {
   Q_OBJECT
  public:
-  SymbolView(std::string name, double pointSize, FontWeight weight, QColor color, double boxWidth = 0,
-             QWidget* parent = nullptr);
+  SymbolView(std::string name, double pointSize, FontWeight weight, AdaptiveColor color, SchemeChoice scheme,
+             double boxWidth = 0, QWidget* parent = nullptr);
   void setRotation(double degrees);
   QSize sizeHint() const override;
 
@@ -39,7 +40,8 @@ class SymbolView : public QWidget {
   std::string name_;
   double pointSize_;
   FontWeight weight_;
-  QColor color_;
+  AdaptiveColor color_;
+  SchemeChoice scheme_;
   double boxWidth_;
   double rotation_ = 0;
 };
@@ -48,14 +50,14 @@ class SymbolView : public QWidget {
 class SeparatorLine : public QWidget {
   Q_OBJECT
  public:
-  explicit SeparatorLine(ColorScheme scheme, QWidget* parent = nullptr);
+  explicit SeparatorLine(SchemeChoice scheme, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {1, 1}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  ColorScheme scheme_;
+  SchemeChoice scheme_;
 };
 
 inline constexpr double kCardRadius = 12;
@@ -68,7 +70,7 @@ class InspectorCard : public QWidget {
   Q_OBJECT
  public:
   InspectorCard(std::optional<QString> title, std::optional<std::string> symbol, AdaptiveColor tint,
-                ColorScheme scheme, QWidget* parent = nullptr);
+                SchemeChoice scheme, QWidget* parent = nullptr);
   // Adds a row of content (the card takes ownership).
   void addContent(QWidget* widget);
   void addContentLayout(QLayout* layout);
@@ -79,7 +81,7 @@ class InspectorCard : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  ColorScheme scheme_;
+  SchemeChoice scheme_;
   QVBoxLayout* layout_;
   QWidget* header_ = nullptr;
 };

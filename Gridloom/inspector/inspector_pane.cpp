@@ -12,7 +12,7 @@
 
 namespace gridloom {
 
-InspectorPane::InspectorPane(AppModel& model, ColorScheme scheme, QWidget* parent)
+InspectorPane::InspectorPane(AppModel& model, SchemeChoice scheme, QWidget* parent)
     : QWidget(parent), model_(model), scheme_(scheme) {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -44,7 +44,7 @@ void InspectorPane::rebuild() {
   root->addStretch(1);
 }
 
-LinkButton::LinkButton(const QString& title, const FontToken& font, ColorScheme scheme, QWidget* parent)
+LinkButton::LinkButton(const QString& title, const FontToken& font, SchemeChoice scheme, QWidget* parent)
     : QAbstractButton(parent), font_(font), scheme_(scheme) {
   setText(title);
   setCursor(Qt::PointingHandCursor);
@@ -59,7 +59,7 @@ QSize LinkButton::sizeHint() const {
 void LinkButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
-  QColor c = Theme::accent.resolve(scheme_);
+  QColor c = Theme::accent.resolve(resolveScheme(scheme_));
   if (isDown()) c.setAlphaF(0.7);
   p.setPen(c);
   const QFont f = gridloom::font(font_);

@@ -22,10 +22,13 @@ class AppModel;
 class InspectorPane : public QWidget {
   Q_OBJECT
  public:
-  InspectorPane(AppModel& model, ColorScheme scheme, QWidget* parent = nullptr);
+  // `scheme` none: the desktop's, followed while the pane shows.
+  InspectorPane(AppModel& model, SchemeChoice scheme, QWidget* parent = nullptr);
   ~InspectorPane() override;
   AppModel& model() const { return model_; }
-  ColorScheme scheme() const { return scheme_; }
+  // What the pane's pieces are made with (they resolve it as they paint), and its value now.
+  SchemeChoice schemeChoice() const { return scheme_; }
+  ColorScheme scheme() const { return resolveScheme(scheme_); }
   // Builds the content afresh from the model.
   void rebuild();
 
@@ -35,7 +38,7 @@ class InspectorPane : public QWidget {
 
  private:
   AppModel& model_;
-  ColorScheme scheme_;
+  SchemeChoice scheme_;
   QWidget* content_ = nullptr;
   // Old contents waiting for their deferred deletion: they go with the pane at the latest, while what they
   // animate with (the driver) is surely still there.
@@ -46,7 +49,7 @@ class InspectorPane : public QWidget {
 class LinkButton : public QAbstractButton {
   Q_OBJECT
  public:
-  LinkButton(const QString& title, const FontToken& font, ColorScheme scheme, QWidget* parent = nullptr);
+  LinkButton(const QString& title, const FontToken& font, SchemeChoice scheme, QWidget* parent = nullptr);
   QSize sizeHint() const override;
 
  protected:
@@ -54,7 +57,7 @@ class LinkButton : public QAbstractButton {
 
  private:
   FontToken font_;
-  ColorScheme scheme_;
+  SchemeChoice scheme_;
 };
 
 // Item names as the model gives them.

@@ -47,10 +47,11 @@ InspectorView::InspectorView(AppModel& model, std::optional<ColorScheme> scheme,
       strip_(new TabStrip(this)), scroll_(new QScrollArea(this)), driver_(driver), entrance_(driver, 1) {
   leavingLayer_ = new LeavingPaneLayer(*this);
   entrance_.setOnChange([this] { applyEntrance(); });
-  followAppearance(this, [this](ColorScheme) {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Theme::surface.resolve(this->scheme()));
-    setPalette(palette);
+  followTokenColours(this, {{QPalette::Window, Theme::surface}}, scheme_);
+  // A leaving pane's picture shows the old appearance: a change of appearance ends it.
+  connect(&AppearanceSignal::instance(), &AppearanceSignal::changed, this, [this] {
+    leaving_ = QPixmap();
+    applyEntrance();
   });
   setAutoFillBackground(true);
   auto* v = new QVBoxLayout(this);
@@ -68,7 +69,7 @@ InspectorView::InspectorView(AppModel& model, std::optional<ColorScheme> scheme,
   stripRow->setContentsMargins(16, 16, 16, 12);
   stripRow->addWidget(strip_);
   v->addLayout(stripRow);
-  v->addWidget(new SeparatorLine(this->scheme(), this));
+  v->addWidget(new SeparatorLine(scheme_, this));
 
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setFocusPolicy(Qt::NoFocus);  // a Tab stop only for the pane's controls, which scroll into view
@@ -84,8 +85,6 @@ InspectorView::InspectorView(AppModel& model, std::optional<ColorScheme> scheme,
 
 InspectorView::~InspectorView() { delete discarded_.data(); }
 
-ColorScheme InspectorView::scheme() const { return scheme_ ? *scheme_ : systemColorScheme(); }
-
 void InspectorView::showTab(InspectorTab tab) {
   if (pane_ && tab == shownTab_) return;  // the same tab again changes nothing
   shownTab_ = tab;
@@ -95,10 +94,10 @@ void InspectorView::showTab(InspectorTab tab) {
   // A new pane per tab: the old one's local state (scroll position, pending confirmation) goes with it.
   InspectorPane* pane = nullptr;
   switch (tab) {
-    case InspectorTab::swipes: pane = new SwipesPane(model_, scheme(), settings_, nullptr, driver_); break;
-    case InspectorTab::changes: pane = new ChangesPane(model_, scheme()); break;
-    case InspectorTab::history: pane = new HistoryPane(model_, scheme()); break;
-    case InspectorTab::usage: pane = new UsagePane(model_, scheme()); break;
+    case InspectorTab::swipes: pane = new SwipesPane(model_, scheme_, settings_, nullptr, driver_); break;
+    case InspectorTab::changes: pane = new ChangesPane(model_, scheme_); break;
+    case InspectorTab::history: pane = new HistoryPane(model_, scheme_); break;
+    case InspectorTab::usage: pane = new UsagePane(model_, scheme_); break;
   }
   // The leaving pane sinks 6 points while it fades out, over the entering one: a picture of it as it stood.
   QPixmap leaving = pane_ && !reduceMotionEnabled() ? scroll_->viewport()->grab() : QPixmap();

@@ -50,7 +50,6 @@ class InspectorView : public QWidget {
  private:
   void showTab(InspectorTab tab);
   void applyEntrance();
-  ColorScheme scheme() const;
 
   AppModel& model_;
   std::optional<ColorScheme> scheme_;

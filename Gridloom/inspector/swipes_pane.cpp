@@ -32,7 +32,7 @@ QVBoxLayout* stackOf(QWidget* widget, int spacing) {
 }
 }  // namespace
 
-SwipesPane::SwipesPane(AppModel& model, ColorScheme scheme, std::shared_ptr<QSettings> settings, QWidget* parent,
+SwipesPane::SwipesPane(AppModel& model, SchemeChoice scheme, std::shared_ptr<QSettings> settings, QWidget* parent,
                        AnimationDriver& driver)
     : InspectorPane(model, scheme, parent),
       settings_(settings ? std::move(settings) : std::make_shared<QSettings>("com.vantiro", "gridloom")),
@@ -92,12 +92,12 @@ QWidget* SwipesPane::changeRow(const SwipesOverview& o, QWidget* parent) {
   h->setSpacing(4);
   auto* count = figureText(shownChanges_, double(o.changeCount), o.changeCountText, row);
   count->setObjectName("changeCount");
-  styleLabel(count, Theme::callout, Theme::inkSecondary, scheme());
+  styleLabel(count, Theme::callout, Theme::inkSecondary, schemeChoice());
   h->addWidget(count);
   if (o.showSeeChanges) {
-    h->addWidget(makeTextLabel(catalogue::text("common.dotSeparator"), Theme::callout, Theme::inkTertiary, scheme(),
-                               false, row));
-    auto* link = new LinkButton(catalogue::text("inspector.seeChanges"), Theme::callout, scheme(), row);
+    h->addWidget(makeTextLabel(catalogue::text("common.dotSeparator"), Theme::callout, Theme::inkTertiary,
+                               schemeChoice(), false, row));
+    auto* link = new LinkButton(catalogue::text("inspector.seeChanges"), Theme::callout, schemeChoice(), row);
     link->setObjectName("seeChanges");
     connect(link, &QAbstractButton::clicked, this, [this] { model().setInspectorTab(InspectorTab::changes); });
     h->addWidget(link);
@@ -109,9 +109,9 @@ QWidget* SwipesPane::changeRow(const SwipesOverview& o, QWidget* parent) {
 QWidget* SwipesPane::methodNote(QWidget* parent) {
   auto* note = new QWidget(parent);
   QVBoxLayout* v = stackOf(note, 2);
-  v->addWidget(makeTextLabel(catalogue::text("swipes.method"), Theme::callout, Theme::inkSecondary, scheme(), true,
-                             note));
-  auto* link = new LinkButton(catalogue::text("swipes.howWeEstimate"), Theme::callout, scheme(), note);
+  v->addWidget(makeTextLabel(catalogue::text("swipes.method"), Theme::callout, Theme::inkSecondary, schemeChoice(),
+                             true, note));
+  auto* link = new LinkButton(catalogue::text("swipes.howWeEstimate"), Theme::callout, schemeChoice(), note);
   link->setObjectName("howWeEstimate");
   connect(link, &QAbstractButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(swipeMethodAddress())); });
   v->addWidget(link);
@@ -120,7 +120,7 @@ QWidget* SwipesPane::methodNote(QWidget* parent) {
 
 void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
   const SwipesOverview o = overview();
-  const ColorScheme s = scheme();
+  const SchemeChoice s = schemeChoice();
   if (o.kind == SwipesOverview::Kind::blank) return;
 
   if (o.kind == SwipesOverview::Kind::noUsage) {
@@ -218,7 +218,7 @@ void SwipesPane::build(QWidget* host, QVBoxLayout* column) {
 
 // ---- DetailsDisclosure ----
 
-DetailsDisclosure::DetailsDisclosure(bool open, QWidget* content, ColorScheme scheme, QWidget* parent,
+DetailsDisclosure::DetailsDisclosure(bool open, QWidget* content, SchemeChoice scheme, QWidget* parent,
                                      AnimationDriver& driver, std::optional<bool> wasOpen)
     : QWidget(parent), open_(open), scheme_(scheme), header_(new QWidget(this)), clip_(new QWidget(this)),
       body_(new QWidget(clip_)), openness_(driver, wasOpen.value_or(open) ? 1 : 0) {
@@ -230,7 +230,7 @@ DetailsDisclosure::DetailsDisclosure(bool open, QWidget* content, ColorScheme sc
   h->setSpacing(4);
   h->addWidget(makeTextLabel(catalogue::text("inspector.details"), Theme::headline, Theme::ink, scheme, false, header_));
   h->addStretch(1);
-  chevron_ = new SymbolView("chevron.right", 10, FontWeight::bold, Theme::inkTertiary.resolve(scheme), 0, header_);
+  chevron_ = new SymbolView("chevron.right", 10, FontWeight::bold, Theme::inkTertiary, scheme, 0, header_);
   h->addWidget(chevron_);
   header_->setCursor(Qt::PointingHandCursor);
   header_->setToolTip(catalogue::text(open ? "inspector.details.hide" : "inspector.details.show"));
@@ -330,14 +330,15 @@ void DetailsDisclosure::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const RoundedShape shape{QRectF(rect()), kCardRadius};
-  p.fillPath(shape.path(), Theme::surfaceMuted.resolve(scheme_));
+  const ColorScheme scheme = resolveScheme(scheme_);
+  p.fillPath(shape.path(), Theme::surfaceMuted.resolve(scheme));
   if (hover_) {
     p.save();
     p.setClipPath(shape.path());
-    p.fillRect(header_->geometry(), Theme::fillSubtle.resolve(scheme_));
+    p.fillRect(header_->geometry(), Theme::fillSubtle.resolve(scheme));
     p.restore();
   }
-  p.setPen(QPen(Theme::hairline.resolve(scheme_), 0.5));
+  p.setPen(QPen(Theme::hairline.resolve(scheme), 0.5));
   strokeOutline(p, shape.inset(0.25).path());
 }
 

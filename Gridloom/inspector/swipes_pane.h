@@ -17,7 +17,7 @@ class SwipesPane : public InspectorPane {
   Q_OBJECT
  public:
   // `settings` keeps "inspector.detailsOpen"; none: the application's settings.
-  SwipesPane(AppModel& model, ColorScheme scheme, std::shared_ptr<QSettings> settings = nullptr,
+  SwipesPane(AppModel& model, SchemeChoice scheme, std::shared_ptr<QSettings> settings = nullptr,
              QWidget* parent = nullptr, AnimationDriver& driver = AnimationDriver::shared());
 
   static constexpr const char* kDetailsOpenKey = "inspector.detailsOpen";
@@ -53,7 +53,7 @@ class DetailsDisclosure : public QWidget {
   Q_OBJECT
  public:
   // `wasOpen`: the state the section showed before this build, when it differs from `open` the section animates.
-  DetailsDisclosure(bool open, QWidget* content, ColorScheme scheme, QWidget* parent = nullptr,
+  DetailsDisclosure(bool open, QWidget* content, SchemeChoice scheme, QWidget* parent = nullptr,
                     AnimationDriver& driver = AnimationDriver::shared(), std::optional<bool> wasOpen = std::nullopt);
   bool isOpen() const { return open_; }
   QWidget* header() const { return header_; }
@@ -80,7 +80,7 @@ class DetailsDisclosure : public QWidget {
   void applyOpenness();
 
   bool open_;
-  ColorScheme scheme_;
+  SchemeChoice scheme_;
   QWidget* header_;
   SymbolView* chevron_ = nullptr;
   QWidget* clip_;  // shows as much of the body as the section's height allows

@@ -26,7 +26,7 @@ constexpr int kRowHeight = 28;
 // One ranking row: the position, the app's icon at 20 points and its name.
 class RankingDelegate : public QStyledItemDelegate {
  public:
-  RankingDelegate(const AppModel& model, ColorScheme scheme, QObject* parent)
+  RankingDelegate(const AppModel& model, SchemeChoice scheme, QObject* parent)
       : QStyledItemDelegate(parent), model_(model), scheme_(scheme) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kRowHeight}; }
@@ -35,20 +35,21 @@ class RankingDelegate : public QStyledItemDelegate {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF r = option.rect;
-    if (option.state & QStyle::State_Selected) p->fillRect(r, Theme::fillSubtle.resolve(scheme_));
+    const ColorScheme scheme = resolveScheme(scheme_);
+    if (option.state & QStyle::State_Selected) p->fillRect(r, Theme::fillSubtle.resolve(scheme));
     const QFont f = font(Theme::body);
     const double baseline = r.center().y() + QFontMetricsF(f).ascent() / 2 - 1;
     const QString position = QLocale().toString(index.row() + 1);
-    p->setPen(Theme::inkSecondary.resolve(scheme_));
+    p->setPen(Theme::inkSecondary.resolve(scheme));
     const double w = textWidth(*p, position, f, true);
     drawTextRun(*p, QPointF(r.left() + 22 - w, baseline), position, f, true);
     const std::string id = index.data(kBundleRole).toString().toStdString();
     const ModelIconSource source(model_);
     DrawContext ctx;
-    ctx.scheme = scheme_;
+    ctx.scheme = scheme;
     ctx.iconAppearance = model_.iconAppearance();
     drawAppIcon(*p, QRectF(r.left() + 30, r.center().y() - 10, 20, 20), id, false, source, ctx);
-    p->setPen(Theme::ink.resolve(scheme_));
+    p->setPen(Theme::ink.resolve(scheme));
     const QString name = QFontMetricsF(f).elidedText(QString::fromStdString(model_.itemName(ItemID(id))),
                                                      Qt::ElideRight, std::max(0.0, r.width() - 58));
     drawTextRun(*p, QPointF(r.left() + 58, baseline), name, f, false);
@@ -57,7 +58,7 @@ class RankingDelegate : public QStyledItemDelegate {
 
  private:
   const AppModel& model_;
-  ColorScheme scheme_;
+  SchemeChoice scheme_;
 };
 
 }  // namespace
@@ -91,7 +92,7 @@ std::vector<std::string> movedRanking(const std::vector<std::string>& ranking, s
   return before;
 }
 
-RankingList::RankingList(const AppModel& model, ColorScheme scheme, QWidget* parent) : QListWidget(parent) {
+RankingList::RankingList(const AppModel& model, SchemeChoice scheme, QWidget* parent) : QListWidget(parent) {
   setItemDelegate(new RankingDelegate(model, scheme, this));
   setDragDropMode(QAbstractItemView::InternalMove);
   setDefaultDropAction(Qt::MoveAction);
@@ -121,7 +122,7 @@ std::vector<std::string> RankingList::shownOrder() const {
 }
 
 
-UsagePane::UsagePane(AppModel& model, ColorScheme scheme, QWidget* parent) : InspectorPane(model, scheme, parent) {
+UsagePane::UsagePane(AppModel& model, SchemeChoice scheme, QWidget* parent) : InspectorPane(model, scheme, parent) {
   for (auto signal : {&AppModel::usageChanged, &AppModel::rankingChanged, &AppModel::sampleActivityChanged,
                       &AppModel::iconsChanged})
     connect(&model, signal, this, &UsagePane::rebuild);
@@ -132,7 +133,7 @@ void UsagePane::useRanking() { model().setUsage(Usage::fromRanking(model().ranki
 
 void UsagePane::build(QWidget* host, QVBoxLayout* column) {
   const AppModel& m = model();
-  const ColorScheme s = scheme();
+  const SchemeChoice s = schemeChoice();
   column->setContentsMargins(16, 16, 16, 16);
 
   // First section: the source, the sample's period, the Screen Time switch.

@@ -20,7 +20,7 @@ std::vector<std::string> movedRanking(const std::vector<std::string>& ranking, s
 class RankingList : public QListWidget {
   Q_OBJECT
  public:
-  RankingList(const AppModel& model, ColorScheme scheme, QWidget* parent = nullptr);
+  RankingList(const AppModel& model, SchemeChoice scheme, QWidget* parent = nullptr);
   void setRanking(const std::vector<std::string>& ranking);
   std::vector<std::string> shownOrder() const;
 
@@ -32,7 +32,7 @@ class RankingList : public QListWidget {
 class UsagePane : public InspectorPane {
   Q_OBJECT
  public:
-  UsagePane(AppModel& model, ColorScheme scheme, QWidget* parent = nullptr);
+  UsagePane(AppModel& model, SchemeChoice scheme, QWidget* parent = nullptr);
   // "Use This Order": the usage becomes the ranking's.
   void useRanking();
 

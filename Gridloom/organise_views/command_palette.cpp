@@ -16,6 +16,7 @@
 #include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/control_accessibility.h"
+#include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/plain_text.h"
 #include "Gridloom/style/symbol_registry.h"
@@ -45,8 +46,6 @@ class PaletteRowList : public QWidget, public AccessibleElement {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
   }
-  ColorScheme scheme = ColorScheme::light;
-
   QAccessible::Role accessibleRole() const override { return QAccessible::List; }
   std::vector<AccessiblePart> accessibleParts() const override {
     std::vector<AccessiblePart> parts;
@@ -101,6 +100,7 @@ class PaletteRowList : public QWidget, public AccessibleElement {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = systemColorScheme();
     const QColor secondary = Theme::inkSecondary.resolve(scheme);
     const QFont section = gridloom::font(Theme::captionMedium, this);
     drawTextAt(p, QPointF(kListPadding + 12, kListPadding + 8 + 11),
@@ -128,6 +128,7 @@ class PaletteRowList : public QWidget, public AccessibleElement {
  private:
   void drawRow(QPainter& p, int i, bool lit) const {
     const PaletteCommand& row = palette_.results()[std::size_t(i)];
+    const ColorScheme scheme = systemColorScheme();
     const QColor accent = Theme::accent.resolve(scheme);
     const QFont title = gridloom::font(Theme::bodyMedium, this);
     const QFont caption = gridloom::font(Theme::caption, this);
@@ -167,6 +168,9 @@ CommandPalette::CommandPalette(AppModel& model, QWidget* parent, AnimationDriver
   field_->setFont(gridloom::font(Theme::bodyLarge, this));
   field_->setAttribute(Qt::WA_MacShowFocusRect, false);
   field_->installEventFilter(this);
+  followTokenColours(field_, {{QPalette::Base, Theme::surface, 0},
+                              {QPalette::Text, Theme::ink},
+                              {QPalette::PlaceholderText, Theme::inkTertiary}});
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setFocusPolicy(Qt::NoFocus);  // the field keeps the keyboard: its arrows move the highlight
@@ -271,7 +275,6 @@ void CommandPalette::refresh() {
   const QByteArray q = field_->text().toUtf8();
   results_ = search_->results(std::string_view(q.constData(), std::size_t(q.size())), kPaletteRowLimit);
   list_->resetHighlight(results_.size(), index_);
-  list_->scheme = scheme();
   layoutPanel();
   list_->update();
   update();
@@ -291,11 +294,6 @@ void CommandPalette::layoutPanel() {
   const double fieldLeft = panel.left() + 16 + symbolHeight + 12;
   field_->setGeometry(QRectF(fieldLeft, panel.top() + 14, panel.right() - 16 - fieldLeft, searchRowHeight_ - 28)
                           .toAlignedRect());
-  QPalette pal = field_->palette();
-  pal.setColor(QPalette::Base, Qt::transparent);
-  pal.setColor(QPalette::Text, Theme::ink.resolve(scheme()));
-  pal.setColor(QPalette::PlaceholderText, Theme::inkTertiary.resolve(scheme()));
-  field_->setPalette(pal);
   const QRectF results(panel.left(), panel.top() + searchRowHeight_ + 1, panel.width(), resultsHeight(results_.size()));
   scroll_->setGeometry(results.toAlignedRect());
   // The viewport's own size lags behind its new geometry until the next layout pass: size the rows from the frame.

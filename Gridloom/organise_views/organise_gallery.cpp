@@ -17,6 +17,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise_views/organise_drawing.h"
 #include "Gridloom/organise_views/proposal_summary.h"
+#include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/iphone_view.h"
 #include "Gridloom/style/mini_phone.h"
@@ -296,7 +297,7 @@ OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer prop
                                              .height())) + 8);
   v->addWidget(scroll);
 
-  applyScheme(systemColorScheme());
+  followAppearance(this, [this](ColorScheme scheme) { applyScheme(scheme); });
 
   watcher_ = new QFutureWatcher<Proposals>(this);
   connect(&model_, &AppModel::showGalleryChanged, this, &OrganiseGallery::follow);
@@ -392,7 +393,6 @@ void OrganiseGallery::hideEvent(QHideEvent* event) {
 }
 
 void OrganiseGallery::applyScheme(ColorScheme scheme) {
-  scheme_ = scheme;
   wand_->setPixmap(symbolPixmap("wand.and.sparkles", QRectF(1, 1, 20, 20), Theme::ink.resolve(scheme),
                                 FontWeight::semibold));
   QPalette pal = subtitle_->palette();
@@ -410,8 +410,6 @@ void OrganiseGallery::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   DrawContext ctx;
   ctx.scheme = systemColorScheme();
-  // The header's labels follow a change of appearance; the cards read it as they draw.
-  if (ctx.scheme != scheme_) applyScheme(ctx.scheme);
   drawGlassSurface(p, RoundedShape{QRectF(rect()), 24}, GlassSurface{std::nullopt, false, 0.93}, ctx);
 }
 

@@ -97,7 +97,6 @@ class OrganiseGallery : public QWidget {
   QLabel* wand_ = nullptr;
   QLabel* subtitle_ = nullptr;
   QPushButton* closeButton_ = nullptr;
-  ColorScheme scheme_ = ColorScheme::light;
   QHBoxLayout* stripLayout_ = nullptr;
   IconSourceMaps icons_;
 };

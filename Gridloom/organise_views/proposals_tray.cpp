@@ -18,6 +18,7 @@
 #include "Gridloom/organise_views/organise_drawing.h"
 #include "Gridloom/organise_views/proposal_summary.h"
 #include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/glass.h"
 
 namespace gridloom {
@@ -26,19 +27,13 @@ using catalogue::text;
 
 namespace {
 
-// Outside text stays plain text: a client name with markup shows its characters.
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
-}
-
-QLabel* plainLabel(const QString& s, const FontToken& token, const QColor& color, QWidget* parent) {
+// Outside text stays plain text: a client name with markup shows its characters. Its colour follows the appearance.
+QLabel* plainLabel(const QString& s, const FontToken& token, const AdaptiveColor& color, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(s);
   label->setFont(font(token, parent));
-  setTextColor(label, color);
+  followTokenColours(label, {{QPalette::WindowText, color}});
   return label;
 }
 
@@ -53,15 +48,12 @@ const auto kRealiseEvent = QEvent::Type(QEvent::registerEventType());
 class ProposalCard : public QWidget {
  public:
   explicit ProposalCard(QWidget* parent) : QWidget(parent) {
-    const ColorScheme scheme = systemColorScheme();
-    secondary_ = Theme::inkSecondary.resolve(scheme);
-    ink_ = Theme::ink.resolve(scheme);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(12, 8, 12, 8);
     h->setSpacing(16);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    title_ = plainLabel({}, Theme::headline, ink_, this);
+    title_ = plainLabel({}, Theme::headline, Theme::ink, this);
     texts->addWidget(title_);
     // The figures' line keeps its height while empty, so the card does not grow when they arrive.
     stats_ = new QWidget(this);
@@ -70,7 +62,7 @@ class ProposalCard : public QWidget {
     statsLayout->setContentsMargins(0, 0, 0, 0);
     statsLayout->setSpacing(8);
     texts->addWidget(stats_);
-    why_ = plainLabel({}, Theme::caption, secondary_, this);
+    why_ = plainLabel({}, Theme::caption, Theme::inkSecondary, this);
     why_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(why_);
     // The texts keep their natural lines, centred as a group.
@@ -110,11 +102,12 @@ class ProposalCard : public QWidget {
     if (!summary) return;
     auto* line = static_cast<QHBoxLayout*>(stats_->layout());
     if (summary->same) {
-      line->addWidget(plainLabel(text("proposals.noChange"), Theme::callout, secondary_, stats_));
+      line->addWidget(plainLabel(text("proposals.noChange"), Theme::callout, Theme::inkSecondary, stats_));
       return;
     }
-    if (summary->swipeText) line->addWidget(plainLabel(*summary->swipeText, Theme::callout, ink_, stats_));
-    line->addWidget(plainLabel(catalogue::proposalChangesText(summary->changes), Theme::callout, secondary_, stats_));
+    if (summary->swipeText) line->addWidget(plainLabel(*summary->swipeText, Theme::callout, Theme::ink, stats_));
+    line->addWidget(
+        plainLabel(catalogue::proposalChangesText(summary->changes), Theme::callout, Theme::inkSecondary, stats_));
     line->addStretch(1);
   }
 
@@ -126,8 +119,6 @@ class ProposalCard : public QWidget {
   }
 
  private:
-  QColor ink_;
-  QColor secondary_;
   std::shared_ptr<const Proposal> proposal_;
   QLabel* title_;
   QLabel* why_;
@@ -162,20 +153,17 @@ class CardRow : public QWidget {
 ProposalsTray::ProposalsTray(AppModel& model, QWidget* parent, QThreadPool* pool)
     : QWidget(parent), model_(&model), pool_(pool ? pool : QThreadPool::globalInstance()) {
   setAttribute(Qt::WA_TranslucentBackground);
-  const ColorScheme scheme = systemColorScheme();
   auto* outer = new QVBoxLayout(this);
   // The host's margins (16 left and right, 12 on top) plus the panel's own padding of 16.
   outer->setContentsMargins(16 + 16, 12 + 16, 16 + 16, 16);
   outer->setSpacing(8);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  title_ = plainLabel(text("proposals.title"), Theme::headline, Theme::ink.resolve(scheme), this);
+  title_ = plainLabel(text("proposals.title"), Theme::headline, Theme::ink, this);
   titleRow->addWidget(title_, 0, Qt::AlignBaseline);
-  note_ = plainLabel(text("proposals.note"), Theme::callout, Theme::inkSecondary.resolve(scheme), this);
+  note_ = plainLabel(text("proposals.note"), Theme::callout, Theme::inkSecondary, this);
   note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   titleRow->addWidget(note_, 1, Qt::AlignBaseline);
-  scheme_ = scheme;
-  cardScheme_ = scheme;
   outer->addLayout(titleRow);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -221,12 +209,6 @@ bool ProposalsTray::summarising() const {
   return std::any_of(cards_.begin(), cards_.end(), [](const Card& card) { return card.summarising; });
 }
 
-void ProposalsTray::colourHeader(ColorScheme scheme) {
-  scheme_ = scheme;
-  setTextColor(title_, Theme::ink.resolve(scheme));
-  setTextColor(note_, Theme::inkSecondary.resolve(scheme));
-}
-
 void ProposalsTray::invalidateSummaries() {
   ++generation_;
   basis_.reset();
@@ -243,17 +225,7 @@ void ProposalsTray::refresh() {
   setVisible(show);
   // A hidden tray makes no cards; it catches up when shown.
   if (!show) return;
-  const ColorScheme scheme = systemColorScheme();
-  if (scheme != scheme_) colourHeader(scheme);
   syncCards();
-  // The cards' colours are set when they are made.
-  if (scheme != cardScheme_) {
-    cardScheme_ = scheme;
-    for (Card& card : cards_) dropWidget(card);
-    for (QPointer<ProposalCard>& card : spare_)
-      if (card) card->deleteLater();
-    spare_.clear();
-  }
   placeCards();
   scheduleRealise();
 }
@@ -426,11 +398,6 @@ void ProposalsTray::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   DrawContext ctx;
   ctx.scheme = systemColorScheme();
-  // A change of appearance: the header's labels follow at once, the cards are made again once painting is over.
-  if (ctx.scheme != scheme_) {
-    colourHeader(ctx.scheme);
-    QMetaObject::invokeMethod(this, &ProposalsTray::refresh, Qt::QueuedConnection);
-  }
   const QRectF panel = QRectF(rect()).adjusted(16, 12, -16, 0);
   drawGlassSurface(p, RoundedShape{panel, 22}, GlassSurface{std::nullopt, false, 0.93}, ctx);
 }

@@ -82,7 +82,6 @@ class ProposalsTray : public QWidget {
   void startSummary(Card& card);
   void adoptSummary(std::uint64_t serial, std::uint64_t generation, const ProposalSummary& summary);
   void dropWidget(Card& card);
-  void colourHeader(ColorScheme scheme);
   // A spare card, or a new one.
   ProposalCard* takeCard();
   int cardHeight(bool withRationale);
@@ -93,8 +92,6 @@ class ProposalsTray : public QWidget {
   QLabel* note_;
   QScrollArea* scroll_;
   CardRow* row_;
-  ColorScheme scheme_;      // the one the header's labels were coloured for
-  ColorScheme cardScheme_;  // the one the card widgets were made in
   bool closed_ = false;
   std::vector<Card> cards_;  // in the model's order
   std::uint64_t nextSerial_ = 0;

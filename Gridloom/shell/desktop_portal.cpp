@@ -1,6 +1,7 @@
 #include "Gridloom/shell/desktop_portal.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -14,6 +15,7 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kColorScheme = QStringLiteral("color-scheme");
+const QString kReducedMotion = QStringLiteral("reduced-motion");
 const QString kInterfaceSettings = QStringLiteral("org.gnome.desktop.interface");
 const QString kEnableAnimations = QStringLiteral("enable-animations");
 
@@ -24,13 +26,21 @@ QVariant unwrap(QVariant value) {
   return value;
 }
 
+std::optional<quint32> unsignedValue(const QVariant& value) {
+  bool ok = false;
+  const uint number = value.toUInt(&ok);
+  return ok ? std::optional<quint32>(number) : std::nullopt;
+}
+
 // Takes one setting into `desktop`; true when it was one of ours.
 bool takeSetting(DesktopAppearance& desktop, const QString& nameSpace, const QString& key, const QVariant& raw) {
   const QVariant value = unwrap(raw);
   if (nameSpace == kAppearance && key == kColorScheme) {
-    bool ok = false;
-    const uint scheme = value.toUInt(&ok);
-    desktop.portalColorScheme = ok ? std::optional<quint32>(scheme) : std::nullopt;
+    desktop.portalColorScheme = unsignedValue(value);
+    return true;
+  }
+  if (nameSpace == kAppearance && key == kReducedMotion) {
+    desktop.portalReducedMotion = unsignedValue(value);
     return true;
   }
   if (nameSpace == kInterfaceSettings && key == kEnableAnimations) {
@@ -57,8 +67,12 @@ void DesktopPortal::start() {
   current_.gtk = gtk_ ? gtk_() : GtkAppearance{};
   setDesktopAppearance(current_);
   if (!bus_.isConnected()) return;
-  bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-               SLOT(settingChanged(QString, QString, QDBusVariant)));
+  // The slot takes the whole message: a slot with a QDBusVariant parameter is refused (false, no error) until that
+  // type's name is registered with the meta-type system, which nothing guarantees this early.
+  followsChanges_ = bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), QStringLiteral("ssv"),
+                                 this, SLOT(settingChanged(QDBusMessage)));
+  if (!followsChanges_)
+    qWarning("Gridloom: cannot follow the desktop's appearance changes: %s", qPrintable(bus_.lastError().message()));
   // One call for both namespaces. Asked, not awaited: a portal started on demand may take a while.
   pending_ = new QDBusPendingCallWatcher(bus_.asyncCall(readAllCall()), this);
   connect(pending_, &QDBusPendingCallWatcher::finished, this, [this] { takeAnswerIfArrived(); });
@@ -68,6 +82,7 @@ void DesktopPortal::takeAnswerIfArrived() {
   // The reply is marked finished on D-Bus's own thread, before its queued delivery here.
   if (!pending_ || !pending_->isFinished()) return;
   const QDBusMessage reply = pending_->reply();
+  pending_->disconnect(this);  // its queued delivery of the same answer comes to nothing
   pending_->deleteLater();
   pending_ = nullptr;
   if (reply.type() != QDBusMessage::ReplyMessage) return;  // no portal: the GTK answer stands
@@ -93,8 +108,10 @@ void DesktopPortal::takeReply(const QDBusMessage& reply) {
   arg.endMap();
 }
 
-void DesktopPortal::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
-  if (takeSetting(current_, nameSpace, key, value.variant())) store();
+void DesktopPortal::settingChanged(const QDBusMessage& signal) {
+  const QVariantList args = signal.arguments();
+  if (args.size() != 3) return;
+  if (takeSetting(current_, args[0].toString(), args[1].toString(), args[2])) store();
 }
 
 void DesktopPortal::store() {

@@ -9,7 +9,6 @@
 
 #include "Gridloom/style/desktop_appearance.h"
 
-class QDBusVariant;
 class QDBusMessage;
 class QDBusPendingCallWatcher;
 
@@ -29,15 +28,20 @@ class DesktopPortal : public QObject {
   void takeAnswerIfArrived();
 
   const DesktopAppearance& current() const { return current_; }
+  // True from start() until the portal's answer (or its error) has been taken.
+  bool awaitingAnswer() const { return pending_ != nullptr; }
+  // Whether SettingChanged is followed (false without a bus).
+  bool followsChanges() const { return followsChanges_; }
 
  private slots:
-  void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+  void settingChanged(const QDBusMessage& signal);
 
  private:
   void takeReply(const QDBusMessage& reply);
   void store();
 
   QDBusPendingCallWatcher* pending_ = nullptr;
+  bool followsChanges_ = false;
 
   QDBusConnection bus_;
   std::function<GtkAppearance()> gtk_;

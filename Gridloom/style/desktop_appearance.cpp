@@ -1,13 +1,11 @@
 #include "Gridloom/style/desktop_appearance.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QFile>
 #include <QPalette>
 #include <QStandardPaths>
 #include <QWidget>
 #include <mutex>
-#include <vector>
 
 namespace gridloom {
 
@@ -55,6 +53,7 @@ Appearance resolveAppearance(const DesktopAppearance& desktop, const AppearanceO
   else a.scheme = gtkScheme(desktop.gtk).value_or(ColorScheme::light);
 
   if (const auto reduce = flag(overrides.reduceMotion)) a.reduceMotion = *reduce;
+  else if (desktop.portalReducedMotion == 1u) a.reduceMotion = true;
   else if (desktop.portalEnableAnimations) a.reduceMotion = !*desktop.portalEnableAnimations;
   else if (desktop.gtk.enableAnimations) a.reduceMotion = !*desktop.gtk.enableAnimations;
   return a;
@@ -136,42 +135,36 @@ QPalette appearancePalette(ColorScheme scheme) {
   return p;
 }
 
-namespace {
-
-class AppearanceFollower : public QObject {
- public:
-  AppearanceFollower(QWidget* widget, std::function<void(ColorScheme)> apply)
-      : QObject(widget), apply_(std::move(apply)) {}
-  void apply(ColorScheme scheme) { apply_(scheme); }
-
- private:
-  std::function<void(ColorScheme)> apply_;
-};
-
-// The live followers, GUI thread only; a follower goes with its widget.
-std::vector<QPointer<AppearanceFollower>>& followers() {
-  static std::vector<QPointer<AppearanceFollower>> list;
-  return list;
+AppearanceSignal& AppearanceSignal::instance() {
+  static AppearanceSignal* signal = new AppearanceSignal;  // never destroyed: widgets may outlive static teardown
+  return *signal;
 }
 
-}  // namespace
-
 void followAppearance(QWidget* widget, std::function<void(ColorScheme)> apply) {
-  auto* follower = new AppearanceFollower(widget, std::move(apply));
-  follower->apply(systemColorScheme());
-  auto& list = followers();
-  std::erase_if(list, [](const QPointer<AppearanceFollower>& f) { return f.isNull(); });
-  list.emplace_back(follower);
+  apply(systemColorScheme());
+  // The widget is the connection's context: the follower goes with it.
+  QObject::connect(&AppearanceSignal::instance(), &AppearanceSignal::changed, widget,
+                   [apply = std::move(apply)] { apply(systemColorScheme()); });
+}
+
+void followTokenColours(QWidget* widget, std::vector<TokenRole> roles, std::optional<ColorScheme> pinned) {
+  followAppearance(widget, [widget, roles = std::move(roles), pinned](ColorScheme desktop) {
+    const ColorScheme scheme = pinned.value_or(desktop);
+    QPalette palette = widget->palette();
+    for (const TokenRole& r : roles) {
+      QColor c = r.color.resolve(scheme);
+      c.setAlphaF(float(c.alphaF() * r.opacity));
+      palette.setColor(r.role, c);
+    }
+    widget->setPalette(palette);
+  });
 }
 
 void applyAppearanceToApplication() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
   const QPalette wanted = appearancePalette(systemColorScheme());
   if (QApplication::palette() != wanted) QApplication::setPalette(wanted);
-  const ColorScheme scheme = systemColorScheme();
-  const auto list = followers();  // a follower may add others
-  for (const QPointer<AppearanceFollower>& f : list)
-    if (f) f->apply(scheme);
+  emit AppearanceSignal::instance().changed();
   // Painted views resolve their colours while painting: ask each one for a new frame.
   for (QWidget* w : QApplication::allWidgets()) w->update();
 }

@@ -3,14 +3,16 @@
 // settings portal's answer, the GTK settings, the environment), so it is table-tested; reading the portal lives in the
 // shell (desktop_portal.h) and hands its answer to setDesktopAppearance().
 #include <QByteArray>
+#include <QObject>
+#include <QPalette>
 #include <QString>
 #include <QStringView>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "Gridloom/style/theme.h"
 
-class QPalette;
 class QWidget;
 
 namespace gridloom {
@@ -29,6 +31,7 @@ struct DesktopAppearance {
   std::optional<quint32> portalColorScheme;    // org.freedesktop.appearance color-scheme: 0 none, 1 dark, 2 light
   std::optional<bool> portalEnableAnimations;  // org.gnome.desktop.interface enable-animations
   GtkAppearance gtk;
+  std::optional<quint32> portalReducedMotion;  // org.freedesktop.appearance reduced-motion: 0 no preference, 1 reduce
   bool operator==(const DesktopAppearance&) const = default;
 };
 
@@ -47,7 +50,8 @@ struct Appearance {
 
 // The override when set; else the portal's colour scheme when it says dark or light; else GTK (a theme name ending in
 // "-dark" or a ":dark" variant, GTK_THEME before settings.ini, or prefer-dark); else light. Reduce motion: the
-// override, else animations switched off in the portal, else in settings.ini, else off.
+// override, else the portal's reduced-motion asking for it, else animations switched off in the portal, else in
+// settings.ini, else off.
 Appearance resolveAppearance(const DesktopAppearance& desktop, const AppearanceOverrides& overrides);
 
 // The [Settings] group of a GTK settings.ini.
@@ -65,9 +69,30 @@ DesktopAppearance desktopAppearance();
 // views in light and in dark.
 QPalette appearancePalette(ColorScheme scheme);
 
+// The application's own appearance signal: `changed` is emitted by applyAppearanceToApplication(), after the new
+// palette is installed and before every widget is asked to repaint. GUI thread only.
+class AppearanceSignal : public QObject {
+  Q_OBJECT
+ public:
+  static AppearanceSignal& instance();
+
+ signals:
+  void changed();
+};
+
 // Calls `apply` with the current scheme now and again at each applyAppearanceToApplication() while `widget` lives:
 // for colours a widget takes once (a label's palette, a style sheet) rather than at each paint.
 void followAppearance(QWidget* widget, std::function<void(ColorScheme)> apply);
+
+// One palette role of a widget taken from a style token.
+struct TokenRole {
+  QPalette::ColorRole role;
+  AdaptiveColor color;
+  double opacity = 1;  // times the token's own
+};
+// Sets these roles of `widget`'s palette from their tokens now and again at each change of appearance, in `pinned`
+// when given (a view shown in one scheme whatever the desktop's), else in the desktop's scheme.
+void followTokenColours(QWidget* widget, std::vector<TokenRole> roles, std::optional<ColorScheme> pinned = std::nullopt);
 
 // Installs the palette of systemColorScheme() on the application, re-applies the followers and repaints every widget;
 // call at start and after each change of the desktop's answer.

@@ -132,6 +132,11 @@ std::optional<Animation> motion(const Animation& animation, bool reduceMotion);
 bool reduceMotionEnabled();
 ColorScheme systemColorScheme();
 
+// A view's scheme: pinned to one (a preview, a test), or none for the desktop's, resolved at each use so that the view
+// follows a change while it is shown.
+using SchemeChoice = std::optional<ColorScheme>;
+inline ColorScheme resolveScheme(SchemeChoice choice) { return choice ? *choice : systemColorScheme(); }
+
 // The bundled faces of the application's font family, one file per weight.
 class FontFaces {
  public:

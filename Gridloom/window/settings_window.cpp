@@ -42,12 +42,7 @@ QLabel* label(const QString& s, const FontToken& token, const AdaptiveColor* ink
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(wrap);
   l->setFont(font(token));
-  if (ink)
-    followAppearance(l, [l, ink](ColorScheme scheme) {
-      QPalette p = l->palette();
-      p.setColor(QPalette::WindowText, ink->resolve(scheme));
-      l->setPalette(p);
-    });
+  if (ink) followTokenColours(l, {{QPalette::WindowText, *ink}});
   return l;
 }
 
@@ -265,7 +260,9 @@ QWidget* SettingsWindow::usagePane() {
     s.add(label(catalogue::text("usage.settings.body"), Theme::body));
     auto* manual = new QHBoxLayout;
     auto* mark = new QLabel;
-    mark->setPixmap(symbolIcon("checkmark", color(Theme::accent), 13).pixmap(13, 13));
+    followAppearance(mark, [mark](ColorScheme scheme) {
+      mark->setPixmap(symbolIcon("checkmark", Theme::accent.resolve(scheme), 13).pixmap(13, 13));
+    });
     mark->setVisible(!mark->pixmap().isNull());
     manual->addWidget(mark);
     manual->addWidget(label(catalogue::text("usage.settings.manual"), Theme::body, &Theme::accent, false));

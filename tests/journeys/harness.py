@@ -271,6 +271,22 @@ def grab_screen():
     return Picture(numpy.ascontiguousarray(rows))
 
 
+def settle(app, timeout=6):
+    """Waits until two grabs of the app's window a moment apart are equal (animations over); returns the last grab."""
+    previous = {"picture": app.grab()}
+
+    def probe():
+        pause(0.12)
+        picture = app.grab()
+        same = picture == previous["picture"]
+        previous["picture"] = picture
+        return picture if same else None
+    try:
+        return wait_for("the window to be idle", probe, timeout=timeout, interval=0.05)
+    except JourneyFailure:
+        return previous["picture"]  # a blinking caret never settles: compare against several grabs then
+
+
 def grab(box):
     """The part of the screen inside box (x, y, width, height)."""
     x, y, w, h = box
@@ -402,7 +418,8 @@ class Layout:
 class App:
     """Gridloom started from a fresh settings and data folder, with assistants on and accessibility published."""
 
-    def __init__(self, build, workdir, args=("--sample",), settings=None, phone_socket=None, name="app"):
+    def __init__(self, build, workdir, args=("--sample",), settings=None, phone_socket=None, name="app",
+                 environment=None):
         self.build = build
         self.folder = tempfile.mkdtemp(prefix=name[:3], dir=workdir)
         config = os.path.join(self.folder, "config")
@@ -419,6 +436,7 @@ class App:
                         XDG_RUNTIME_DIR=runtime, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                         QT_ACCESSIBILITY="1", HOME=self.folder)
         self.env.pop("QT_QPA_PLATFORM", None)
+        self.env.update(environment or {})
         # No phone unless one is given: a missing socket means "nothing attached".
         self.env["USBMUXD_SOCKET_ADDRESS"] = "UNIX:" + (phone_socket or os.path.join(self.folder, "no-usbmuxd"))
         self.log = open(os.path.join(self.folder, "app.log"), "w")
@@ -430,7 +448,8 @@ class App:
 
     def _find_window(self):
         check(self.process.poll() is None, f"the application ended with status {self.process.returncode}")
-        out = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Gridloom$",
+        # --all: the window must match both the process and the name (xdotool matches any one by default).
+        out = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Gridloom$",
                   check_status=False).split()
         return int(out[0]) if out else None
 
@@ -486,6 +505,36 @@ class App:
                 return f.read()
         except OSError:
             return ""
+
+
+class Portal:
+    """The stand-in for the desktop's settings portal (portal.py) on this session bus, driven line by line."""
+
+    def __init__(self, source_dir):
+        self.process = subprocess.Popen(["/usr/bin/python3", os.path.join(source_dir, "tests", "journeys", "portal.py")],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        text=True, bufsize=1)
+        self._expect("ready")
+
+    def _expect(self, word, timeout=10.0):
+        ready, _, _ = select.select([self.process.stdout], [], [], timeout * SLOW)
+        line = self.process.stdout.readline().strip() if ready else ""
+        check(line == word, f"the stand-in portal said {line!r}, not {word!r}")
+
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        self._expect("ok")
+
+    def color_scheme(self, scheme, signal=True):
+        """The desktop's light or dark: "dark" or "light"; without signal the value waits for a held answer."""
+        value = {"dark": 1, "light": 2}[scheme]
+        self.command(f"{'set' if signal else 'put'} org.freedesktop.appearance color-scheme u {value}")
+
+    def stop(self):
+        if self.process.stdin:
+            self.process.stdin.close()
+        end_process(self.process)
 
 
 class Phone:

@@ -19,6 +19,7 @@ class Context:
         self.app = None
         self.access = None
         self.phone = None
+        self.portal = None
         self.input = harness.Input()
         self.steps = []
         self.problems = []  # what the screen showed wrong; the journey goes on and fails at its end
@@ -26,14 +27,19 @@ class Context:
 
     # -- starting and ending -------------------------------------------------------------------------------------
 
-    def start(self, args=("--sample",), settings=None, phone=None):
+    def start(self, args=("--sample",), settings=None, phone=None, environment=None):
         self.app = harness.App(self.build, self.workdir, args=args, settings=settings,
-                               phone_socket=phone.socket if phone else None)
+                               phone_socket=phone.socket if phone else None, environment=environment)
         self.app.connect_assistant()
         self.access = harness.Accessible(self.app)
         if self.wm == "openbox":
             wait_for("openbox to give the window its frame", lambda: self.app.geometry()[1] > 0, timeout=10)
         return self.app
+
+    def start_portal(self):
+        """The stand-in for the desktop's settings portal, on this worker's session bus until the journey ends."""
+        self.portal = harness.Portal(self.source)
+        return self.portal
 
     def start_phone(self, scenario="default.json"):
         self.phone = harness.Phone(self.build, self.source, self.workdir, scenario)
@@ -65,6 +71,9 @@ class Context:
         if self.phone:
             self.phone.stop()
             self.phone = None
+        if self.portal:
+            self.portal.stop()
+            self.portal = None
 
     def keep_evidence(self, prefix):
         """On failure: a grab of the whole screen and the app's log."""
@@ -202,18 +211,7 @@ class Context:
 
     def settle(self, timeout=6):
         """Waits until two grabs a moment apart are equal (animations over); returns the last grab."""
-        previous = {"picture": self.app.grab()}
-
-        def probe():
-            pause(0.12)
-            picture = self.app.grab()
-            same = picture == previous["picture"]
-            previous["picture"] = picture
-            return picture if same else None
-        try:
-            return wait_for("the window to be idle", probe, timeout=timeout, interval=0.05)
-        except JourneyFailure:
-            return previous["picture"]  # a blinking caret never settles: compare against several grabs then
+        return harness.settle(self.app, timeout)
 
     def check_no_stale_pixels(self, where):
         """The window as shown equals the same window after a forced full repaint (resized by one pixel and back)."""
@@ -829,6 +827,79 @@ def accessible_names(c):
     c.finish()
 
 
+def mean_grey(picture):
+    """The whole picture's mean grey, 0..1: a light window is well above the middle, a dark one well below."""
+    return float(picture.pixels.mean()) / 255
+
+
+def same_outside_caret(shown, fresh):
+    """None when two grabs are equal pixel for pixel, apart from a text caret (a box at most 3 pixels wide and 30
+    high, which blinks); else what differs."""
+    count, box = shown.diff_box(fresh, tolerance=0)
+    if count == 0 or (box[2] - box[0] < 3 and box[3] - box[1] < 30):
+        return None
+    return f"{count} pixels differ, in box {box}"
+
+
+def appearance_follows_the_portal(c):
+    """The desktop's settings portal answers "dark" only once the window is built, then changes to "light" and back
+    to "dark" while the application runs. After each change, once the window is at rest, it equals a fresh start in
+    that appearance (with the same draft and the App Library drawer open)."""
+    portal = c.start_portal()
+    portal.command("hold")  # started on demand: the answer comes late
+    plain = {"GRIDLOOM_APPEARANCE": "", "GRIDLOOM_REDUCE_MOTION": "", "GTK_THEME": ""}
+    # Both instances at the screen's top left, where a window manager would otherwise cascade the second one past
+    # the screen's edge.
+    args = ("--sample", "-geometry", "+0+0")
+    c.start(args=args, settings=SAMPLE_TOUR_SEEN, environment=plain)
+    c.wait_loaded()
+    # The drawer opened from the keyboard: a press on its button would leave that button's pictures, drawn while it
+    # springs back, in the drawing cache of one instance and not the other.
+    x, y, w, h = c.stage_box()
+    corner = (x + w - 12, y + 12)
+    c.input.click(*corner)
+    c.key("ctrl+alt+l")
+    c.find(name="Hide App Library", role="push button", timeout=10)
+    rest = (1595, 995)  # the screen's corner, away from both windows: nothing shows hovered
+    c.input.move(*rest)
+    before = c.settle()
+    check(mean_grey(before) > 0.55, "the window is not light before the desktop answered")
+    for step, scheme in enumerate(("dark", "light", "dark")):
+        c.step(f"the desktop says {scheme}" + (" (a late answer)" if step == 0 else ""))
+        if step == 0:
+            portal.color_scheme(scheme, signal=False)
+            portal.command("answer")
+        else:
+            portal.color_scheme(scheme)
+        wait_for(f"the window to turn {scheme}", lambda: not c.app.grab().same_as(before), timeout=10)
+        shown = c.settle()
+        check((mean_grey(shown) < 0.35) == (scheme == "dark"), f"the window did not turn {scheme}")
+        # A fresh start in the same appearance: the portal answers it at once.
+        fresh_app = harness.App(c.build, c.workdir, args=args, settings=SAMPLE_TOUR_SEEN, name="fresh",
+                                environment=plain)
+        try:
+            if c.wm == "openbox":
+                wait_for("openbox to give the fresh window its frame", lambda: fresh_app.geometry()[1] > 0,
+                         timeout=10)
+            fresh_app.connect_assistant()
+            wait_for("the fresh start's draft", lambda: fresh_app.status().get("layoutLoaded"), timeout=30)
+            fresh_access = harness.Accessible(fresh_app)
+            fresh_access.find(name="Show App Library", role="push button", timeout=20)
+            c.input.click(*corner)  # the same place in the same window geometry
+            c.input.key("ctrl+alt+l")
+            fresh_access.find(name="Hide App Library", role="push button", timeout=10)
+            c.input.move(*rest)
+            fresh = harness.settle(fresh_app)
+        finally:
+            fresh_app.stop()
+        difference = same_outside_caret(shown, fresh)
+        if difference:
+            c.evidence += [(shown, f"{scheme}-{step}-switched.png"), (fresh, f"{scheme}-{step}-fresh.png")]
+            c.problems.append(f"after the change to {scheme}, the window differs from a fresh start: {difference}")
+        before = c.settle()
+    c.finish()
+
+
 JOURNEYS = {
     "welcome-sample-tour": welcome_sample_tour,
     "drag-on-page": drag_on_page,
@@ -847,6 +918,7 @@ JOURNEYS = {
     "phone-drops-an-app": phone_drops_an_app,
     "keyboard-focus-shortcuts": keyboard_focus_and_shortcuts,
     "accessible-names": accessible_names,
+    "appearance-follows-portal": appearance_follows_the_portal,
 }
 
 # Seconds each takes today (failures included), to deal the longest out first.
@@ -854,4 +926,4 @@ WEIGHT = {"palette-gallery-tray": 135, "bank-and-back": 90, "keyboard-focus-shor
           "drag-to-dock": 85, "folder-open-rename-drag-out": 80, "drag-on-page": 80, "drag-across-pages": 75,
           "review-apply-restore": 75, "library-to-page": 70, "marquee-tile-menu": 65, "drag-onto-app-folder": 65,
           "phone-drops-an-app": 60, "profiles": 55, "phone-connect-read-edit-apply": 50, "welcome-sample-tour": 22,
-          "accessible-names": 22}
+          "accessible-names": 22, "appearance-follows-portal": 40}

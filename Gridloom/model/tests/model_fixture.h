@@ -75,6 +75,14 @@ class ModelTest : public ::testing::Test {
     return *model_;
   }
 
+  // The model with the sample phone open and its draft read.
+  AppModel& sample() {
+    AppModel& m = model();
+    QCoro::waitFor(m.openSample(std::chrono::milliseconds{0}));
+    pump();
+    return m;
+  }
+
   // The model connected to the fake phone and holding `layout` as read.
   AppModel& opened(const Layout& layout, DeviceInfo device = phone()) {
     AppModel& m = model();

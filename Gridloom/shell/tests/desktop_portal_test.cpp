@@ -7,6 +7,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
@@ -14,14 +15,22 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QTest>
 #include <memory>
 #include <optional>
+
+#include "tests/wait_until.h"
 
 using SettingsMap = QMap<QString, QVariantMap>;
 
 namespace gridloom {
 namespace {
+
+using gridloom::testing::waitUntil;
+
+const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString kInterfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
+
+Appearance stored() { return resolveAppearance(desktopAppearance(), {}); }
 
 // The portal's Settings interface as a desktop offers it, on its own thread so that a blocking call from the test's
 // thread gets its answer. `delay` holds the answer back.
@@ -110,7 +119,7 @@ class DesktopPortalTest : public ::testing::Test {
                                                      QStringLiteral("org.freedesktop.portal.Settings"),
                                                      QStringLiteral("SettingChanged"));
     signal << ns << key << QVariant::fromValue(QDBusVariant(value));
-    side_->send(signal);
+    ASSERT_TRUE(side_->send(signal));
   }
 
   PrivateBus bus_;
@@ -120,27 +129,54 @@ class DesktopPortalTest : public ::testing::Test {
   DesktopAppearance saved_;
 };
 
-TEST_F(DesktopPortalTest, ReadsColourSchemeAndAnimationsAndFollowsChanges) {
-  offerPortal({{QStringLiteral("org.freedesktop.appearance"), {{QStringLiteral("color-scheme"), 1u}}},
-               {QStringLiteral("org.gnome.desktop.interface"), {{QStringLiteral("enable-animations"), false}}}});
+TEST_F(DesktopPortalTest, ReadsColourSchemeAndAnimationsAtStart) {
+  offerPortal({{kAppearanceNamespace, {{QStringLiteral("color-scheme"), 1u}}},
+               {kInterfaceNamespace, {{QStringLiteral("enable-animations"), false}}}});
   int changes = 0;
   DesktopPortal portal(bus_.connect(QStringLiteral("app-side")), [] { return GtkAppearance{}; }, [&] { ++changes; });
   portal.start();
-  QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 5000);
+  ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
   EXPECT_EQ(portal.current().portalColorScheme, 1u);
   EXPECT_EQ(portal.current().portalEnableAnimations, false);
   EXPECT_EQ(desktopAppearance(), portal.current());
-  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}), (Appearance{ColorScheme::dark, true}));
+  EXPECT_EQ(stored(), (Appearance{ColorScheme::dark, true}));
+}
 
-  emitChange(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
-  QTRY_COMPARE_WITH_TIMEOUT(changes, 2, 5000);
-  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}).scheme, ColorScheme::light);
+// Each SettingChanged the desktop sends while the application runs lands in the stored appearance, in the order
+// sent; settings that are not ours change nothing.
+TEST_F(DesktopPortalTest, ASettingChangedChangesTheStoredAppearance) {
+  offerPortal({{kAppearanceNamespace, {{QStringLiteral("color-scheme"), 1u}}}});
+  int changes = 0;
+  DesktopPortal portal(bus_.connect(QStringLiteral("app-side")), [] { return GtkAppearance{}; }, [&] { ++changes; });
+  portal.start();
+  ASSERT_TRUE(portal.followsChanges());
+  ASSERT_TRUE(waitUntil([&] { return !portal.awaitingAnswer(); }));
+  ASSERT_EQ(stored(), (Appearance{ColorScheme::dark, false}));
 
-  // Settings of other namespaces change nothing.
-  emitChange(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("font-name"), QStringLiteral("Cantarell"));
-  emitChange(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), true);
-  QTRY_COMPARE_WITH_TIMEOUT(changes, 3, 5000);
-  EXPECT_FALSE(resolveAppearance(desktopAppearance(), {}).reduceMotion);
+  struct Step {
+    const char* name;
+    QString nameSpace;
+    const char* key;
+    QVariant value;
+    Appearance after;
+  };
+  const Step steps[] = {
+      {"to light", kAppearanceNamespace, "color-scheme", 2u, {ColorScheme::light, false}},
+      {"back to dark", kAppearanceNamespace, "color-scheme", 1u, {ColorScheme::dark, false}},
+      {"animations off", kInterfaceNamespace, "enable-animations", false, {ColorScheme::dark, true}},
+      {"animations on", kInterfaceNamespace, "enable-animations", true, {ColorScheme::dark, false}},
+      {"reduced motion asked", kAppearanceNamespace, "reduced-motion", 1u, {ColorScheme::dark, true}},
+      {"no preference", kAppearanceNamespace, "color-scheme", 0u, {ColorScheme::light, true}},
+  };
+  int expectedChanges = changes;
+  for (const Step& step : steps) {
+    // Another namespace's setting first: it must not count as a change.
+    emitChange(kInterfaceNamespace, QStringLiteral("font-name"), QStringLiteral("Cantarell 11"));
+    emitChange(step.nameSpace, QLatin1String(step.key), step.value);
+    ++expectedChanges;
+    ASSERT_TRUE(waitUntil([&] { return stored() == step.after; })) << step.name;
+    EXPECT_EQ(changes, expectedChanges) << step.name;
+  }
 }
 
 TEST_F(DesktopPortalTest, WithoutAPortalTheGtkSettingsDecide) {
@@ -149,29 +185,29 @@ TEST_F(DesktopPortalTest, WithoutAPortalTheGtkSettingsDecide) {
                        [] { return GtkAppearance{{}, QStringLiteral("Adwaita-dark"), {}, false}; }, [&] { ++changes; });
   portal.start();
   // The GTK answer holds from the start, and the portal's error answer leaves it be.
-  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}), (Appearance{ColorScheme::dark, true}));
-  QTest::qWait(200);
+  EXPECT_EQ(stored(), (Appearance{ColorScheme::dark, true}));
+  ASSERT_TRUE(waitUntil([&] { return !portal.awaitingAnswer(); }));
   EXPECT_FALSE(portal.current().portalColorScheme.has_value());
-  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}), (Appearance{ColorScheme::dark, true}));
+  EXPECT_EQ(stored(), (Appearance{ColorScheme::dark, true}));
   EXPECT_EQ(changes, 0);
 }
 
 // Start-up asks and goes on: a slow portal's answer comes later, with a change notice to re-theme.
 TEST_F(DesktopPortalTest, StartDoesNotWaitForTheAnswer) {
-  offerPortal({{QStringLiteral("org.freedesktop.appearance"), {{QStringLiteral("color-scheme"), 1u}}}}, 400);
+  offerPortal({{kAppearanceNamespace, {{QStringLiteral("color-scheme"), 1u}}}}, 400);
   int changes = 0;
   DesktopPortal portal(bus_.connect(QStringLiteral("app-side")), [] { return GtkAppearance{}; }, [&] { ++changes; });
   portal.start();
   portal.takeAnswerIfArrived();
   EXPECT_FALSE(portal.current().portalColorScheme.has_value());  // start-up went on without it
-  QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 5000);
-  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}).scheme, ColorScheme::dark);
+  ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
+  EXPECT_EQ(stored().scheme, ColorScheme::dark);
 }
 
 // The window is built between the question and its first frame, without the event loop running: an answer in by
 // then is taken before the first frame.
 TEST_F(DesktopPortalTest, AnAnswerInBeforeTheFirstFrameIsTakenWithoutTheEventLoop) {
-  offerPortal({{QStringLiteral("org.freedesktop.appearance"), {{QStringLiteral("color-scheme"), 1u}}}});
+  offerPortal({{kAppearanceNamespace, {{QStringLiteral("color-scheme"), 1u}}}});
   int changes = 0;
   DesktopPortal portal(bus_.connect(QStringLiteral("app-side")), [] { return GtkAppearance{}; }, [&] { ++changes; });
   portal.start();
@@ -181,8 +217,12 @@ TEST_F(DesktopPortalTest, AnAnswerInBeforeTheFirstFrameIsTakenWithoutTheEventLoo
   }
   EXPECT_EQ(portal.current().portalColorScheme, 1u);
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(resolveAppearance(desktopAppearance(), {}).scheme, ColorScheme::dark);
-  QTest::qWait(50);  // the queued delivery of the same answer adds nothing
+  EXPECT_EQ(stored().scheme, ColorScheme::dark);
+  // Once the reply's watcher is gone, its queued delivery of the same answer can no longer come: it added nothing.
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return portal.findChildren<QDBusPendingCallWatcher*>().isEmpty();
+  }));
   EXPECT_EQ(changes, 1);
 }
 

@@ -9,6 +9,7 @@
 
 #include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/tests/appearance_checks.h"
+#include "Gridloom/style/tests/appearance_switch.h"
 #include "Gridloom/window/settings_window.h"
 
 namespace gridloom {
@@ -66,6 +67,22 @@ TEST_F(SettingsAppearanceTest, EveryPaneFollowsLightAndDark) {
       }
     }
   }
+}
+
+// Every pane, shown while the desktop switches between light and dark, draws what a fresh window draws.
+TEST(SettingsAppearanceFollows, EveryPaneFollowsAChangeOfAppearance) {
+  SettingsActions actions;
+  actions.helperPath = QStringLiteral("/opt/gridloom/bin/gridloom-mcp");
+  actions.version = QStringLiteral("1.0.0");
+  for (int tab = 0; tab < SettingsWindow(actions).tabs()->count(); ++tab)
+    testing::expectFollowsAppearance(
+        [&]() -> std::unique_ptr<QWidget> {
+          auto window = std::make_unique<SettingsWindow>(actions);
+          window->tabs()->setCurrentIndex(tab);
+          window->show();
+          return window;
+        },
+        QStringLiteral("settings-%1").arg(tab));
 }
 
 }  // namespace
