@@ -117,7 +117,7 @@ void SavedProfile::save(const SavedProfile& profile, const fs::path& appFolder, 
   try {
     createPrivateDirectories(folder);
   } catch (const fs::filesystem_error& e) {
-    throw SavedProfileError(std::string("cannot create the profile folder: ") + e.what());
+    throw SavedProfileError(std::string("cannot create the profile folder: ") + e.what(), e.code());
   }
   const fs::path target = folder / (fileStem(profile.name) + ".json");
   if (auto existing = readFile(target)) {
@@ -138,7 +138,7 @@ void SavedProfile::save(const SavedProfile& profile, const fs::path& appFolder, 
   try {
     writeFileAtomically(target, bytes);
   } catch (const fs::filesystem_error& e) {
-    throw SavedProfileError(std::string("cannot write the profile: ") + e.what());
+    throw SavedProfileError(std::string("cannot write the profile: ") + e.what(), e.code());
   }
 }
 

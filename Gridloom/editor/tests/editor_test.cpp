@@ -441,6 +441,27 @@ TEST_F(EditorWidgetTest, SectionOpensAndClosesByMotion) {
   (void)m;
 }
 
+// A screen reader hears every timed notice: the pill is a notification named by its text, which shows when a notice
+// comes and says it again when another text replaces the one it shows.
+TEST_F(EditorWidgetTest, NoticePillIsANotificationForAssistiveTechnology) {
+  AppModel& m = sample();
+  auto editor = openEditor();
+  QWidget* pill = editor->content()->noticePill();
+  std::vector<std::pair<QAccessible::Event, QObject*>> announced;
+  setControlAnnouncer([&](QAccessibleEvent& e) { announced.emplace_back(e.type(), e.object()); });
+  m.showNotice("Saved profile “Work”");
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(pill);
+  ASSERT_TRUE(iface);
+  EXPECT_EQ(iface->role(), QAccessible::Notification);
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Saved profile “Work”"));
+  EXPECT_FALSE(iface->state().invisible);
+  EXPECT_TRUE(announced.empty()) << "showing the pill is the announcement";
+  m.showNotice("The profile couldn’t be saved: No space left on device.");
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("The profile couldn’t be saved: No space left on device."));
+  EXPECT_EQ(announced, (std::vector<std::pair<QAccessible::Event, QObject*>>{{QAccessible::ObjectShow, pill}}));
+  setControlAnnouncer({});
+}
+
 // The notice pill comes down from the top edge and goes back up with the text it showed.
 TEST_F(EditorWidgetTest, NoticePillEntersFromTheTop) {
   AppModel& m = sample();

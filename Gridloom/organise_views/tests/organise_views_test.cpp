@@ -309,8 +309,37 @@ TEST_F(ViewsTest, GallerySubtitleStopsAtTwoLines) {
 }
 
 TEST(PaletteHeight, FollowsTheRowCountUpToItsCap) {
-  const std::vector<std::pair<std::size_t, double>> cases = {{0, 80}, {1, 80}, {2, 126}, {7, 356}, {8, 400}, {40, 400}};
+  // One or two rows with their gaps are a little taller than the rule's 80 and 126: the area takes their height.
+  const std::vector<std::pair<std::size_t, double>> cases = {{0, 80},   {1, 84},   {2, 128}, {3, 172},
+                                                             {7, 356},  {8, 400},  {40, 400}};
   for (const auto& [n, h] : cases) EXPECT_EQ(CommandPalette::resultsHeight(n), h) << n;
+}
+
+// A scroll bar shows only when the rows do not fit the area: never for one result, always for forty.
+TEST_F(ViewsTest, PaletteScrollsOnlyWhenItsRowsDoNotFit) {
+  Page page;
+  for (int i = 0; i < 60; ++i) page.push_back(app("a" + std::to_string(i), "App " + std::to_string(i)));
+  page.push_back(app("zebra", "Zebrafish"));
+  AppModel& m = holding({{}, {page}, {}});
+  QWidget host;
+  host.resize(900, 700);
+  auto* palette = new CommandPalette(m, &host);
+  host.show();
+  palette->open();
+  auto* scroll = palette->findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  for (const char* query : {"zebrafish", "app 1", "zzzz nothing", "app"}) {
+    palette->setQuery(QString::fromUtf8(query));
+    QApplication::processEvents();
+    const std::size_t n = palette->results().size();
+    const bool scrolls = scroll->verticalScrollBar()->maximum() > 0;
+    EXPECT_EQ(scrolls, n > 8) << query << ": " << n << " results";
+    if (std::string(query) == "zebrafish") {
+      EXPECT_EQ(n, 1u);
+      EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+      render(host, "palette-one-result");
+    }
+  }
 }
 
 TEST_F(ViewsTest, PaletteListsAtMostFortyRows) {
