@@ -387,6 +387,7 @@ void OrganiseGallery::follow() {
     icons_.symbols = {model_.sampleSymbols().begin(), model_.sampleSymbols().end()};
     icons_.sample = model_.isSample();
     rebuildCards();
+    scroll_->horizontalScrollBar()->setValue(0);  // a fresh gallery starts at its first card
     show();
     recompute();
   } else {

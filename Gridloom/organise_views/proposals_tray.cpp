@@ -110,6 +110,9 @@ class ProposalCard : public QWidget {
   }
 
   const ElidedLabel* reason() const { return why_; }
+  // The keyboard came to this card for its Use This, which waits for the figures.
+  void wantUse() { useWanted_ = !use_->isEnabled(); }
+  bool wantsUse() const { return useWanted_; }
 
   QAbstractButton* discard() const { return discard_; }
   QAbstractButton* use() const { return use_; }
@@ -118,9 +121,12 @@ class ProposalCard : public QWidget {
   void setSummary(const std::optional<ProposalSummary>& summary) {
     clearLayout(stats_->layout());
     const bool usable = summary && !summary->same;
-    // Use This waits for the figures; the keyboard stays on the card meanwhile.
-    if (!usable) passFocusOn(use_, {discard_});
+    // Use This waits for the figures; the keyboard stays on the card meanwhile, and goes back to Use This when
+    // they come.
+    if (!usable && passFocusOn(use_, {discard_})) useWanted_ = true;
     use_->setEnabled(usable);
+    if (usable && useWanted_) passFocusOn(discard_, {use_});
+    if (summary) useWanted_ = false;
     if (!summary) return;
     auto* line = static_cast<QHBoxLayout*>(stats_->layout());
     if (summary->same) {
@@ -151,8 +157,10 @@ class ProposalCard : public QWidget {
   void placeReason() {
     if (!why_->isVisible() && why_->isHidden()) return;
     QRect line = why_->geometry();
-    const int buttonsBottom = std::max(discard_->geometry().bottom(), use_->geometry().bottom());
-    const int right = line.top() > buttonsBottom ? contentsRect().right() - 12 : discard_->geometry().left() - 16;
+    // The capsules as drawn: the buttons' widgets reach lower, for their shadows.
+    const double buttonsBottom = std::max(discard_->drawnRect().translated(discard_->pos()).bottom(),
+                                          use_->drawnRect().translated(use_->pos()).bottom());
+    const int right = line.top() >= buttonsBottom ? contentsRect().right() - 12 : discard_->geometry().left() - 16;
     line.setRight(std::max(line.left(), right));
     if (line != why_->geometry()) why_->setGeometry(line);
   }
@@ -162,6 +170,7 @@ class ProposalCard : public QWidget {
   std::shared_ptr<const Proposal> proposal_;
   QLabel* title_;
   ElidedLabel* why_;
+  bool useWanted_ = false;
   QWidget* stats_;
   ChromeButton* discard_;
   ChromeButton* use_;
@@ -329,7 +338,7 @@ void ProposalsTray::syncCards() {
       ++keptBefore;
     } else if (const ProposalCard* card = cards_[i].widget; card && focused && card->isAncestorOf(focused)) {
       focusTo = keptBefore;
-      focusOnUse = focused == card->use();
+      focusOnUse = focused == card->use() || card->wantsUse();
     }
   }
   std::vector<Card> gone;
@@ -343,7 +352,7 @@ void ProposalsTray::syncCards() {
     if (ProposalCard* card = heir.widget) {
       QAbstractButton* first = focusOnUse ? card->use() : card->discard();
       QAbstractButton* second = focusOnUse ? card->discard() : card->use();
-      passFocusOn(focused, {first, second});
+      if (passFocusOn(focused, {first, second}) && focusOnUse) card->wantUse();
     }
   }
   for (Card& card : gone) dropWidget(card);

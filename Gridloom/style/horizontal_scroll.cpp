@@ -3,10 +3,16 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+
+#include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/style/theme.h"
 
 namespace gridloom {
 
@@ -38,15 +44,18 @@ class SidewaysWheel : public QObject {
   QAbstractScrollArea* area_;
 };
 
+// The fades, each with a chevron that scrolls the row by most of its width when clicked; elsewhere the row takes the
+// pointer as it is (the widget's mask is the fades).
 class EdgeFades : public QWidget {
  public:
   EdgeFades(QAbstractScrollArea* area, std::function<QColor()> background)
       : QWidget(area), area_(area), background_(std::move(background)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
     area->viewport()->installEventFilter(this);
-    connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
-    connect(area->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { update(); });
+    installEventFilter(new SidewaysWheel(area));
+    connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, &EdgeFades::follow);
+    connect(area->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &EdgeFades::follow);
     follow();
   }
 
@@ -56,29 +65,47 @@ class EdgeFades : public QWidget {
     return false;
   }
   void paintEvent(QPaintEvent*) override {
-    const QScrollBar* bar = area_->horizontalScrollBar();
     const QColor solid = background_ ? background_() : palette().color(QPalette::Window);
     QColor clear = solid;
     clear.setAlpha(0);
+    const QColor ink = Theme::inkSecondary.resolve(systemColorScheme());
+    QColor mostly = solid;
+    mostly.setAlphaF(solid.alphaF() * 0.9);
     QPainter p(this);
-    const double w = std::min(kFadeWidth, width() / 3.0);
-    if (bar->value() > bar->minimum()) {
-      QLinearGradient left(0, 0, w, 0);
-      left.setColorAt(0, solid);
-      left.setColorAt(1, clear);
-      p.fillRect(QRectF(0, 0, w, height()), left);
-    }
-    if (bar->value() < bar->maximum()) {
-      QLinearGradient right(width() - w, 0, width(), 0);
-      right.setColorAt(0, clear);
-      right.setColorAt(1, solid);
-      p.fillRect(QRectF(width() - w, 0, w, height()), right);
-    }
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto fade = [&](const QRectF& r, bool leftEdge) {
+      QLinearGradient g(r.left(), 0, r.right(), 0);
+      g.setColorAt(leftEdge ? 0.0 : 1.0, solid);
+      g.setColorAt(leftEdge ? 0.45 : 0.55, mostly);
+      g.setColorAt(leftEdge ? 1.0 : 0.0, clear);
+      p.fillRect(r, g);
+      const QRectF mark(leftEdge ? r.left() + 2 : r.right() - 14, r.center().y() - 6, 12, 12);
+      drawSymbol(p, leftEdge ? "chevron.left" : "chevron.right", mark, ink, FontWeight::semibold);
+    };
+    if (before()) fade(leftFade(), true);
+    if (after()) fade(rightFade(), false);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    QScrollBar* bar = area_->horizontalScrollBar();
+    const int page = std::max(1, int(width() * 0.8));
+    if (before() && leftFade().contains(event->position())) bar->setValue(bar->value() - page);
+    else if (after() && rightFade().contains(event->position())) bar->setValue(bar->value() + page);
+    event->accept();
   }
 
  private:
+  bool before() const { return area_->horizontalScrollBar()->value() > area_->horizontalScrollBar()->minimum(); }
+  bool after() const { return area_->horizontalScrollBar()->value() < area_->horizontalScrollBar()->maximum(); }
+  double fadeWidth() const { return std::min(kFadeWidth, width() / 3.0); }
+  QRectF leftFade() const { return {0, 0, fadeWidth(), double(height())}; }
+  QRectF rightFade() const { return {width() - fadeWidth(), 0, fadeWidth(), double(height())}; }
   void follow() {
     setGeometry(area_->viewport()->geometry());
+    QRegion shown;
+    if (before()) shown += leftFade().toAlignedRect();
+    if (after()) shown += rightFade().toAlignedRect();
+    setMask(shown.isEmpty() ? QRegion(0, 0, 1, 1) : shown);
+    setVisible(!shown.isEmpty());
     raise();
     update();
   }

@@ -14,7 +14,8 @@ namespace gridloom {
 void scrollSidewaysWithWheel(QAbstractScrollArea* area);
 
 // Fades, 28 points wide, over the viewport's edges beyond which the row goes on, in `background` (read at each
-// paint, so that it follows the colour scheme). They take no input.
+// paint, so that it follows the colour scheme), each with a chevron: a click on it scrolls the row that way by most
+// of its width. The rest of the row takes the pointer as it is.
 void showEdgeFades(QAbstractScrollArea* area, std::function<QColor()> background);
 
 }  // namespace gridloom

@@ -25,6 +25,8 @@
 #include "Gridloom/organise_views/proposal_summary.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise_views/proposals_tray.h"
+#include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/elided_label.h"
 #include "Gridloom/style/transition_picture.h"
 
 namespace gridloom::testing {
@@ -431,6 +433,67 @@ TEST_F(ViewsTest, TrayShowsEachProposalAndActsOnIt) {
   EXPECT_TRUE(tray->isVisible());
   m.setShowGallery(true);
   EXPECT_FALSE(tray->isVisible());  // the gallery takes its place
+}
+
+// A long reason is laid out in the room the card has: below the buttons it runs to the card's padding, elided with
+// "…", the whole reason its tooltip and accessible description.
+TEST_F(ViewsTest, TrayReasonTakesTheRoomItHasAndKeepsTheWholeReason) {
+  AppModel& m = sample();
+  TrayOnScreen screen(m);
+  Layout moved = *m.draft();
+  std::swap(moved.pages[0][0], moved.pages[0][1]);
+  const std::string reason =
+      "Dock reversed so that the apps you open most often sit nearest your right thumb when you hold the phone";
+  m.receiveProposal(proposalFrom("R", Proposal::FromAssistant{"Bot"}, moved, {reason}));
+  pump();
+  pumpUntil([&] { return !screen.tray->summarising(); });
+  pump();
+  ElidedLabel* line = nullptr;
+  for (auto* label : screen.tray->findChildren<ElidedLabel*>())
+    if (label->text() == QString::fromStdString(reason)) line = label;
+  ASSERT_TRUE(line);
+  const QWidget* card = line->parentWidget();
+  auto* use = card->findChild<ChromeButton*>("use");
+  ASSERT_TRUE(use);
+  EXPECT_GE(line->y(), use->drawnRect().translated(use->pos()).bottom()) << "the line lies below the buttons";
+  EXPECT_GT(line->geometry().right(), use->x()) << "so it runs under them";
+  EXPECT_EQ(line->geometry().right(), card->width() - 1 - 12) << "to the card's padding";
+  const QStringList shown = line->shownLines();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown.front().endsWith(QChar(0x2026))) << shown.front().toStdString();
+  EXPECT_GT(shown.front().size(), 50) << "more than the texts' column would hold";
+  EXPECT_EQ(line->toolTip().toStdString(), reason);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Description).toStdString(), reason);
+  render(screen.host, "suggestions-tray-long-reason");
+}
+
+// Use This from the keyboard: the used card goes and the keyboard lands on Use This of the card that takes its
+// place (once its figures came), never on a control far away; using the last card hands it to whoever hosts the
+// tray (here: the next Tab stop of the host, as the tray hides).
+TEST_F(ViewsTest, TrayKeepsTheKeyboardOnTheCardThatTakesTheUsedOnesPlace) {
+  AppModel& m = sample();
+  TrayOnScreen screen(m);
+  QApplication::setActiveWindow(&screen.host);
+  Layout first = *m.draft(), second = *m.draft();
+  std::swap(first.pages[0][0], first.pages[0][1]);
+  std::swap(second.pages[0][2], second.pages[0][3]);
+  m.receiveProposal(proposalFrom("B", Proposal::FromAssistant{"Bot"}, second));
+  m.receiveProposal(proposalFrom("A", Proposal::FromAssistant{"Bot"}, first));
+  pump();
+  pumpUntil([&] { return !screen.tray->summarising(); });
+  auto uses = screen.tray->findChildren<QAbstractButton*>("use");
+  ASSERT_EQ(uses.size(), 2);
+  QAbstractButton* useFirst = uses[0]->parentWidget()->x() < uses[1]->parentWidget()->x() ? uses[0] : uses[1];
+  QAbstractButton* useSecond = useFirst == uses[0] ? uses[1] : uses[0];
+  useFirst->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(useFirst, Qt::Key_Space);
+  EXPECT_EQ(*m.draft(), first);
+  ASSERT_EQ(m.proposals().size(), 1u);
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(focused->parentWidget(), useSecond->parentWidget()) << "on the card that took the used one's place";
+  pumpUntil([&] { return !screen.tray->summarising(); });
+  EXPECT_EQ(QApplication::focusWidget(), useSecond) << "on its Use This once its figures came";
 }
 
 // A new proposal adds its own card and leaves the others alone: a flood costs the same for each proposal. The
