@@ -151,6 +151,8 @@ OrganiseGallery* EditorContent::gallery() {
 }
 
 void EditorContent::followGallery() {
+  // Before the gallery hides (it follows the same change after this).
+  if (!model_.showGallery() && gallery_) passFocusOn(gallery_, {canvas_});
   if (!model_.showGallery() && gallery_ && gallery_->isVisible() && galleryIn_.shown())
     leavingGallery_ = gallery_->grab();
   galleryIn_.setShown(model_.showGallery());

@@ -415,6 +415,7 @@ ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks,
   drawer_->setObjectName(QStringLiteral("drawer"));
   bankScroll_ = new QScrollArea(drawer_);
   chipsScroll_ = new QScrollArea(drawer_);
+  chipsScroll_->setObjectName(QStringLiteral("libraryChips"));
   chips_ = new QWidget;
   tilesScroll_ = new QScrollArea(drawer_);
   for (QScrollArea* s : {bankScroll_, tilesScroll_, chipsScroll_}) {

@@ -327,6 +327,7 @@ OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer prop
   // Six cards are wider than the stage at the default window size: the wheel reaches the last ones, and the card
   // under the pointer after a scroll is the one hovered.
   scrollSidewaysWithWheel(scroll);
+  strip_->installEventFilter(this);
   connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     followPointer(strip_->underMouse() || scroll_->viewport()->underMouse() ? QCursor::pos() : QPoint(-100000, -100000));
   });
@@ -461,6 +462,18 @@ void OrganiseGallery::rebuildCards() {
     }
   if (isVisible())
     followPointer(strip_->underMouse() || scroll_->viewport()->underMouse() ? QCursor::pos() : QPoint(-100000, -100000));
+}
+
+bool OrganiseGallery::eventFilter(QObject* watched, QEvent* event) {
+  // After a scroll the pointer's card is the one hovered, whatever card the window last saw it enter: leaving the
+  // strip (for the header, or further) settles which card keeps it.
+  if (watched == strip_ && event->type() == QEvent::Leave) followPointer(QCursor::pos());
+  return QWidget::eventFilter(watched, event);
+}
+
+void OrganiseGallery::leaveEvent(QEvent* event) {
+  followPointer(QPoint(-100000, -100000));  // the pointer left the gallery: no card has it
+  QWidget::leaveEvent(event);
 }
 
 void OrganiseGallery::followPointer(const QPoint& global) {

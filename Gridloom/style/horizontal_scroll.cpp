@@ -50,6 +50,7 @@ class EdgeFades : public QWidget {
  public:
   EdgeFades(QAbstractScrollArea* area, std::function<QColor()> background)
       : QWidget(area), area_(area), background_(std::move(background)) {
+    setObjectName(QStringLiteral("edgeFades"));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     area->viewport()->installEventFilter(this);

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
+#include <QWheelEvent>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -283,6 +284,91 @@ TEST_F(ViewsTest, PaletteScalesAndFadesInAndOut) {
   driver.tick();
   EXPECT_FALSE(palette->isVisible());
   EXPECT_EQ(look(), nullptr);
+}
+
+// Each card is a Tab stop and, to assistive technology, a button named by its mode with Preview and Use: the keyboard
+// on a card previews it, Return uses it; Tab goes from the close button through the cards in order; the wheel
+// scrolls the strip sideways to the last cards, and the card then under the still pointer is the one previewed.
+TEST_F(ViewsTest, GalleryCardsAreKeyboardControlsTheWheelReaches) {
+  AppModel& m = sample();
+  QWidget host;
+  host.resize(720, 420);
+  auto* gallery = new OrganiseGallery(m, &host);
+  gallery->setGeometry(0, 0, 688, 400);  // the stage's width at the default window size
+  host.show();
+  QApplication::setActiveWindow(&host);
+  gallery->open();
+  pumpUntil([&] { return !gallery->computing(); });
+  const auto cards = gallery->cards();
+  ASSERT_EQ(cards.size(), 6u);
+
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(cards[0]);
+  ASSERT_TRUE(iface);
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  EXPECT_EQ(iface->text(QAccessible::Name), catalogue::organiseModeTitle(OrganiseMode::fewestSwipes));
+  EXPECT_EQ(iface->text(QAccessible::Description), catalogue::organiseModeDetail(OrganiseMode::fewestSwipes));
+  EXPECT_TRUE(iface->state().focusable);
+  ASSERT_TRUE(iface->actionInterface());
+  EXPECT_EQ(iface->actionInterface()->actionNames(),
+            (QStringList{QAccessibleActionInterface::pressAction(), catalogue::text("gallery.action.preview"),
+                         catalogue::text("gallery.action.use")}));
+  iface->actionInterface()->doAction(catalogue::text("gallery.action.preview"));
+  EXPECT_EQ(m.previewTitle(), cards[0]->title().toStdString());
+
+  // Tab order: the close button, then the cards left to right; the focused card shows in the strip.
+  gallery->findChild<QPushButton*>("close")->setFocus(Qt::TabFocusReason);
+  for (GalleryCard* card : cards) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), card) << card->title().toStdString();
+    EXPECT_EQ(m.previewTitle().value_or(""), card->alreadyCurrent() ? "" : card->title().toStdString());
+  }
+  auto* strip = gallery->findChild<QScrollArea*>("strip");
+  ASSERT_TRUE(strip);
+  EXPECT_TRUE(strip->viewport()->rect().contains(cards.back()->geometry().translated(
+      cards.back()->parentWidget()->mapTo(strip->viewport(), QPoint())))) << "the last card scrolled into view";
+
+  // Back to the first card with the wheel: a notch up at a time over the strip.
+  cards.back()->clearFocus();
+  const QPoint over = strip->viewport()->rect().center();
+  for (int i = 0; i < 40 && strip->horizontalScrollBar()->value() > 0; ++i) {
+    QWheelEvent up(QPointF(over), QPointF(strip->viewport()->mapToGlobal(over)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &up);
+  }
+  EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+  QWheelEvent down(QPointF(over), QPointF(strip->viewport()->mapToGlobal(over)), QPoint(), QPoint(0, -120 * 20),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(strip->viewport(), &down);
+  EXPECT_EQ(strip->horizontalScrollBar()->value(), strip->horizontalScrollBar()->maximum());
+  EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
+
+  // A still pointer over the strip: the card the scroll brings under it is hovered and previewed; pointing away
+  // takes the preview away.
+  const QPoint pointer = strip->viewport()->mapToGlobal(over);
+  gallery->followPointer(pointer);
+  GalleryCard* under = nullptr;
+  for (GalleryCard* card : cards)
+    if (card->rect().contains(card->mapFromGlobal(pointer))) under = card;
+  ASSERT_TRUE(under);
+  EXPECT_TRUE(under->hovered());
+  if (!under->alreadyCurrent()) {
+    EXPECT_EQ(m.previewTitle(), under->title().toStdString());
+  }
+  gallery->followPointer(QPoint(-5000, -5000));
+  EXPECT_FALSE(under->hovered());
+  EXPECT_FALSE(m.previewTitle()) << "the preview leaves with the pointer";
+
+  // Return on a focused card uses it: one undoable step, the gallery closes.
+  GalleryCard* usable = nullptr;
+  for (GalleryCard* card : cards)
+    if (!card->alreadyCurrent()) usable = card;
+  ASSERT_TRUE(usable);
+  usable->setFocus(Qt::TabFocusReason);
+  const Layout before = *m.draft();
+  QTest::keyClick(usable, Qt::Key_Return);
+  EXPECT_FALSE(m.showGallery());
+  EXPECT_NE(*m.draft(), before);
+  EXPECT_EQ(m.undoStack().size(), 1u);
 }
 
 // The gallery's subtitle wraps to two lines at most; what does not fit ends in an ellipsis.
