@@ -112,9 +112,12 @@ QStringList GalleryCard::accessibleActionNames() const {
 
 void GalleryCard::doAccessibleAction(const QString& name) {
   if (name == text("gallery.action.preview")) {
-    // As the pointer over it would; it leaves with the keyboard.
+    // As the pointer over it would; it leaves with the keyboard, or with the pointer of a card it crosses.
     setFocus(Qt::OtherFocusReason);
-    followPreview();
+    if (!alreadyCurrent()) {
+      model_.setPreviewLayout(proposal_.layout);
+      model_.setPreviewTitle(title().toStdString());
+    }
   } else if (name == QAccessibleActionInterface::pressAction() || name == text("gallery.action.use")) {
     use();
   }

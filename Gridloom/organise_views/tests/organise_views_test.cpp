@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "Gridloom/model/tests/model_fixture.h"
+#include "tests/wait_until.h"
 #include "Gridloom/organise_views/command_palette.h"
 #include "Gridloom/organise_views/organise_gallery.h"
 #include "Gridloom/organise_views/proposal_summary.h"
@@ -297,6 +298,7 @@ TEST_F(ViewsTest, GalleryCardsAreKeyboardControlsTheWheelReaches) {
   gallery->setGeometry(0, 0, 688, 400);  // the stage's width at the default window size
   host.show();
   QApplication::setActiveWindow(&host);
+  ASSERT_TRUE(gridloom::testing::waitUntil([&] { return host.isActiveWindow(); }));
   gallery->open();
   pumpUntil([&] { return !gallery->computing(); });
   const auto cards = gallery->cards();
@@ -560,6 +562,7 @@ TEST_F(ViewsTest, TrayKeepsTheKeyboardOnTheCardThatTakesTheUsedOnesPlace) {
   AppModel& m = sample();
   TrayOnScreen screen(m);
   QApplication::setActiveWindow(&screen.host);
+  ASSERT_TRUE(gridloom::testing::waitUntil([&] { return screen.host.isActiveWindow(); }));
   Layout first = *m.draft(), second = *m.draft();
   std::swap(first.pages[0][0], first.pages[0][1]);
   std::swap(second.pages[0][2], second.pages[0][3]);
