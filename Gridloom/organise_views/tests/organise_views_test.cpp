@@ -306,8 +306,10 @@ TEST_F(ViewsTest, GalleryCardsAreKeyboardControlsTheWheelReaches) {
   ASSERT_TRUE(gridloom::testing::waitUntil([&] { return host.isActiveWindow(); }));
   gallery->open();
   pumpUntil([&] { return !gallery->computing(); });
+  pump();  // the new cards show once the event loop comes round
   const auto cards = gallery->cards();
   ASSERT_EQ(cards.size(), 6u);
+  for (GalleryCard* card : cards) ASSERT_TRUE(card->isVisible());
 
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(cards[0]);
   ASSERT_TRUE(iface);
