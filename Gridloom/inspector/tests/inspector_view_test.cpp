@@ -360,9 +360,11 @@ TEST_F(InspectorTest, UndoToHereFromTheKeyboardKeepsTheFocusInTheTimeline) {
   QWidget window;
   auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &window);
   auto* pane = new HistoryPane(m, ColorScheme::light, &window);
+  auto* after = new QPushButton(QStringLiteral("After"), &window);  // next in the window's Tab chain
   auto* column = new QVBoxLayout(&window);
   column->addWidget(elsewhere);
   column->addWidget(pane);
+  column->addWidget(after);
   window.resize(360, 700);
   window.show();
   QApplication::setActiveWindow(&window);
