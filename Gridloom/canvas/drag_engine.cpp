@@ -91,7 +91,7 @@ void DragEngine::beginPageDrag(int page, const QRectF& origin, const QPointF& st
   model_.setDragIDs({});
   model_.setDragLibrary({});
   model_.setDragPage(page);
-  beginDrag(DragVisual{DragVisual::Page{page}, origin.size(), 1}, start, current, origin);
+  beginDrag(DragVisual{DragVisual::Page{page, model_.deviceProfile()}, origin.size(), 1}, start, current, origin);
 }
 
 // ---- Lifecycle -----------------------------------------------------------------------------------------------------

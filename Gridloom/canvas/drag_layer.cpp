@@ -10,6 +10,8 @@
 #include "Gridloom/canvas/pixel_ratio.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/icon_views.h"
+#include "Gridloom/style/iphone_view.h"
+#include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/shadow.h"
 #include "Gridloom/style/theme.h"
 
@@ -20,7 +22,6 @@ constexpr Spring kTiltSpring{0.28, 0.62};
 constexpr Spring kSettleSpring{0.4, 0.55};
 constexpr std::chrono::milliseconds kSettleDelay{90};
 constexpr double kPageScale = 0.14;
-constexpr QSizeF kPageScreen{402, 874};  // the phone screen a page thumbnail shrinks
 
 // The badge's own top-trailing corner sits on the artwork's, then moves 10 right and 10 up.
 QRectF badgeRect(const QRectF& art, const QFont& f, const QString& text) {
@@ -38,25 +39,9 @@ void drawBadge(QPainter& painter, const QRectF& art, int count) {
   painter.drawText(badge, Qt::AlignCenter, text);
 }
 
-void drawPageThumbnail(QPainter& painter, const QRectF& rect, const Page& page, const IconSource& icons,
-                       const DrawContext& ctx) {
-  painter.fillPath(continuousRoundedRect(rect, rect.width() * 0.16), QColor(0x1C, 0x22, 0x33));
-  const double cell = rect.width() / 4;
-  const double icon = cell * 0.68;
-  int slot = 0;
-  for (const HomeItem& item : page) {
-    const int cells = std::max(item.cells(), 1);
-    const int col = slot % 4;
-    const int row = slot / 4;
-    const QRectF r(rect.left() + col * cell + (cell - icon) / 2, rect.top() + 8 + row * cell * 1.2, icon, icon);
-    if (r.bottom() > rect.bottom() - 4) break;
-    if (!item.isWidget()) drawItemArtwork(painter, item, r, icons, ctx.insidePhone());
-    slot += cells;
-  }
-}
-
 QSizeF carriedSize(const DragVisual& visual) {
-  return std::holds_alternative<DragVisual::Page>(visual.kind) ? kPageScreen * kPageScale : visual.size;
+  const auto* page = std::get_if<DragVisual::Page>(&visual.kind);
+  return page ? miniPhoneSize(page->profile, kPageScale) : visual.size;
 }
 
 ShadowSpec carriedShadow(double shadow) {
@@ -84,8 +69,14 @@ QRectF carriedReach(const DragVisual& visual, double shadow, const QPaintDevice*
 QPainterPath carriedSilhouette(const DragVisual& visual, const QPointF& centre) {
   const QSizeF size = carriedSize(visual);
   const QRectF art(centre - QPointF(size.width() / 2, size.height() / 2), size);
-  const bool page = std::holds_alternative<DragVisual::Page>(visual.kind);
-  return continuousRoundedRect(art, size.width() * (page ? 0.16 : 0.2237));
+  if (const auto* page = std::get_if<DragVisual::Page>(&visual.kind)) {
+    // The small phone's body.
+    const double radius = phoneBodyRadius(PhoneGeometry(page->profile)) * kPageScale;
+    QPainterPath body;
+    body.addRoundedRect(art, radius, radius);
+    return body;
+  }
+  return continuousRoundedRect(art, size.width() * 0.2237);
 }
 
 // The shadow alone, scaled about the centre and upright.
@@ -130,7 +121,9 @@ void drawCarriedIcon(QPainter& painter, const DragVisual& visual, const QPointF&
   } else if (const auto* app = std::get_if<InstalledApp>(&visual.kind)) {
     drawAppIcon(painter, QRectF(art.topLeft(), QSizeF(size.width(), size.width())), app->bundleID, false, icons, ctx);
   } else {
-    drawPageThumbnail(painter, art, draft->pages[page->index], icons, ctx);
+    // The page as its thumbnails show it: a small phone with the page, its dock and its wallpaper.
+    painter.translate(art.topLeft());
+    drawMiniPhone(painter, *draft, {page->index}, page->profile, kPageScale, icons, ctx);
   }
   painter.restore();
 }

@@ -15,6 +15,7 @@
 
 #include "Gridloom/canvas/drop_registry.h"
 #include "Gridloom/model/app_model_types.h"
+#include "layout/device_profile.h"
 #include "layout/model.h"
 
 namespace gridloom {
@@ -23,6 +24,7 @@ namespace gridloom {
 struct DragVisual {
   struct Page {
     int index = 0;
+    DeviceProfile profile{};  // the phone the page is drawn on, as its thumbnail draws it
     bool operator==(const Page&) const = default;
   };
   std::variant<HomeItem, InstalledApp, Page> kind;

@@ -13,6 +13,7 @@
 #include "Gridloom/editor/painted_widget.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/focus_succession.h"
 #include "Gridloom/style/coach_anchors.h"
 #include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/mnemonic_text.h"
@@ -293,14 +294,22 @@ void EditorToolbar::refresh() {
   const QString inspectorTitle = catalogue::inspectorToggleTitle(model_.inspectorShown());
   inspector_->setAccessibleName(inspectorTitle);
   inspector_->setToolTip(catalogue::helpWithShortcut(inspectorTitle, QStringLiteral("⌥⌘I")));
-  undo_->setEnabled(!model_.undoStack().empty());
-  redo_->setEnabled(!model_.redoStack().empty());
+  // A pair's button that comes to its end (nothing left to undo, the zoom at its limit) hands the keyboard to its
+  // partner before it is disabled.
+  const auto enablePair = [](QAbstractButton* a, bool aOn, QAbstractButton* b, bool bOn) {
+    if (aOn) a->setEnabled(true);
+    if (bOn) b->setEnabled(true);
+    if (!aOn) passFocusOn(a, {b});
+    if (!bOn) passFocusOn(b, {a});
+    a->setEnabled(aOn);
+    b->setEnabled(bOn);
+  };
+  enablePair(undo_, !model_.undoStack().empty(), redo_, !model_.redoStack().empty());
   row_->setSelected(model_.stageMode() == StageMode::row);
   focus_->setSelected(model_.stageMode() == StageMode::focus);
   organise_->setSelected(model_.showGallery());
   heat_->setSelected(model_.heatOverlay());
-  zoomOut_->setEnabled(model_.zoom() > 0.6);
-  zoomIn_->setEnabled(model_.zoom() < 1.6);
+  enablePair(zoomOut_, model_.zoom() > 0.6, zoomIn_, model_.zoom() < 1.6);
 }
 
 QAbstractButton* EditorToolbar::button(const QString& objectName) const {

@@ -21,6 +21,8 @@
 #include "Gridloom/organise_views/proposals_tray.h"
 #include "Gridloom/style/coach_anchors.h"
 #include "Gridloom/style/desktop_appearance.h"
+#include "Gridloom/style/focus_succession.h"
+#include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/panel_surface.h"
@@ -36,6 +38,21 @@ constexpr int kPillTop = 8;
 // Room around the pill's capsule for its glass shadows (radius 20, 8 down): cut off at the capsule's edge, the dark
 // glass would hardly stand apart from the dark stage.
 constexpr QMargins kPillShadow(24, 16, 24, 32);
+
+// The notice pill, to assistive technology a notification named by its text: a screen reader speaks a notification
+// when it comes to show, so the pill says it again whenever a new text replaces the one it shows.
+class NoticePill : public PaintedWidget, public AccessibleElement {
+ public:
+  using PaintedWidget::PaintedWidget;
+  QAccessible::Role accessibleRole() const override { return QAccessible::Notification; }
+  void say(const QString& text) {
+    if (text == accessibleName()) return;
+    setAccessibleName(text);
+    if (!isVisible()) return;  // showing it tells the news
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    announceControlEvent(shown);
+  }
+};
 
 }  // namespace
 
@@ -64,6 +81,7 @@ EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHook
   galleryHost_->installEventFilter(this);
   column->addWidget(galleryHost_);
   tray_ = new ProposalsTray(model, this);
+  tray_->installEventFilter(this);
   column->addWidget(tray_);
   canvas_ = new CanvasView(model, registry, AnimationDriver::shared(), this);
   // Reduce motion is the desktop's, followed while the editor shows.
@@ -83,7 +101,7 @@ EditorContent::EditorContent(AppModel& model, DropRegistry& registry, EditorHook
   stack->addLayout(column, 1);
   shelf_ = new ShelfView(model, registry, std::move(hooks), this, driver);
   stack->addWidget(shelf_);
-  pill_ = new PaintedWidget([this](QPainter& p, const QRectF& r, ColorScheme scheme) {
+  pill_ = new NoticePill([this](QPainter& p, const QRectF& r, ColorScheme scheme) {
     if (pillText_.isEmpty()) return;
     DrawContext ctx;
     ctx.scheme = scheme;
@@ -105,6 +123,8 @@ void EditorContent::refreshNotice() {
   // The pill slides in from the top edge and out again; a text that replaces another one shows at once.
   if (const auto text = noticePillText(model_)) pillText_ = QString::fromStdString(*text);
   pillIn_.setShown(noticePillText(model_).has_value());
+  // Named before it shows, so that what a screen reader reads when it appears is the new text.
+  if (!pillText_.isEmpty()) static_cast<NoticePill*>(pill_)->say(pillText_);
   placeNotice();
 }
 
@@ -135,6 +155,8 @@ OrganiseGallery* EditorContent::gallery() {
 }
 
 void EditorContent::followGallery() {
+  // Before the gallery hides (it follows the same change after this).
+  if (!model_.showGallery() && gallery_) passFocusOn(gallery_, {canvas_});
   if (!model_.showGallery() && gallery_ && gallery_->isVisible() && galleryIn_.shown())
     leavingGallery_ = gallery_->grab();
   galleryIn_.setShown(model_.showGallery());
@@ -142,6 +164,11 @@ void EditorContent::followGallery() {
 }
 
 bool EditorContent::eventFilter(QObject* watched, QEvent* event) {
+  // The gallery or the tray leaves while the keyboard is on one of its cards (one was used): the keyboard goes to
+  // the stage, which shows the arrangement now, not to the window's next control. A hidden widget is told before
+  // the focus leaves it.
+  if ((watched == gallery_ || watched == tray_) && event->type() == QEvent::Hide)
+    passFocusOn(static_cast<QWidget*>(watched), {canvas_});
   // The gallery's height follows its content (its cards arrive after a computation); its width, the stage's.
   if ((watched == gallery_ && event->type() == QEvent::LayoutRequest) ||
       (watched == galleryHost_ && event->type() == QEvent::Resize))

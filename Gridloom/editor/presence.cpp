@@ -21,18 +21,4 @@ void Presence::settle(bool shown) {
   value_.jumpTo(shown ? 1 : 0);
 }
 
-void setWidgetOpacity(QWidget* widget, double opacity) {
-  opacity = std::clamp(opacity, 0.0, 1.0);
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-  if (opacity >= 1) {
-    if (effect) widget->setGraphicsEffect(nullptr);
-    return;
-  }
-  if (!effect) {
-    effect = new QGraphicsOpacityEffect(widget);
-    widget->setGraphicsEffect(effect);
-  }
-  effect->setOpacity(opacity);
-}
-
 }  // namespace gridloom

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "Gridloom/style/animation_driver.h"
+#include "Gridloom/style/transition_picture.h"  // setWidgetOpacity, which views fade pieces with
 
 namespace gridloom {
 
@@ -29,8 +30,5 @@ class Presence {
   AnimatedValue value_;
   bool shown_;
 };
-
-// Fades a widget and its children: an opacity effect while below 1, none at 1 (effects render through a pixmap).
-void setWidgetOpacity(QWidget* widget, double opacity);
 
 }  // namespace gridloom

@@ -8,11 +8,13 @@
 #include <QMouseEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextLayout>
 #include <QToolTip>
+#include <memory>
 
 #include "Gridloom/canvas/tile_style.h"
 #include "Gridloom/editor/painted_widget.h"
@@ -22,9 +24,12 @@
 #include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/focus_ring.h"
+#include "Gridloom/style/focus_succession.h"
+#include "Gridloom/style/horizontal_scroll.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/mnemonic_text.h"
 #include "Gridloom/style/panel_surface.h"
+#include "Gridloom/style/plain_text.h"
 #include "Gridloom/style/symbol_registry.h"
 
 namespace gridloom {
@@ -73,19 +78,34 @@ double titleMinWidth(const QString& title) {
   return std::ceil(narrowest) + 1;
 }
 
-// A card's title and subtitle, centred on `centreY` between `left` and `right`: where the column is too narrow the
-// title wraps onto a second line, while the subtitle keeps to its one line.
+}  // namespace
+
+ShelfCardLines shelfCardLines(const QString& title, const QString& subtitle, double width, const QPaintDevice* device) {
+  ShelfCardLines lines;
+  lines.title = titleLines(title, width, device);
+  // Under a one-line title the strip has room for a second line of the subtitle.
+  lines.subtitle =
+      elidedToLines(subtitle, gridloom::font(Theme::caption, device), width, lines.title.size() == 1 ? 2 : 1, device);
+  return lines;
+}
+
+namespace {
+
+// A card's title and subtitle, centred on `centreY` between `left` and `right` (see shelfCardLines).
 void drawCardText(QPainter& p, double left, double right, double centreY, const QString& title,
                   const QString& subtitle, ColorScheme scheme) {
   const double width = std::max(0.0, right - left);
-  const QStringList lines = titleLines(title, width, p.device());
-  double y = centreY - (lines.size() * kTitleLine + 1 + kSubtitleLine) / 2;
-  for (const QString& line : lines) {
+  const ShelfCardLines lines = shelfCardLines(title, subtitle, width, p.device());
+  double y = centreY - (double(lines.title.size()) * kTitleLine + 1 + double(lines.subtitle.size()) * kSubtitleLine) / 2;
+  for (const QString& line : lines.title) {
     drawLine(p, QRectF(left, y, width, kTitleLine), line, Theme::headline, Theme::ink.resolve(scheme));
     y += kTitleLine;
   }
-  drawLine(p, QRectF(left, y + 1, width, kSubtitleLine), subtitle, Theme::caption,
-           Theme::inkSecondary.resolve(scheme));
+  y += 1;
+  for (const QString& line : lines.subtitle) {
+    drawLine(p, QRectF(left, y, width, kSubtitleLine), line, Theme::caption, Theme::inkSecondary.resolve(scheme));
+    y += kSubtitleLine;
+  }
 }
 
 DrawContext drawerContext(const AppModel& model) {
@@ -183,11 +203,15 @@ class BankTile : public QWidget {
 template <typename Shown>
 void remakeWhenChanged(QScrollArea* area, Shown now, Shown& shown, const std::function<QWidget*()>& make) {
   if (now == shown && (now.empty() || area->widget())) return;
-  delete area->takeWidget();
+  // The keyboard stays on the tile that stands for the focused one, in the new content.
+  const FocusPlace focus = FocusPlace::in(area->widget());
+  std::unique_ptr<QWidget> old(area->takeWidget());
   if (!now.empty()) {
     QWidget* content = make();
     area->setWidget(content);
     content->setAutoFillBackground(false);  // setWidget turns it on; the shelf paints the background
+    if (focus.holdsFocus() && content->layout()) content->layout()->activate();
+    focus.restore(content);
   }
   shown = std::move(now);
 }
@@ -393,6 +417,7 @@ ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks,
   drawer_->setObjectName(QStringLiteral("drawer"));
   bankScroll_ = new QScrollArea(drawer_);
   chipsScroll_ = new QScrollArea(drawer_);
+  chipsScroll_->setObjectName(QStringLiteral("libraryChips"));
   chips_ = new QWidget;
   tilesScroll_ = new QScrollArea(drawer_);
   for (QScrollArea* s : {bankScroll_, tilesScroll_, chipsScroll_}) {
@@ -408,6 +433,11 @@ ShelfView::ShelfView(AppModel& model, DropRegistry& registry, EditorHooks hooks,
   chipsScroll_->setWidgetResizable(false);
   chipsScroll_->setWidget(chips_);
   chips_->setAutoFillBackground(false);
+  // More chips than the column shows at the default window size: the row fades out where more follow, and the
+  // wheel scrolls it (so do the tiles); Tab brings a chip into view.
+  showEdgeFades(chipsScroll_, [] { return Theme::surface.resolve(systemColorScheme()); });
+  scrollSidewaysWithWheel(chipsScroll_);
+  scrollSidewaysWithWheel(tilesScroll_);
   bankScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   rebuild();
@@ -498,9 +528,10 @@ ShelfView::StripLayout ShelfView::stripLayout() const {
   const double toggleLeft = width() - 12 - 28;
   double search = open ? kSearchWidth : 0;
   const auto room = [&] { return toggleLeft - 8 - (open ? search + 8 : 0) - (12 + bankWidth + 8 + 1 + 8); };
-  // Where the strip is too short for the App Library card to show its badge, a word of its title and its pill, the
-  // search field narrows first, then the App Bank card.
-  if (room() < libraryMin && open) search -= std::min(libraryMin - room(), search - kSearchMinWidth);
+  // Where the strip is too short for the whole App Library card (the default window, drawer open), the search field
+  // narrows first, so that the card's title keeps to one line with its hint on two below it; where it is too short
+  // for the card's badge, a word of its title and its pill, the App Bank card narrows too.
+  if (room() < libraryNatural && open) search -= std::min(libraryNatural - room(), search - kSearchMinWidth);
   if (room() < libraryMin) {
     const double bankMin = kCardChrome + titleMinWidth(catalogue::text("shelf.bank")) + previewWidth + bankPill;
     bankWidth -= std::clamp(libraryMin - room(), 0.0, std::max(0.0, bankWidth - bankMin));
@@ -513,6 +544,12 @@ ShelfView::StripLayout ShelfView::stripLayout() const {
 
 QRectF ShelfView::bankCardRect() const { return stripLayout().bank; }
 QRectF ShelfView::libraryCardRect() const { return stripLayout().library; }
+
+QRectF ShelfView::libraryTextRect() const {
+  const QRectF lib = libraryCardRect();
+  const double pill = countPillSize(std::int64_t(model_.libraryApps().size())).width();
+  return QRectF(QPointF(lib.left() + 8 + 30 + 10, lib.top()), QPointF(lib.right() - 8 - pill - 10, lib.bottom()));
+}
 
 void ShelfView::rebuild() {
   const std::int64_t banked = model_.draft() ? std::int64_t(model_.draft()->bank.size()) : 0;
@@ -560,8 +597,16 @@ void ShelfView::rebuildLibrary() {
   const std::vector<LibraryFilter> filters = libraryFilters();
   for (const LibraryFilter& filter : filters) chips.emplace_back(chipTitle(filter, unplaced), filter == filter_);
   if (chips != shownChips_ || !chips_->layout()) {
+    // A chip chosen from the keyboard keeps it: the chips are made anew, and the focus goes to the chip of the
+    // same title.
+    const FocusPlace focus = FocusPlace::in(chips_);
+    std::vector<std::unique_ptr<QWidget>> old;
+    std::vector<QPointer<QWidget>> gone;
     delete chips_->layout();
-    for (QWidget* child : chips_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    for (QWidget* child : chips_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      old.emplace_back(child);
+      gone.emplace_back(child);
+    }
     auto* row = new QHBoxLayout(chips_);
     row->setContentsMargins(12 - kChipMargin, 0, 12 - kChipMargin, 0);
     row->setSpacing(6 - 2 * kChipMargin);
@@ -575,6 +620,8 @@ void ShelfView::rebuildLibrary() {
       chip->show();
     }
     chips_->resize(row->sizeHint());
+    row->activate();
+    focus.restore(chips_, gone);
     shownChips_ = std::move(chips);
   }
   // As the bank's grid: tiles only while the drawer shows (the first frame, with the drawer shut, has no use for them).
@@ -703,7 +750,8 @@ void ShelfView::paintEvent(QPaintEvent*) {
   const QRectF lpill(lib.right() - 8 - libPill.width(), lib.center().y() - libPill.height() / 2, libPill.width(),
                      libPill.height());
   drawCountPill(p, lpill, unplaced, false, scheme, libraryCount_.state());
-  drawCardText(p, lib.left() + 8 + 30 + 10, lpill.left() - 10, lib.center().y(), catalogue::text("shelf.library"),
+  const QRectF libText = libraryTextRect();
+  drawCardText(p, libText.left(), libText.right(), lib.center().y(), catalogue::text("shelf.library"),
                catalogue::text("drawer.libraryHint"), scheme);
   drawPanelOverlay(p, panel, scheme);
 }

@@ -19,6 +19,14 @@ class QScrollArea;
 
 namespace gridloom {
 
+// The lines of a card in the shelf's strip at a text width: the title on one line when it fits (else broken at a
+// word onto two), the subtitle on two lines under a one-line title and on one under two, the last line elided.
+struct ShelfCardLines {
+  QStringList title, subtitle;
+};
+ShelfCardLines shelfCardLines(const QString& title, const QString& subtitle, double width,
+                              const QPaintDevice* device = nullptr);
+
 // One app of the App Library: icon, name, a check badge when placed; click, drag, menu and accessibility actions.
 class LibraryTile : public QWidget, public AccessibleElement {
   Q_OBJECT
@@ -74,9 +82,10 @@ class ShelfView : public QWidget, public AccessibleElement {
   std::vector<LibraryFilter> libraryFilters() const;
   std::vector<InstalledApp> libraryItems() const;
   QSize sizeHint() const override;
-  // The header strip's App Bank and App Library cards, in the shelf's coordinates.
+  // The header strip's cards, and the text column of the App Library card (between its badge and its pill).
   QRectF bankCardRect() const;
   QRectF libraryCardRect() const;
+  QRectF libraryTextRect() const;
   // The count pills' figures as drawn now.
   TextRoll bankCountRoll() const { return bankCount_.state(); }
   TextRoll libraryCountRoll() const { return libraryCount_.state(); }

@@ -21,6 +21,7 @@
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/control_accessibility.h"
+#include "Gridloom/style/focus_succession.h"
 #include "Gridloom/style/icon_views.h"
 #include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/mnemonic_text.h"
@@ -126,8 +127,10 @@ void CollapsibleSection::rebuild() {
   header_->setAccessibleDescription(open ? QStringLiteral("selected") : QString());
   openIn_.setShown(open);
   if (open) {
-    // Rows come from the owner's values of now; a closing section keeps the rows it had.
-    dropBody();
+    // Rows come from the owner's values of now; a closing section keeps the rows it had. The keyboard stays on the
+    // row that stands for the focused one (a profile saved from its chip: the profile's new row).
+    const FocusPlace focus = FocusPlace::in(body_);
+    QWidget* old = body_;
     body_ = new QWidget(clip_);
     auto* content = new QVBoxLayout(body_);
     content->setContentsMargins(0, 0, 0, 0);
@@ -135,17 +138,23 @@ void CollapsibleSection::rebuild() {
     content_(*content);
     body_->installEventFilter(this);
     body_->show();
+    placeBody();
+    if (focus.holdsFocus()) {
+      content->activate();
+      focus.restore(body_);
+    }
+    dropBody(old);
   }
   placeBody();
 }
 
-void CollapsibleSection::dropBody() {
+void CollapsibleSection::dropBody(QWidget* body) {
   // Later: the click of one of its rows may be what rebuilds the section.
-  if (!body_) return;
-  body_->removeEventFilter(this);
-  body_->hide();
-  body_->deleteLater();
-  body_ = nullptr;
+  if (!body) return;
+  body->removeEventFilter(this);
+  body->hide();
+  body->deleteLater();
+  if (body == body_) body_ = nullptr;
 }
 
 bool CollapsibleSection::eventFilter(QObject* watched, QEvent* event) {
@@ -157,7 +166,7 @@ bool CollapsibleSection::eventFilter(QObject* watched, QEvent* event) {
 
 void CollapsibleSection::placeBody() {
   header_->update();
-  if (!openIn_.present()) dropBody();
+  if (!openIn_.present()) dropBody(body_);
   const int slot = bodySlot();
   clip_->setFixedHeight(slot);
   clip_->setVisible(body_ && slot > 0);
@@ -552,8 +561,14 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
 }
 
 void SidebarView::rebuildPages() {
+  // A focused thumbnail hands the keyboard to its page's new one.
+  const FocusPlace focus = FocusPlace::in(pages_);
   delete pages_->layout();
-  for (QWidget* child : pages_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->deleteLater();
+  std::vector<QPointer<QWidget>> old;
+  for (QWidget* child : pages_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    old.emplace_back(child);
+    child->deleteLater();
+  }
   auto* stack = new QVBoxLayout(pages_);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(8);
@@ -579,6 +594,13 @@ void SidebarView::rebuildPages() {
     grid->addWidget(thumb, int(i) / columns, int(i) % columns, Qt::AlignTop | Qt::AlignHCenter);
   }
   stack->addLayout(grid);
+  if (focus.holdsFocus()) {
+    for (const auto& [thumb, page] : thumbs_) thumb->show();
+    stack->activate();
+    focus.restore(pages_, old);
+    for (const QPointer<QWidget>& gone : old)
+      if (gone) gone->hide();
+  }
   // Measured once the layout has placed the new thumbnails.
   QMetaObject::invokeMethod(this, &SidebarView::syncDropZones, Qt::QueuedConnection);
 }

@@ -64,7 +64,7 @@ class CollapsibleSection : public QWidget {
 
  private:
   void placeBody();
-  void dropBody();
+  void dropBody(QWidget* body);
   QString title_;
   std::function<bool()> isOpen_;
   std::function<void(bool)> setOpen_;

@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -191,6 +192,17 @@ void ChoiceButton::mouseMoveEvent(QMouseEvent* event) {
 void ChoiceButton::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
   setHovered(false);
+}
+
+// Return and Enter choose the focused button as Space does (a held key chooses it once).
+void ChoiceButton::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+    if (!event->isAutoRepeat()) click();
+    event->accept();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 void ChoiceButton::focusInEvent(QFocusEvent* event) {

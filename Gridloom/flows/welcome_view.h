@@ -57,6 +57,7 @@ class ChoiceButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   bool hitButton(const QPoint& pos) const override;
 

@@ -18,6 +18,7 @@
 #include "Gridloom/style/continuous_corners.h"
 #include "Gridloom/style/desktop_appearance.h"
 #include "Gridloom/style/symbol_registry.h"
+#include "Gridloom/style/transition_picture.h"
 
 namespace gridloom {
 
@@ -107,15 +108,29 @@ TimelineRow::TimelineRow(const TimelineEntry& entry, SchemeChoice scheme, QWidge
     button_ = new ChromeButton(AppButtonKind::secondary, catalogue::text("history.undoTo"), this);
     button_->setControlSize(ControlSize::mini);
     button_->setColorScheme(scheme);
-    button_->setVisible(false);
+    // Drawn while the pointer is over the row or the keyboard is on it, but always there: Tab reaches it and a
+    // screen reader finds it.
+    button_->installEventFilter(this);
     connect(button_, &QAbstractButton::clicked, this, &TimelineRow::actionTriggered);
     h->addWidget(button_, 0, Qt::AlignTop);
+    revealButton();
   }
 }
 
 void TimelineRow::setHovered(bool hover) {
   hover_ = hover;
-  if (button_) button_->setVisible(hover);
+  revealButton();
+}
+
+bool TimelineRow::buttonShown() const { return button_ && (hover_ || button_->hasFocus()); }
+
+void TimelineRow::revealButton() {
+  if (button_) setWidgetOpacity(button_, buttonShown() ? 1 : 0);
+}
+
+bool TimelineRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == button_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) revealButton();
+  return QWidget::eventFilter(watched, event);
 }
 
 void TimelineRow::enterEvent(QEnterEvent*) { setHovered(true); }

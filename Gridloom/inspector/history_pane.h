@@ -25,6 +25,8 @@ class TimelineRow : public QWidget {
   bool isHovered() const { return hover_; }
   // The action's button, or none for a row without an action.
   ChromeButton* actionButton() const { return button_; }
+  // Whether the button is drawn: while the pointer is over the row or the button has the focus.
+  bool buttonShown() const;
   void setHovered(bool hover);
 
  signals:
@@ -34,8 +36,10 @@ class TimelineRow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void revealButton();
   TimelineEntry entry_;
   SchemeChoice scheme_;
   ChromeButton* button_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Gridloom/model/app_model.h"
+#include "Gridloom/style/focus_succession.h"
 #include "Gridloom/style/text_drawing.h"
 #include "layout/layout_diff.h"
 
@@ -25,23 +26,30 @@ InspectorPane::~InspectorPane() {
 
 void InspectorPane::rebuild() {
   auto* root = static_cast<QVBoxLayout*>(layout());
-  if (content_) {
-    // Out of the tree at once (so nothing finds it any more), deleted once the current event is done.
-    root->removeWidget(content_);
-    content_->hide();
-    content_->setParent(nullptr);
-    content_->deleteLater();
-    std::erase_if(discarded_, [](const QPointer<QWidget>& w) { return w.isNull(); });
-    discarded_.emplace_back(content_);
-  }
+  QWidget* old = content_;
+  // The keyboard stays where it was: on the new content's control that stands where the focused one stood.
+  const FocusPlace focus = FocusPlace::in(old);
   content_ = new QWidget(this);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   build(content_, column);
-  while (root->count() > 0) delete root->takeAt(0);  // the old stretch
+  while (root->count() > 0) delete root->takeAt(0);  // the old content and stretch
   root->addWidget(content_);
   root->addStretch(1);
+  if (focus.holdsFocus() && isVisible()) {
+    content_->show();
+    root->activate();
+    focus.restore(content_);
+  }
+  if (old) {
+    // Out of the tree at once (so nothing finds it any more), deleted once the current event is done.
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+    std::erase_if(discarded_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    discarded_.emplace_back(old);
+  }
 }
 
 LinkButton::LinkButton(const QString& title, const FontToken& font, SchemeChoice scheme, QWidget* parent)

@@ -458,6 +458,7 @@ class AppModel final : public QObject {
   bool transact(const std::optional<std::string>& label, const std::function<void(Layout&)>& step);
   void pruneSelection();
   void stepHistory(bool back);
+  void showChangedPage(const Layout& before);
   void moveOntoNewPages(Layout& work, const std::vector<ItemID>& ids) const;
   // The read itself; true when it replaced the baseline.
   QCoro::Task<bool> readPhone();

@@ -146,6 +146,7 @@ void AppModel::stepHistory(bool back) {
   auto& fromLabels = back ? undoLabels_ : redoLabels_;
   auto& toLabels = back ? redoLabels_ : undoLabels_;
   if (isRunning(applyPhase_) || from.empty() || !draft_) return;
+  const Layout before = *draft_;  // pages are shared between copies
   StoredLayout restored = std::move(from.back());
   from.pop_back();
   to.push_back(StoredLayout::store(*draft_, {&restored, to.empty() ? nullptr : &to.back()}));
@@ -158,6 +159,23 @@ void AppModel::stepHistory(bool back) {
   emit redoLabelsChanged();
   setDraft(restored.layout());
   pruneSelection();
+  if (stageMode_ == StageMode::focus) showChangedPage(before);
+}
+
+void AppModel::showChangedPage(const Layout& before) {
+  // One page at a time shows only its spread: a step that changed no page of it brings the first page it changed
+  // into view (the last page, where the step took pages away), so the person sees what came back or went.
+  const auto& now = draft_->pages;
+  const std::size_t count = std::max(before.pages.size(), now.size());
+  const int spread = std::max(static_cast<int>(deviceProfile().pagesShownTogether), 1);
+  std::optional<int> first;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < before.pages.size() && i < now.size() && before.pages[i] == now[i]) continue;
+    const int page = static_cast<int>(i);
+    if (page >= focusedPage_ && page < focusedPage_ + spread && i < now.size()) return;  // in view already
+    if (!first) first = page;
+  }
+  if (first && !now.empty()) showPage(std::min(*first, static_cast<int>(now.size()) - 1));
 }
 
 void AppModel::undo() { stepHistory(true); }

@@ -81,6 +81,13 @@ void AppModel::saveProfile(const std::string& name) {
     // Refused rather than replacing the other profile; the user needs its name to choose another.
     showNotice(catalogue::text("profiles.fileTaken", {QString::fromStdString(taken.holder())}).toStdString());
     return;
+  } catch (const SavedProfileError& failure) {
+    // The system's reason in words ("No space left on device"), where the system gave one.
+    showNotice((failure.reason() ? catalogue::text("profiles.saveFailedBecause",
+                                                   {QString::fromStdString(failure.reason().message())})
+                                 : catalogue::text("profiles.saveFailed"))
+                   .toStdString());
+    return;
   } catch (...) {
     showNotice(catalogue::text("profiles.saveFailed").toStdString());
     return;

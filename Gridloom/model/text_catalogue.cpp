@@ -208,6 +208,7 @@ const std::vector<Entry> kTable = {
     {"proposals.moves", "%lld changes"},
     {"profiles.saved", "Saved profile “%@”"},
     {"profiles.saveFailed", "The profile couldn’t be saved."},
+    {"profiles.saveFailedBecause", "The profile couldn’t be saved: %@."},
     {"profiles.fileTaken", "The profile couldn’t be saved: “%@” already uses that file name. Try another name."},
     {"profiles.loaded", "Loaded profile “%@”"},
     {"profiles.dropped", "No longer installed, left out: %@"},
@@ -254,6 +255,8 @@ const std::vector<Entry> kTable = {
     {"gallery.subtitle", "Hover to preview a layout. Click to use it. You can always undo."},
     {"gallery.close", "Close"},
     {"gallery.current", "Already like this"},
+    {"gallery.action.preview", "Preview"},
+    {"gallery.action.use", "Use"},
 
     // Canvas, tiles and places
     {"canvas.page", "Page %lld"},

@@ -130,7 +130,7 @@ std::optional<fs::path> SavedProfile::save(const SavedProfile& profile, const fs
   try {
     createPrivateDirectories(folder);
   } catch (const fs::filesystem_error& e) {
-    throw SavedProfileError(std::string("cannot create the profile folder: ") + e.what());
+    throw SavedProfileError(std::string("cannot create the profile folder: ") + e.what(), e.code());
   }
   std::string bytes;
   try {
@@ -158,7 +158,7 @@ std::optional<fs::path> SavedProfile::save(const SavedProfile& profile, const fs
   } catch (const fs::filesystem_error& e) {
     // Nothing was saved: what was set aside goes back where the person left it.
     if (setAsideTo) fs::rename(*setAsideTo, target, ec);
-    throw SavedProfileError(std::string("cannot write the profile: ") + e.what());
+    throw SavedProfileError(std::string("cannot write the profile: ") + e.what(), e.code());
   }
   return setAsideTo;
 }

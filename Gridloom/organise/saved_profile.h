@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "layout/device_profile.h"
@@ -17,6 +18,12 @@ namespace gridloom {
 class SavedProfileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // A failure of the system (no space left, no permission) carries the system's reason.
+  SavedProfileError(const std::string& what, std::error_code reason) : std::runtime_error(what), reason_(reason) {}
+  const std::error_code& reason() const noexcept { return reason_; }
+
+ private:
+  std::error_code reason_;
 };
 
 // The file a name maps to already holds the profile named `holder`.

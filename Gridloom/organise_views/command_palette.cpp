@@ -210,7 +210,10 @@ void CommandPalette::open() { model_.setShowPalette(true); }
 void CommandPalette::close() { model_.setShowPalette(false); }
 
 double CommandPalette::resultsHeight(std::size_t n) {
-  return std::min(double(std::max<std::size_t>(n, 1)) * kRowHeight + 34, 400.0);
+  // The rows' 2-point gaps make one or two rows a few points taller than the rule's figure: the area holds them
+  // whole rather than scroll them by those few points.
+  const double rows = n == 0 ? 0 : 2 * kListPadding + kSectionTitleHeight + double(n) * kRowBodyHeight;
+  return std::min(std::max(double(std::max<std::size_t>(n, 1)) * kRowHeight + 34, std::ceil(rows)), 400.0);
 }
 
 QString CommandPalette::query() const { return field_->text(); }

@@ -38,7 +38,8 @@ class CommandPalette : public QWidget {
   void open();
   void close();
 
-  // The height of the results area for n rows: min(max(n, 1) × 46 + 34, 400).
+  // The height of the results area for n rows: min(max(n, 1) × 46 + 34, 400), or the rows' own height where that
+  // is more (one or two rows), so that no scroll bar shows while every row fits.
   static double resultsHeight(std::size_t n);
 
   QString query() const;

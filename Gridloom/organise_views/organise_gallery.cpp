@@ -1,10 +1,15 @@
 #include "Gridloom/organise_views/organise_gallery.h"
 
+#include <QAccessible>
+#include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -18,7 +23,11 @@
 #include "Gridloom/organise_views/organise_drawing.h"
 #include "Gridloom/organise_views/proposal_summary.h"
 #include "Gridloom/style/desktop_appearance.h"
+#include "Gridloom/style/elided_label.h"
+#include "Gridloom/style/focus_ring.h"
+#include "Gridloom/style/focus_succession.h"
 #include "Gridloom/style/glass.h"
+#include "Gridloom/style/horizontal_scroll.h"
 #include "Gridloom/style/iphone_view.h"
 #include "Gridloom/style/mini_phone.h"
 #include "Gridloom/style/plain_text.h"
@@ -50,32 +59,6 @@ std::vector<int> pagesOnCard(const DeviceProfile& profile) {
   std::iota(pages.begin(), pages.end(), 0);
   return pages;
 }
-
-// A wrapping label of at most two lines; what does not fit ends in an ellipsis. Assistive technology reads it whole.
-class TwoLineLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override {
-    const auto lines = elidedToLines(text(), font(), width, 2, this).size();
-    return int(std::ceil(QFontMetricsF(font(), this).lineSpacing() * double(std::max<qsizetype>(lines, 1))));
-  }
-  QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(QPalette::WindowText));
-    const QFontMetricsF fm(font(), this);
-    const QStringList lines = elidedToLines(text(), font(), width(), 2, this);
-    double y = (height() - fm.lineSpacing() * double(lines.size())) / 2 + fm.ascent();
-    for (const QString& line : lines) {
-      p.drawText(QPointF(0, y), line);
-      y += fm.lineSpacing();
-    }
-  }
-};
 
 }  // namespace
 
@@ -110,10 +93,35 @@ GalleryCard::GalleryCard(AppModel& model, OrganiseMode mode, Proposal proposal, 
     : QWidget(parent), model_(model), mode_(mode), proposal_(std::move(proposal)), icons_(icons), lift_(driver) {
   lift_.setOnChange([this] { update(); });
   setAttribute(Qt::WA_Hover);
+  setFocusPolicy(Qt::StrongFocus);
+  markDrawsOwnFocusRing(this);
   setToolTip(catalogue::organiseModeDetail(mode_));
   setAccessibleName(title());
   setAccessibleDescription(catalogue::organiseModeDetail(mode_));
   setFixedSize(sizeHint());
+}
+
+QAccessible::State GalleryCard::accessibleState() const {
+  QAccessible::State s;
+  s.disabled = alreadyCurrent();  // using it would change nothing
+  return s;
+}
+
+QStringList GalleryCard::accessibleActionNames() const {
+  return {QAccessibleActionInterface::pressAction(), text("gallery.action.preview"), text("gallery.action.use")};
+}
+
+void GalleryCard::doAccessibleAction(const QString& name) {
+  if (name == text("gallery.action.preview")) {
+    // As the pointer over it would; it leaves with the keyboard, or with the pointer of a card it crosses.
+    setFocus(Qt::OtherFocusReason);
+    if (!alreadyCurrent()) {
+      model_.setPreviewLayout(proposal_.layout);
+      model_.setPreviewTitle(title().toStdString());
+    }
+  } else if (name == QAccessibleActionInterface::pressAction() || name == text("gallery.action.use")) {
+    use();
+  }
 }
 
 QString GalleryCard::title() const { return catalogue::organiseModeTitle(mode_); }
@@ -135,10 +143,19 @@ QSize GalleryCard::sizeHint() const {
 }
 
 void GalleryCard::hoverChanged(bool inside) {
+  if (hover_ == inside && lift_.target() == (inside ? 1 : 0)) return;
   hover_ = inside;
-  lift_.animateTo(inside ? 1 : 0, Theme::press());
+  lift_.animateTo(inside || hasFocus() ? 1 : 0, Theme::press());
+  followPreview();
+  // The pointer left this card for none: the card that has the keyboard shows its arrangement again.
+  if (!inside && !model_.previewTitle() && parentWidget())
+    for (GalleryCard* card : parentWidget()->findChildren<GalleryCard*>(QString(), Qt::FindDirectChildrenOnly))
+      if (card != this && card->hasFocus()) card->followPreview();
+}
+
+void GalleryCard::followPreview() {
   const std::string mine = title().toStdString();
-  if (inside && !alreadyCurrent()) {
+  if ((hover_ || hasFocus()) && !alreadyCurrent()) {
     model_.setPreviewLayout(proposal_.layout);
     model_.setPreviewTitle(mine);
   } else if (model_.previewTitle() == mine) {
@@ -157,6 +174,30 @@ void GalleryCard::enterEvent(QEnterEvent*) { hoverChanged(true); }
 void GalleryCard::leaveEvent(QEvent*) { hoverChanged(false); }
 void GalleryCard::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) use();
+}
+
+void GalleryCard::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  const int key = event->key();
+  if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (!event->isAutoRepeat()) use();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void GalleryCard::focusInEvent(QFocusEvent* event) {
+  keyboardFocus_ = keyboardFocusAfter(event, keyboardFocus_);
+  lift_.animateTo(1, Theme::press());
+  followPreview();
+  QWidget::focusInEvent(event);
+}
+
+void GalleryCard::focusOutEvent(QFocusEvent* event) {
+  lift_.animateTo(hover_ ? 1 : 0, Theme::press());
+  followPreview();
+  QWidget::focusOutEvent(event);
 }
 
 void GalleryCard::paintEvent(QPaintEvent*) {
@@ -221,6 +262,11 @@ void GalleryCard::paintEvent(QPaintEvent*) {
       drawTextAt(p, QPointF(texts.figures.left(), texts.figures.top() + QFontMetricsF(fonts.figure).ascent()),
                  *summary.swipeText, fonts.figure, summary.fewerSwipes ? Theme::success.resolve(scheme) : secondary);
   }
+  // The keyboard's ring, inside the card's edge (the strip clips what lies outside its cards).
+  if (hasFocus() && keyboardFocus_) {
+    p.setOpacity(1);
+    drawFocusRing(p, continuousRoundedRect(card.adjusted(1.5, 1.5, -1.5, -1.5), 16.5), scheme);
+  }
 }
 
 // ---- Gallery -------------------------------------------------------------------------------------------------------
@@ -247,9 +293,8 @@ OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer prop
   title->setFont(titleFont);
   auto* wand = wand_ = new QLabel(this);
   wand->setFixedSize(22, 22);
-  auto* subtitle = subtitle_ = new TwoLineLabel(text("gallery.subtitle"), this);
-  subtitle->setTextFormat(Qt::PlainText);
-  subtitle->setWordWrap(true);
+  // At most two lines; what does not fit ends in an ellipsis.
+  auto* subtitle = subtitle_ = new ElidedLabel(text("gallery.subtitle"), 2, this);
   subtitle->setFont(gridloom::font(Theme::body, this));
   auto* closeButton = closeButton_ = new QPushButton(this);
   closeButton->setObjectName(QStringLiteral("close"));
@@ -269,8 +314,9 @@ OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer prop
   header->addWidget(closeButton, 0, Qt::AlignTop);
   v->addLayout(header);
 
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = scroll_ = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("strip"));
+  scroll->setFocusPolicy(Qt::NoFocus);  // the cards are the Tab stops; the strip brings the focused one into view
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -282,6 +328,13 @@ OrganiseGallery::OrganiseGallery(AppModel& model, QWidget* parent, Proposer prop
   stripLayout_->setSpacing(12);
   stripLayout_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   scroll->setWidget(strip_);
+  // Six cards are wider than the stage at the default window size: the wheel reaches the last ones, and the card
+  // under the pointer after a scroll is the one hovered.
+  scrollSidewaysWithWheel(scroll);
+  strip_->installEventFilter(this);
+  connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    followPointer(strip_->underMouse() || scroll_->viewport()->underMouse() ? QCursor::pos() : QPoint(-100000, -100000));
+  });
   // The strip fades out over its last 7 %.
   auto* fade = new QGraphicsOpacityEffect(scroll);
   QLinearGradient mask(0, 0, 1, 0);
@@ -339,6 +392,7 @@ void OrganiseGallery::follow() {
     icons_.symbols = {model_.sampleSymbols().begin(), model_.sampleSymbols().end()};
     icons_.sample = model_.isSample();
     rebuildCards();
+    scroll_->horizontalScrollBar()->setValue(0);  // a fresh gallery starts at its first card
     show();
     recompute();
   } else {
@@ -378,10 +432,64 @@ std::vector<GalleryCard*> OrganiseGallery::cards() const {
 }
 
 void OrganiseGallery::rebuildCards() {
-  clearLayout(stripLayout_);
+  // The cards are made anew for new proposals: the keyboard goes to the new card of its mode, and the preview is
+  // the new card's under the pointer, not an old card's.
+  const FocusPlace focus = FocusPlace::in(strip_);
+  for (GalleryCard* card : cards())
+    if ((card->hovered() || card->hasFocus()) && model_.previewTitle() == card->title().toStdString()) clearPreview();
+  // The old cards leave the row now and the tree once the new ones have the focus (hiding a focused card first
+  // would send the keyboard down the window's Tab chain).
+  std::vector<QPointer<QWidget>> old;
+  while (QLayoutItem* item = stripLayout_->takeAt(0)) {
+    if (item->widget()) old.emplace_back(item->widget());
+    delete item;
+  }
+  QWidget* previous = closeButton_;
   for (OrganiseMode mode : kAllOrganiseModes)
-    if (auto it = proposals_.find(mode); it != proposals_.end())
-      stripLayout_->addWidget(new GalleryCard(model_, mode, it->second, icons_, strip_, driver_));
+    if (auto it = proposals_.find(mode); it != proposals_.end()) {
+      auto* card = new GalleryCard(model_, mode, it->second, icons_, strip_, driver_);
+      stripLayout_->addWidget(card);
+      // Tab goes from the close button through the cards in their order.
+      QWidget::setTabOrder(previous, card);
+      previous = card;
+    }
+  if (focus.holdsFocus()) {
+    for (GalleryCard* card : cards()) card->show();
+    stripLayout_->activate();
+    focus.restore(strip_, old);
+  }
+  for (const QPointer<QWidget>& gone : old)
+    if (gone) {
+      gone->hide();
+      gone->setParent(nullptr);
+      gone->deleteLater();
+    }
+  if (isVisible())
+    followPointer(strip_->underMouse() || scroll_->viewport()->underMouse() ? QCursor::pos() : QPoint(-100000, -100000));
+}
+
+bool OrganiseGallery::eventFilter(QObject* watched, QEvent* event) {
+  // After a scroll the pointer's card is the one hovered, whatever card the window last saw it enter: leaving the
+  // strip (for the header, or further) settles which card keeps it.
+  if (watched == strip_ && event->type() == QEvent::Leave) followPointer(QCursor::pos());
+  return QWidget::eventFilter(watched, event);
+}
+
+void OrganiseGallery::leaveEvent(QEvent* event) {
+  followPointer(QPoint(-100000, -100000));  // the pointer left the gallery: no card has it
+  QWidget::leaveEvent(event);
+}
+
+void OrganiseGallery::followPointer(const QPoint& global) {
+  const bool inStrip = scroll_->viewport()->rect().contains(scroll_->viewport()->mapFromGlobal(global));
+  std::vector<std::pair<GalleryCard*, bool>> cards;
+  for (GalleryCard* card : this->cards())
+    cards.emplace_back(card, inStrip && card->isVisible() && card->rect().contains(card->mapFromGlobal(global)));
+  // Leaving first, then entering: the card under the pointer ends with its preview shown.
+  for (auto [card, under] : cards)
+    if (!under && card->hovered()) card->hoverChanged(false);
+  for (auto [card, under] : cards)
+    if (under && !card->hovered()) card->hoverChanged(true);
 }
 
 void OrganiseGallery::hideEvent(QHideEvent* event) {

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "Gridloom/style/animation_driver.h"
+#include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/icon_views.h"
 #include "layout/model.h"
 #include "layout/organiser.h"
@@ -22,6 +23,7 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace gridloom {
 
@@ -71,10 +73,15 @@ class OrganiseGallery : public QWidget {
   static double cardScale(const DeviceProfile& profile);
   // Whether a computation is on its way (tests wait for it to end).
   bool computing() const { return computing_; }
+  // Hover follows the pointer at `global` (a card scrolled under a still pointer, or made anew under it, is
+  // hovered; one scrolled away is left); nothing is under a pointer outside the strip.
+  void followPointer(const QPoint& global);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void follow();
@@ -98,11 +105,14 @@ class OrganiseGallery : public QWidget {
   QLabel* subtitle_ = nullptr;
   QPushButton* closeButton_ = nullptr;
   QHBoxLayout* stripLayout_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   IconSourceMaps icons_;
 };
 
-// One card; its hover and click go through the gallery's rules.
-class GalleryCard : public QWidget {
+// One card; its hover and click go through the gallery's rules. It is a Tab stop: the keyboard on it previews it as
+// the pointer over it does, and Space, Return or Enter use it. To assistive technology a button named by its mode,
+// described by the mode's detail, dimmed while already current, with the actions Press (use), Preview and Use.
+class GalleryCard : public QWidget, public AccessibleElement {
   Q_OBJECT
  public:
   GalleryCard(AppModel& model, OrganiseMode mode, Proposal proposal, const IconSource& icons, QWidget* parent,
@@ -116,17 +126,28 @@ class GalleryCard : public QWidget {
   // What entering, leaving and clicking do.
   void hoverChanged(bool inside);
   void use();
+  // Shows the card's arrangement on the canvas while the pointer or the keyboard is on it; takes away its own
+  // preview otherwise (a neighbour's that already began stays).
+  void followPreview();
   QSize sizeHint() const override;
   GalleryCardTextLayout textLayout() const;
+
+  QAccessible::State accessibleState() const override;
+  QStringList accessibleActionNames() const override;
+  void doAccessibleAction(const QString& name) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   QSizeF phoneSize() const;
+  bool keyboardFocus_ = false;
   AppModel& model_;
   OrganiseMode mode_;
   Proposal proposal_;

@@ -19,6 +19,8 @@
 #include "Gridloom/organise_views/proposal_summary.h"
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/desktop_appearance.h"
+#include "Gridloom/style/elided_label.h"
+#include "Gridloom/style/focus_succession.h"
 #include "Gridloom/style/glass.h"
 
 namespace gridloom {
@@ -62,7 +64,9 @@ class ProposalCard : public QWidget {
     statsLayout->setContentsMargins(0, 0, 0, 0);
     statsLayout->setSpacing(8);
     texts->addWidget(stats_);
-    why_ = plainLabel({}, Theme::caption, Theme::inkSecondary, this);
+    why_ = new ElidedLabel({}, 1, this);
+    why_->setFont(gridloom::font(Theme::caption, this));
+    followTokenColours(why_, {{QPalette::WindowText, Theme::inkSecondary}});
     why_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(why_);
     // The texts keep their natural lines, centred as a group.
@@ -87,10 +91,20 @@ class ProposalCard : public QWidget {
     proposal_ = std::move(proposal);
     title_->setText(catalogue::proposalTitle(proposal_->origin));
     const bool why = !proposal_->rationale.empty();
-    why_->setText(why ? QString::fromStdString(proposal_->rationale.front()) : QString());
+    const QString reason = why ? QString::fromStdString(proposal_->rationale.front()) : QString();
+    why_->setText(reason);
+    // Where the line is cut, the whole reason is one hover away, and a screen reader reads it whole.
+    why_->setToolTip(reason);
+    why_->setAccessibleDescription(reason);
     why_->setVisible(why);
     setSummary(summary);
+    placeReason();
   }
+
+  const ElidedLabel* reason() const { return why_; }
+  // The keyboard came to this card for its Use This, which waits for the figures.
+  void wantUse() { useWanted_ = !use_->isEnabled(); }
+  bool wantsUse() const { return useWanted_; }
 
   QAbstractButton* discard() const { return discard_; }
   QAbstractButton* use() const { return use_; }
@@ -98,7 +112,13 @@ class ProposalCard : public QWidget {
   // Fills the figures in (or empties them while a new summary is computed).
   void setSummary(const std::optional<ProposalSummary>& summary) {
     clearLayout(stats_->layout());
-    use_->setEnabled(summary && !summary->same);
+    const bool usable = summary && !summary->same;
+    // Use This waits for the figures; the keyboard stays on the card meanwhile, and goes back to Use This when
+    // they come.
+    if (!usable && passFocusOn(use_, {discard_})) useWanted_ = true;
+    use_->setEnabled(usable);
+    if (usable && useWanted_) passFocusOn(discard_, {use_});
+    if (summary) useWanted_ = false;
     if (!summary) return;
     auto* line = static_cast<QHBoxLayout*>(stats_->layout());
     if (summary->same) {
@@ -117,11 +137,31 @@ class ProposalCard : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(continuousRoundedRect(QRectF(rect()), 12), Theme::surfaceMuted.resolve(systemColorScheme()));
   }
+  bool event(QEvent* event) override {
+    const bool done = QWidget::event(event);
+    // After the layout placed the line in the texts' column.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) placeReason();
+    return done;
+  }
 
  private:
+  // The reason line is the card's last line and lies below the buttons, which stand centred beside the texts: it
+  // takes the card's whole width when the buttons end above it, the texts' column otherwise.
+  void placeReason() {
+    if (!why_->isVisible() && why_->isHidden()) return;
+    QRect line = why_->geometry();
+    // The capsules as drawn: the buttons' widgets reach lower, for their shadows.
+    const double buttonsBottom = std::max(discard_->drawnRect().translated(discard_->pos()).bottom(),
+                                          use_->drawnRect().translated(use_->pos()).bottom());
+    const int right = line.top() >= buttonsBottom ? contentsRect().right() - 12 : discard_->geometry().left() - 16;
+    line.setRight(std::max(line.left(), right));
+    if (line != why_->geometry()) why_->setGeometry(line);
+  }
+
   std::shared_ptr<const Proposal> proposal_;
   QLabel* title_;
-  QLabel* why_;
+  ElidedLabel* why_;
+  bool useWanted_ = false;
   QWidget* stats_;
   ChromeButton* discard_;
   ChromeButton* use_;
@@ -259,9 +299,35 @@ void ProposalsTray::syncCards() {
       next.push_back(std::move(card));
     }
   }
+  // A card that goes while the keyboard is on it hands the keyboard to the card that takes its place (the next
+  // one, or the one before when it was the last), on the same button when that can take it.
+  std::optional<std::size_t> focusTo;
+  bool focusOnUse = false;
+  QWidget* focused = QApplication::focusWidget();
+  std::size_t keptBefore = 0;
+  for (std::size_t i = 0; i < cards_.size(); ++i) {
+    if (kept[i]) {
+      ++keptBefore;
+    } else if (const ProposalCard* card = cards_[i].widget; card && focused && card->isAncestorOf(focused)) {
+      focusTo = keptBefore;
+      focusOnUse = focused == card->use() || card->wantsUse();
+    }
+  }
+  std::vector<Card> gone;
   for (std::size_t i = 0; i < cards_.size(); ++i)
-    if (!kept[i]) dropWidget(cards_[i]);
+    if (!kept[i]) gone.push_back(std::move(cards_[i]));
   cards_ = std::move(next);
+  if (focusTo && !cards_.empty()) {
+    Card& heir = cards_[std::min(*focusTo, cards_.size() - 1)];
+    placeCards();
+    realise();
+    if (ProposalCard* card = heir.widget) {
+      QAbstractButton* first = focusOnUse ? card->use() : card->discard();
+      QAbstractButton* second = focusOnUse ? card->discard() : card->use();
+      if (passFocusOn(focused, {first, second}) && focusOnUse) card->wantUse();
+    }
+  }
+  for (Card& card : gone) dropWidget(card);
 }
 
 int ProposalsTray::cardHeight(bool withRationale) {

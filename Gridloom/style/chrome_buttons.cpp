@@ -380,6 +380,8 @@ void ChromeButton::focusInEvent(QFocusEvent* event) {
 
 bool ChromeButton::hitButton(const QPoint& pos) const { return continuousCapsule(capsuleRect(this)).contains(pos); }
 
+QRectF ChromeButton::drawnRect() const { return capsuleRect(this); }
+
 ChipButton::ChipButton(const QString& title, QWidget* parent)
     : QAbstractButton(parent),
       hoverValue_(AnimationDriver::shared()),

@@ -98,6 +98,8 @@ class ChromeButton : public QAbstractButton {
   bool isHovered() const { return hover_; }
   // The state as drawn now (animations included).
   ControlState drawnState() const;
+  // The capsule as drawn, in the button's coordinates: the widget keeps room around it for its ring and shadow.
+  QRectF drawnRect() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }

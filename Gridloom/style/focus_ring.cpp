@@ -88,6 +88,7 @@ class FocusRingFrame : public QFocusFrame {
 class FocusRings : public QObject {
  public:
   using QObject::QObject;
+  bool keyboard(const QWidget* focused) const { return keyboard_ && focused && focused == last_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -123,11 +124,21 @@ void markDrawsOwnFocusRing(QWidget* widget) { widget->setProperty(kOwnRingProper
 bool drawsOwnFocusRing(const QWidget* widget) { return widget->property(kOwnRingProperty).toBool(); }
 void setFocusRingRadius(QWidget* widget, double radius) { widget->setProperty(kRingRadiusProperty, radius); }
 
-void installFocusRings() {
+static QPointer<FocusRings>& focusRings() {
   static QPointer<FocusRings> rings;
+  return rings;
+}
+
+void installFocusRings() {
+  QPointer<FocusRings>& rings = focusRings();
   if (rings || !qApp) return;
   rings = new FocusRings(qApp);
   qApp->installEventFilter(rings);
+}
+
+bool focusCameFromKeyboard() {
+  const QPointer<FocusRings>& rings = focusRings();
+  return rings && rings->keyboard(QApplication::focusWidget());
 }
 
 }  // namespace gridloom

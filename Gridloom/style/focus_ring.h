@@ -25,5 +25,8 @@ void setFocusRingRadius(QWidget* widget, double radius);
 // Draws a ring just outside any widget that takes focus from the keyboard and does not draw its own, so every Tab
 // stop of the application shows where the keyboard is. Installed once on the application.
 void installFocusRings();
+// Whether the focus widget got the focus from the keyboard (Tab, a shortcut), as the rings installed above follow
+// it; false while they are not installed.
+bool focusCameFromKeyboard();
 
 }  // namespace gridloom

@@ -106,7 +106,8 @@ void drawTabStrip(QPainter& painter, const QRectF& rect, const QStringList& titl
 
 namespace {
 
-// One tab of a strip, to assistive technology: a button, selected when its tab is.
+// One tab of a strip, to assistive technology: a page tab of the strip's page-tab list, selected when its tab is, so
+// that a screen reader names the tab and its place among the others.
 class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
   TabAccessible(TabStrip* strip, int index) : strip_(strip), index_(index) {}
@@ -128,7 +129,7 @@ class TabAccessible : public QAccessibleInterface, public QAccessibleActionInter
     const QRect local = strip_->tabRect(index_).toAlignedRect();
     return QRect(strip_->mapToGlobal(local.topLeft()), local.size());
   }
-  QAccessible::Role role() const override { return QAccessible::Button; }
+  QAccessible::Role role() const override { return QAccessible::PageTab; }
   QAccessible::State state() const override {
     QAccessible::State s;
     if (!isValid()) {

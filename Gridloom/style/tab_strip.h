@@ -40,7 +40,8 @@ void drawTabStrip(QPainter& painter, const QRectF& rect, const QStringList& titl
 
 // The segmented control with a sliding selection pill. Items are titles (plain text); the caller
 // maps indexes to its own values. It takes keyboard focus; the arrow keys (and Home, End) pick the neighbouring
-// tab as a click does. To assistive technology each tab is a button, the selected one carrying the selected state.
+// tab as a click does. To assistive technology the strip is a page-tab list of page tabs, the selected one carrying the
+// selected state.
 class TabStrip : public QWidget {
   Q_OBJECT
  public:

@@ -1,5 +1,6 @@
 #include "Gridloom/style/transition_picture.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <algorithm>
 
@@ -41,6 +42,20 @@ void TransitionEffect::draw(QPainter* painter) {
   QPoint offset;
   const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
   drawTransitionPicture(*painter, picture, QPointF(offset), anchor_, scale_, opacity_);
+}
+
+void setWidgetOpacity(QWidget* widget, double opacity) {
+  opacity = std::clamp(opacity, 0.0, 1.0);
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+  if (opacity >= 1) {
+    if (effect) widget->setGraphicsEffect(nullptr);
+    return;
+  }
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(opacity);
 }
 
 }  // namespace gridloom

@@ -39,4 +39,7 @@ class TransitionEffect : public QGraphicsEffect {
   double opacity_ = 1;
 };
 
+// Fades a widget and its children: an opacity effect while below 1, none at 1 (effects render through a pixmap).
+void setWidgetOpacity(QWidget* widget, double opacity);
+
 }  // namespace gridloom

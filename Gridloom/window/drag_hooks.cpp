@@ -47,7 +47,7 @@ std::optional<DragVisual> visualOf(const AppModel& model, const EditorDragStart&
       return DragVisual{*it, start.size, 1};
     }
     case EditorDragStart::Kind::page:
-      return DragVisual{DragVisual::Page{start.page}, start.size, 1};
+      return DragVisual{DragVisual::Page{start.page, model.deviceProfile()}, start.size, 1};
   }
   return std::nullopt;
 }

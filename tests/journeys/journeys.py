@@ -809,10 +809,10 @@ def accessible_names(c):
     c.expect_named("Busy apps belong up front")
     c.click(name="Next")
     c.click(name="Got It")
-    # Each tab is a button of the strip, the selected one carrying the selected state.
+    # Each tab is a page tab of the strip's page-tab list, the selected one carrying the selected state.
     for tab in ("Overview", "Changes", "History", "Usage"):
-        if not c.access.find_all(name=tab, role="push button"):
-            c.problems.append(f"the inspector's {tab!r} tab is not in the accessibility tree as a button")
+        if not c.access.find_all(name=tab, role="page tab"):
+            c.problems.append(f"the inspector's {tab!r} tab is not in the accessibility tree as a page tab")
     c.click(name="Show App Library")
     try:
         c.find(contains=", App Library only", role=None, timeout=10)  # the drawer is open
@@ -897,6 +897,147 @@ def appearance_follows_the_portal(c):
             c.evidence += [(shown, f"{scheme}-{step}-switched.png"), (fresh, f"{scheme}-{step}-fresh.png")]
             c.problems.append(f"after the change to {scheme}, the window differs from a fresh start: {difference}")
         before = c.settle()
+
+
+def focused_nodes(c):
+    """The controls AT-SPI reports as focused: (role, name)."""
+    out = []
+    for node in c.access.walk():
+        try:
+            if node.getState().contains(c.access.pyatspi.STATE_FOCUSED):
+                out.append((node.getRoleName(), node.name))
+        except Exception:
+            continue
+    return out
+
+
+def expect_focus(c, what, predicate, timeout=3):
+    """The keyboard is where predicate says (on (role, name)); never on the panel toggles."""
+    try:
+        wait_for(what, lambda: any(predicate(role, name) for role, name in focused_nodes(c)), timeout=timeout)
+    except JourneyFailure:
+        c.problems.append(f"{what}: the focus is on {focused_nodes(c) or 'nothing'}")
+    for role, name in focused_nodes(c):
+        if name in ("Hide Sidebar", "Hide Inspector"):
+            c.problems.append(f"{what}: the focus fell to {name!r}")
+
+
+class AtspiEvents:
+    """AT-SPI events as a screen reader receives them (pyatspi's listener, spun through GLib)."""
+
+    def __init__(self, access, *kinds):
+        from gi.repository import GLib
+        self.pyatspi, self.kinds, self.seen = access.pyatspi, kinds, []
+        self.context = GLib.MainContext.default()
+        self.pyatspi.Registry.registerEventListener(self._on, *kinds)
+
+    def _on(self, event):
+        try:
+            self.seen.append((event.type, event.source.getRoleName(), event.source.name, event.detail1))
+        except Exception:
+            pass
+
+    def wait(self, what, predicate, timeout=5):
+        def probe():
+            while self.context.iteration(False):
+                pass
+            return any(predicate(*e) for e in self.seen)
+        return wait_for(what, probe, timeout=timeout, interval=0.05)
+
+    def close(self):
+        self.pyatspi.Registry.deregisterEventListener(self._on, *self.kinds)
+
+
+def keyboard_and_assistive(c):
+    """Return on a welcome card; the Organise cards as keyboard controls a screen reader can use, reached by Tab and
+    by the wheel; the focus after a control goes away; the inspector's page tabs; a notice spoken as a notification."""
+    c.start(args=(), settings=SAMPLE_TOUR_SEEN)
+    c.find(name="Try with sample apps", role="push button", timeout=15)
+    x, y, w, h = c.app.geometry()
+    c.input.click(x + w - 20, y + h - 20)  # an empty corner: the window takes the keyboard, as after any click
+    for _ in range(6):  # Tab to the sample card
+        if ("push button", "Try with sample apps") in focused_nodes(c):
+            break
+        c.key("Tab")
+        pause(0.2)
+    wait_for("Tab to reach the sample card", lambda: ("push button", "Try with sample apps") in focused_nodes(c))
+    c.key("Return")
+    c.wait_loaded()
+    c.find(role="push button", contains="Review", timeout=20)
+    c.settle()
+
+    # The inspector's tabs: one page-tab list of four page tabs, Overview selected.
+    tabs = c.access.find_all(role="page tab")
+    check([t.name for t in tabs] == ["Overview", "Changes", "History", "Usage"],
+          f"the inspector's page tabs: {[t.name for t in tabs]}")
+    check(tabs[0].parent.getRoleName() == "page tab list" and tabs[0].parent.childCount == 4,
+          "the page tabs are not the four children of a page-tab list")
+    check([t.getState().contains(c.access.pyatspi.STATE_SELECTED) for t in tabs] == [True, False, False, False],
+          "Overview is not the one selected page tab")
+
+    # Organise: every card a focusable button with Preview and Use; Tab from Close reaches the first card.
+    c.click(name="Organise")
+    first = c.find(name="Fewest Swipes", role="push button", timeout=15)
+    c.settle()
+    names = ["Fewest Swipes", "Keep My Pages, Reorder Them", "By Usage", "A to Z", "By Category", "By Colour"]
+    for name in names:
+        card = c.find(name=name, role="push button")
+        check(card.getState().contains(c.access.pyatspi.STATE_FOCUSABLE), f"the {name!r} card takes no focus")
+        check({"Preview", "Use"} <= set(actions(card)), f"the {name!r} card's actions: {actions(card)}")
+    # The wheel over the strip brings the last cards into the gallery's view.
+    gx, gy, gw, gh = c.access.extents(first)
+    c.input.move(gx + gw // 2, gy + gh // 2)
+    pause(0.2)
+    for _ in range(8):
+        harness.run("xdotool", "click", "5")
+        pause(0.05)
+    stage = c.stage_box()
+    last = c.find(name="By Colour", role="push button")
+    wait_for("By Colour to come into view by the wheel",
+             lambda: c.access.extents(last)[0] + c.access.extents(last)[2] <= stage[0] + stage[2], timeout=5)
+    # The card now under the still pointer previews; the pointer leaving the card takes the pill away.
+    c.input.move(stage[0] + stage[2] // 2, stage[1] + stage[3] - 30)
+    try:
+        c.access.gone(contains="Preview ·", timeout=4)
+    except JourneyFailure:
+        c.problems.append("the preview pill stayed after the pointer left the cards")
+    # Tab from Close reaches the first card (the keyboard on a card previews it, as the pointer does).
+    c.find(name="Close", role="push button").queryComponent().grabFocus()
+    c.key("Tab")
+    expect_focus(c, "Tab from Close", lambda role, name: name == "Fewest Swipes")
+    # Using a card from the keyboard: the gallery goes, the keyboard is on the stage.
+    card = c.find(name="By Colour", role="push button")
+    card.queryComponent().grabFocus()
+    before = c.layout()
+    c.key("Return")
+    c.wait_layout("the By Colour arrangement to become the draft", lambda l: l != before)
+    c.access.gone(name="By Colour", role="push button")
+    expect_focus(c, "after using an Organise card", lambda role, name: role == "panel")
+
+    # Zoom at its limit hands the keyboard to its partner.
+    zoom_in = c.find(name="Zoom In", role="push button")
+    zoom_in.queryComponent().grabFocus()
+    for _ in range(6):
+        c.key("space")
+    expect_focus(c, "Zoom In at its limit", lambda role, name: name == "Zoom Out")
+
+    # A profile saved from its chip: the keyboard goes to the profile's row, and the notice is spoken.
+    events = AtspiEvents(c.access, "object:state-changed:showing")
+    try:
+        chip = c.find(name="Weekend", role="push button")
+        chip.queryComponent().grabFocus()
+        c.key("space")
+        c.find(name="Weekend", role="push button", timeout=5)
+        expect_focus(c, "after saving a profile from its chip", lambda role, name: name == "Weekend")
+        try:
+            events.wait("the notice to show as a notification", lambda kind, role, name, shown:
+                        role == "notification" and shown == 1 and "Weekend" in (name or ""))
+        except JourneyFailure:
+            c.problems.append("no notification showed for the saved profile")
+    finally:
+        events.close()
+    c.access.gone(role="notification", timeout=15)  # the timed notice is over: nothing moves during the check
+    c.check_no_stale_pixels("after the keyboard steps")
     c.finish()
 
 
@@ -919,6 +1060,7 @@ JOURNEYS = {
     "keyboard-focus-shortcuts": keyboard_focus_and_shortcuts,
     "accessible-names": accessible_names,
     "appearance-follows-portal": appearance_follows_the_portal,
+    "keyboard-and-assistive": keyboard_and_assistive,
 }
 
 # Seconds each takes today (failures included), to deal the longest out first.
@@ -926,4 +1068,5 @@ WEIGHT = {"palette-gallery-tray": 135, "bank-and-back": 90, "keyboard-focus-shor
           "drag-to-dock": 85, "folder-open-rename-drag-out": 80, "drag-on-page": 80, "drag-across-pages": 75,
           "review-apply-restore": 75, "library-to-page": 70, "marquee-tile-menu": 65, "drag-onto-app-folder": 65,
           "phone-drops-an-app": 60, "profiles": 55, "phone-connect-read-edit-apply": 50, "welcome-sample-tour": 22,
-          "accessible-names": 22, "appearance-follows-portal": 40}
+          "accessible-names": 22, "appearance-follows-portal": 40,
+           "keyboard-and-assistive": 40}

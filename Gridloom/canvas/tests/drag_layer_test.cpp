@@ -8,6 +8,7 @@
 
 #include "Gridloom/canvas/drag_engine.h"
 #include "Gridloom/canvas/tests/overlay_fixture.h"
+#include "Gridloom/style/mini_phone.h"
 
 namespace gridloom {
 namespace {
@@ -131,6 +132,49 @@ TEST(CarriedIcon, PileAndBadgeOnlyForTwoOrMore) {
   EXPECT_EQ(one.pixelColor(134, 110).alpha(), 0);
   EXPECT_NEAR(carriedTilt(100, 120), 7, 1e-9);
   EXPECT_NEAR(carriedTilt(100, 95), -4.5, 1e-9);
+}
+
+// A carried page is the page's own picture, as its sidebar thumbnail draws it: the small phone at 0.14 with the page's
+// icons on its wallpaper, not a flat dark card.
+TEST_F(DragLayerTest, ACarriedPageIsItsOwnSmallPhone) {
+  AppModel& m = model();
+  const DeviceProfile profile = m.deviceProfile();
+  const QSizeF size = miniPhoneSize(profile, 0.14);
+  const QSize canvas = (size + QSizeF(40, 40)).toSize();
+  const QPointF centre(canvas.width() / 2.0, canvas.height() / 2.0);
+  const QPointF corner = centre - QPointF(size.width() / 2, size.height() / 2);
+  ModelIconSource icons(m);
+  QImage carried(canvas * 2, QImage::Format_ARGB32_Premultiplied);
+  QImage thumbnail(canvas * 2, QImage::Format_ARGB32_Premultiplied);
+  for (QImage* image : {&carried, &thumbnail}) {
+    image->setDevicePixelRatio(2);
+    image->fill(Qt::transparent);
+  }
+  {
+    QPainter p(&carried);
+    drawCarriedIcon(p, DragVisual{DragVisual::Page{1, profile}, QSizeF(60, 120), 1}, centre, CarriedLook{}, icons,
+                    DrawContext{}, &*m.draft());
+  }
+  {
+    QPainter p(&thumbnail);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(corner);
+    drawMiniPhone(p, *m.draft(), {1}, profile, 0.14, icons, DrawContext{});
+  }
+  QDir().mkpath(GRIDLOOM_TEST_ARTIFACTS);
+  carried.save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("carried_page.png"));
+  int differing = 0, flat = 0, drawn = 0;
+  for (int y = 0; y < carried.height(); ++y)
+    for (int x = 0; x < carried.width(); ++x) {
+      const QColor a = carried.pixelColor(x, y), b = thumbnail.pixelColor(x, y);
+      differing += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) +
+                       std::abs(a.alpha() - b.alpha()) > 24;
+      drawn += a.alpha() > 0;
+      flat += a == QColor(0x1C, 0x22, 0x33);
+    }
+  EXPECT_GT(drawn, int(size.width() * size.height() * 4 * 0.8));
+  EXPECT_LT(differing, drawn / 100) << "the carried page is the thumbnail's picture";
+  EXPECT_LT(flat, drawn / 20) << "no flat dark card";
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <map>
 
 #include "Gridloom/canvas/canvas_view.h"
@@ -24,6 +26,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise_views/organise_gallery.h"
 #include "Gridloom/organise_views/proposals_tray.h"
+#include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/control_accessibility.h"
 #include "Gridloom/style/focus_ring.h"
 
@@ -468,6 +471,127 @@ TEST_F(EditorWidgetTest, SectionOpensAndClosesByMotion) {
   run(1.5);
   EXPECT_EQ(section.body(), nullptr);
   (void)m;
+}
+
+// A screen reader hears every timed notice: the pill is a notification named by its text, which shows when a notice
+// comes and says it again when another text replaces the one it shows.
+TEST_F(EditorWidgetTest, NoticePillIsANotificationForAssistiveTechnology) {
+  AppModel& m = sample();
+  auto editor = openEditor();
+  QWidget* pill = editor->content()->noticePill();
+  std::vector<std::pair<QAccessible::Event, QObject*>> announced;
+  setControlAnnouncer([&](QAccessibleEvent& e) { announced.emplace_back(e.type(), e.object()); });
+  m.showNotice("Saved profile “Work”");
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(pill);
+  ASSERT_TRUE(iface);
+  EXPECT_EQ(iface->role(), QAccessible::Notification);
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Saved profile “Work”"));
+  EXPECT_FALSE(iface->state().invisible);
+  EXPECT_TRUE(announced.empty()) << "showing the pill is the announcement";
+  m.showNotice("The profile couldn’t be saved: No space left on device.");
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("The profile couldn’t be saved: No space left on device."));
+  EXPECT_EQ(announced, (std::vector<std::pair<QAccessible::Event, QObject*>>{{QAccessible::ObjectShow, pill}}));
+  setControlAnnouncer({});
+}
+
+// At the default window size with the drawer open, the App Library card keeps its title on one line with its whole
+// hint below it (the search field narrows for it), and the chips that do not fit are announced by a fade with a
+// chevron at the edge they continue past, which scrolls them, as the wheel does.
+TEST_F(EditorWidgetTest, TheOpenShelfFitsItsHeaderAndShowsWhereMoreChipsAre) {
+  AppModel& m = sample();
+  auto editor = openEditor({1320, 860});
+  m.setDrawerExpanded(true);
+  run(1.5);
+  ShelfView* shelf = editor->content()->shelf();
+  const ShelfCardLines lines = shelfCardLines(catalogue::text("shelf.library"), catalogue::text("drawer.libraryHint"),
+                                              shelf->libraryTextRect().width(), shelf);
+  EXPECT_EQ(lines.title, QStringList{catalogue::text("shelf.library")});
+  EXPECT_EQ(lines.subtitle.join(QLatin1Char(' ')), catalogue::text("drawer.libraryHint")) << "not cut";
+  EXPECT_LE(lines.subtitle.size(), 2);
+  EXPECT_GE(shelf->searchField()->width(), 120);
+  EXPECT_GE(shelf->libraryTextRect().left(), shelf->libraryCardRect().left());
+
+  auto* chips = shelf->findChild<QScrollArea*>("libraryChips");
+  ASSERT_TRUE(chips);
+  QScrollBar* bar = chips->horizontalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "more chips than the column shows";
+  auto* fades = chips->findChild<QWidget*>("edgeFades");
+  ASSERT_TRUE(fades);
+  EXPECT_TRUE(fades->isVisible());
+  const QPoint rightEdge(fades->width() - 6, fades->height() / 2), leftEdge(6, fades->height() / 2);
+  EXPECT_TRUE(fades->mask().contains(rightEdge));
+  EXPECT_FALSE(fades->mask().contains(leftEdge)) << "nothing lies before the first chip";
+  EXPECT_FALSE(fades->mask().contains(QPoint(fades->width() / 2, fades->height() / 2))) << "the chips take clicks";
+  renderAt2x(*editor, QStringLiteral("shelf-open-default-size"));
+  QTest::mouseClick(fades, Qt::LeftButton, Qt::NoModifier, rightEdge);
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_TRUE(fades->mask().contains(leftEdge)) << "now chips lie before the first one shown";
+  QWheelEvent up(QPointF(20, 10), QPointF(chips->viewport()->mapToGlobal(QPoint(20, 10))), QPoint(),
+                 QPoint(0, 120 * 20), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(chips->viewport(), &up);
+  EXPECT_EQ(bar->value(), 0) << "the wheel scrolls the chips back";
+}
+
+// When the focused control goes away, the keyboard goes to its nearest sensible neighbour: the zoom button at its
+// limit hands it to its partner, Undo with nothing left to Redo, a chosen App Library chip to its new self, a
+// profile saved from its chip to the profile's row, and an Organise card used to the stage; never to the toolbar's
+// sidebar or inspector toggle.
+TEST_F(EditorWidgetTest, FocusStaysNearAControlThatGoesAway) {
+  AppModel& m = sample();
+  auto editor = openEditor({1320, 860});
+  QApplication::setActiveWindow(editor.get());
+  EditorToolbar* toolbar = editor->toolbar();
+  const auto focusName = [] {
+    QWidget* w = QApplication::focusWidget();
+    return w ? QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString() : std::string("none");
+  };
+  QAbstractButton* zoomIn = toolbar->button("zoomIn");
+  zoomIn->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 10 && zoomIn->isEnabled(); ++i) QTest::keyClick(zoomIn, Qt::Key_Space);
+  EXPECT_FALSE(zoomIn->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), toolbar->button("zoomOut")) << focusName();
+
+  ASSERT_TRUE(m.applyEdits({edit::Swap{m.draft()->pages[0][1].id, m.draft()->pages[0][2].id}}));
+  QAbstractButton* undo = toolbar->button("undo");
+  undo->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(undo, Qt::Key_Space);
+  EXPECT_EQ(QApplication::focusWidget(), toolbar->button("redo")) << focusName();
+
+  m.setDrawerExpanded(true);
+  run(1.5);
+  ShelfView* shelf = editor->content()->shelf();
+  ChipButton* allApps = nullptr;
+  for (ChipButton* chip : shelf->findChildren<ChipButton*>())
+    if (chip->text() == catalogue::text("drawer.chip.all")) allApps = chip;
+  ASSERT_TRUE(allApps);
+  allApps->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(allApps, Qt::Key_Space);
+  EXPECT_TRUE(std::holds_alternative<library_filter::All>(shelf->filter()));
+  ASSERT_TRUE(QApplication::focusWidget());
+  EXPECT_EQ(focusName(), catalogue::text("drawer.chip.all").toStdString());
+  EXPECT_NE(QApplication::focusWidget(), allApps) << "the chips were made anew";
+
+  ChipButton* work = nullptr;
+  for (ChipButton* chip : editor->sidebar()->findChildren<ChipButton*>())
+    if (chip->text() == catalogue::text("profiles.starter.work")) work = chip;
+  ASSERT_TRUE(work);
+  work->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(work, Qt::Key_Space);
+  ASSERT_EQ(m.profiles().size(), 1u);
+  EXPECT_TRUE(qobject_cast<SidebarRow*>(QApplication::focusWidget())) << focusName();
+  EXPECT_EQ(focusName(), catalogue::text("profiles.starter.work").toStdString());
+
+  m.setShowGallery(true);
+  OrganiseGallery* gallery = editor->content()->gallery();
+  testing::pumpUntil([&] { return !gallery->computing() && !gallery->cards().empty(); });
+  GalleryCard* card = nullptr;
+  for (GalleryCard* c : gallery->cards())
+    if (!c->alreadyCurrent()) card = c;
+  ASSERT_TRUE(card);
+  card->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(card, Qt::Key_Return);
+  EXPECT_FALSE(m.showGallery());
+  EXPECT_EQ(QApplication::focusWidget(), editor->content()->canvas()) << focusName();
 }
 
 // The notice pill comes down from the top edge and goes back up with the text it showed.

@@ -261,3 +261,32 @@ TEST_F(WelcomeAndRoot, ChoiceButtonsDrawTheirShadowAndGrowthWhole) {
   QApplication::sendEvent(connect, &onButton);
   EXPECT_TRUE(connect->isHovered());
 }
+
+// A focused choice button is chosen with Return or Enter (the keypad's too) as with Space; a held key chooses it
+// once, and the key with a modifier is left to the shortcuts.
+TEST_F(WelcomeAndRoot, ChoiceButtonsAnswerReturnAndEnter) {
+  ChoiceButton button(ChoiceButtonLook{"iphone", QStringLiteral("Try"), QStringLiteral("Detail"), false});
+  ChoiceButton* sample = &button;
+  int chosen = 0;
+  QObject::connect(sample, &QAbstractButton::clicked, [&] { ++chosen; });
+  struct Press {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool autoRepeat;
+    int chosenAfter;
+  };
+  const Press presses[] = {{Qt::Key_Return, Qt::NoModifier, false, 1},
+                           {Qt::Key_Enter, Qt::KeypadModifier, false, 2},
+                           {Qt::Key_Return, Qt::NoModifier, true, 2},
+                           {Qt::Key_Return, Qt::ControlModifier, false, 2}};
+  for (const Press& press : presses) {
+    QKeyEvent key(QEvent::KeyPress, press.key, press.modifiers, QString(), press.autoRepeat);
+    QApplication::sendEvent(sample, &key);
+    EXPECT_EQ(chosen, press.chosenAfter) << press.key << " " << press.modifiers << " repeat " << press.autoRepeat;
+  }
+  QKeyEvent spaceDown(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(sample, &spaceDown);
+  QApplication::sendEvent(sample, &spaceUp);
+  EXPECT_EQ(chosen, 3) << "Space chooses it as before";
+}

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "Gridloom/inspector/bar_chart_view.h"
 #include "Gridloom/inspector/changes_pane.h"
@@ -324,10 +327,11 @@ TEST_F(InspectorTest, UndoToHereAndTheReadRow) {
   HistoryPane pane(m, ColorScheme::dark);
   auto rows = pane.findChildren<TimelineRow*>();
   ASSERT_EQ(rows.size(), 6);  // now, four undo rows, the phone
-  // Only hovered rows with an action offer the button.
-  EXPECT_FALSE(rows[1]->actionButton()->isVisibleTo(rows[1]));
-  rows[1]->setHovered(true);
+  // Only hovered rows with an action draw the button; it stays a Tab stop.
+  EXPECT_FALSE(rows[1]->buttonShown());
   EXPECT_TRUE(rows[1]->actionButton()->isVisibleTo(rows[1]));
+  rows[1]->setHovered(true);
+  EXPECT_TRUE(rows[1]->buttonShown());
   EXPECT_EQ(rows[0]->actionButton(), nullptr);
   // Undo to the step second from the bottom: three undos.
   const TimelineEntry target = rows[3]->entry();
@@ -346,6 +350,45 @@ TEST_F(InspectorTest, UndoToHereAndTheReadRow) {
   pane.runAction(rows.back()->entry());
   EXPECT_TRUE(m.undoLabels().empty());
   EXPECT_EQ(m.draft(), m.baselineLayout());
+}
+
+// The keyboard reaches "Undo to Here" (the button shows while it has the focus), and after the undo the focus is
+// on the "Undo to Here" of the row below, which now stands first under the present draft, not on a control far away.
+TEST_F(InspectorTest, UndoToHereFromTheKeyboardKeepsTheFocusInTheTimeline) {
+  AppModel& m = holding(Layout{{}, {apps("a", 6)}, {}});
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(rotate(m));
+  QWidget window;
+  auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &window);
+  auto* pane = new HistoryPane(m, ColorScheme::light, &window);
+  auto* after = new QPushButton(QStringLiteral("After"), &window);  // next in the window's Tab chain
+  auto* column = new QVBoxLayout(&window);
+  column->addWidget(elsewhere);
+  column->addWidget(pane);
+  column->addWidget(after);
+  window.resize(360, 700);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  auto rows = pane->findChildren<TimelineRow*>();
+  ASSERT_EQ(rows.size(), 6);
+  QAbstractButton* undoTo = rows[2]->actionButton();
+  undoTo->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(undoTo->hasFocus());
+  EXPECT_TRUE(rows[2]->buttonShown());
+  QTest::keyClick(undoTo, Qt::Key_Space);
+  EXPECT_EQ(m.undoLabels().size(), 3u);
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused);
+  EXPECT_TRUE(pane->isAncestorOf(focused));
+  auto* button = qobject_cast<QAbstractButton*>(focused);
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->text(), catalogue::text("history.undoTo"));
+  rows = pane->findChildren<TimelineRow*>();
+  ASSERT_EQ(rows.size(), 6);
+  EXPECT_EQ(rows[2]->entry().dot, TimelineEntry::Dot::current);
+  EXPECT_EQ(button, rows[3]->actionButton()) << "the row below the one used";
+  EXPECT_TRUE(rows[3]->buttonShown());
+  pump();
+  EXPECT_EQ(QApplication::focusWidget(), focused);
 }
 
 TEST_F(InspectorTest, ACutHistoryPutsTheReadLayoutBackAsOneStep) {

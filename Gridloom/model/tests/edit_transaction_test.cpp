@@ -182,5 +182,35 @@ TEST_F(Edits, NothingChangesWithoutADraft) {
   EXPECT_FALSE(m.draft());
 }
 
+// Showing one page at a time, Undo and Redo bring into view the page the step changed when the spread shown has no
+// part in it; a step on the shown page, in the Dock only, or in the row of all pages moves nothing.
+TEST_F(Edits, UndoAndRedoShowThePageTheStepChangedOnePageAtATime) {
+  struct Row {
+    const char* what;
+    StageMode mode;
+    std::vector<LayoutEdit> edits;
+    int shownDuringStep;  // the page in view when undoing and redoing
+    int afterUndo, afterRedo;
+  };
+  const std::vector<Row> rows = {
+      {"a move on page 3", StageMode::focus, {edit::Swap{"e", "f"}}, 0, 2, 2},
+      {"a move on the page shown", StageMode::focus, {edit::Swap{"a", "b"}}, 0, 0, 0},
+      {"a page taken away, then given back", StageMode::focus, {edit::DeletePage{2}}, 0, 2, 1},
+      {"the Dock only", StageMode::focus, {edit::Swap{"d1", "d2"}}, 1, 1, 1},
+      {"the row of all pages", StageMode::row, {edit::Swap{"e", "f"}}, 0, 0, 0},
+  };
+  for (const Row& row : rows) {
+    AppModel& m = holding({{app("d1"), app("d2")}, {{app("a"), app("b")}, {app("c")}, {app("e"), app("f")}}, {}});
+    m.setStageMode(row.mode);
+    ASSERT_TRUE(m.applyEdits(row.edits)) << row.what;
+    m.showPage(row.shownDuringStep);
+    m.undo();
+    EXPECT_EQ(m.focusedPage(), row.afterUndo) << row.what << ": undo";
+    m.showPage(row.shownDuringStep);
+    m.redo();
+    EXPECT_EQ(m.focusedPage(), row.afterRedo) << row.what << ": redo";
+  }
+}
+
 }  // namespace
 }  // namespace gridloom::testing

@@ -95,12 +95,15 @@ TEST_F(Proposals, AProfileIsDeletedByTheFileItCameFrom) {
   EXPECT_TRUE(m.profiles().empty());
 }
 
-TEST_F(Proposals, AFailedSaveShowsItsNotice) {
+// The notice says why, in the system's words: here the data folder is a file, so no folder can go below it.
+TEST_F(Proposals, AFailedSaveShowsItsNoticeWithTheSystemsReason) {
   context.appFolder = std::filesystem::path(dir.filePath("file").toStdString());
   { QFile f(dir.filePath("file")); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
   AppModel& m = holding({{}, {{app("a")}}, {}});
   m.saveProfile("Home");
-  EXPECT_EQ(m.notice(), "The profile couldn’t be saved.");
+  EXPECT_EQ(m.notice(), "The profile couldn’t be saved: " + std::error_code(ENOTDIR, std::generic_category()).message() +
+                            ".");
+  EXPECT_EQ(std::error_code(ENOTDIR, std::generic_category()).message(), "Not a directory");
   EXPECT_TRUE(m.profiles().empty());
 }
 

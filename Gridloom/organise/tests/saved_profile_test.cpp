@@ -172,10 +172,16 @@ TEST(SavedProfileTest, ListingCreatesNothingAndDeleteIgnoresFailures) {
   EXPECT_TRUE(SavedProfile::loadAll(tmp.path(), "d").empty());
 }
 
-TEST(SavedProfileTest, SaveReportsAnUnwritableFolder) {
+// The error carries the system's reason, which the application puts in words.
+TEST(SavedProfileTest, SaveReportsAnUnwritableFolderWithTheSystemsReason) {
   TempFolder tmp;
   std::ofstream(tmp.path() / "profiles") << "a file where the folder should be";
-  EXPECT_THROW(SavedProfile::save(sample(), tmp.path(), "d"), SavedProfileError);
+  try {
+    SavedProfile::save(sample(), tmp.path(), "d");
+    ADD_FAILURE() << "saved below a file";
+  } catch (const SavedProfileError& error) {
+    EXPECT_EQ(error.reason(), std::error_code(ENOTDIR, std::generic_category()));
+  }
 }
 
 // What cannot be read as a profile is listed apart, by path, whatever stands there (garbage, a profile cut short, a

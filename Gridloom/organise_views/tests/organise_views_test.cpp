@@ -14,18 +14,22 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
+#include <QWheelEvent>
 #include <atomic>
 #include <future>
 #include <memory>
 #include <utility>
 
 #include "Gridloom/model/tests/model_fixture.h"
+#include "tests/wait_until.h"
 #include "Gridloom/organise_views/command_palette.h"
 #include "Gridloom/organise_views/organise_gallery.h"
 #include "Gridloom/organise_views/proposal_summary.h"
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/organise_views/proposals_tray.h"
 #include "Gridloom/style/tests/shared_animations.h"
+#include "Gridloom/style/chrome_buttons.h"
+#include "Gridloom/style/elided_label.h"
 #include "Gridloom/style/transition_picture.h"
 
 namespace gridloom::testing {
@@ -65,9 +69,12 @@ class ViewsTest : public ModelTest {
 
 TEST_F(ViewsTest, PaletteOpensWithItsSeedOnceAndRunsAfterClosing) {
   AppModel& m = sample();
+  // The palette's entrance runs on this test's clock: renders show it at rest, not part way in.
+  double now = 0;
+  AnimationDriver driver([&] { return now; }, nullptr);
   QWidget host;
   host.resize(1000, 700);
-  auto* palette = new CommandPalette(m, &host);
+  auto* palette = new CommandPalette(m, &host, driver);
   host.show();
   EXPECT_FALSE(palette->isVisible());
 
@@ -79,7 +86,8 @@ TEST_F(ViewsTest, PaletteOpensWithItsSeedOnceAndRunsAfterClosing) {
   ASSERT_FALSE(palette->results().empty());
   EXPECT_EQ(palette->panelRect().left(), (1000 - 640) / 2.0);
   EXPECT_EQ(palette->panelRect().top(), 72);
-  testing::settleSharedAnimations();  // the fade-in is not what this looks at
+  now += 2;
+  driver.tick();
   const QImage seeded = render(host, "palette-seeded");
   // Backdrop: the stage colour darkened by black at 0.18.
   EXPECT_LT(seeded.pixelColor(10, 10).red(), 0xE9);
@@ -285,6 +293,105 @@ TEST_F(ViewsTest, PaletteScalesAndFadesInAndOut) {
   EXPECT_EQ(look(), nullptr);
 }
 
+// Each card is a Tab stop and, to assistive technology, a button named by its mode with Preview and Use: the keyboard
+// on a card previews it, Return uses it; Tab goes from the close button through the cards in order; the wheel
+// scrolls the strip sideways to the last cards, and the card then under the still pointer is the one previewed.
+TEST_F(ViewsTest, GalleryCardsAreKeyboardControlsTheWheelReaches) {
+  AppModel& m = sample();
+  QWidget host;
+  host.resize(720, 420);
+  auto* gallery = new OrganiseGallery(m, &host);
+  gallery->setGeometry(0, 0, 688, 400);  // the stage's width at the default window size
+  host.show();
+  QApplication::setActiveWindow(&host);
+  ASSERT_TRUE(gridloom::testing::waitUntil([&] { return host.isActiveWindow(); }));
+  gallery->open();
+  pumpUntil([&] { return !gallery->computing(); });
+  pump();  // the new cards show once the event loop comes round
+  const auto cards = gallery->cards();
+  ASSERT_EQ(cards.size(), 6u);
+  for (GalleryCard* card : cards) ASSERT_TRUE(card->isVisible());
+
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(cards[0]);
+  ASSERT_TRUE(iface);
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  EXPECT_EQ(iface->text(QAccessible::Name), catalogue::organiseModeTitle(OrganiseMode::fewestSwipes));
+  EXPECT_EQ(iface->text(QAccessible::Description), catalogue::organiseModeDetail(OrganiseMode::fewestSwipes));
+  EXPECT_TRUE(iface->state().focusable);
+  ASSERT_TRUE(iface->actionInterface());
+  EXPECT_EQ(iface->actionInterface()->actionNames(),
+            (QStringList{QAccessibleActionInterface::pressAction(), catalogue::text("gallery.action.preview"),
+                         catalogue::text("gallery.action.use")}));
+  iface->actionInterface()->doAction(catalogue::text("gallery.action.preview"));
+  EXPECT_EQ(m.previewTitle(), cards[0]->title().toStdString());
+
+  // Tab order: the close button, then the cards left to right (the strip itself is no stop); the keyboard on a
+  // card previews it.
+  // What Tab goes to next: the next widget of the focus chain that takes focus from Tab.
+  const auto nextTabStop = [](QWidget* from) {
+    QWidget* w = from->nextInFocusChain();
+    while (w != from && !((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()))
+      w = w->nextInFocusChain();
+    return w;
+  };
+  QWidget* previous = gallery->findChild<QPushButton*>("close");
+  for (GalleryCard* card : cards) {
+    EXPECT_EQ(nextTabStop(previous), card) << card->title().toStdString();
+    previous = card;
+  }
+  auto* strip = gallery->findChild<QScrollArea*>("strip");
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(strip->focusPolicy(), Qt::NoFocus);
+  for (GalleryCard* card : cards) {
+    card->setFocus(Qt::TabFocusReason);
+    if (!card->hasFocus()) continue;  // a window the platform left inactive: the focus itself is Qt's to give
+    EXPECT_EQ(m.previewTitle().value_or(""), card->alreadyCurrent() ? "" : card->title().toStdString());
+  }
+
+  // Back to the first card with the wheel: a notch up at a time over the strip.
+  cards.back()->clearFocus();
+  const QPoint over = strip->viewport()->rect().center();
+  for (int i = 0; i < 40 && strip->horizontalScrollBar()->value() > 0; ++i) {
+    QWheelEvent up(QPointF(over), QPointF(strip->viewport()->mapToGlobal(over)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &up);
+  }
+  EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+  QWheelEvent down(QPointF(over), QPointF(strip->viewport()->mapToGlobal(over)), QPoint(), QPoint(0, -120 * 20),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(strip->viewport(), &down);
+  EXPECT_EQ(strip->horizontalScrollBar()->value(), strip->horizontalScrollBar()->maximum());
+  EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
+
+  // A still pointer over the strip: the card the scroll brings under it is hovered and previewed; pointing away
+  // takes the preview away.
+  const QPoint pointer = strip->viewport()->mapToGlobal(over);
+  gallery->followPointer(pointer);
+  GalleryCard* under = nullptr;
+  for (GalleryCard* card : cards)
+    if (card->rect().contains(card->mapFromGlobal(pointer))) under = card;
+  ASSERT_TRUE(under);
+  EXPECT_TRUE(under->hovered());
+  if (!under->alreadyCurrent()) {
+    EXPECT_EQ(m.previewTitle(), under->title().toStdString());
+  }
+  gallery->followPointer(QPoint(-5000, -5000));
+  EXPECT_FALSE(under->hovered());
+  EXPECT_FALSE(m.previewTitle()) << "the preview leaves with the pointer";
+
+  // Return on a focused card uses it: one undoable step, the gallery closes.
+  GalleryCard* usable = nullptr;
+  for (GalleryCard* card : cards)
+    if (!card->alreadyCurrent()) usable = card;
+  ASSERT_TRUE(usable);
+  usable->setFocus(Qt::TabFocusReason);
+  const Layout before = *m.draft();
+  QTest::keyClick(usable, Qt::Key_Return);
+  EXPECT_FALSE(m.showGallery());
+  EXPECT_NE(*m.draft(), before);
+  EXPECT_EQ(m.undoStack().size(), 1u);
+}
+
 // The gallery's subtitle wraps to two lines at most; what does not fit ends in an ellipsis.
 TEST_F(ViewsTest, GallerySubtitleStopsAtTwoLines) {
   AppModel& m = sample();
@@ -311,8 +418,37 @@ TEST_F(ViewsTest, GallerySubtitleStopsAtTwoLines) {
 }
 
 TEST(PaletteHeight, FollowsTheRowCountUpToItsCap) {
-  const std::vector<std::pair<std::size_t, double>> cases = {{0, 80}, {1, 80}, {2, 126}, {7, 356}, {8, 400}, {40, 400}};
+  // One or two rows with their gaps are a little taller than the rule's 80 and 126: the area takes their height.
+  const std::vector<std::pair<std::size_t, double>> cases = {{0, 80},   {1, 84},   {2, 128}, {3, 172},
+                                                             {7, 356},  {8, 400},  {40, 400}};
   for (const auto& [n, h] : cases) EXPECT_EQ(CommandPalette::resultsHeight(n), h) << n;
+}
+
+// A scroll bar shows only when the rows do not fit the area: never for one result, always for forty.
+TEST_F(ViewsTest, PaletteScrollsOnlyWhenItsRowsDoNotFit) {
+  Page page;
+  for (int i = 0; i < 60; ++i) page.push_back(app("a" + std::to_string(i), "App " + std::to_string(i)));
+  page.push_back(app("zebra", "Zebrafish"));
+  AppModel& m = holding({{}, {page}, {}});
+  QWidget host;
+  host.resize(900, 700);
+  auto* palette = new CommandPalette(m, &host);
+  host.show();
+  palette->open();
+  auto* scroll = palette->findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  for (const char* query : {"zebrafish", "app 1", "zzzz nothing", "app"}) {
+    palette->setQuery(QString::fromUtf8(query));
+    QApplication::processEvents();
+    const std::size_t n = palette->results().size();
+    const bool scrolls = scroll->verticalScrollBar()->maximum() > 0;
+    EXPECT_EQ(scrolls, n > 8) << query << ": " << n << " results";
+    if (std::string(query) == "zebrafish") {
+      EXPECT_EQ(n, 1u);
+      EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+      render(host, "palette-one-result");
+    }
+  }
 }
 
 TEST_F(ViewsTest, PaletteListsAtMostFortyRows) {
@@ -404,6 +540,68 @@ TEST_F(ViewsTest, TrayShowsEachProposalAndActsOnIt) {
   EXPECT_TRUE(tray->isVisible());
   m.setShowGallery(true);
   EXPECT_FALSE(tray->isVisible());  // the gallery takes its place
+}
+
+// A long reason is laid out in the room the card has: below the buttons it runs to the card's padding, elided with
+// "…", the whole reason its tooltip and accessible description.
+TEST_F(ViewsTest, TrayReasonTakesTheRoomItHasAndKeepsTheWholeReason) {
+  AppModel& m = sample();
+  TrayOnScreen screen(m);
+  Layout moved = *m.draft();
+  std::swap(moved.pages[0][0], moved.pages[0][1]);
+  const std::string reason =
+      "Dock reversed so that the apps you open most often sit nearest your right thumb when you hold the phone";
+  m.receiveProposal(proposalFrom("R", Proposal::FromAssistant{"Bot"}, moved, {reason}));
+  pump();
+  pumpUntil([&] { return !screen.tray->summarising(); });
+  pump();
+  ElidedLabel* line = nullptr;
+  for (auto* label : screen.tray->findChildren<ElidedLabel*>())
+    if (label->text() == QString::fromStdString(reason)) line = label;
+  ASSERT_TRUE(line);
+  const QWidget* card = line->parentWidget();
+  auto* use = card->findChild<ChromeButton*>("use");
+  ASSERT_TRUE(use);
+  EXPECT_GE(line->y(), use->drawnRect().translated(use->pos()).bottom()) << "the line lies below the buttons";
+  EXPECT_GT(line->geometry().right(), use->x()) << "so it runs under them";
+  EXPECT_EQ(line->geometry().right(), card->width() - 1 - 12) << "to the card's padding";
+  const QStringList shown = line->shownLines();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown.front().endsWith(QChar(0x2026))) << shown.front().toStdString();
+  EXPECT_GT(shown.front().size(), 50) << "more than the texts' column would hold";
+  EXPECT_EQ(line->toolTip().toStdString(), reason);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Description).toStdString(), reason);
+  render(screen.host, "suggestions-tray-long-reason");
+}
+
+// Use This from the keyboard: the used card goes and the keyboard lands on Use This of the card that takes its
+// place (once its figures came), never on a control far away; using the last card hands it to whoever hosts the
+// tray (here: the next Tab stop of the host, as the tray hides).
+TEST_F(ViewsTest, TrayKeepsTheKeyboardOnTheCardThatTakesTheUsedOnesPlace) {
+  AppModel& m = sample();
+  TrayOnScreen screen(m);
+  QApplication::setActiveWindow(&screen.host);
+  ASSERT_TRUE(gridloom::testing::waitUntil([&] { return screen.host.isActiveWindow(); }));
+  Layout first = *m.draft(), second = *m.draft();
+  std::swap(first.pages[0][0], first.pages[0][1]);
+  std::swap(second.pages[0][2], second.pages[0][3]);
+  m.receiveProposal(proposalFrom("B", Proposal::FromAssistant{"Bot"}, second));
+  m.receiveProposal(proposalFrom("A", Proposal::FromAssistant{"Bot"}, first));
+  pump();
+  pumpUntil([&] { return !screen.tray->summarising(); });
+  auto uses = screen.tray->findChildren<QAbstractButton*>("use");
+  ASSERT_EQ(uses.size(), 2);
+  QAbstractButton* useFirst = uses[0]->parentWidget()->x() < uses[1]->parentWidget()->x() ? uses[0] : uses[1];
+  QAbstractButton* useSecond = useFirst == uses[0] ? uses[1] : uses[0];
+  useFirst->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(useFirst, Qt::Key_Space);
+  EXPECT_EQ(*m.draft(), first);
+  ASSERT_EQ(m.proposals().size(), 1u);
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(focused->parentWidget(), useSecond->parentWidget()) << "on the card that took the used one's place";
+  pumpUntil([&] { return !screen.tray->summarising(); });
+  EXPECT_EQ(QApplication::focusWidget(), useSecond) << "on its Use This once its figures came";
 }
 
 // A new proposal adds its own card and leaves the others alone: a flood costs the same for each proposal. The

@@ -399,8 +399,8 @@ int differingPixels(const QImage& a, const QImage& b, const QRect& area) {
 
 }  // namespace
 
-// Each tab is a button to assistive technology, the selected one selected; pressing one selects it as a click does,
-// the arrow keys step through them, and the new tab is announced.
+// Each tab is a page tab of a page-tab list to assistive technology, the selected one selected; pressing one selects
+// it as a click does, the arrow keys step through them, and the new tab is announced.
 TEST(ChromeControls, TabStripIsReachableByKeyboardAndAssistiveTechnology) {
   QWidget window;
   window.resize(360, 60);
@@ -424,7 +424,7 @@ TEST(ChromeControls, TabStripIsReachableByKeyboardAndAssistiveTechnology) {
   for (int i = 0; i < 4; ++i) {
     QAccessibleInterface* tab = iface->child(i);
     ASSERT_TRUE(tab);
-    EXPECT_EQ(tab->role(), QAccessible::Button);
+    EXPECT_EQ(tab->role(), QAccessible::PageTab);
     EXPECT_EQ(tab->text(QAccessible::Name), strip->items()[i]);
     EXPECT_EQ(tab->state().selected, i == 0) << i;
     EXPECT_EQ(tab->parent(), iface);
