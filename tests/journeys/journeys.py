@@ -1068,5 +1068,4 @@ WEIGHT = {"palette-gallery-tray": 135, "bank-and-back": 90, "keyboard-focus-shor
           "drag-to-dock": 85, "folder-open-rename-drag-out": 80, "drag-on-page": 80, "drag-across-pages": 75,
           "review-apply-restore": 75, "library-to-page": 70, "marquee-tile-menu": 65, "drag-onto-app-folder": 65,
           "phone-drops-an-app": 60, "profiles": 55, "phone-connect-read-edit-apply": 50, "welcome-sample-tour": 22,
-          "accessible-names": 22, "appearance-follows-portal": 40,
-           "keyboard-and-assistive": 40}
+          "accessible-names": 22, "appearance-follows-portal": 40, "keyboard-and-assistive": 40}
