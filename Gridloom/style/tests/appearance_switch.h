@@ -14,7 +14,7 @@
 
 #include "Gridloom/style/animation_driver.h"
 #include "Gridloom/style/desktop_appearance.h"
-#include "tests/wait_until.h"
+#include "Gridloom/style/tests/shared_animations.h"
 
 namespace gridloom::testing {
 
@@ -64,7 +64,7 @@ class AppearanceSwitch {
 // on the application's own animation driver (a new chip's selection, a button's press) has come to rest.
 inline QImage settledPicture(QWidget& widget) {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  EXPECT_TRUE(waitUntil([] { return !AnimationDriver::shared().isRunning(); }));
+  settleSharedAnimations();
   QCoreApplication::processEvents();
   return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
