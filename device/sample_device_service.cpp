@@ -161,15 +161,16 @@ ApplyResult SampleDeviceService::apply(const Layout& layout, const Snapshot& bas
 
 ApplyResult SampleDeviceService::restore(const BackupInfo& backup, const StepProgress& progress,
                                          std::stop_token stop) {
-  Layout target;
-  {
-    std::lock_guard lock(mutex_);
-    const auto found = stored_.find(backup.id);
-    if (found == stored_.end()) throw DeviceError::backupFailed("missing");
-    target = found->second;
-  }
+  const Layout target = backupLayout(backup);
   const Snapshot snapshot = readSnapshot(kUDID, nullptr, stop);
   return apply(target, snapshot, progress, stop);
+}
+
+Layout SampleDeviceService::backupLayout(const BackupInfo& backup) {
+  std::lock_guard lock(mutex_);
+  const auto found = stored_.find(backup.id);
+  if (found == stored_.end()) throw DeviceError::backupFailed("missing");
+  return found->second;
 }
 
 }  // namespace gridloom

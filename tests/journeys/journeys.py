@@ -721,12 +721,18 @@ def phone_writes(c):
     return c.phone.log_text().count("setIconState")
 
 
-def phone_connect_read_edit_apply(c):
-    read = connect_and_read(c, "default.json")
+def read_and_move_notebook(c, scenario):
+    """Reads the simulated phone and drags Notebook to the end of page 1; returns the draft as read and after."""
+    read = connect_and_read(c, scenario)
     c.drag(c.tile_center("Notebook"), phone_page1_empty_cell(c))
     edited = c.wait_layout("Notebook to move to the end of page 1",
                            lambda l: l.pages[0][-1] == "com.example.notebook")
     check(edited != read, "the drag changed nothing")
+    return read, edited
+
+
+def phone_connect_read_edit_apply(c):
+    _, edited = read_and_move_notebook(c, "default.json")
     writes = phone_writes(c)
     done = review_and_apply(c)
     c.expect_named("Your Home Screen is updated")
@@ -758,6 +764,44 @@ def phone_drops_an_app(c):
     c.click(name="Done", timeout=30)
     c.access.gone(name="Done")
     c.wait_loaded()
+    c.finish()
+
+
+def review_picture(c):
+    """Opens the review and takes a picture of its panel (the changes it lists are drawn, not published to AT-SPI),
+    then cancels."""
+    c.click(contains="Review", role="push button")
+    apply = c.find(name="Apply to iPhone", role="push button", timeout=10)
+    c.settle()
+    picture = harness.grab(c.access.extents(apply.parent))
+    c.key("Escape")
+    c.access.gone(name="Apply to iPhone")
+    return picture
+
+
+def phone_ignores_writes(c):
+    """A write the phone acknowledges and ignores asks for attention and keeps the person's work: the draft still
+    holds the edit, Undo still takes it back, and the review shows the same changes to apply again."""
+    read, edited = read_and_move_notebook(c, "ignores-writes.json")
+    changes = review_picture(c)
+    writes = phone_writes(c)
+    done = review_and_apply(c)
+    c.expect_named("This needs your attention")
+    c.expect_named("Reason: notApplied")
+    wait_for("the simulated phone to be written", lambda: phone_writes(c) > writes, timeout=10)
+    c.check_no_stale_pixels("on the result that needs attention")
+    c.click_node(done)
+    c.access.gone(name="Done")
+    c.settle()
+    check(c.layout() == edited, f"the write the phone ignored took the edit away: {describe(c.layout())}")
+    undo = c.find(name="Undo", role="push button")
+    check(undo.getState().contains(c.access.pyatspi.STATE_SENSITIVE), "Undo is disabled after the failed write")
+    again = review_picture(c)
+    if not again.same_as(changes):
+        c.evidence = [(changes, "review-before.png"), (again, "review-after.png")]
+        c.problems.append("the review shows other changes after the failed write")
+    c.focus_canvas()
+    undo_redo(c, read, edited, "the move after the failed write")
     c.finish()
 
 
@@ -845,6 +889,7 @@ JOURNEYS = {
     "profiles": profiles_save_apply_delete,
     "phone-connect-read-edit-apply": phone_connect_read_edit_apply,
     "phone-drops-an-app": phone_drops_an_app,
+    "phone-ignores-writes": phone_ignores_writes,
     "keyboard-focus-shortcuts": keyboard_focus_and_shortcuts,
     "accessible-names": accessible_names,
 }
@@ -853,5 +898,5 @@ JOURNEYS = {
 WEIGHT = {"palette-gallery-tray": 135, "bank-and-back": 90, "keyboard-focus-shortcuts": 90, "page-menu-add-page": 85,
           "drag-to-dock": 85, "folder-open-rename-drag-out": 80, "drag-on-page": 80, "drag-across-pages": 75,
           "review-apply-restore": 75, "library-to-page": 70, "marquee-tile-menu": 65, "drag-onto-app-folder": 65,
-          "phone-drops-an-app": 60, "profiles": 55, "phone-connect-read-edit-apply": 50, "welcome-sample-tour": 22,
+          "phone-drops-an-app": 60, "phone-ignores-writes": 60, "profiles": 55, "phone-connect-read-edit-apply": 50, "welcome-sample-tour": 22,
           "accessible-names": 22}
