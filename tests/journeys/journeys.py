@@ -333,6 +333,13 @@ def bank_point(c):
     return x + w // 5, y + min(h, 62) // 2
 
 
+def keyboard_window(c):
+    """The X window that has the keyboard (None: the root window or none)."""
+    out = harness.run("xdotool", "getwindowfocus", check_status=False).strip()
+    root = harness.run("xwininfo", "-root", check_status=False).split("Window id:")[-1].split()[0]
+    return int(out) if out.isdigit() and int(out) > 1 and int(out) != int(root, 16) else None
+
+
 def moved(item_id, where_predicate):
     return lambda layout: (lambda w: w is not None and where_predicate(w))(layout.where(item_id))
 
@@ -411,11 +418,11 @@ def drag_onto_app_makes_folder(c):
     # apps on the way, or Notes's edge, would first show them making room, and Notes would move from under it.
     c.drag(c.tile_center("Maps"), notes, before_release=1.4, steps=1)
     c.find(name="Create Folder", timeout=10)
-    name_field = c.find(role="text", timeout=5)
-    c.click_node(name_field)
+    # The sheet a drop opened has the keyboard: the name is typed and Return pressed without a click on it first.
+    wait_for("the new-folder sheet to take the keyboard", lambda: keyboard_window(c) not in (None, c.app.window))
     c.key("ctrl+a")
     c.input.type("Trips")
-    c.click(name="Create Folder")
+    c.key("Return")
     after = c.wait_layout("a folder named Trips with Notes and Maps", lambda l: any(
         f.get("name") == "Trips" and {i["id"] for p in f["pages"] for i in p} == {NOTES, MAPS}
         for f in l.folders()))
