@@ -172,6 +172,12 @@ struct FailedNeedsAttention {
 using ApplyResult = std::variant<apply_result::Applied, apply_result::AppliedWithDifferences,
                                  apply_result::FailedAndRestored, apply_result::FailedNeedsAttention>;
 
+// The phone took the layout written (exactly, or arranging a few things its own way).
+inline bool wentThrough(const ApplyResult& result) noexcept {
+  return std::holds_alternative<apply_result::Applied>(result) ||
+         std::holds_alternative<apply_result::AppliedWithDifferences>(result);
+}
+
 std::ostream& operator<<(std::ostream& os, const ApplyResult& result);
 
 }  // namespace gridloom

@@ -149,6 +149,11 @@ ApplyResult DeviceService::restore(const BackupInfo& backup, const StepProgress&
                      progress, stop);
 }
 
+Layout DeviceService::backupLayout(const BackupInfo& backup) {
+  const BackupStore::Loaded loaded = store_.loadIntact(backup);
+  return IconStateCodec::decode(loaded.iconState, loaded.installed);
+}
+
 ApplyResult DeviceService::runPipeline(const TargetFunction& target, const Snapshot& baseline, bool driftCheck,
                                        const StepProgress& progress, std::stop_token stop) {
   PhoneLock phone(*this, baseline.device.udid, stop);

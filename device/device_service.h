@@ -75,6 +75,7 @@ class DeviceService final : public DeviceServicing {
   ApplyResult apply(const Layout& layout, const Snapshot& baseline, const StepProgress& progress,
                     std::stop_token stop = {}) override;
   ApplyResult restore(const BackupInfo& backup, const StepProgress& progress, std::stop_token stop = {}) override;
+  Layout backupLayout(const BackupInfo& backup) override;
 
   // How many applies and restores wait for another one on the same phone to end.
   std::size_t waitingPipelines();

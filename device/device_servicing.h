@@ -40,6 +40,9 @@ class DeviceServicing {
   virtual std::vector<BackupInfo> backups(const std::string& udid) = 0;
   // Writes a stored backup back. Throws.
   virtual ApplyResult restore(const BackupInfo& backup, const StepProgress& progress, std::stop_token stop = {}) = 0;
+  // The Home Screen a stored backup holds: what restoring it writes back, before it is fitted to the apps the phone
+  // has then. Throws.
+  virtual Layout backupLayout(const BackupInfo& backup) = 0;
 };
 
 }  // namespace gridloom

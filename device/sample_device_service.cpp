@@ -161,27 +161,28 @@ ApplyResult SampleDeviceService::apply(const Layout& layout, const Snapshot& bas
 
 ApplyResult SampleDeviceService::restore(const BackupInfo& backup, const StepProgress& progress,
                                          std::stop_token stop) {
-  // The real phone's refusals, before anything is written: a backup of another phone, one no longer held, or one
-  // that holds another number of items than the backup shown says.
-  Layout target;
-  {
-    std::lock_guard lock(mutex_);
-    using Problem = BackupDamage::Problem;
-    const auto found = stored_.find(backup.id);
-    std::optional<BackupDamage> damage;
-    if (backup.udid != kUDID) {
-      damage = BackupDamage{Problem::otherDevice};
-    } else if (found == stored_.end()) {
-      damage = BackupDamage{Problem::gone};
-    } else if (const auto held = static_cast<std::int64_t>(found->second.homeScreenItems().size());
-               held != backup.itemCount) {
-      damage = BackupDamage{Problem::itemCountDiffers, {}, backup.itemCount, held};
-    }
-    if (damage) throw DeviceError::backupDamaged(std::move(*damage));
-    target = found->second;
-  }
+  const Layout target = backupLayout(backup);
   const Snapshot snapshot = readSnapshot(kUDID, nullptr, stop);
   return apply(target, snapshot, progress, stop);
+}
+
+Layout SampleDeviceService::backupLayout(const BackupInfo& backup) {
+  // The real phone's refusals, before anything is written: a backup of another phone, one no longer held, or one
+  // that holds another number of items than the backup shown says.
+  std::lock_guard lock(mutex_);
+  using Problem = BackupDamage::Problem;
+  const auto found = stored_.find(backup.id);
+  std::optional<BackupDamage> damage;
+  if (backup.udid != kUDID) {
+    damage = BackupDamage{Problem::otherDevice};
+  } else if (found == stored_.end()) {
+    damage = BackupDamage{Problem::gone};
+  } else if (const auto held = static_cast<std::int64_t>(found->second.homeScreenItems().size());
+             held != backup.itemCount) {
+    damage = BackupDamage{Problem::itemCountDiffers, {}, backup.itemCount, held};
+  }
+  if (damage) throw DeviceError::backupDamaged(std::move(*damage));
+  return found->second;
 }
 
 }  // namespace gridloom

@@ -41,6 +41,7 @@ class SampleDeviceService final : public DeviceServicing {
                     std::stop_token stop = {}) override;
   std::vector<BackupInfo> backups(const std::string& udid) override;
   ApplyResult restore(const BackupInfo& backup, const StepProgress& progress, std::stop_token stop = {}) override;
+  Layout backupLayout(const BackupInfo& backup) override;
 
  private:
   // The list form of the icon state: [dock, non-empty pages...] as a binary property list.

@@ -223,10 +223,16 @@ void remakeWhenChanged(QScrollArea* area, Shown now, Shown& shown, const std::fu
 LibraryTile::LibraryTile(AppModel& model, InstalledApp app, EditorHooks hooks, QWidget* parent)
     : QWidget(parent), model_(model), app_(std::move(app)), hooks_(std::move(hooks)), icons_(model) {
   setFixedSize(64, 48 + 5 + 15);
+  refreshLabels();
+  // The shelf remakes tiles only when an app is placed or unplaced: a placed app that moves keeps its tile.
+  connect(&model, &AppModel::draftChanged, this, &LibraryTile::refreshLabels);
+}
+
+void LibraryTile::refreshLabels() {
   const QString name = QString::fromStdString(app_.name);
   // Only an app that is placed nowhere is "App Library only"; a placed one is named with its place.
   const bool isPlacedNow = placed();
-  setAccessibleName(isPlacedNow ? QString::fromStdString(model.accessibilityLabel(ItemID{app_.bundleID}))
+  setAccessibleName(isPlacedNow ? QString::fromStdString(model_.accessibilityLabel(ItemID{app_.bundleID}))
                                 : catalogue::tileLibraryLabel(name));
   setToolTip(isPlacedNow ? catalogue::text("drawer.onHomeHint") : name);
 }

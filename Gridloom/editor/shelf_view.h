@@ -53,6 +53,8 @@ class LibraryTile : public QWidget, public AccessibleElement {
 
  private:
   void place(const Container& container);
+  // The name and tooltip say where the app is now: computed again whenever the draft changes.
+  void refreshLabels();
   AppModel& model_;
   InstalledApp app_;
   EditorHooks hooks_;

@@ -91,9 +91,9 @@ FinishedScene::FinishedScene(AppModel& model, const ApplySceneContext& context, 
 }
 
 std::optional<Layout> FinishedScene::phoneLayout() const {
-  switch (resultPhone(result_, model_.lastWriteWasRestore(), readAfterWrite_)) {
-    case ResultPhone::draft: return model_.draft();
-    case ResultPhone::asRead: return model_.baselineLayout() ? model_.baselineLayout() : model_.draft();
+  switch (resultPhone(result_, readAfterWrite_)) {
+    case ResultPhone::written: return model_.lastWrittenLayout();
+    case ResultPhone::asRead: return model_.baselineLayout();
     case ResultPhone::none: return std::nullopt;
   }
   return std::nullopt;

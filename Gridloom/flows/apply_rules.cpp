@@ -137,12 +137,9 @@ QString reasonLine(const std::string& reason) { return catalogue::text("result.r
 
 }  // namespace
 
-ResultPhone resultPhone(const ApplyResult& result, bool restore, bool readAfterWrite) noexcept {
-  if (readAfterWrite) return ResultPhone::draft;
-  if (std::holds_alternative<apply_result::FailedAndRestored>(result)) return ResultPhone::asRead;
-  const bool written = std::holds_alternative<apply_result::Applied>(result) ||
-                       std::holds_alternative<apply_result::AppliedWithDifferences>(result);
-  return written && !restore ? ResultPhone::draft : ResultPhone::none;
+ResultPhone resultPhone(const ApplyResult& result, bool readAfterWrite) noexcept {
+  if (readAfterWrite || std::holds_alternative<apply_result::FailedAndRestored>(result)) return ResultPhone::asRead;
+  return wentThrough(result) ? ResultPhone::written : ResultPhone::none;
 }
 
 ResultPresentation resultPresentation(const ApplyResult& result, bool lastWriteWasRestore,

@@ -129,10 +129,11 @@ struct ResultPresentation {
   bool operator==(const ResultPresentation&) const = default;
 };
 // Which layout the result's phone shows: the layout the phone has after the write. Once the read that follows
-// the write has landed that is the draft; before it, the draft only after an apply that went through, the layout
-// as read before a write that was put back, and nothing after a restore (its layout is known once read).
-enum class ResultPhone { none, draft, asRead };
-ResultPhone resultPhone(const ApplyResult& result, bool restore, bool readAfterWrite) noexcept;
+// the write has landed that is the phone as read; before it (and when it fails), the layout written when the write
+// went through, the layout as read before a write that was put back, and nothing when the write needs attention
+// (what the phone shows is known once read).
+enum class ResultPhone { none, written, asRead };
+ResultPhone resultPhone(const ApplyResult& result, bool readAfterWrite) noexcept;
 
 // `localeIdentifier` empty: the user's locale, for the backup's date.
 ResultPresentation resultPresentation(const ApplyResult& result, bool lastWriteWasRestore,

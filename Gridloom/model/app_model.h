@@ -136,6 +136,9 @@ class AppModel final : public QObject {
   const std::optional<ProfileReport>& profileReport() const { return profileReport_; }
   const ApplyPhase& applyPhase() const { return applyPhase_; }
   bool lastWriteWasRestore() const { return lastWriteWasRestore_; }
+  // The layout the last write sent to the phone: the draft for an apply, the backup's layout for a restore (none
+  // when the backup could not be read for it). The result screen shows it until the phone is read again.
+  const std::optional<Layout>& lastWrittenLayout() const { return lastWrittenLayout_; }
   // The steps of the running (or last) write in the order they were reported, repeats included; emptied when a
   // write starts. Changes together with applyPhase, which announces it.
   const std::vector<ApplyStep>& reportedSteps() const { return reportedSteps_; }
@@ -237,6 +240,10 @@ class AppModel final : public QObject {
   // What a successful read does with its snapshot and decoded layout: new baseline and draft, empty histories,
   // previews, comparison, selection, open folder and proposals, the focused page kept in range.
   void adoptRead(Snapshot snapshot, Layout layout);
+  // What the read after a write that did not succeed does: the phone as read becomes the baseline, and the draft
+  // and everything the person made of it (histories, selection, previews, proposals) stay, to review and apply
+  // again.
+  void refreshBaseline(Snapshot snapshot, Layout layout);
 
   // ---- Derived state -------------------------------------------------------------------------------------------
   std::vector<InstalledApp> installedApps() const;
@@ -380,6 +387,7 @@ class AppModel final : public QObject {
   void profileReportChanged();
   void applyPhaseChanged();
   void lastWriteWasRestoreChanged();
+  void lastWrittenLayoutChanged();
   void backupsChanged();
   void untestedConfirmedChanged();
   void profilesChanged();
@@ -435,6 +443,7 @@ class AppModel final : public QObject {
   void setFlash(std::optional<ItemID> value);
   void setNotice(std::optional<std::string> value);
   void setLastWriteWasRestore(bool value);
+  void setLastWrittenLayout(std::optional<Layout> value);
   void setBackups(std::vector<BackupInfo> value);
   void setProfiles(std::vector<SavedProfile> value);
   void setHoverTarget(std::optional<DropTarget> value);
@@ -460,8 +469,8 @@ class AppModel final : public QObject {
   void stepHistory(bool back);
   void showChangedPage(const Layout& before);
   void moveOntoNewPages(Layout& work, const std::vector<ItemID>& ids) const;
-  // The read itself; true when it replaced the baseline.
-  QCoro::Task<bool> readPhone();
+  // The read itself; true when it replaced the baseline. `keepDraft`: the read after a write that did not succeed.
+  QCoro::Task<bool> readPhone(bool keepDraft = false);
   QCoro::Task<> pollPass(TimerHandle poll, std::shared_ptr<DeviceServicing> service);
   // The second parameter is DeviceServicing::StepProgress.
   using Write = std::function<ApplyResult(DeviceServicing&, const std::function<void(ApplyStep)>&)>;
@@ -523,6 +532,7 @@ class AppModel final : public QObject {
   std::optional<ProfileReport> profileReport_{};
   ApplyPhase applyPhase_{apply_phase::Idle{}};
   bool lastWriteWasRestore_{false};
+  std::optional<Layout> lastWrittenLayout_{};
   std::vector<ApplyStep> reportedSteps_{};
   std::vector<BackupInfo> backups_{};
   bool untestedConfirmed_{false};

@@ -25,6 +25,7 @@ QCoro::Task<> AppModel::apply() {
   reportedSteps_.clear();
   setApplyPhase(apply_phase::Running{std::nullopt, false});
   setLastWriteWasRestore(false);
+  setLastWrittenLayout(draft_);
   const Layout layout = *draft_;
   const Snapshot baseline = *baseline_;
   // Named: GCC 12 destroys a temporary passed by value to a coroutine twice.
@@ -35,21 +36,37 @@ QCoro::Task<> AppModel::apply() {
   co_await runWrite(service, write, false);
 }
 
-QCoro::Task<> AppModel::restore(const BackupInfo& backup) {
+QCoro::Task<> AppModel::restore(const BackupInfo& backupToRestore) {
   if (isRunning(applyPhase_)) co_return;
   if (!service_) co_return;
+  // A copy: the caller's value may be gone once this waits.
+  const BackupInfo backup = backupToRestore;
   setShowReview(true);
   setLastWriteWasRestore(true);
+  setLastWrittenLayout(std::nullopt);
   reportedSteps_.clear();
   setApplyPhase(apply_phase::Running{std::nullopt, true});
   // A restore puts back a layout this phone had: an untested phone takes it without a new confirmation, whatever
   // this service allowed before (a new service after a relaunch or reconnect allows nothing). Applies keep their
   // own gate: apply() sets the allowance from the review's confirmation each time.
   if (auto* real = dynamic_cast<DeviceService*>(service_.get())) real->setAllowUntested(true);
+  const auto service = service_;
+  // What the restore writes, for the result's phone while the phone is read again (and when that read fails). An
+  // unreadable backup is the restore's to report; the result then shows no phone until the read.
+  QPointer<AppModel> self(this);
+  auto layoutFuture = onWorker([service, backup]() -> std::optional<Layout> {
+    try {
+      return service->backupLayout(backup);
+    } catch (...) {
+      return std::nullopt;
+    }
+  });
+  std::optional<Layout> written = take(co_await layoutFuture);
+  if (!self) co_return;
+  setLastWrittenLayout(std::move(written));
   const Write write = [backup](DeviceServicing& s, const DeviceServicing::StepProgress& progress) {
     return s.restore(backup, progress);
   };
-  const auto service = service_;
   co_await runWrite(service, write, true);
 }
 
@@ -81,7 +98,9 @@ QCoro::Task<> AppModel::runWrite(std::shared_ptr<DeviceServicing> service, Write
   setApplyPhase(apply_phase::Finished{result});
   tellApplyLogProblem(*service);
   const Usage kept = usage_;
-  co_await readPhone();
+  // A write that did not go through leaves the person's work as it was: the read refreshes only what the phone
+  // holds, so the same changes can be reviewed and applied again.
+  co_await readPhone(!wentThrough(result));
   if (!self) co_return;
   setUsage(kept);
 }

@@ -266,7 +266,7 @@ std::vector<std::string> AppModel::draftRanking() const {
 
 QCoro::Task<> AppModel::readLayout() { co_await readPhone(); }
 
-QCoro::Task<bool> AppModel::readPhone() {
+QCoro::Task<bool> AppModel::readPhone(bool keepDraft) {
   QPointer<AppModel> self(this);
   if (isRunning(applyPhase_)) co_return false;
   if (!service_ || !selectedDevice_) {
@@ -305,7 +305,10 @@ QCoro::Task<bool> AppModel::readPhone() {
     if (readCount_ == readNumber) setReadStatus(std::nullopt);
     co_return false;
   }
-  adoptRead(std::move(read.first), std::move(read.second));
+  if (keepDraft)
+    refreshBaseline(std::move(read.first), std::move(read.second));
+  else
+    adoptRead(std::move(read.first), std::move(read.second));
   co_await refreshBackups();
   if (!self) co_return true;
   setReadStatus(std::nullopt);
@@ -328,6 +331,11 @@ void AppModel::adoptRead(Snapshot snapshot, Layout layout) {
   setSelection({});
   setOpenFolder(std::nullopt);
   setProposals({});
+}
+
+void AppModel::refreshBaseline(Snapshot snapshot, Layout layout) {
+  setBaseline(std::move(snapshot));
+  setBaselineLayout(std::move(layout));
 }
 
 QCoro::Task<> AppModel::refreshBackups() {

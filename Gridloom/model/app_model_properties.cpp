@@ -116,6 +116,8 @@ void AppModel::setApplyPhase(ApplyPhase value) { assign(applyPhase_, std::move(v
 
 void AppModel::setLastWriteWasRestore(bool value) { assign(lastWriteWasRestore_, std::move(value), &AppModel::lastWriteWasRestoreChanged); }
 
+void AppModel::setLastWrittenLayout(std::optional<Layout> value) { assign(lastWrittenLayout_, std::move(value), &AppModel::lastWrittenLayoutChanged); }
+
 void AppModel::setBackups(std::vector<BackupInfo> value) { assign(backups_, std::move(value), &AppModel::backupsChanged); }
 
 void AppModel::setUntestedConfirmed(bool value) { assign(untestedConfirmed_, std::move(value), &AppModel::untestedConfirmedChanged); }

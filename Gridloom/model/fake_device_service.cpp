@@ -55,6 +55,10 @@ void FakeDeviceService::setBackups(std::vector<BackupInfo> backups) {
   std::lock_guard lock(mutex_);
   backups_ = std::move(backups);
 }
+void FakeDeviceService::setBackupLayout(const std::string& backupID, Layout layout) {
+  std::lock_guard lock(mutex_);
+  backupLayouts_[backupID] = std::move(layout);
+}
 void FakeDeviceService::setIcon(const std::string& bundleID, Bytes png) {
   std::lock_guard lock(mutex_);
   icons_[bundleID] = std::move(png);
@@ -182,6 +186,13 @@ ApplyResult FakeDeviceService::restore(const BackupInfo&, const StepProgress& pr
     ++restores_;
   }
   return write(progress);
+}
+
+Layout FakeDeviceService::backupLayout(const BackupInfo& backup) {
+  std::lock_guard lock(mutex_);
+  const auto found = backupLayouts_.find(backup.id);
+  if (found == backupLayouts_.end()) throw DeviceError::backupFailed("missing");
+  return found->second;
 }
 
 }  // namespace gridloom

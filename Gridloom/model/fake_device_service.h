@@ -45,6 +45,8 @@ class FakeDeviceService final : public DeviceServicing {
   void setSnapshot(Snapshot snapshot);
   void setReadError(std::exception_ptr error);
   void setBackups(std::vector<BackupInfo> backups);
+  // What backupLayout answers for a backup; one without a layout set cannot be read.
+  void setBackupLayout(const std::string& backupID, Layout layout);
   void setIcon(const std::string& bundleID, Bytes png);
   void setIconError(std::exception_ptr error);
   // The steps apply and restore report (before waiting at the write gate), then their outcome.
@@ -68,6 +70,7 @@ class FakeDeviceService final : public DeviceServicing {
                     std::stop_token stop = {}) override;
   std::vector<BackupInfo> backups(const std::string& udid) override;
   ApplyResult restore(const BackupInfo& backup, const StepProgress& progress, std::stop_token stop = {}) override;
+  Layout backupLayout(const BackupInfo& backup) override;
 
  private:
   ApplyResult write(const StepProgress& progress);
@@ -78,6 +81,7 @@ class FakeDeviceService final : public DeviceServicing {
   std::optional<Snapshot> snapshot_;
   std::exception_ptr readError_;
   std::vector<BackupInfo> backups_;
+  std::map<std::string, Layout> backupLayouts_;
   std::map<std::string, Bytes> icons_;
   std::exception_ptr iconError_;
   std::vector<ApplyStep> writeSteps_;

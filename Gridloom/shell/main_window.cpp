@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 #include "Gridloom/model/text_catalogue.h"
@@ -39,19 +40,54 @@ MainWindow::MainWindow(AppModel& model, std::function<void()> openSettings, QWid
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  // A dialog or sheet of this window that closes while the application has the keyboard gives it back to this
-  // window on the platform too. Without a window manager the X server hands the keyboard to the root window when
-  // the dialog goes; Qt is left without an active window, and no shortcut works until the next click.
-  if (event->type() == QEvent::Hide && watched != this) {
-    auto* closing = qobject_cast<QWidget*>(watched);
+  const QEvent::Type type = event->type();
+  // While a sheet is open this window takes no input: when the platform activates it anyway (a click on it, a
+  // request of its own), the keyboard goes on to the sheet.
+  if (type == QEvent::WindowActivate && watched == this) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && ownedWindow(modal))
+      QTimer::singleShot(0, this, [this] { giveKeyboard(nullptr); });
+  }
+  if ((type != QEvent::Show && type != QEvent::Hide) || watched == this) return QMainWindow::eventFilter(watched, event);
+  auto* window = qobject_cast<QWidget*>(watched);
+  if (!window || !window->isWindow() || !ownedWindow(window)) return QMainWindow::eventFilter(watched, event);
+  if (type == QEvent::Show) {
+    // A sheet or dialog takes the keyboard once it shows, however it was opened. The platform may leave the keyboard
+    // where it was: a window manager keeps the focus on this window when the sheet maps while the drop that opened
+    // it is still being handled. Asked again once the event that showed it has returned.
+    const Qt::WindowType kind = window->windowType();
+    if ((kind == Qt::Dialog || kind == Qt::Sheet) && !window->testAttribute(Qt::WA_ShowWithoutActivating))
+      QTimer::singleShot(0, this, [this, shown = QPointer<QWidget>(window)] { giveKeyboard(shown); });
+  } else {
+    // A window of this one that closes while the application has the keyboard gives it back: to a sheet or dialog
+    // still open, else to this window. Without a window manager the X server hands the keyboard to the root window
+    // when the dialog goes; Qt is left without an active window, and no shortcut works until the next click.
     const QWidget* active = QApplication::activeWindow();
-    if (closing && closing->isWindow() && closing->parentWidget() && closing->parentWidget()->window() == this &&
-        (!active || active == closing || active == this))
-      QTimer::singleShot(0, this, [this] {
-        if (isVisible()) activateWindow();
-      });
+    if (!active || active == window || active == this)
+      QTimer::singleShot(0, this, [this] { giveKeyboard(nullptr); });
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::ownedWindow(const QWidget* window) const {
+  // Through the windows it was opened from: a dialog of a sheet of this window is this window's too.
+  for (const QWidget* parent = window->parentWidget(); parent; parent = parent->window()->parentWidget())
+    if (parent->window() == this) return true;
+  return false;
+}
+
+void MainWindow::giveKeyboard(QPointer<QWidget> shown) {
+  if (!isVisible()) return;
+  // An open modal sheet keeps the keyboard whatever else shows or closes; then the window just shown; then this one.
+  QWidget* target = this;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal->isVisible() && ownedWindow(modal))
+    target = modal;
+  else if (shown && shown->isVisible())
+    target = shown;
+  if (target->isActiveWindow()) return;
+  target->raise();
+  target->activateWindow();
 }
 
 bool MainWindow::confirmReadAgain() { return askBeforeReadAgain(this); }

@@ -2,6 +2,7 @@
 // The main window: titled with the product's name, 1320 × 860 at first, with the File, Edit and View menus and the
 // root view inside.
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 
 namespace gridloom {
@@ -25,6 +26,10 @@ class MainWindow : public QMainWindow {
 
  private:
   bool confirmReadAgain();
+  // A window opened from this one: its sheets, dialogs, menus and tooltips, and theirs.
+  bool ownedWindow(const QWidget* window) const;
+  // Hands the keyboard to the sheet or dialog that should have it, else to this window.
+  void giveKeyboard(QPointer<QWidget> shown);
   AppCommands* commands_ = nullptr;
 };
 

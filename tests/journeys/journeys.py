@@ -331,6 +331,13 @@ def bank_point(c):
     return x + w // 5, y + min(h, 62) // 2
 
 
+def keyboard_window(c):
+    """The X window that has the keyboard (None: the root window or none)."""
+    out = harness.run("xdotool", "getwindowfocus", check_status=False).strip()
+    root = harness.run("xwininfo", "-root", check_status=False).split("Window id:")[-1].split()[0]
+    return int(out) if out.isdigit() and int(out) > 1 and int(out) != int(root, 16) else None
+
+
 def moved(item_id, where_predicate):
     return lambda layout: (lambda w: w is not None and where_predicate(w))(layout.where(item_id))
 
@@ -409,11 +416,11 @@ def drag_onto_app_makes_folder(c):
     # apps on the way, or Notes's edge, would first show them making room, and Notes would move from under it.
     c.drag(c.tile_center("Maps"), notes, before_release=1.4, steps=1)
     c.find(name="Create Folder", timeout=10)
-    name_field = c.find(role="text", timeout=5)
-    c.click_node(name_field)
+    # The sheet a drop opened has the keyboard: the name is typed and Return pressed without a click on it first.
+    wait_for("the new-folder sheet to take the keyboard", lambda: keyboard_window(c) not in (None, c.app.window))
     c.key("ctrl+a")
     c.input.type("Trips")
-    c.click(name="Create Folder")
+    c.key("Return")
     after = c.wait_layout("a folder named Trips with Notes and Maps", lambda l: any(
         f.get("name") == "Trips" and {i["id"] for p in f["pages"] for i in p} == {NOTES, MAPS}
         for f in l.folders()))
@@ -719,12 +726,18 @@ def phone_writes(c):
     return c.phone.log_text().count("setIconState")
 
 
-def phone_connect_read_edit_apply(c):
-    read = connect_and_read(c, "default.json")
+def read_and_move_notebook(c, scenario):
+    """Reads the simulated phone and drags Notebook to the end of page 1; returns the draft as read and after."""
+    read = connect_and_read(c, scenario)
     c.drag(c.tile_center("Notebook"), phone_page1_empty_cell(c))
     edited = c.wait_layout("Notebook to move to the end of page 1",
                            lambda l: l.pages[0][-1] == "com.example.notebook")
     check(edited != read, "the drag changed nothing")
+    return read, edited
+
+
+def phone_connect_read_edit_apply(c):
+    _, edited = read_and_move_notebook(c, "default.json")
     writes = phone_writes(c)
     done = review_and_apply(c)
     c.expect_named("Your Home Screen is updated")
@@ -756,6 +769,44 @@ def phone_drops_an_app(c):
     c.click(name="Done", timeout=30)
     c.access.gone(name="Done")
     c.wait_loaded()
+    c.finish()
+
+
+def review_picture(c):
+    """Opens the review and takes a picture of its panel (the changes it lists are drawn, not published to AT-SPI),
+    then cancels."""
+    c.click(contains="Review", role="push button")
+    apply = c.find(name="Apply to iPhone", role="push button", timeout=10)
+    c.settle()
+    picture = harness.grab(c.access.extents(apply.parent))
+    c.key("Escape")
+    c.access.gone(name="Apply to iPhone")
+    return picture
+
+
+def phone_ignores_writes(c):
+    """A write the phone acknowledges and ignores asks for attention and keeps the person's work: the draft still
+    holds the edit, Undo still takes it back, and the review shows the same changes to apply again."""
+    read, edited = read_and_move_notebook(c, "ignores-writes.json")
+    changes = review_picture(c)
+    writes = phone_writes(c)
+    done = review_and_apply(c)
+    c.expect_named("This needs your attention")
+    c.expect_named("Reason: notApplied")
+    wait_for("the simulated phone to be written", lambda: phone_writes(c) > writes, timeout=10)
+    c.check_no_stale_pixels("on the result that needs attention")
+    c.click_node(done)
+    c.access.gone(name="Done")
+    c.settle()
+    check(c.layout() == edited, f"the write the phone ignored took the edit away: {describe(c.layout())}")
+    undo = c.find(name="Undo", role="push button")
+    check(undo.getState().contains(c.access.pyatspi.STATE_SENSITIVE), "Undo is disabled after the failed write")
+    again = review_picture(c)
+    if not again.same_as(changes):
+        c.evidence = [(changes, "review-before.png"), (again, "review-after.png")]
+        c.problems.append("the review shows other changes after the failed write")
+    c.focus_canvas()
+    undo_redo(c, read, edited, "the move after the failed write")
     c.finish()
 
 
@@ -1057,6 +1108,7 @@ JOURNEYS = {
     "profiles": profiles_save_apply_delete,
     "phone-connect-read-edit-apply": phone_connect_read_edit_apply,
     "phone-drops-an-app": phone_drops_an_app,
+    "phone-ignores-writes": phone_ignores_writes,
     "keyboard-focus-shortcuts": keyboard_focus_and_shortcuts,
     "accessible-names": accessible_names,
     "appearance-follows-portal": appearance_follows_the_portal,
@@ -1067,5 +1119,6 @@ JOURNEYS = {
 WEIGHT = {"palette-gallery-tray": 135, "bank-and-back": 90, "keyboard-focus-shortcuts": 90, "page-menu-add-page": 85,
           "drag-to-dock": 85, "folder-open-rename-drag-out": 80, "drag-on-page": 80, "drag-across-pages": 75,
           "review-apply-restore": 75, "library-to-page": 70, "marquee-tile-menu": 65, "drag-onto-app-folder": 65,
-          "phone-drops-an-app": 60, "profiles": 55, "phone-connect-read-edit-apply": 50, "welcome-sample-tour": 22,
-          "accessible-names": 22, "appearance-follows-portal": 40, "keyboard-and-assistive": 40}
+          "phone-drops-an-app": 60, "phone-ignores-writes": 60, "profiles": 55, "phone-connect-read-edit-apply": 50,
+          "welcome-sample-tour": 22, "accessible-names": 22, "appearance-follows-portal": 40,
+          "keyboard-and-assistive": 40}

@@ -1005,6 +1005,31 @@ TEST_F(EditorWidgetTest, LibraryTilesOfferPlaceAndSendAlways) {
   EXPECT_EQ(slot->container, Container{container::PageAt{0}});
 }
 
+// A tile says where its app is now: placing it names its place, and moving the placed app to another page (which
+// keeps the tile) names the new page, for a screen reader and in the tooltip.
+TEST_F(EditorWidgetTest, ALibraryTileFollowsItsAppAcrossPages) {
+  AppModel& m = sample();
+  ASSERT_GE(m.draft()->pages.size(), 2u);
+  const auto libraryOnly = m.libraryApps();
+  ASSERT_FALSE(libraryOnly.empty());
+  LibraryTile tile(m, libraryOnly.front(), EditorHooks{});
+  const ItemID id{tile.app().bundleID};
+  const auto name = [&] { return QAccessible::queryAccessibleInterface(&tile)->text(QAccessible::Name); };
+  EXPECT_EQ(name(), catalogue::tileLibraryLabel(QString::fromStdString(tile.app().name)));
+  tile.placeOnPage1();
+  ASSERT_TRUE(tile.placed());
+  EXPECT_EQ(name().toStdString(), m.accessibilityLabel(id));
+  EXPECT_TRUE(name().contains(QStringLiteral("page 1"))) << name().toStdString();
+  EXPECT_EQ(tile.toolTip(), QStringLiteral("Already on the Home Screen — click to find it"));
+  ASSERT_TRUE(m.applyEdits({edit::Move{id, container::PageAt{1}, 0}}));
+  EXPECT_EQ(name().toStdString(), m.accessibilityLabel(id));
+  EXPECT_TRUE(name().contains(QStringLiteral("page 2, position 1"))) << name().toStdString();
+  m.undo();
+  m.undo();
+  EXPECT_EQ(name(), catalogue::tileLibraryLabel(QString::fromStdString(tile.app().name)));
+  EXPECT_EQ(tile.toolTip(), QString::fromStdString(tile.app().name));
+}
+
 // The View picker and the zoom pair are titled groups; the Tab order still runs along the toolbar.
 TEST_F(EditorWidgetTest, ToolbarGroupsAreTitled) {
   sample();

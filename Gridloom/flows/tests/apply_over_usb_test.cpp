@@ -37,6 +37,20 @@ class ApplyOverUSB : public UsbPhoneTest {
     return *found[0].bundleID();
   }
 
+  // Connects, reads the phone into the editor and puts the apply sheet over it.
+  void openEditor() {
+    AppModel& m = model();
+    m.connect();
+    ASSERT_TRUE(pollUntil(PairingState::paired()));
+    QCoro::waitFor(m.openDevice());
+    ASSERT_EQ(m.mode(), AppMode::editor);
+    sheet_ = std::make_unique<ApplySheet>(m);
+    sheet_->setReduceMotion(false);
+    sheet_->setClock([] { return 0.4; });
+    sheet_->resize(1280, 820);
+    sheet_->show();
+  }
+
   // Reviews, ticks and applies; returns when the sheet shows the outcome.
   template <class Scene>
   Scene* reviewAndApply(ApplySheet& sheet) {
@@ -54,21 +68,16 @@ class ApplyOverUSB : public UsbPhoneTest {
     EXPECT_TRUE(flowstest::pumpUntil([&] { return qobject_cast<Scene*>(sheet.scene()) != nullptr && !m.readStatus(); }));
     return qobject_cast<Scene*>(sheet.scene());
   }
+
+  std::unique_ptr<ApplySheet> sheet_;
 };
 
 }  // namespace
 
 TEST_F(ApplyOverUSB, AppliedThenADroppedAppIsRolledBack) {
   AppModel& m = model();
-  m.connect();
-  ASSERT_TRUE(pollUntil(PairingState::paired()));
-  QCoro::waitFor(m.openDevice());
-  ASSERT_EQ(m.mode(), AppMode::editor);
-  ApplySheet sheet(m);
-  sheet.setReduceMotion(false);
-  sheet.setClock([] { return 0.4; });
-  sheet.resize(1280, 820);
-  sheet.show();
+  ASSERT_NO_FATAL_FAILURE(openEditor());
+  ApplySheet& sheet = *sheet_;
 
   swapFirstApps(m);
   const Layout wanted = *m.draft();
@@ -102,4 +111,50 @@ TEST_F(ApplyOverUSB, AppliedThenADroppedAppIsRolledBack) {
   saveArtifact(render(sheet), QStringLiteral("apply-usb-rolled-back"));
   rolledBack->doneButton()->click();
   EXPECT_EQ(m.applyPhase(), ApplyPhase(apply_phase::Idle{}));
+}
+
+// A phone that acknowledges the write and ignores it: the result asks for attention, and the person's draft and its
+// history stay, so Review shows the same changes and Apply goes through once the phone takes writes again.
+TEST_F(ApplyOverUSB, AWriteThePhoneIgnoredKeepsTheDraft) {
+  AppModel& m = model();
+  ASSERT_NO_FATAL_FAILURE(openEditor());
+  ApplySheet& sheet = *sheet_;
+
+  const auto asRead = IconStateCodec::outline(*m.baselineLayout());
+  swapFirstApps(m);
+  const Layout wanted = *m.draft();
+  const auto reviewTexts = [&] {
+    m.openReview();
+    auto* review = qobject_cast<ReviewScene*>(sheet.scene());
+    const QStringList texts = review ? review->content()->texts() : QStringList();
+    m.closeReview();
+    return texts;
+  };
+  const QStringList changes = reviewTexts();
+  ASSERT_FALSE(changes.isEmpty());
+  phone->update([](sim::Scenario& sc) { sc.faults.ignoreWrites = true; });
+  auto* attention = reviewAndApply<FinishedScene>(sheet);
+  ASSERT_NE(attention, nullptr);
+  EXPECT_EQ(attention->texts().front(), QStringLiteral("This needs your attention"));
+  EXPECT_TRUE(attention->texts().contains(QStringLiteral("Reason: notApplied")));
+  EXPECT_EQ(phone->iconStateWrites(), 1);
+  EXPECT_FALSE(m.readError());
+  EXPECT_EQ(IconStateCodec::outline(*m.baselineLayout()), asRead);
+  EXPECT_EQ(*m.draft(), wanted);
+  EXPECT_EQ(m.undoStack().size(), 1u);
+  // The result's phone shows the phone as read again, not the draft it did not take.
+  EXPECT_EQ(attention->phoneLayout(), m.baselineLayout());
+  sheet.settle();
+  saveArtifact(render(sheet), QStringLiteral("apply-usb-ignored"));
+  attention->doneButton()->click();
+  EXPECT_FALSE(m.showReview());
+  EXPECT_EQ(reviewTexts(), changes);
+
+  phone->update([](sim::Scenario& sc) { sc.faults.ignoreWrites = false; });
+  auto* applied = reviewAndApply<FinishedScene>(sheet);
+  ASSERT_NE(applied, nullptr);
+  EXPECT_EQ(applied->texts().front(), QStringLiteral("Your Home Screen is updated"));
+  EXPECT_EQ(phone->iconStateWrites(), 2);
+  EXPECT_EQ(IconStateCodec::outline(*m.baselineLayout()), IconStateCodec::outline(wanted));
+  EXPECT_TRUE(m.undoStack().empty());
 }

@@ -305,12 +305,14 @@ TEST(ResultPresentationTest, Table) {
 TEST(ResultPresentationTest, ThePhoneShowsTheLayoutThePhoneHas) {
   const ApplyResult applied = apply_result::Applied{}, rolledBack = apply_result::FailedAndRestored{{}, "r"},
                     attention = apply_result::FailedNeedsAttention{std::nullopt, "r"};
-  EXPECT_EQ(resultPhone(applied, false, false), ResultPhone::draft);
-  EXPECT_EQ(resultPhone(applied, true, false), ResultPhone::none);  // restored: known once read
-  EXPECT_EQ(resultPhone(rolledBack, false, false), ResultPhone::asRead);
-  EXPECT_EQ(resultPhone(attention, false, false), ResultPhone::none);
-  for (const ApplyResult& r : {applied, rolledBack, attention})
-    for (bool restore : {false, true}) EXPECT_EQ(resultPhone(r, restore, true), ResultPhone::draft);
+  const ApplyResult differences = apply_result::AppliedWithDifferences{{}, {"d"}};
+  EXPECT_EQ(resultPhone(applied, false), ResultPhone::written);
+  EXPECT_EQ(resultPhone(differences, false), ResultPhone::written);
+  EXPECT_EQ(resultPhone(rolledBack, false), ResultPhone::asRead);
+  EXPECT_EQ(resultPhone(attention, false), ResultPhone::none);  // known once read
+  // The read that follows: the phone as read, also when it did not take the draft.
+  for (const ApplyResult& r : {applied, differences, rolledBack, attention})
+    EXPECT_EQ(resultPhone(r, true), ResultPhone::asRead);
 }
 
 TEST(ResultPresentationTest, BodiesAndTheLocaleDate) {

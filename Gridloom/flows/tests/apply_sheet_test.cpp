@@ -15,6 +15,7 @@
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/transition_picture.h"
 #include "device/device_error.h"
+#include "layout/layout_diff.h"
 
 using namespace gridloom;
 using namespace gridloom::testing;
@@ -281,7 +282,8 @@ TEST_F(ApplySheetTest, EachResultHasItsSceneAndButtons) {
     snap(QString::fromUtf8(outcome.artifact));
     press(s, Qt::Key_Return);  // Done
     EXPECT_FALSE(model().showReview());
-    model().applyEdits({edit::Swap{"a", "b"}});
+    // A write that went through reads the phone into the draft; one that did not keeps the change to apply.
+    if (model().diff()->isEmpty()) model().applyEdits({edit::Swap{"a", "b"}});
     model().openReview();
   }
   // Eight difference lines, then the rest counted.
@@ -292,6 +294,31 @@ TEST_F(ApplySheetTest, EachResultHasItsSceneAndButtons) {
   const QStringList texts = scene<FinishedScene>()->texts();
   EXPECT_EQ(texts.filter(QStringLiteral("• ")).size(), 8);
   EXPECT_TRUE(texts.contains(QStringLiteral("and 2 more")));
+}
+
+// After a restore the result's phone shows the layout written while the phone is read again, and keeps showing it
+// when that read fails; it never waits empty for the read.
+TEST_F(ApplySheetTest, ARestoresPhoneShowsTheLayoutWrittenUntilThePhoneIsRead) {
+  openSheet();
+  AppModel& m = model();
+  const Layout stored{{app("b"), app("a")}, {apps("p", 3)}, {}};
+  fake->setBackupLayout("B1", stored);
+  fake->setWriteResult(apply_result::Applied{sheetBackup("B2")});
+  const int reads = fake->readGate.arrivals();
+  fake->readGate.hold();
+  auto restore = m.restore(sheetBackup("B1"));
+  ASSERT_TRUE(gridloom::testing::pumpUntil(
+      [&] { return scene<FinishedScene>() != nullptr && fake->readGate.arrivals() == reads + 1; }));
+  EXPECT_TRUE(m.readStatus());  // the read that follows the write is under way
+  EXPECT_EQ(scene<FinishedScene>()->phoneLayout(), stored);
+  snap(QStringLiteral("apply-finished-restored-reading"));
+  fake->setReadError(std::make_exception_ptr(DeviceError::noDevice()));
+  fake->readGate.release();
+  QCoro::waitFor(std::move(restore));
+  pump();
+  ASSERT_TRUE(m.readError());
+  EXPECT_EQ(scene<FinishedScene>()->phoneLayout(), stored);
+  snap(QStringLiteral("apply-finished-restored-read-failed"));
 }
 
 TEST_F(ApplySheetTest, AFailureSaysNothingWasWrittenAndReadAgainAsksFirst) {

@@ -2,6 +2,7 @@
 // follows, and edits refused while a write runs.
 #include "Gridloom/model/tests/model_fixture.h"
 #include "device/device_error.h"
+#include "layout/layout_diff.h"
 
 namespace gridloom::testing {
 namespace {
@@ -143,6 +144,92 @@ TEST_F(ApplyTest, RestoreOpensTheSheetAndReadsAfterwards) {
   EXPECT_TRUE(m.lastWriteWasRestore());
   EXPECT_EQ(m.applyPhase(), ApplyPhase(apply_phase::Finished{apply_result::FailedNeedsAttention{std::nullopt, "stuck"}}));
   EXPECT_EQ(fake->readCount(), reads + 1);
+}
+
+// The layout each write sends is kept for the result screen: the draft for an apply, the backup's own layout for a
+// restore, and none when that backup cannot be read.
+TEST_F(ApplyTest, TheLastWrittenLayoutIsWhatTheWriteSent) {
+  AppModel& m = ready();
+  const Layout draft = *m.draft();
+  QCoro::waitFor(m.apply());
+  EXPECT_EQ(m.lastWrittenLayout(), draft);
+  const Layout stored{{app("b")}, {{app("a")}}, {}};
+  fake->setBackupLayout("B1", stored);
+  QCoro::waitFor(m.restore(backup("B1")));
+  ASSERT_TRUE(std::holds_alternative<apply_phase::Finished>(m.applyPhase()));
+  EXPECT_EQ(m.lastWrittenLayout(), stored);
+  QCoro::waitFor(m.restore(backup("unreadable")));
+  EXPECT_EQ(fake->restoreCount(), 2);  // the restore itself reports what is wrong with the backup
+  EXPECT_EQ(m.lastWrittenLayout(), std::nullopt);
+}
+
+// A write that did not go through leaves the person's work as it was: the read that follows takes in only what the
+// phone holds now, so the same changes show against it and Apply can be tried again.
+TEST_F(ApplyTest, AWriteThatDidNotGoThroughKeepsTheDraftAndItsHistory) {
+  const std::vector<std::pair<const char*, ApplyResult>> results{
+      {"needs attention", apply_result::FailedNeedsAttention{backup(), "notApplied"}},
+      {"needs attention without a backup", apply_result::FailedNeedsAttention{std::nullopt, "missing apps: 1"}},
+      {"put back", apply_result::FailedAndRestored{backup(), "missing apps: 1"}}};
+  const Layout read{{}, {{app("a"), app("b"), app("c")}}, {}};
+  // Meanwhile the phone was rearranged: the read after the write brings that in.
+  const Layout rearranged{{}, {{app("c"), app("a"), app("b")}}, {}};
+  for (const bool restoring : {false, true}) {
+    for (const auto& [name, result] : results) {
+      SCOPED_TRACE(std::string(name) + (restoring ? ", restore" : ", apply"));
+      model_.reset();
+      AppModel& m = opened(read);
+      ASSERT_TRUE(m.applyEdits({edit::Swap{"a", "b"}}, "first"));
+      ASSERT_TRUE(m.applyEdits({edit::Swap{"a", "c"}}, "second"));
+      m.undo();
+      m.select(ItemID("b"), Qt::NoModifier);
+      const Layout draft = *m.draft();
+      const auto undo = m.undoStack(), redo = m.redoStack();
+      const auto undoLabels = m.undoLabels(), redoLabels = m.redoLabels();
+      fake->setSnapshot({phone(), IconStateCodec::encodedData(rearranged, installedFor(rearranged)),
+                         installedFor(rearranged), DeviceProfile::phone("iPhone17,1"), {}, "after"});
+      fake->setWriteResult(result);
+      m.setUntestedConfirmed(true);
+      const int reads = fake->readCount(), applies = fake->applyCount();
+      QCoro::waitFor(restoring ? m.restore(backup()) : m.apply());
+      EXPECT_EQ(m.applyPhase(), ApplyPhase(apply_phase::Finished{result}));
+      EXPECT_EQ(fake->readCount(), reads + 1);
+      EXPECT_EQ(m.baseline()->fingerprint, "after");
+      EXPECT_EQ(IconStateCodec::outline(*m.baselineLayout()), IconStateCodec::outline(rearranged));
+      EXPECT_EQ(*m.draft(), draft);
+      EXPECT_EQ(m.undoStack(), undo);
+      EXPECT_EQ(m.redoStack(), redo);
+      EXPECT_EQ(m.undoLabels(), undoLabels);
+      EXPECT_EQ(m.redoLabels(), redoLabels);
+      EXPECT_EQ(m.selection(), std::set<ItemID>{ItemID("b")});
+      // The changes are those from the phone as it is now, and Apply goes ahead with the same draft.
+      EXPECT_EQ(m.diff(), std::optional(LayoutDiff(rearranged, draft)));
+      m.closeReview();
+      fake->setWriteResult(apply_result::Applied{backup("B2")});
+      m.setUntestedConfirmed(true);
+      QCoro::waitFor(m.apply());
+      EXPECT_EQ(fake->applyCount(), applies + (restoring ? 1 : 2));
+      EXPECT_EQ(fake->lastAppliedLayout(), draft);
+      // A write that went through reads the phone into a fresh draft, as before.
+      EXPECT_TRUE(m.undoStack().empty());
+    }
+  }
+}
+
+// Where the phone as read after a failed write no longer has an app the draft places, the problems say so and
+// Apply waits until the draft fits again.
+TEST_F(ApplyTest, AfterAFailedWriteTheProblemsFollowThePhoneAsReadNow) {
+  AppModel& m = ready();
+  const Layout draft = *m.draft();
+  const Layout without{{}, {{app("a")}}, {}};
+  fake->setSnapshot({phone(), IconStateCodec::encodedData(without, installedFor(without)), installedFor(without),
+                     DeviceProfile::phone("iPhone17,1"), {}, "after"});
+  fake->setWriteResult(apply_result::FailedNeedsAttention{backup(), "notApplied"});
+  QCoro::waitFor(m.apply());
+  EXPECT_EQ(*m.draft(), draft);
+  const auto problems = m.problems();
+  EXPECT_NE(std::find(problems.begin(), problems.end(), LayoutValidator::Problem(problem::NotInstalled{"b"})),
+            problems.end());
+  EXPECT_FALSE(m.canApply());
 }
 
 TEST_F(ApplyTest, TheSampleAppliesThroughItsOwnPipeline) {

@@ -15,6 +15,7 @@
 #include "Gridloom/shell/app_commands.h"
 #include "Gridloom/shell/service_wiring.h"
 #include "Gridloom/style/chrome_buttons.h"
+#include "tests/wait_until.h"
 
 namespace gridloom {
 namespace {
@@ -70,22 +71,58 @@ TEST(MainWindow, TitledAtItsSizeWithFileEditViewMenus) {
   model->closeReview();
 }
 
+// The window shown and active, and a window-modal sheet of it just shown.
+struct WindowWithSheet {
+  std::unique_ptr<AppModel> model = makeHeadlessModel();
+  MainWindow window{*model, [] {}};
+  QDialog* dialog = nullptr;
+
+  void open() {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    dialog = new QDialog(window.centralWidget());
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+  }
+};
+
 // A dialog of the window that closes while it has the keyboard hands it back to the window, so the menu shortcuts
 // keep working: without a window manager nobody else does (the X server gives the focus to the root window).
 TEST(MainWindow, TheKeyboardComesBackWhenADialogCloses) {
-  auto model = makeHeadlessModel();
-  MainWindow window(*model, [] {});
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  auto* dialog = new QDialog(window.centralWidget());
-  dialog->setWindowModality(Qt::WindowModal);
-  dialog->show();
+  WindowWithSheet shown;
+  ASSERT_NO_FATAL_FAILURE(shown.open());
+  MainWindow& window = shown.window;
+  QDialog* dialog = shown.dialog;
   dialog->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
   dialog->reject();
   QApplication::setActiveWindow(nullptr);  // what the X server does without a window manager
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+  delete dialog;
+}
+
+// A sheet or dialog of the window takes the keyboard once it shows, however it was opened, and keeps it while it is
+// open: also when the platform leaves the keyboard with the window as it shows (a window manager that kept the
+// focus where a drop was released) or activates the window later, and when something else of the window closes
+// meanwhile (a menu, a tooltip) while Qt still counts the window as active.
+TEST(MainWindow, AnOpenDialogHasTheKeyboard) {
+  WindowWithSheet shown;
+  ASSERT_NO_FATAL_FAILURE(shown.open());
+  MainWindow& window = shown.window;
+  QDialog* dialog = shown.dialog;
+  window.activateWindow();
+  EXPECT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+  // Activated later while the sheet is open (a click on it, a request of its own), the window passes the keyboard on.
+  QApplication::setActiveWindow(&window);
+  EXPECT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+
+  auto* tip = new QWidget(window.centralWidget(), Qt::ToolTip);
+  tip->show();
+  QApplication::setActiveWindow(&window);
+  tip->hide();
+  EXPECT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+  delete tip;
   delete dialog;
 }
 
