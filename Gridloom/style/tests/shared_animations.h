@@ -2,6 +2,8 @@
 // Views built without a driver of their own animate on the shared driver. In a test program it runs on this clock,
 // which moves only when a test moves it: what a view shows then depends on the test's time, never on how fast the
 // machine is. The program's environment puts the driver on the clock before any test runs.
+#include <QAnimationDriver>
+
 #include "Gridloom/style/animation_driver.h"
 
 namespace gridloom::testing {
@@ -12,22 +14,38 @@ inline double& sharedAnimationTime() {
   return seconds;
 }
 
-inline void installSharedAnimationClock() {
-  AnimationDriver::shared().useManualClock([] { return sharedAnimationTime(); });
+// Qt's own animations (a line edit's clear button fading in, a style's transitions) run on the same clock.
+class QtAnimationClock final : public QAnimationDriver {
+ public:
+  // No timer of its own: it moves when advanceSharedAnimations() advances it.
+  qint64 elapsed() const override { return qint64(sharedAnimationTime() * 1000); }
+};
+
+inline QtAnimationClock& qtAnimationClock() {
+  static QtAnimationClock* clock = new QtAnimationClock;
+  return *clock;
 }
 
-// Moves the shared clock on by `seconds` in frames of 1/60 s, ticking the driver at each.
+inline void installSharedAnimationClock() {
+  AnimationDriver::shared().useManualClock([] { return sharedAnimationTime(); });
+  qtAnimationClock().install();
+}
+
+// Moves the shared clock on by `seconds` in frames of 1/60 s, ticking the drivers at each.
 inline void advanceSharedAnimations(double seconds) {
   double& now = sharedAnimationTime();
   for (const double end = now + seconds; now < end - 1e-9;) {
     now = std::min(end, now + 1.0 / 60);
     AnimationDriver::shared().tick();
+    if (qtAnimationClock().isRunning()) qtAnimationClock().advance();
   }
 }
 
-// Runs what the shared driver moves to its end (a minute of its time at most: a value that never rests is a fault).
+// Runs what the shared driver moves to its end (a minute of its time at most: a value that never rests is a fault),
+// and a second more for Qt's own animations, which say nothing of when they end.
 inline void settleSharedAnimations() {
   for (int second = 0; second < 60 && AnimationDriver::shared().isRunning(); ++second) advanceSharedAnimations(1);
+  advanceSharedAnimations(1);
 }
 
 }  // namespace gridloom::testing
