@@ -161,29 +161,43 @@ std::optional<MCPServer::PendingCall> MCPServer::dispatch(std::string_view line)
   return std::nullopt;
 }
 
-void MCPServer::beginCall() {
+bool MCPServer::admit(PendingCall& call) {
   std::lock_guard guard(callsLock_);
   ++callsRunning_;
+  if (callThreads_ < maxRunningCalls) {
+    ++callThreads_;
+    return true;
+  }
+  waitingCalls_.push_back(std::move(call));
+  return false;
 }
 
-void MCPServer::endCall() {
-  std::lock_guard guard(callsLock_);
-  if (--callsRunning_ == 0) callsDone_.notify_all();
-}
-
-void MCPServer::answerCall(const PendingCall& call) {
-  respond(call.id, callTool(call.name, call.arguments));
-  endCall();
+void MCPServer::runCalls(PendingCall call) {
+  for (;;) {
+    respond(call.id, callTool(call.name, call.arguments));
+    std::lock_guard guard(callsLock_);
+    if (--callsRunning_ == 0) callsDone_.notify_all();
+    if (waitingCalls_.empty()) {
+      --callThreads_;
+      return;
+    }
+    call = std::move(waitingCalls_.front());
+    waitingCalls_.pop_front();
+  }
 }
 
 void MCPServer::startCall(PendingCall call) {
-  beginCall();
+  if (!admit(call)) return;
   try {
-    workers_.run([this, call = std::move(call)] { answerCall(call); });
-  } catch (const std::system_error& e) {
-    respond(call.id, toolResult(std::string("Bad arguments: ") + e.what(), true));
-    endCall();
+    workers_.run([this, call]() mutable { runCalls(std::move(call)); });
+  } catch (const std::system_error&) {
+    runCalls(std::move(call));  // no thread to spare: answered here
   }
+}
+
+int MCPServer::waitingCalls() const {
+  std::lock_guard guard(callsLock_);
+  return int(waitingCalls_.size());
 }
 
 void MCPServer::waitForCalls() {
@@ -257,15 +271,14 @@ void MCPServer::read(std::shared_ptr<Reader> reader) {
         continue;
       }
       auto call = dispatch(*line);
-      if (!call) continue;
-      beginCall();
+      if (!call || !admit(*call)) continue;  // a queued call is taken by a thread that finished one
       try {
         workers_.run([this, reader]() mutable { read(std::move(reader)); });
       } catch (const std::system_error&) {
-        answerCall(*call);  // no thread to read on: answer first, then read on here
+        runCalls(std::move(*call));  // no thread to read on: answer first, then read on here
         continue;
       }
-      answerCall(*call);
+      runCalls(std::move(*call));
       return;
     }
     if (!buffer) buffer.reset(new char[kReadBufferBytes]);

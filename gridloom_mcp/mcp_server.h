@@ -2,10 +2,11 @@
 // The helper's Model Context Protocol server: JSON-RPC 2.0, one message per line, on top of nlohmann-json.
 //
 // Requests served: initialize, ping, tools/list and tools/call; notifications (notifications/initialized and any
-// other) are taken silently. Each tools/call runs on its own thread: the tool call becomes an AgentRequest, goes to
-// the application over the socket, and its answer comes back as one text item. Malformed lines and unknown methods
+// other) are taken silently. Each tools/call runs on a thread of its own, up to maxRunningCalls at once: the tool call
+// becomes an AgentRequest, goes to the application over the socket, and its answer comes back as one text item. Malformed lines and unknown methods
 // get the standard JSON-RPC errors (-32700, -32600, -32601, -32602).
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ class MCPServer {
 
   static constexpr std::string_view serverVersion = "0.9.0";
   static constexpr double callTimeoutSeconds = 30;
+  // Tool calls answered at the same time, each on a thread of its own; further calls wait their turn in the order
+  // they came and are taken by the first of those threads to finish. A client that sends hundreds of calls without
+  // waiting would otherwise start hundreds of threads at once, each with memory of its own, and take the processors
+  // from the application that answers them.
+  static constexpr int maxRunningCalls = 8;
   // Oldest first; the last is the newest, answered when the client asks for one we do not speak.
   static const std::vector<std::string>& protocolVersions();
 
@@ -51,6 +57,8 @@ class MCPServer {
 
   // Blocks until no tool call is running.
   void waitForCalls();
+  // Calls waiting for one of the running ones to finish.
+  int waitingCalls() const;
 
   // The tools/call result for one call (blocking).
   nlohmann::json callTool(const std::string& name, const std::optional<JSONValue>& arguments);
@@ -73,9 +81,10 @@ class MCPServer {
   std::optional<PendingCall> dispatch(std::string_view line);
   void respond(const nlohmann::json& id, nlohmann::json result);
   void respondError(const nlohmann::json& id, int code, const std::string& message);
-  void beginCall();
-  void endCall();
-  void answerCall(const PendingCall& call);  // ends the call begun for it
+  // Counts the call in; true when it may run now, false when it was queued for a running call's thread.
+  bool admit(PendingCall& call);
+  // Answers the call, then the queued ones, until none waits.
+  void runCalls(PendingCall call);
   void startCall(PendingCall call);
   void read(std::shared_ptr<Reader> reader);
 
@@ -89,9 +98,11 @@ class MCPServer {
   std::string clientName_;
 
   WorkerPool workers_;  // one thread per running call, reused once a call ends
-  std::mutex callsLock_;
+  mutable std::mutex callsLock_;
   std::condition_variable callsDone_;
-  int callsRunning_ = 0;
+  int callsRunning_ = 0;  // running or waiting
+  int callThreads_ = 0;   // threads answering calls, at most maxRunningCalls
+  std::deque<PendingCall> waitingCalls_;
 
   std::mutex readingLock_;
   std::condition_variable readingDone_;

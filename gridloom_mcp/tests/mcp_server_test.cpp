@@ -349,6 +349,50 @@ TEST_F(MCPServerTest, ToolCallsRunAtTheSameTime) {
   for (const auto& line : out) EXPECT_EQ(json::parse(line)["result"], textResult("2", false));
 }
 
+// Calls sent without waiting for answers run a few at a time: the rest wait in the helper, not as threads and
+// connections of their own, and every one is answered.
+TEST_F(MCPServerTest, ManyCallsAtOnceRunAFewAtATimeAndAllAreAnswered) {
+  constexpr int kCalls = 3 * MCPServer::maxRunningCalls;
+  std::mutex m;
+  std::condition_variable cv;
+  int inApp = 0;
+  bool released = false;
+  AgentServer::Options options;
+  options.workers = kCalls;  // the application could answer every call at once
+  app = std::make_unique<AgentServer>(
+      socketPath,
+      [&](std::string_view line) {
+        const AgentRequestEnvelope envelope = AgentRequestEnvelope::decode(line);
+        std::unique_lock guard(m);
+        ++inApp;
+        cv.notify_all();
+        cv.wait(guard, [&] { return released; });
+        return AgentResponse::success(envelope.id, 1).encode();
+      },
+      options);
+  app->start();
+  for (int i = 0; i < kCalls; ++i)
+    server().handleLine(R"({"jsonrpc":"2.0","id":)" + std::to_string(i) +
+                        R"(,"method":"tools/call","params":{"name":"get_status"}})");
+  {
+    // The first ones reach the application and are held there; the rest wait in the helper.
+    std::unique_lock guard(m);
+    EXPECT_TRUE(cv.wait_for(guard, std::chrono::seconds(30), [&] { return inApp == MCPServer::maxRunningCalls; }));
+  }
+  EXPECT_EQ(server().waitingCalls(), kCalls - MCPServer::maxRunningCalls);
+  {
+    std::lock_guard guard(m);
+    EXPECT_EQ(inApp, MCPServer::maxRunningCalls);
+    released = true;
+    cv.notify_all();
+  }
+  server().waitForCalls();
+  EXPECT_EQ(server().waitingCalls(), 0);
+  std::lock_guard guard(lock);
+  EXPECT_EQ(out.size(), std::size_t(kCalls));
+  for (const auto& line : out) EXPECT_EQ(json::parse(line)["result"], textResult("1", false)) << line;
+}
+
 TEST_F(MCPServerTest, ServesLinesFromADescriptorUntilItsEnd) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
