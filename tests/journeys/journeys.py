@@ -729,7 +729,9 @@ def phone_writes(c):
 def read_and_move_notebook(c, scenario):
     """Reads the simulated phone and drags Notebook to the end of page 1; returns the draft as read and after."""
     read = connect_and_read(c, scenario)
-    c.drag(c.tile_center("Notebook"), phone_page1_empty_cell(c))
+    # One quick move and a rest before the release: a busy machine's application must not see the pointer linger
+    # on the tiles it crosses (a lingering drag reflows the page there, which is what a person would get).
+    c.drag(c.tile_center("Notebook"), phone_page1_empty_cell(c), steps=1, rest=c.settle)
     edited = c.wait_layout("Notebook to move to the end of page 1",
                            lambda l: l.pages[0][-1] == "com.example.notebook")
     check(edited != read, "the drag changed nothing")
@@ -751,7 +753,7 @@ def phone_connect_read_edit_apply(c):
 
 def phone_drops_an_app(c):
     read = connect_and_read(c, "drops-app.json")
-    c.drag(c.tile_center("Runner"), phone_page1_empty_cell(c))
+    c.drag(c.tile_center("Runner"), phone_page1_empty_cell(c), steps=1, rest=c.settle)
     edited = c.wait_layout("Runner to move to the end of page 1", lambda l: l.pages[0][-1] == "com.example.runner")
     check(edited != read, "the drag changed nothing")
     writes = phone_writes(c)
