@@ -203,15 +203,11 @@ class BankTile : public QWidget {
 template <typename Shown>
 void remakeWhenChanged(QScrollArea* area, Shown now, Shown& shown, const std::function<QWidget*()>& make) {
   if (now == shown && (now.empty() || area->widget())) return;
-  // The keyboard stays on the tile that stands for the focused one, in the new content.
-  const FocusPlace focus = FocusPlace::in(area->widget());
-  std::unique_ptr<QWidget> old(area->takeWidget());
+  delete area->takeWidget();
   if (!now.empty()) {
     QWidget* content = make();
     area->setWidget(content);
     content->setAutoFillBackground(false);  // setWidget turns it on; the shelf paints the background
-    if (focus.holdsFocus() && content->layout()) content->layout()->activate();
-    focus.restore(content);
   }
   shown = std::move(now);
 }

@@ -561,14 +561,8 @@ SidebarView::SidebarView(AppModel& model, EditorHooks hooks, std::shared_ptr<QSe
 }
 
 void SidebarView::rebuildPages() {
-  // A focused thumbnail hands the keyboard to its page's new one.
-  const FocusPlace focus = FocusPlace::in(pages_);
   delete pages_->layout();
-  std::vector<QPointer<QWidget>> old;
-  for (QWidget* child : pages_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    old.emplace_back(child);
-    child->deleteLater();
-  }
+  for (QWidget* child : pages_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->deleteLater();
   auto* stack = new QVBoxLayout(pages_);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(8);
@@ -594,13 +588,6 @@ void SidebarView::rebuildPages() {
     grid->addWidget(thumb, int(i) / columns, int(i) % columns, Qt::AlignTop | Qt::AlignHCenter);
   }
   stack->addLayout(grid);
-  if (focus.holdsFocus()) {
-    for (const auto& [thumb, page] : thumbs_) thumb->show();
-    stack->activate();
-    focus.restore(pages_, old);
-    for (const QPointer<QWidget>& gone : old)
-      if (gone) gone->hide();
-  }
   // Measured once the layout has placed the new thumbnails.
   QMetaObject::invokeMethod(this, &SidebarView::syncDropZones, Qt::QueuedConnection);
 }

@@ -13,6 +13,7 @@
 #include "Gridloom/model/text_catalogue.h"
 #include "Gridloom/style/chrome_buttons.h"
 #include "Gridloom/style/control_accessibility.h"
+#include "Gridloom/style/focus_ring.h"
 #include "Gridloom/style/panel_surface.h"
 #include "Gridloom/style/text_drawing.h"
 #include "Gridloom/style/theme.h"
@@ -242,8 +243,7 @@ namespace {
 
 // Return and Enter press the main button, Escape closes; with a modifier they stay the window's shortcuts.
 bool isCardKey(const QKeyEvent* event) {
-  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
+  return isPlainReturn(event) || (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier);
 }
 
 }  // namespace

@@ -196,8 +196,7 @@ void ChoiceButton::leaveEvent(QEvent* event) {
 
 // Return and Enter choose the focused button as Space does (a held key chooses it once).
 void ChoiceButton::keyPressEvent(QKeyEvent* event) {
-  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+  if (isPlainReturn(event)) {
     if (!event->isAutoRepeat()) click();
     event->accept();
     return;

@@ -177,9 +177,8 @@ void GalleryCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void GalleryCard::keyPressEvent(QKeyEvent* event) {
-  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-  const int key = event->key();
-  if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+  const bool space = event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier;
+  if (space || isPlainReturn(event)) {
     if (!event->isAutoRepeat()) use();
     event->accept();
     return;

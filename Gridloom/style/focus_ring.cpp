@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFocusFrame>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -26,6 +27,11 @@ bool keyboardFocusAfter(const QFocusEvent* event, bool before) {
     default:
       return false;
   }
+}
+
+bool isPlainReturn(const QKeyEvent* event) {
+  return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+         (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
 }
 
 void drawFocusRing(QPainter& painter, const QPainterPath& shape, ColorScheme scheme, double width) {

@@ -4,6 +4,7 @@
 #include "Gridloom/style/theme.h"
 
 class QFocusEvent;
+class QKeyEvent;
 class QPainter;
 class QPainterPath;
 class QWidget;
@@ -13,6 +14,9 @@ namespace gridloom {
 // The ring marks keyboard navigation only, as on the Mac: focus from a click or from code shows none; focus that
 // comes back with the window or after a popup keeps what it was (`before`).
 bool keyboardFocusAfter(const QFocusEvent* event, bool before);
+// Return or Enter (the keypad's too) with no modifier: the keys that choose a focused control as Space does; with a
+// modifier they stay the window's shortcuts.
+bool isPlainReturn(const QKeyEvent* event);
 // The ring drawn around `shape` (outside it by `outset`), in the accent colour.
 void drawFocusRing(QPainter& painter, const QPainterPath& shape, ColorScheme scheme, double width = 2);
 
