@@ -81,7 +81,6 @@ struct Connection {
   std::size_t outAt = 0;          // bytes of out already written
   bool busy = false;              // a worker holds one of its lines
   bool inputEnded = false;        // end of stream or a read error: nothing more comes
-  bool refuse = false;            // a line over the limit came: the lines before it are answered, then it is refused
   bool closeAfterWrite = false;   // the refusal of an overlong line
   bool hungUp = false;            // the peer is gone entirely
   bool registered = false;        // in the poll set
@@ -228,8 +227,8 @@ struct AgentServer::Run {
 
   // Input is read one batch at a time: only while nothing of the connection is in hand.
   bool reading(const Connection& c) const {
-    return !c.busy && c.lines.empty() && !c.writing() && !c.inputEnded && !c.refuse && !c.closeAfterWrite &&
-           !stopping;
+    return !c.busy && c.lines.empty() && !c.writing() && !c.inputEnded && !c.pending.overLimit() &&
+           !c.closeAfterWrite && !stopping;
   }
 
   void arm(Connection& c) {
@@ -286,10 +285,7 @@ struct AgentServer::Run {
         auto lines = c.pending.append(std::string_view(buffer, static_cast<std::size_t>(n)));
         for (auto& line : lines)
           if (!line.empty()) c.lines.push_back(std::move(line));
-        if (c.pending.overLimit()) {
-          c.refuse = true;
-          return;
-        }
+        if (c.pending.overLimit()) return;  // the lines before it are answered, then it is refused
         if (!c.lines.empty()) return;  // one batch at a time
       } else if (n == 0) {
         c.inputEnded = true;
@@ -341,8 +337,7 @@ struct AgentServer::Run {
           (read ? reads : writes).push_back({c.key, std::move(line)});
           work.notify_one();
         }
-      } else if (c.refuse) {
-        c.refuse = false;
+      } else if (c.pending.overLimit()) {
         c.out.assign(kMessageTooLargeLine);
         c.outAt = 0;
         c.closeAfterWrite = true;

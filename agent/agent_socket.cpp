@@ -106,9 +106,9 @@ std::string AgentSocket::refusedMessage(const std::string& path) {
 }
 
 bool AgentSocket::refused(const SocketError& error) {
-  using Case = SocketError::Case;
-  if (error.errorCase() == Case::closed) return true;  // the server hung up without answering
-  return error.errorCase() == Case::system && error.call() == "connect" &&
+  // A server that hangs up is not a refusal: connect has already turned away another user's server, so a closed
+  // connection is the application quitting or turning assistants off mid-call.
+  return error.errorCase() == SocketError::Case::system && error.call() == "connect" &&
          (error.code() == EACCES || error.code() == EPERM);
 }
 

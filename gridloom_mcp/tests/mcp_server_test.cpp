@@ -217,25 +217,26 @@ int exitCodeAsNobody(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
-TEST_F(MCPServerTest, ASocketThatRefusesIsNamedNotTakenForAnAbsentApp) {
-  const json refused = textResult(AgentSocket::refusedMessage(socketPath.string()), true);
-  EXPECT_NE(refused["content"][0]["text"].get<std::string>().find("belongs to another user or refused the connection"),
-            std::string::npos);
-  // A server that closes each connection unanswered, as the application does with another user's.
+TEST_F(MCPServerTest, AServerThatHangsUpOrIsGoneIsAnAbsentApp) {
+  const json absent = textResult(AgentSocket::appNotRunningMessage(), true);
+  // A server that closes the connection unanswered: the application quit or turned assistants off mid-call (a
+  // server of another user never gets that far; connecting turns it away).
   AgentServer::Options options;
   options.peerUID = ::geteuid() + 1;
   app = std::make_unique<AgentServer>(socketPath, [](std::string_view) { return std::string(); }, options);
   app->start();
-  EXPECT_EQ(call("get_status"), refused);
+  EXPECT_EQ(call("get_status"), absent);
   app.reset();
   // A socket file with nobody behind it is an application that is not running.
   ::close(AgentSocket::listen(socketPath.string()));
-  EXPECT_EQ(call("get_status"), textResult(AgentSocket::appNotRunningMessage(), true));
+  EXPECT_EQ(call("get_status"), absent);
   ASSERT_EQ(logs.size(), 2u);
   EXPECT_TRUE(logs[0].starts_with("request failed: ")) << logs[0];
 }
 
 TEST_F(MCPServerTest, ASocketThisUserMayNotReachIsNamedAsRefused) {
+  EXPECT_NE(AgentSocket::refusedMessage(socketPath.string()).find("belongs to another user or refused the connection"),
+            std::string::npos);
   const int listener = AgentSocket::listen(socketPath.string());  // private to the user who runs the tests
   if (::geteuid() != 0) {
     ASSERT_EQ(::chmod(socketPath.c_str(), 0), 0);
