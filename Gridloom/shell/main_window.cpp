@@ -61,9 +61,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   } else {
     // A window of this one that closes while the application has the keyboard gives it back: to a sheet or dialog
     // still open, else to this window. Without a window manager the X server hands the keyboard to the root window
-    // when the dialog goes; Qt is left without an active window, and no shortcut works until the next click.
+    // when a dialog goes; Qt is left without an active window, and no shortcut works until the next click. A tooltip
+    // or menu that closes with no window active closed because the person went to another application: it leaves
+    // the keyboard there.
     const QWidget* active = QApplication::activeWindow();
-    if (!active || active == window || active == this)
+    const bool dialog = window->windowType() == Qt::Dialog || window->windowType() == Qt::Sheet;
+    if ((!active && dialog) || active == window || active == this)
       QTimer::singleShot(0, this, [this] { giveKeyboard(nullptr); });
   }
   return QMainWindow::eventFilter(watched, event);

@@ -53,7 +53,7 @@ TEST(MainWindow, TitledAtItsSizeWithFileEditViewMenus) {
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Return,
                   Qt::ControlModifier);
   // A button's shortcut clicks it the way a press does, which finishes on Qt's own short timer.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return model->showReview(); }, 2000));
+  EXPECT_TRUE(testing::waitUntil([&] { return model->showReview(); }));
   model->setShowReview(true);
   window.findChild<EditorView*>()->settleApplyLayer();  // at rest over the editor, not part way through its fade
   const QImage review = window.grab().toImage();
@@ -65,8 +65,8 @@ TEST(MainWindow, TitledAtItsSizeWithFileEditViewMenus) {
   EXPECT_TRUE(panel->applyButton()->isEnabled());
   // Bounded: a sample pipeline that never ends fails here in seconds.
   model->apply();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return std::holds_alternative<apply_phase::Finished>(model->applyPhase()) && !model->readStatus(); }, 5000));
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return std::holds_alternative<apply_phase::Finished>(model->applyPhase()) && !model->readStatus(); }));
   window.grab().save(QDir(GRIDLOOM_TEST_ARTIFACTS).filePath("main_window_applied.png"));
   model->closeReview();
 }
@@ -98,8 +98,25 @@ TEST(MainWindow, TheKeyboardComesBackWhenADialogCloses) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
   dialog->reject();
   QApplication::setActiveWindow(nullptr);  // what the X server does without a window manager
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+  EXPECT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == &window; }));
   delete dialog;
+}
+
+// A tooltip or menu of the window that closes while no window of the application is active closed because the
+// person went to another application: the keyboard stays there.
+TEST(MainWindow, APopupClosingAfterThePersonLeftDoesNotTakeTheKeyboardBack) {
+  WindowWithSheet shown;
+  shown.window.show();
+  shown.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
+  auto* tip = new QWidget(shown.window.centralWidget(), Qt::ToolTip);
+  tip->show();
+  QApplication::setActiveWindow(nullptr);  // another application's window took the keyboard
+  tip->hide();
+  // Whatever the window would do, it does on the next turns of the event loop.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), nullptr);
+  delete tip;
 }
 
 // A sheet or dialog of the window takes the keyboard once it shows, however it was opened, and keeps it while it is
