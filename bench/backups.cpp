@@ -12,7 +12,8 @@
 
 #include "device/backup_store.h"
 #include "device/fingerprint.h"
-#include "layout/plist.h"
+#include "bench/bench_support.h"
+#include "layout/icon_state_codec.h"
 
 using namespace gridloom;
 namespace fs = std::filesystem;
@@ -21,31 +22,13 @@ namespace {
 
 constexpr const char* kUDID = "00008140-001A2B3C";
 
-// 15 pages of 24 apps and a dock of 4, in the phone's dictionary form.
+// 15 pages of 24 apps and a dock of 4, as the phone gives its icon state.
 Snapshot fullPhone(TimePoint at) {
+  static const bench::FullPhone phone = bench::fifteenPagePhone();
   Snapshot s;
   s.device = DeviceInfo{kUDID, "Bench iPhone", "iPhone17,1", "27.2", "iPhone"};
-  const auto entry = [&](int n) {
-    const std::string id = "com.vendor" + std::to_string(n % 37) + ".app" + std::to_string(n);
-    s.installed.push_back({id, "App " + std::to_string(n), InstalledApp::AppType::user, false, "Productivity", "1.0"});
-    PlistDictionary d;
-    d.emplace("bundleIdentifier", id);
-    d.emplace("displayIdentifier", id);
-    d.emplace("displayName", "App " + std::to_string(n));
-    return PlistValue(std::move(d));
-  };
-  int n = 0;
-  PlistArray dock, pages;
-  for (int i = 0; i < 4; ++i) dock.push_back(entry(n++));
-  for (int p = 0; p < 15; ++p) {
-    PlistArray page;
-    for (int i = 0; i < 24; ++i) page.push_back(entry(n++));
-    pages.push_back(std::move(page));
-  }
-  PlistDictionary state;
-  state.emplace("buttonBar", std::move(dock));
-  state.emplace("iconLists", std::move(pages));
-  s.rawIconState = Plist::data(PlistValue(std::move(state)));
+  s.installed = phone.installed;
+  s.rawIconState = IconStateCodec::encodedData(phone.layout, phone.installed);
   s.takenAt = at;
   s.fingerprint = Fingerprint::layout(s.rawIconState, s.installed);
   return s;

@@ -31,24 +31,28 @@ BenchModel::BenchModel() {
   model = std::make_unique<AppModel>(c);
 }
 
-void adoptFifteenPagePhone(AppModel& model) {
-  Layout layout;
-  std::vector<InstalledApp> installed;
+FullPhone fifteenPagePhone() {
+  FullPhone phone;
   auto app = [&](const std::string& id) {
-    installed.push_back(InstalledApp{id, id});
+    phone.installed.push_back(InstalledApp{id, id});
     HomeItem item = IconStateCodec::appItem(InstalledApp{id, id});
     item.name = "App " + id.substr(id.size() - 3);
     return item;
   };
-  for (int d = 0; d < 4; ++d) layout.dock.push_back(app("bench.dock." + std::to_string(100 + d)));
+  for (int d = 0; d < 4; ++d) phone.layout.dock.push_back(app("bench.dock." + std::to_string(100 + d)));
   for (int p = 0; p < 15; ++p) {
     Page page;
     for (int i = 0; i < 24; ++i) page.push_back(app("bench.app." + std::to_string(100 + p * 24 + i)));
-    layout.pages.push_back(std::move(page));
+    phone.layout.pages.push_back(std::move(page));
   }
-  Snapshot snapshot{DeviceInfo{"BENCH", "Phone", "iPhone17,1", "27.2", "iPhone"}, {}, installed,
+  return phone;
+}
+
+void adoptFifteenPagePhone(AppModel& model) {
+  const FullPhone phone = fifteenPagePhone();
+  Snapshot snapshot{DeviceInfo{"BENCH", "Phone", "iPhone17,1", "27.2", "iPhone"}, {}, phone.installed,
                     DeviceProfile::phone("iPhone17,1"), {}, "fp"};
-  model.adoptRead(snapshot, layout);
+  model.adoptRead(snapshot, phone.layout);
 }
 
 CanvasBench::CanvasBench(Phone phone, bool reduceMotion)

@@ -32,7 +32,13 @@ struct BenchModel {
   std::unique_ptr<AppModel> model;
 };
 
-// The full phone: 4 dock apps and 15 pages of 24, adopted as if read from an iPhone.
+// The full phone: 4 dock apps and 15 pages of 24, with the apps installed on it.
+struct FullPhone {
+  Layout layout;
+  std::vector<InstalledApp> installed;
+};
+FullPhone fifteenPagePhone();
+// That phone adopted as if read from an iPhone.
 void adoptFifteenPagePhone(AppModel& model);
 
 // The editor canvas, 1400 x 900 points, shown offscreen and rendered into a 2x image; its animations run on a

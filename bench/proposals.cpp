@@ -276,8 +276,13 @@ void BM_PipelinedFloodThroughHelpers(benchmark::State& state) {
         }
         --sessionsLeft;
       });
-    flood.serveUntil([&] { return sessionsLeft == 0; });
-    gPipelinedAllMs = ms(Clock::now() - begun);
+    auto answered = begun;
+    flood.serveUntil([&] {
+      if (sessionsLeft > 0) return false;
+      answered = Clock::now();
+      return true;
+    });
+    gPipelinedAllMs = ms(answered - begun);
     for (auto& t : sessions) t.join();
     helpers.clear();
     gPipelined = statusFigures(state, flood);

@@ -20,7 +20,6 @@
 #include "Gridloom/style/glass.h"
 #include "Gridloom/style/plain_text.h"
 #include "Gridloom/style/symbol_registry.h"
-#include "Gridloom/style/transition_picture.h"
 #include "Gridloom/style/text_drawing.h"
 #include "Gridloom/style/transition_picture.h"
 
@@ -33,6 +32,11 @@ constexpr double kListPadding = 8;
 constexpr double kRowGap = 2;
 constexpr double kRowBodyHeight = kRowGap + 42;  // a row of 42 points below a gap of 2
 constexpr double kSectionTitleHeight = 8 + 14 + 2;
+
+// The rows' list with its section title and padding; no rows take the height of the "no results" line.
+double rowsHeight(std::size_t n) {
+  return 2 * kListPadding + kSectionTitleHeight + (n == 0 ? 14 + 24 : double(n) * kRowBodyHeight);
+}
 }  // namespace
 
 // The rows inside the scroll view: drawn, hovered and clicked here, the state kept by the palette. The highlight
@@ -64,11 +68,7 @@ class PaletteRowList : public QWidget, public AccessibleElement {
       if (rowRect(i).contains(p)) return i;
     return -1;
   }
-  int contentHeight() const {
-    const auto n = palette_.results().size();
-    const double body = n == 0 ? 14 + 24 : n * kRowBodyHeight;
-    return int(std::ceil(2 * kListPadding + kSectionTitleHeight + body));
-  }
+  int contentHeight() const { return int(std::ceil(rowsHeight(palette_.results().size()))); }
 
   // New results: every row at rest, the highlighted one fully lit.
   void resetHighlight(std::size_t rows, int index) {
@@ -115,20 +115,19 @@ class PaletteRowList : public QWidget, public AccessibleElement {
       const double lit = litAmount(i);
       if (lit < 1) {
         p.setOpacity(1 - lit);
-        drawRow(p, i, false);
+        drawRow(p, i, false, scheme);
       }
       if (lit > 0) {
         p.setOpacity(lit);
-        drawRow(p, i, true);
+        drawRow(p, i, true, scheme);
       }
       p.setOpacity(1);
     }
   }
 
  private:
-  void drawRow(QPainter& p, int i, bool lit) const {
+  void drawRow(QPainter& p, int i, bool lit, ColorScheme scheme) const {
     const PaletteCommand& row = palette_.results()[std::size_t(i)];
-    const ColorScheme scheme = systemColorScheme();
     const QColor accent = Theme::accent.resolve(scheme);
     const QFont title = gridloom::font(Theme::bodyMedium, this);
     const QFont caption = gridloom::font(Theme::caption, this);
@@ -212,8 +211,7 @@ void CommandPalette::close() { model_.setShowPalette(false); }
 double CommandPalette::resultsHeight(std::size_t n) {
   // The rows' 2-point gaps make one or two rows a few points taller than the rule's figure: the area holds them
   // whole rather than scroll them by those few points.
-  const double rows = n == 0 ? 0 : 2 * kListPadding + kSectionTitleHeight + double(n) * kRowBodyHeight;
-  return std::min(std::max(double(std::max<std::size_t>(n, 1)) * kRowHeight + 34, std::ceil(rows)), 400.0);
+  return std::min(std::max(double(std::max<std::size_t>(n, 1)) * kRowHeight + 34, std::ceil(rowsHeight(n))), 400.0);
 }
 
 QString CommandPalette::query() const { return field_->text(); }

@@ -148,7 +148,7 @@ class ProposalCard : public QWidget {
   // The reason line is the card's last line and lies below the buttons, which stand centred beside the texts: it
   // takes the card's whole width when the buttons end above it, the texts' column otherwise.
   void placeReason() {
-    if (!why_->isVisible() && why_->isHidden()) return;
+    if (why_->isHidden()) return;
     QRect line = why_->geometry();
     // The capsules as drawn: the buttons' widgets reach lower, for their shadows.
     const double buttonsBottom = std::max(discard_->drawnRect().translated(discard_->pos()).bottom(),

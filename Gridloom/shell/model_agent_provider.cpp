@@ -8,6 +8,21 @@
 
 namespace gridloom {
 
+namespace {
+
+// What the assistant may see of the model, read on the model's thread.
+std::optional<Usage> sharedUsage(const AppModel& m) {
+  if (std::holds_alternative<Usage::None>(m.usage().source)) return std::nullopt;
+  return m.usage();
+}
+
+std::optional<std::string> selectedName(const AppModel& m) {
+  if (!m.selectedDevice()) return std::nullopt;
+  return m.selectedDevice()->name;
+}
+
+}  // namespace
+
 ModelAgentProvider::ModelAgentProvider(AppModel& model, QString version, std::chrono::milliseconds answerTimeout)
     : model_(&model),
       context_(new QObject),
@@ -66,21 +81,11 @@ std::vector<InstalledApp> ModelAgentProvider::installedApps() {
 }
 
 std::optional<Usage> ModelAgentProvider::usage() {
-  return ask<std::optional<Usage>>(
-      [](AppModel& m) -> std::optional<Usage> {
-        if (std::holds_alternative<Usage::None>(m.usage().source)) return std::nullopt;
-        return m.usage();
-      },
-      std::nullopt);
+  return ask<std::optional<Usage>>([](AppModel& m) { return sharedUsage(m); }, std::nullopt);
 }
 
 std::optional<std::string> ModelAgentProvider::deviceName() {
-  return ask<std::optional<std::string>>(
-      [](AppModel& m) -> std::optional<std::string> {
-        if (!m.selectedDevice()) return std::nullopt;
-        return m.selectedDevice()->name;
-      },
-      std::nullopt);
+  return ask<std::optional<std::string>>([](AppModel& m) { return selectedName(m); }, std::nullopt);
 }
 
 AgentSnapshot ModelAgentProvider::snapshot(bool withUsage) {
@@ -90,8 +95,8 @@ AgentSnapshot ModelAgentProvider::snapshot(bool withUsage) {
         now.layout = m.draft();
         if (!now.layout) return now;
         if (withUsage) {
-          if (std::holds_alternative<Usage::None>(m.usage().source)) return now;
-          now.usage = m.usage();
+          now.usage = sharedUsage(m);
+          if (!now.usage) return now;
         }
         now.installedApps = m.installedApps();
         now.profile = m.deviceProfile();
@@ -104,8 +109,8 @@ AgentStatusFacts ModelAgentProvider::statusFacts() {
   return ask<AgentStatusFacts>(
       [](AppModel& m) {
         AgentStatusFacts facts;
-        if (!std::holds_alternative<Usage::None>(m.usage().source)) facts.usageSource = m.usage().source;
-        if (m.selectedDevice()) facts.deviceName = m.selectedDevice()->name;
+        if (const auto usage = sharedUsage(m)) facts.usageSource = usage->source;
+        facts.deviceName = selectedName(m);
         facts.layoutLoaded = m.draft().has_value();
         return facts;
       },
