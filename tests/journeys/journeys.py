@@ -1008,11 +1008,15 @@ def keyboard_and_assistive(c):
     c.find(name="Try with sample apps", role="push button", timeout=15)
     x, y, w, h = c.app.geometry()
     c.input.click(x + w - 20, y + h - 20)  # an empty corner: the window takes the keyboard, as after any click
-    for _ in range(6):  # Tab to the sample card
-        if ("push button", "Try with sample apps") in focused_nodes(c):
+    for _ in range(6):  # Tab to the sample card, one step at a time: each seen to move the focus before the next
+        before = focused_nodes(c)
+        if ("push button", "Try with sample apps") in before:
             break
         c.key("Tab")
-        pause(0.2)
+        try:
+            wait_for("Tab to move the focus", lambda: focused_nodes(c) != before, timeout=3)
+        except JourneyFailure:
+            pass
     wait_for("Tab to reach the sample card", lambda: ("push button", "Try with sample apps") in focused_nodes(c))
     c.key("Return")
     c.wait_loaded()
@@ -1070,8 +1074,16 @@ def keyboard_and_assistive(c):
     # Zoom at its limit hands the keyboard to its partner.
     zoom_in = c.find(name="Zoom In", role="push button")
     zoom_in.queryComponent().grabFocus()
-    for _ in range(6):
+    expect_focus(c, "Zoom In to take the keyboard", lambda role, name: name == "Zoom In")
+    sensitive = c.access.pyatspi.STATE_SENSITIVE
+    for _ in range(8):  # one step at a time, each drawn before the next, until Zoom In is at its limit
+        if not zoom_in.getState().contains(sensitive):
+            break
+        before = c.app.grab()
         c.key("space")
+        wait_for("a zoom step to be drawn", lambda: c.app.grab() != before, timeout=5)
+        c.settle()
+    check(not zoom_in.getState().contains(sensitive), "Zoom In is still enabled after every step")
     expect_focus(c, "Zoom In at its limit", lambda role, name: name == "Zoom Out")
 
     # A profile saved from its chip: the keyboard goes to the profile's row, and the notice is spoken.

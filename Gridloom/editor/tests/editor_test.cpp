@@ -592,6 +592,27 @@ TEST_F(EditorWidgetTest, FocusStaysNearAControlThatGoesAway) {
   QTest::keyClick(card, Qt::Key_Return);
   EXPECT_FALSE(m.showGallery());
   EXPECT_EQ(QApplication::focusWidget(), editor->content()->canvas()) << focusName();
+
+  // The last suggestion, used from the keyboard: its tray leaves, and the stage has the keyboard.
+  Proposal proposal;
+  proposal.id = "0B5E2D3A-6C1F-4E8B-9A7D-2F4C6E8A0B1D";
+  proposal.origin = Proposal::FromAssistant{"Helper"};
+  proposal.layout = *m.draft();
+  std::swap(proposal.layout.pages[0][0], proposal.layout.pages[0][1]);
+  m.receiveProposal(proposal);
+  ProposalsTray* tray = editor->content()->tray();
+  QAbstractButton* use = nullptr;
+  ASSERT_TRUE(testing::waitUntil([&] {
+    run(0.05);
+    use = tray->findChild<QAbstractButton*>("use");
+    return use && use->isEnabled();
+  }));
+  use->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(use, Qt::Key_Space);
+  EXPECT_TRUE(m.proposals().empty());
+  run(1.5);
+  EXPECT_FALSE(tray->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), editor->content()->canvas()) << focusName();
 }
 
 // The notice pill comes down from the top edge and goes back up with the text it showed.

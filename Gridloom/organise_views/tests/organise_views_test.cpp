@@ -344,7 +344,7 @@ TEST_F(ViewsTest, GalleryCardsAreKeyboardControlsTheWheelReaches) {
   EXPECT_EQ(strip->focusPolicy(), Qt::NoFocus);
   for (GalleryCard* card : cards) {
     card->setFocus(Qt::TabFocusReason);
-    if (!card->hasFocus()) continue;  // a window the platform left inactive: the focus itself is Qt's to give
+    ASSERT_TRUE(card->hasFocus()) << card->title().toStdString();
     EXPECT_EQ(m.previewTitle().value_or(""), card->alreadyCurrent() ? "" : card->title().toStdString());
   }
 
@@ -477,6 +477,13 @@ Proposal proposalFrom(std::string id, Proposal::Origin origin, Layout layout, st
 }
 
 // The tray over a shown host of 1000 x 200, its summaries on `pool` (the global one when none).
+// Waits for every card's figures. The labels a summary adds show on the next turn of the event loop, as a layout
+// shows what is added to it while it is on screen.
+void summarised(const ProposalsTray& tray) {
+  pumpUntil([&] { return !tray.summarising(); });
+  pump();
+}
+
 struct TrayOnScreen {
   explicit TrayOnScreen(AppModel& m, QThreadPool* pool = nullptr) : tray(new ProposalsTray(m, &host, pool)) {
     host.resize(1000, 200);
@@ -501,7 +508,7 @@ TEST_F(ViewsTest, TrayShowsEachProposalAndActsOnIt) {
                                  {"Your most used apps first.", "Second line.", "Third line."}));
   ASSERT_TRUE(tray->isVisible());
   pump();
-  pumpUntil([&] { return !tray->summarising(); });
+  summarised(*tray);
   EXPECT_TRUE(shows(*tray, "From <b>Claude</b>"));  // verbatim, never markup
   EXPECT_TRUE(shows(*tray, "Your most used apps first."));
   EXPECT_FALSE(shows(*tray, "Second line."));
@@ -553,7 +560,7 @@ TEST_F(ViewsTest, TrayReasonTakesTheRoomItHasAndKeepsTheWholeReason) {
       "Dock reversed so that the apps you open most often sit nearest your right thumb when you hold the phone";
   m.receiveProposal(proposalFrom("R", Proposal::FromAssistant{"Bot"}, moved, {reason}));
   pump();
-  pumpUntil([&] { return !screen.tray->summarising(); });
+  summarised(*screen.tray);
   pump();
   ElidedLabel* line = nullptr;
   for (auto* label : screen.tray->findChildren<ElidedLabel*>())
@@ -588,7 +595,7 @@ TEST_F(ViewsTest, TrayKeepsTheKeyboardOnTheCardThatTakesTheUsedOnesPlace) {
   m.receiveProposal(proposalFrom("B", Proposal::FromAssistant{"Bot"}, second));
   m.receiveProposal(proposalFrom("A", Proposal::FromAssistant{"Bot"}, first));
   pump();
-  pumpUntil([&] { return !screen.tray->summarising(); });
+  summarised(*screen.tray);
   auto uses = screen.tray->findChildren<QAbstractButton*>("use");
   ASSERT_EQ(uses.size(), 2);
   QAbstractButton* useFirst = uses[0]->parentWidget()->x() < uses[1]->parentWidget()->x() ? uses[0] : uses[1];
@@ -600,7 +607,7 @@ TEST_F(ViewsTest, TrayKeepsTheKeyboardOnTheCardThatTakesTheUsedOnesPlace) {
   QWidget* focused = QApplication::focusWidget();
   ASSERT_TRUE(focused);
   EXPECT_EQ(focused->parentWidget(), useSecond->parentWidget()) << "on the card that took the used one's place";
-  pumpUntil([&] { return !screen.tray->summarising(); });
+  summarised(*screen.tray);
   EXPECT_EQ(QApplication::focusWidget(), useSecond) << "on its Use This once its figures came";
 }
 
@@ -646,11 +653,11 @@ TEST_F(ViewsTest, ANewProposalAddsOneCardAndKeepsTheOthers) {
 
   // The draft becomes the moved layout: "SAME" is a change now, "C" is not.
   const auto uses = [&] { return tray->findChildren<QAbstractButton*>("use"); };
-  pumpUntil([&] { return !tray->summarising(); });
+  summarised(*tray);
   ASSERT_FALSE(uses()[1]->isEnabled());
   uses()[0]->click();
   pump();
-  pumpUntil([&] { return !tray->summarising(); });
+  summarised(*tray);
   ASSERT_EQ(uses().size(), 1);
   EXPECT_TRUE(uses()[0]->isEnabled());
 }
@@ -669,7 +676,7 @@ TEST_F(ViewsTest, AFloodMakesCardsOnlyInViewAndFillsThemInOnScroll) {
     m.receiveProposal(proposalFrom("P" + std::to_string(i), Proposal::FromAssistant{"Bot"}, moved,
                                    {"Reason " + std::to_string(i)}));
   pump();
-  pumpUntil([&] { return !tray->summarising(); });
+  summarised(*tray);
   // The cards on show (those gone out of view wait hidden to be filled again).
   const auto uses = [&] {
     QList<QAbstractButton*> out;
@@ -693,7 +700,7 @@ TEST_F(ViewsTest, AFloodMakesCardsOnlyInViewAndFillsThemInOnScroll) {
                                            ProposalsTray::kCardSpacing);
   scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
   pump();
-  pumpUntil([&] { return !tray->summarising(); });
+  summarised(*tray);
   render(screen.host, "suggestions-tray-flood-end");
   EXPECT_TRUE(shows(*tray, "Reason 0"));
   EXPECT_FALSE(shows(*tray, "Reason 59"));
@@ -707,7 +714,7 @@ TEST_F(ViewsTest, AFloodMakesCardsOnlyInViewAndFillsThemInOnScroll) {
   oldest->findChild<QAbstractButton*>("discard")->click();
   EXPECT_EQ(int(m.proposals().size()), kCount - 1);
   pump();
-  pumpUntil([&] { return !tray->summarising(); });
+  summarised(*tray);
   EXPECT_TRUE(shows(*tray, "Reason 1"));
   EXPECT_FALSE(shows(*tray, "Reason 0"));
 }
@@ -768,7 +775,7 @@ TEST_F(ViewsTest, LateSummariesLandOnlyWhereTheyStillBelong) {
     ASSERT_TRUE(screen.tray->summarising());
     m.discardProposal(m.proposals().front());
     held.open();
-    pumpUntil([&] { return !screen.tray->summarising(); });
+    summarised(*screen.tray);
     const auto uses = screen.tray->findChildren<QAbstractButton*>("use");
     ASSERT_EQ(uses.size(), 1);
     EXPECT_TRUE(uses[0]->isEnabled());
@@ -798,7 +805,7 @@ TEST_F(ViewsTest, LateSummariesLandOnlyWhereTheyStillBelong) {
     EXPECT_FALSE(shows(*screen.tray, stale));
     EXPECT_FALSE(use()->isEnabled());
     held.open(1);
-    pumpUntil([&] { return !screen.tray->summarising(); });
+    summarised(*screen.tray);
     EXPECT_TRUE(shows(*screen.tray, "Same as your current arrangement."));
     EXPECT_FALSE(shows(*screen.tray, stale));
     EXPECT_FALSE(use()->isEnabled());

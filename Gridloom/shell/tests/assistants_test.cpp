@@ -16,6 +16,7 @@
 #include "agent/agent_client.h"
 #include "agent/agent_request.h"
 #include "agent/layout_dto.h"
+#include "tests/wait_until.h"
 
 namespace gridloom {
 namespace {
@@ -109,8 +110,7 @@ TEST(Assistants, FailedStartShowsWhyKeepsTheServerAndLeavesOthersFilesAlone) {
 template <typename Ask>
 auto askedFromAnotherThread(Ask ask) {
   auto taken = std::async(std::launch::async, ask);
-  while (taken.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  testing::pumpUntil([&] { return taken.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
   return taken.get();
 }
 

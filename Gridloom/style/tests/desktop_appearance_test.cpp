@@ -74,6 +74,7 @@ TEST(DesktopAppearanceRule, ReduceMotionFromOverrideThenPortalThenGtk) {
     std::optional<bool> gtkAnimations;
     QByteArray reduceOverride;
     bool reduce;
+    std::optional<quint32> portalReducedMotion = {};
   };
   const Case cases[] = {
       {"nothing published", {}, {}, {}, false},
@@ -84,9 +85,14 @@ TEST(DesktopAppearanceRule, ReduceMotionFromOverrideThenPortalThenGtk) {
       {"override true", true, {}, "true", true},
       {"override off beats the portal", false, {}, "0", false},
       {"unknown override is ignored", false, {}, "maybe", true},
+      {"portal reduced motion beats animations on", true, {}, {}, true, 1u},
+      {"portal without a reduced-motion preference falls to animations off", false, {}, {}, true, 0u},
+      {"portal without a reduced-motion preference alone", {}, {}, {}, false, 0u},
+      {"override off beats portal reduced motion", {}, {}, "0", false, 1u},
   };
   for (const Case& c : cases) {
     DesktopAppearance desktop;
+    desktop.portalReducedMotion = c.portalReducedMotion;
     desktop.portalEnableAnimations = c.portalAnimations;
     desktop.gtk.enableAnimations = c.gtkAnimations;
     EXPECT_EQ(resolveAppearance(desktop, {{}, c.reduceOverride}).reduceMotion, c.reduce) << c.name;

@@ -2,6 +2,8 @@
 // Views built without a driver of their own animate on the shared driver. In a test program it runs on this clock,
 // which moves only when a test moves it: what a view shows then depends on the test's time, never on how fast the
 // machine is. The program's environment puts the driver on the clock before any test runs.
+#include <gtest/gtest.h>
+
 #include <QAnimationDriver>
 
 #include "Gridloom/style/animation_driver.h"
@@ -45,6 +47,7 @@ inline void advanceSharedAnimations(double seconds) {
 // and a second more for Qt's own animations, which say nothing of when they end.
 inline void settleSharedAnimations() {
   for (int second = 0; second < 60 && AnimationDriver::shared().isRunning(); ++second) advanceSharedAnimations(1);
+  EXPECT_FALSE(AnimationDriver::shared().isRunning()) << "an animation on the shared driver never comes to rest";
   advanceSharedAnimations(1);
 }
 
