@@ -30,9 +30,12 @@ constexpr double kDotTop = 3;
 QLabel* makeBackupBadge(const QString& text, const AdaptiveColor& color, SchemeChoice scheme, QWidget* parent) {
   auto* badge = makeTextLabel(text, Theme::captionMedium, color, scheme, false, parent);
   badge->setContentsMargins(6, 1, 6, 1);
+  // The text colour goes in the style sheet with the fill: setting a style sheet again puts back the palette the
+  // label had when it was first styled, which would undo the label's own change of colour.
   followAppearance(badge, [badge, color, scheme](ColorScheme desktop) {
-    const QColor fill = withAlpha(color.resolve(scheme.value_or(desktop)), 0.14);
-    badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 7px;").arg(fill.name(QColor::HexArgb)));
+    const QColor ink = color.resolve(scheme.value_or(desktop));
+    badge->setStyleSheet(QStringLiteral("color: %1; background-color: %2; border-radius: 7px;")
+                             .arg(ink.name(QColor::HexArgb), withAlpha(ink, 0.14).name(QColor::HexArgb)));
   });
   return badge;
 }

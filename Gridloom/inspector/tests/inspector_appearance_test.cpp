@@ -19,6 +19,10 @@ class InspectorAppearanceTest : public testing::ModelTest {
 TEST_F(InspectorAppearanceTest, EveryTabFollowsAChangeOfAppearance) {
   AppModel& m = sample();
   ASSERT_TRUE(m.draft());
+  // A backup in History with its badge: the sample keeps one before its first write.
+  ASSERT_TRUE(m.applyEdits({edit::Move{m.draft()->pages[1].back().id, container::PageAt{0}, 0}}));
+  m.apply();
+  ASSERT_TRUE(testing::pumpUntil([&] { return !m.backups().empty() && !isRunning(m.applyPhase()) && !m.readStatus(); }));
   // Something in every pane: a move, an item in the App Bank (a problem), an undo step.
   ASSERT_TRUE(m.applyEdits({edit::Move{m.draft()->pages[1].back().id, container::PageAt{0}, 0}}));
   ASSERT_TRUE(m.applyEdits({edit::Move{m.draft()->pages[0].back().id, container::Bank{}, std::nullopt}}));
