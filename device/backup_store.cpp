@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <system_error>
+#include <variant>
 
 #include "device/device_error.h"
 #include "device/fingerprint.h"
@@ -205,6 +206,21 @@ BackupStore::Meta BackupStore::metaFromJSON(const nlohmann::json& json) {
   return meta;
 }
 
+namespace {
+
+// A backup's meta.json, or what keeps it from being read.
+std::variant<BackupStore::Meta, BackupDamage> readMeta(const fs::path& folder) {
+  try {
+    return BackupStore::metaFromJSON(readJSON(folder / kMetaFile));
+  } catch (const fs::filesystem_error& e) {
+    return damageOf(e, kMetaFile);
+  } catch (...) {
+    return damageIn(Problem::undecodable, kMetaFile);
+  }
+}
+
+}  // namespace
+
 BackupInfo BackupStore::save(const Snapshot& snapshot) const {
   const fs::path backups = backupsFolder(snapshot.device.udid);
   createPrivateDirectories(backups);
@@ -235,12 +251,21 @@ BackupInfo BackupStore::save(const Snapshot& snapshot) const {
   const Bytes contents[4] = {snapshot.rawIconState, jsonBytes(installed), jsonBytes(toJSON(snapshot.device)),
                              jsonBytes(metaToJSON(meta))};
 
-  for (int i = 0; i < 4; ++i) {
-    const fs::path path = folder / kFileNames[i];
-    writer_(path, contents[i]);
-    if (readFile(path) != contents[i]) {
-      throw DeviceError::backupFailed(std::string("read-back mismatch: ") + kFileNames[i]);
+  try {
+    for (int i = 0; i < 4; ++i) {
+      const fs::path path = folder / kFileNames[i];
+      writer_(path, contents[i]);
+      if (readFile(path) != contents[i]) {
+        throw DeviceError::backupFailed(std::string("read-back mismatch: ") + kFileNames[i]);
+      }
     }
+  } catch (...) {
+    // A save cut short (a full disk) takes away what it wrote, and the folder it made when nothing else is in it:
+    // a folder without meta.json is never listed, so nothing else would.
+    std::error_code ec;
+    for (const char* name : kFileNames) fs::remove(folder / name, ec);
+    fs::remove(folder, ec);
+    throw;
   }
 
   prune(snapshot.device.udid, id);
@@ -266,23 +291,16 @@ std::vector<BackupStore::Listed> BackupStore::listWithSequence(const std::string
     std::error_code statError;
     if (!fs::is_directory(it->symlink_status(statError)) || statError || !isPlainName(name)) continue;
     const fs::path folder = it->path();
-    std::optional<Meta> meta;
-    BackupDamage metaDamage;
-    try {
-      meta = metaFromJSON(readJSON(folder / kMetaFile));
-    } catch (const fs::filesystem_error& e) {
-      metaDamage = damageOf(e, kMetaFile);
-    } catch (...) {
-      metaDamage = damageIn(Problem::undecodable, kMetaFile);
-    }
-    if (!meta) {
+    const auto read = readMeta(folder);
+    if (const auto* metaDamage = std::get_if<BackupDamage>(&read)) {
       // Without meta.json the folder is a save cut short or none of ours; with one that cannot be read, it is shown
       // as damaged when its name says it is a backup, and never restored or pruned.
       const auto named = timeOfID(name);
-      if (metaDamage.problem == Problem::missing || !named) continue;
-      result.push_back({BackupInfo{name, udid, {}, *named, false, 0, metaDamage}, 0, false});
+      if (metaDamage->problem == Problem::missing || !named) continue;
+      result.push_back({BackupInfo{name, udid, {}, *named, false, 0, *metaDamage}, 0, false});
       continue;
     }
+    const Meta* meta = &std::get<Meta>(read);
     BackupInfo info{name, udid, {}, meta->createdAt, meta->isOriginal, meta->itemCount};
     std::optional<BackupDamage> deviceDamage;
     try {
@@ -350,14 +368,9 @@ BackupStore::Loaded BackupStore::loadIntact(const BackupInfo& backup) const {
     if (auto seen = glance(folder, name)) throw damaged(*seen);
   }
   Loaded loaded;
-  Meta meta;
-  try {
-    meta = metaFromJSON(readJSON(folder / kMetaFile));
-  } catch (const fs::filesystem_error& e) {
-    throw damaged(damageOf(e, kMetaFile));
-  } catch (const std::exception&) {
-    throw damaged(damageIn(Problem::undecodable, kMetaFile));
-  }
+  const auto read = readMeta(folder);
+  if (const auto* metaDamage = std::get_if<BackupDamage>(&read)) throw damaged(*metaDamage);
+  const Meta& meta = std::get<Meta>(read);
   try {
     loaded = load(backup);
   } catch (const fs::filesystem_error& e) {

@@ -208,6 +208,8 @@ TEST_F(BackupStoreTest, PruningDeletesOnlyWhatTheStoreWrote) {
   EXPECT_EQ(readText(backups / "2020-01-01T00-00-00.000Z" / "photo.jpg"), "jpeg");
   EXPECT_EQ(readText(backups / "cut-short" / "iconstate.bplist"), "x");
   EXPECT_EQ(readText(backups / withNote.id / "note.txt"), "my own notes");
+  for (const char* name : BackupStore::kFileNames)
+    EXPECT_TRUE(fs::exists(backups / withNote.id / name)) << "a backup holding a person's file stays whole: " << name;
   EXPECT_TRUE(fs::is_symlink(backups / "a-link"));
   EXPECT_TRUE(fs::exists(root_ / "outside" / "meta.json"));
   EXPECT_FALSE(fs::exists(backups / plain.id)) << "an old backup the store wrote is pruned";
@@ -431,6 +433,12 @@ TEST_F(BackupStoreTest, InterruptedSaveLeavesNoPartialBackup) {
         BackupStore::atomicWriteFile(path, bytes);
       });
       EXPECT_THROW(store.save(snapshot(t0_ + 1s, {"com.c"})), fs::filesystem_error);
+      if (!leaveTemporary) {  // a failure takes its folder away; only a crash can leave one behind
+        std::vector<std::string> folders;
+        for (const auto& entry : fs::directory_iterator(store.backupsFolder(kept.udid)))
+          folders.push_back(entry.path().filename().string());
+        EXPECT_EQ(folders, std::vector<std::string>{kept.id});
+      }
 
       const auto listed = store.list(kept.udid);
       ASSERT_EQ(listed.size(), 1u);
@@ -463,6 +471,7 @@ TEST_F(BackupStoreTest, ReadBackMismatchIsABackupFailure) {
     } catch (const DeviceError& e) {
       EXPECT_EQ(e, DeviceError::backupFailed(std::string("read-back mismatch: ") + BackupStore::kFileNames[corruptAt]));
     }
+    EXPECT_TRUE(fs::is_empty(store.backupsFolder(snapshot(t0_).device.udid))) << "what the save wrote stays";
   }
 }
 

@@ -56,9 +56,9 @@ TEST_F(RegularFileTest, RefusesWhatIsNoRegularFileWithoutBlocking) {
   EXPECT_EQ(failure(dir_ / "fifo", 100), std::errc::invalid_argument);
 }
 
-// A look at both ends of a file costs the same for 10 bytes and for 100 MB; what is no regular file is refused as a
-// whole read refuses it.
-TEST_F(RegularFileTest, ReadsBothEndsWithoutTheMiddle) {
+// Both ends of a file of 10 bytes and of 100 MB, and ends longer than the file; what is no regular file is refused as
+// a whole read refuses it. (That the middle is never read is for the benchmark of listing backups to show.)
+TEST_F(RegularFileTest, ReadsBothEndsOfSmallAndLargeFiles) {
   std::ofstream(dir_ / "ten") << "0123456789";
   const RegularFileEnds ten = readRegularFileEnds(dir_ / "ten", 4, 3);
   EXPECT_EQ(ten.size, 10u);
