@@ -1,8 +1,6 @@
 #include "device/apply_log.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "device/testing/fake_clock.h"
+#include "tests/immutable_file.h"
 
 namespace gridloom {
 namespace {
@@ -86,12 +85,7 @@ TEST_F(ApplyLogTest, ALostLineReturnsWhatKeptItOut) {
       {"immutable file",
        [](const fs::path& p) {
          std::ofstream(p) << "{}\n";
-         const int fd = ::open(p.c_str(), O_RDONLY);
-         int flags = 0;
-         const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                          (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-         ::close(fd);
-         return set;
+         return testing::setImmutable(p, true);
        },
        std::errc::operation_not_permitted},
   };
@@ -105,13 +99,7 @@ TEST_F(ApplyLogTest, ALostLineReturnsWhatKeptItOut) {
     }
     EXPECT_EQ(log.append({{"udid", "x"}}), row.error);
     EXPECT_EQ(log.append({{"udid", "x"}}), row.error);  // and again: nothing was changed on the way
-    const int fd = ::open(log.path().c_str(), O_RDONLY | O_NONBLOCK);
-    int flags = 0;
-    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
-      flags &= ~FS_IMMUTABLE_FL;
-      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);  // so that the folder can be removed
-    }
-    if (fd >= 0) ::close(fd);
+    if (fs::is_regular_file(log.path())) testing::setImmutable(log.path(), false);  // so that the folder can go
   }
 }
 

@@ -1,9 +1,6 @@
 #include "Gridloom/organise/saved_profile.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +9,7 @@
 #include <sstream>
 
 #include "layout/tests/default_locale.h"
+#include "tests/immutable_file.h"
 
 using namespace gridloom;
 namespace fs = std::filesystem;
@@ -227,16 +225,12 @@ TEST(SavedProfileTest, SavingOverAnUnreadableFileSetsItAsideFirst) {
 
   // An immutable file cannot be moved, not even by root: the save fails and the file stays as it was.
   std::ofstream(folder / "locked.json") << "x";
-  const int fd = ::open((folder / "locked.json").c_str(), O_RDONLY);
-  int flags = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0)) {
+  if (gridloom::testing::setImmutable(folder / "locked.json", true)) {
     EXPECT_THROW(SavedProfile::save(sample("locked"), tmp.path(), "d"), SavedProfileError);
     EXPECT_EQ(readAll(folder / "locked.json"), "x");
     EXPECT_FALSE(fs::exists(folder / "locked.json.set-aside"));
-    flags &= ~FS_IMMUTABLE_FL;
-    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    gridloom::testing::setImmutable(folder / "locked.json", false);
   } else {
     std::cout << "skipped: this file system keeps no immutable files\n";
   }
-  ::close(fd);
 }
