@@ -156,9 +156,13 @@ std::optional<fs::path> SavedProfile::save(const SavedProfile& profile, const fs
   try {
     writeFileAtomically(target, bytes);
   } catch (const fs::filesystem_error& e) {
-    // Nothing was saved: what was set aside goes back where the person left it.
-    if (setAsideTo) fs::rename(*setAsideTo, target, ec);
-    throw SavedProfileError(std::string("cannot write the profile: ") + e.what(), e.code());
+    // Nothing was saved: what was set aside goes back where the person left it, or the error says where it is.
+    std::string message = std::string("cannot write the profile: ") + e.what();
+    if (setAsideTo) {
+      fs::rename(*setAsideTo, target, ec);
+      if (ec) message += "; the unreadable file that was there is now " + setAsideTo->string();
+    }
+    throw SavedProfileError(message, e.code());
   }
   return setAsideTo;
 }
